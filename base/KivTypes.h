@@ -1,0 +1,23 @@
+#pragma once
+// Base exception classes of the library. Every error of the system is an
+// Exception (or derived) carrying a Windows-1252 message.
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+    std::string Message;
+};
+
+// The base library's own error: a message and nothing else.
+class EKivException : public Exception { public: using Exception::Exception; };
+// Conversion errors (StrToInt, StrToDate, EncodeDate...).
+class EConvertError : public Exception { public: using Exception::Exception; };
+// File and stream errors (open, read, write).
+class EInOutError : public Exception { public: using Exception::Exception; };
+class EFOpenError : public EInOutError { public: using EInOutError::EInOutError; };
+class EFCreateError : public EInOutError { public: using EInOutError::EInOutError; };
+// String list errors (index out of range, duplicates not allowed).
+class EStringListError : public Exception { public: using Exception::Exception; };

@@ -1,0 +1,37 @@
+# Helpers shared by the subsystem folders.
+#
+# wk_library(NAME [DEPS ...])
+#   A static library of every .cpp in the calling folder (and its subfolders
+#   listed in SUBDIRS), with the calling folder on the include path.
+function(wk_library name)
+  cmake_parse_arguments(A "" "" "DEPS;SUBDIRS" ${ARGN})
+  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(d IN LISTS A_SUBDIRS)
+    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp")
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# wk_gtest(NAME SOURCES ... LIBS ... LABELS ...)
+#   One GoogleTest executable; every test case becomes a CTest test with the
+#   given labels.
+function(wk_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
