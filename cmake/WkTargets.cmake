@@ -1,15 +1,11 @@
 # Helpers shared by the subsystem folders.
 #
 # wk_library(NAME [DEPS ...])
-#   A static library of every .cpp in the calling folder (and its subfolders
-#   listed in SUBDIRS), with the calling folder on the include path.
+#   A static library of every .cpp in the calling folder and its subfolders,
+#   with the calling folder on the include path.
 function(wk_library name)
-  cmake_parse_arguments(A "" "" "DEPS;SUBDIRS" ${ARGN})
-  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  foreach(d IN LISTS A_SUBDIRS)
-    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp")
-  endforeach()
-  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -34,4 +30,17 @@ function(wk_gtest name)
   gtest_discover_tests(${name}
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# wk_add_subfolders()
+#   add_subdirectory() for every direct subfolder holding a CMakeLists.txt, so
+#   each area adds its own folder without touching a shared list.
+function(wk_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
 endfunction()
