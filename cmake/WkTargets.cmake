@@ -27,8 +27,11 @@ function(wk_gtest name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # gtest_discover_tests loses every label but the first of a list, so the
+  # labels go on the folder: every test of a folder carries them all.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${A_LABELS})
   gtest_discover_tests(${name}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+    PROPERTIES TIMEOUT ${A_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
