@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev libssl-dev zlib1g-dev libjpeg-dev
   libpoppler-cpp-dev poppler-utils
-  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   qt6-base-dev xvfb xauth procps iproute2 python3

@@ -1,0 +1,116 @@
+#include "http/HttpClient.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t CollectStatusLine(char* data, size_t size, size_t count, void* user) {
+    std::string line(data, size * count);
+    // Every reply (an interim one too) starts with its status line.
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        *static_cast<std::string*>(user) = line;
+    }
+    return size * count;
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void Add(const std::string& name, const std::string& value) {
+        std::string line = name + ": " + value;
+        if (value.empty()) line = name + ":";   // suppresses a header curl would add
+        list = curl_slist_append(list, line.c_str());
+    }
+};
+
+}  // namespace
+
+THttpClient::THttpClient() {
+    GlobalInit();
+    curl_ = curl_easy_init();
+    if (!curl_) throw EHttpError("Não foi possível iniciar o cliente HTTP", 0);
+}
+
+THttpClient::~THttpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+std::string THttpClient::Post(std::string_view url, std::string_view contentType, std::string_view body) {
+    CURL* c = static_cast<CURL*>(curl_);
+    curl_easy_reset(c);
+    lastStatus_ = 0;
+    lastStatusLine_.clear();
+
+    std::string reply;
+    std::string statusLine;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    std::string urlText(url);
+
+    HeaderList headers;
+    if (!contentType.empty()) headers.Add("Content-Type", std::string(contentType));
+    if (!Accept.empty()) headers.Add("Accept", Accept);
+    if (!CacheControl.empty()) headers.Add("Cache-Control", CacheControl);
+    if (!Connection.empty()) headers.Add("Connection", Connection);
+    headers.Add("Expect", "");
+
+    curl_easy_setopt(c, CURLOPT_URL, urlText.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
+    if (!UserAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.c_str());
+    if (AllowCookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeSec);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyTls ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyTls ? 2L : 0L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectStatusLine);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+
+    std::string proxyHost = Proxy.Server;
+    if (proxyHost.empty()) {
+        curl_easy_setopt(c, CURLOPT_PROXY, "");
+    } else {
+        curl_easy_setopt(c, CURLOPT_PROXY, proxyHost.c_str());
+        if (Proxy.Port > 0) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(Proxy.Port));
+        if (Proxy.BasicAuthentication) {
+            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, Proxy.Username.c_str());
+            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, Proxy.Password.c_str());
+        }
+    }
+
+    CURLcode rc = curl_easy_perform(c);
+    // Drop references to this call's buffers before they go away.
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    if (rc != CURLE_OK) {
+        std::string msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+        throw EHttpError("Erro de comunicação: " + msg, 0);
+    }
+    long code = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
+    lastStatus_ = static_cast<int>(code);
+    lastStatusLine_ = statusLine;
+    if (code < 200 || code > 299)
+        throw EHttpError(statusLine.empty() ? "HTTP " + std::to_string(code) : statusLine,
+                         static_cast<int>(code), reply);
+    return reply;
+}

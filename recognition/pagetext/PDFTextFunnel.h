@@ -1,0 +1,72 @@
+#pragma once
+// Page text as character-grid lines: collects the positioned text runs of a
+// page into blocks, then lays the blocks out on a grid of character cells,
+// one output line per grid line, each ended by CR LF. Pure geometry: the
+// caller feeds the runs of one page in drawing order.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPdfPoint {
+    double X = 0;
+    double Y = 0;
+};
+
+// One run as the renderer hands it over: geometry in text space, mapped to
+// the page (points, y upward) by the text matrix a b c d e f
+// (x' = a*x + c*y + e, y' = b*x + d*y + f).
+struct TPdfTextFunnelRun {
+    std::u16string Text;
+    std::vector<double> CharX;   // x offset of every character, text space
+    double X = 0;                // start x
+    double Width = 0;            // advance width
+    double Y = 0;                // bottom y
+    double Height = 0;
+    double Matrix[6] = {1, 0, 0, 1, 0, 0};
+    double FontSize = 0;         // effective size on the page (K)
+    std::string FontName;
+    uint32_t Color = 0;
+};
+
+// Round to the nearest integer, a half going to the even neighbour; values
+// out of range are clamped.
+int64_t NearHalfEven(double x);
+
+class TPDFTextFunnel {
+public:
+    static constexpr double kHorizontalFactor = 5.0;  // points per character column
+    static constexpr double kVerticalFactor = 8.0;    // points per line
+    static constexpr int kRows = 10000;
+    static constexpr int kTallBlock = 175;
+
+    struct Block {
+        std::u16string Text;
+        TPdfPoint BottomLeft, BottomRight, TopRight, TopLeft;
+        std::vector<double> CharX;
+        std::string FontName;
+        uint32_t Color = 0;
+        double FontSize = 0;
+        // integer box, made by the layout (top and bottom measured downward)
+        int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+        int64_t Width = 0, Height = 0, CenterX = 0, CenterY = 0;
+        int Prev = -1, Next = -1;
+        bool Written = false;
+    };
+
+    TPDFTextFunnel(double pageWidth, double pageHeight, double wordGap = 0.7);
+
+    // Withdraws the permission to join the next run to an earlier block;
+    // every collected run gives it back.
+    void ForbidJoin() { mayJoin_ = false; }
+    void AddRun(const TPdfTextFunnelRun& run);
+
+    const std::vector<Block>& Blocks() const { return blocks_; }
+
+    // The page's lines, each followed by CR LF; empty without runs.
+    std::u16string Layout();
+
+private:
+    double pageWidth_, pageHeight_, wordGap_;
+    bool mayJoin_ = true;
+    std::vector<Block> blocks_;
+};

@@ -1,0 +1,279 @@
+// The Firebird layer against the real local server.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "FbTestEnv.h"
+#include "firebird/WkFirebird.h"
+
+namespace {
+
+class FirebirdClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.DatabaseName = folder.DatabaseName("client.fdb");
+        db.Params = FbTestEnv::ConnectParams();
+        db.Params.push_back("PAGE_SIZE 4096");
+        db.CreateDatabase();
+        db.Params.pop_back();
+    }
+    void TearDown() override {
+        if (!db.Connected()) db.Open();
+        db.DropDatabase();
+    }
+    void Exec(TFbTransaction& tr, const std::string& sql) {
+        TFbSQL q(&db, &tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+    }
+    void Ddl(const std::string& sql) {
+        TFbTransaction tr(&db);
+        tr.StartTransaction();
+        Exec(tr, sql);
+        tr.Commit();
+    }
+    FbTestEnv::TempFolder folder;
+    TFbDatabase db;
+};
+
+TEST_F(FirebirdClient, EveryColumnTypeRoundTripsWithNulls) {
+    Ddl("create table T (ID integer not null primary key, C char(5), V varchar(20), W varchar(20) character set WIN1252,"
+        " S smallint, I integer, B bigint, N2 numeric(15,2), N4 numeric(18,4), D3 decimal(9,3), F double precision,"
+        " DT date, TM time, TS timestamp, TX blob sub_type text)");
+    TFbTransaction tr(&db);
+    tr.Params = {"read_committed", "rec_version", "nowait"};
+    tr.StartTransaction();
+    TFbSQL ins(&db, &tr);
+    ins.SetSQL("insert into T values (:ID, :C, :V, :W, :S, :I, :B, :N2, :N4, :D3, :F, :DT, :TM, :TS, :TX)");
+    const std::string nao = "N\xE3o";   // Windows-1252 bytes
+    const TDateTime day = 45322;         // 31/01/2024
+    const TDateTime stamp = day + (10 * 3600 + 20 * 60 + 30) / 86400.0 + 0.123 / 86400.0;
+    ins.ParamByName("ID").AsInteger(1);
+    ins.ParamByName("C").AsString("ab");
+    ins.ParamByName("V").AsString(nao);
+    ins.ParamByName("W").AsString(nao);
+    ins.ParamByName("S").AsInteger(-7);
+    ins.ParamByName("I").AsInteger(2147483647);
+    ins.ParamByName("B").AsInt64(9000000000000000001LL);
+    ins.ParamByName("N2").AsString("1234,56");
+    ins.ParamByName("N4").AsDouble(-0.0001);
+    ins.ParamByName("D3").SetScaled(12345, -3);
+    ins.ParamByName("F").AsDouble(1.0 / 3.0);
+    ins.ParamByName("DT").AsDate(day);
+    ins.ParamByName("TM").AsTime(stamp);
+    ins.ParamByName("TS").AsDateTime(stamp);
+    ins.ParamByName("TX").AsString(std::string(70000, 'x') + nao);
+    ins.ExecQuery();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+    ins.ParamByName("ID").AsInteger(2);
+    for (const char* n : {"C", "V", "W", "S", "I", "B", "N2", "N4", "D3", "F", "DT", "TM", "TS", "TX"})
+        ins.ParamByName(n).Clear();
+    ins.ExecQuery();
+    tr.Commit();
+
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select * from T order by ID");
+    q.ExecQuery();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldByName("C").AsString(), "ab   ");
+    EXPECT_EQ(q.FieldByName("V").AsString(), nao);
+    EXPECT_EQ(q.FieldByName("W").AsString(), nao);
+    EXPECT_EQ(q.FieldByName("S").AsInteger(), -7);
+    EXPECT_EQ(q.FieldByName("I").AsInteger(), 2147483647);
+    EXPECT_EQ(q.FieldByName("B").AsInt64(), 9000000000000000001LL);
+    EXPECT_EQ(q.FieldByName("N2").ScaledValue(), 123456);
+    EXPECT_EQ(q.FieldByName("N2").AsString(), "1234,56");
+    EXPECT_DOUBLE_EQ(q.FieldByName("N2").AsCurrency(), 1234.56);
+    EXPECT_EQ(q.FieldByName("N4").AsString(), "-0,0001");
+    EXPECT_EQ(q.FieldByName("D3").AsString(), "12,345");
+    EXPECT_DOUBLE_EQ(q.FieldByName("F").AsDouble(), 1.0 / 3.0);
+    EXPECT_EQ(q.FieldByName("DT").AsString(), "31/01/2024");
+    EXPECT_EQ(q.FieldByName("TM").AsString(), "10:20:30");
+    EXPECT_EQ(q.FieldByName("TS").AsString(), "31/01/2024 10:20:30");
+    EXPECT_NEAR(q.FieldByName("TS").AsDateTime(), stamp, 0.5 / 86400000.0);
+    EXPECT_EQ(q.FieldByName("TX").AsString(), std::string(70000, 'x') + nao);
+    EXPECT_FALSE(q.FieldByName("ID").IsNull());
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 2);
+    for (int i = 1; i < q.FieldCount(); ++i) {
+        EXPECT_TRUE(q.Fields(i).IsNull()) << q.Fields(i).Name;
+        EXPECT_EQ(q.Fields(i).AsString(), "");
+    }
+    EXPECT_FALSE(q.Next());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.FieldByName("V").Origin(), "\"T\".\"V\"");
+    EXPECT_EQ(q.SQLType(), SQLSelect);
+    EXPECT_EQ(q.Plan().rfind("PLAN (T ", 0), 0u) << q.Plan();
+}
+
+TEST_F(FirebirdClient, ParameterTextIsBoundNeverPastedIntoTheSql) {
+    Ddl("create table P (ID integer, NOME varchar(100))");
+    const std::string hostile = "O'Brien; drop table P; -- :ID \"x\"";
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL ins(&db, &tr);
+    ins.SetSQL("insert into P (ID, NOME) values (:ID, :NOME) -- :NOTE is no parameter");
+    EXPECT_EQ(ins.ParamNames(), (std::vector<std::string>{"ID", "NOME"}));
+    ins.ParamByName("id").AsInteger(1);
+    ins.ParamByName("NOME").AsString(hostile);
+    ins.ExecQuery();
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select NOME, ':ID' as LIT from P where ID = :ID and NOME = :NOME or ID = :ID");
+    EXPECT_EQ(q.ParamCount(), 2);
+    q.ParamByName("ID").AsString("1");
+    q.ParamByName("NOME").AsString(hostile);
+    q.ExecQuery();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsString(), hostile);
+    EXPECT_EQ(q.Fields(1).AsString(), ":ID");
+    EXPECT_THROW(q.ParamByName("MISSING"), EFbError);
+}
+
+// Texts of numbers and dates reach typed parameters the way a data set re-sets
+// them: ',' decimals, dd/mm/yyyy dates, and the empty text as NULL.
+TEST_F(FirebirdClient, TextParametersConvertToTheColumnType) {
+    Ddl("create table V (N numeric(15,2), I integer, D date, TS timestamp)");
+    struct Case { const char* n; const char* i; const char* d; const char* ts; const char* expect; };
+    const Case cases[] = {
+        {"12,345", "7", "29/02/2024", "01/02/2024 08:09:10", "12,35|7|29/02/2024|01/02/2024 08:09:10"},
+        {"-0.5", "-3", "2024-12-31", "31/12/1999", "-0,5|-3|31/12/2024|31/12/1999"},
+        {"", "", "", "", "|||"},
+    };
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    for (const auto& c : cases) {
+        Exec(tr, "delete from V");
+        TFbSQL ins(&db, &tr);
+        ins.SetSQL("insert into V values (:N, :I, :D, :TS)");
+        ins.ParamByName("N").AsString(c.n);
+        ins.ParamByName("I").AsString(c.i);
+        ins.ParamByName("D").AsString(c.d);
+        ins.ParamByName("TS").AsString(c.ts);
+        ins.ExecQuery();
+        TFbSQL q(&db, &tr);
+        q.SetSQL("select * from V");
+        q.ExecQuery();
+        std::string got;
+        for (int i = 0; i < q.FieldCount(); ++i) got += (i ? "|" : "") + q.Fields(i).AsString();
+        EXPECT_EQ(got, c.expect) << c.n;
+    }
+    TFbSQL bad(&db, &tr);
+    bad.SetSQL("insert into V (I) values (:I)");
+    bad.ParamByName("I").AsString("abc");
+    EXPECT_THROW(bad.ExecQuery(), EFbError);
+}
+
+TEST_F(FirebirdClient, ConstraintViolationCarriesSqlCode) {
+    Ddl("create table K (ID integer not null primary key)");
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    Exec(tr, "insert into K values (1)");
+    try {
+        Exec(tr, "insert into K values (1)");
+        FAIL() << "duplicate key accepted";
+    } catch (const EFbError& e) {
+        EXPECT_EQ(e.SQLCode, -803);
+        EXPECT_NE(e.Message.find("PRIMARY"), std::string::npos) << e.Message;
+    }
+    try {
+        Exec(tr, "selec nothing");
+        FAIL();
+    } catch (const EFbError& e) {
+        EXPECT_EQ(e.SQLCode, -104);
+    }
+}
+
+TEST_F(FirebirdClient, TransactionSlotsStayStable) {
+    auto a = std::make_unique<TFbTransaction>(&db);
+    auto b = std::make_unique<TFbTransaction>(&db);
+    auto c = std::make_unique<TFbTransaction>(&db);
+    EXPECT_EQ(db.FindTransaction(a.get()), 0);
+    EXPECT_EQ(db.FindTransaction(c.get()), 2);
+    db.RemoveTransaction(1);
+    EXPECT_EQ(db.Transactions(1), nullptr);
+    EXPECT_EQ(b->DefaultDatabase(), nullptr);
+    EXPECT_EQ(db.FindTransaction(c.get()), 2);
+    TFbTransaction d(&db);
+    EXPECT_EQ(db.FindTransaction(&d), 1);
+    a.reset();
+    EXPECT_EQ(db.Transactions(0), nullptr);
+    EXPECT_EQ(db.TransactionCount(), 3);
+    TFbTransaction e(&db);
+    EXPECT_EQ(db.FindTransaction(&e), 0);
+}
+
+TEST_F(FirebirdClient, CommitRetainingKeepsTheTransactionAndPublishesTheRows) {
+    Ddl("create table R (ID integer)");
+    TFbTransaction tr(&db);
+    tr.Params = {"isc_tpb_read_committed", "rec_version", "nowait"};
+    tr.StartTransaction();
+    Exec(tr, "insert into R values (1)");
+    tr.CommitRetaining();
+    EXPECT_TRUE(tr.InTransaction());
+    Exec(tr, "insert into R values (2)");
+
+    TFbDatabase other;
+    other.DatabaseName = db.DatabaseName;
+    other.Params = FbTestEnv::ConnectParams();
+    other.Open();
+    TFbTransaction otr(&other);
+    otr.Params = {"read_committed", "rec_version", "nowait"};
+    otr.StartTransaction();
+    TFbSQL q(&other, &otr);
+    q.SetSQL("select count(*) from R");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+
+    tr.Rollback();
+    q.Close();
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    otr.Commit();
+    other.Close();
+}
+
+TEST_F(FirebirdClient, DestroyedTransactionRollsBackAndStatementsReportTheirKind) {
+    Ddl("create table S (ID integer)");
+    {
+        TFbTransaction tr(&db);
+        tr.StartTransaction();
+        TFbSQL q(&db, &tr);
+        q.SetSQL("insert into S select 1 from RDB$DATABASE union all select 2 from RDB$DATABASE");
+        EXPECT_EQ(q.SQLType(), SQLInsert);
+        q.ExecQuery();
+        EXPECT_EQ(q.RowsAffected(), 2);
+        q.SetSQL("update S set ID = ID + 1");
+        EXPECT_EQ(q.SQLType(), SQLUpdate);
+        q.ExecQuery();
+        EXPECT_EQ(q.RowsAffected(), 2);
+        q.SetSQL("create table S2 (X integer)");
+        EXPECT_EQ(q.SQLType(), SQLDDL);
+        q.SetSQL("set generator G to 1");
+        EXPECT_THROW(q.ExecQuery(), EFbError);
+    }
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select count(*) from S");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(FirebirdClient, StatementsNeedAnActiveTransactionAndFailuresLeaveTheConnectionUsable) {
+    TFbTransaction tr(&db);
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select 1 from RDB$DATABASE");
+    EXPECT_THROW(q.ExecQuery(), EFbError);
+    TFbDatabase bad;
+    bad.DatabaseName = db.DatabaseName;
+    bad.Params = {"user_name=" + FbTestEnv::User(), "password=wrong-password"};
+    EXPECT_THROW(bad.Open(), EFbError);
+    EXPECT_FALSE(bad.Connected());
+    tr.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
+}  // namespace

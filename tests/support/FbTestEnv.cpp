@@ -1,0 +1,71 @@
+#include "FbTestEnv.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace FbTestEnv {
+namespace {
+
+std::string FromPasswordFile(const std::string& key) {
+    std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) != 0) continue;
+        std::string v = line.substr(key.size() + 1);
+        while (!v.empty() && (v.back() == '\r' || v.back() == ' ')) v.pop_back();
+        if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
+        return v;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string Host() { return "127.0.0.1/3050"; }
+
+std::string User() {
+    if (const char* u = std::getenv("WK_FB_USER"); u && *u) return u;
+    std::string u = FromPasswordFile("ISC_USER");
+    return u.empty() ? "SYSDBA" : u;
+}
+
+std::string Password() {
+    if (const char* p = std::getenv("WK_FB_PASSWORD"); p && *p) return p;
+    return FromPasswordFile("ISC_PASSWORD");
+}
+
+std::vector<std::string> ConnectParams() { return {"user_name=" + User(), "password=" + Password()}; }
+
+TempFolder::TempFolder() {
+    char tmpl[] = "/tmp/wkfb-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("cannot create a temporary folder");
+    path_ = std::string(tmpl) + "/";
+    // The server runs as its own user: give it the folder.
+    bool owned = false;
+    if (geteuid() == 0) {
+        if (const passwd* pw = getpwnam("firebird")) owned = chown(tmpl, pw->pw_uid, pw->pw_gid) == 0;
+    }
+    chmod(tmpl, owned ? 0770 : 0777);
+}
+
+TempFolder::~TempFolder() {
+    std::string dir = path_.substr(0, path_.size() - 1);
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") unlink((path_ + n).c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+std::string TempFolder::DatabaseName(const std::string& file) const { return Host() + ":" + path_ + file; }
+
+}  // namespace FbTestEnv

@@ -1,0 +1,164 @@
+#include "TestPdf.h"
+
+#include "pdf/WkPdfDocument.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string Num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+std::string PdfString(const std::string& text) {
+    std::string s = "(";
+    for (char c : text) {
+        if (c == '(' || c == ')' || c == '\\') s += '\\';
+        s += c;
+    }
+    return s + ")";
+}
+
+std::string TextContent(const TTestPdfPage& page) {
+    std::string s;
+    for (const TTestPdfText& t : page.Texts)
+        s += "BT /F1 " + Num(t.Size) + " Tf 1 0 0 1 " + Num(t.X) + " " + Num(t.Y) + " Tm " + PdfString(t.Text) +
+             " Tj ET\n";
+    return s;
+}
+
+struct Object {
+    Object() = default;
+    Object(std::string d, std::string s = {}, bool stream = false)
+        : dict(std::move(d)), data(std::move(s)), isStream(stream) {}
+    std::string dict;   // the object's text, or the stream's dictionary
+    std::string data;   // stream data when isStream
+    bool isStream = false;
+};
+
+class Writer {
+public:
+    int Add(Object o) {
+        objects_.push_back(std::move(o));
+        return static_cast<int>(objects_.size());
+    }
+    Object& At(int id) { return objects_[id - 1]; }
+    std::string Build(int root) const {
+        std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+        std::vector<size_t> offsets;
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            offsets.push_back(out.size());
+            const Object& o = objects_[i];
+            out += std::to_string(i + 1) + " 0 obj\n";
+            if (o.isStream) {
+                out += o.dict.substr(0, o.dict.size() - 2) + " /Length " + std::to_string(o.data.size()) +
+                       " >>\nstream\n" + o.data + "\nendstream\n";
+            } else {
+                out += o.dict + "\n";
+            }
+            out += "endobj\n";
+        }
+        size_t xref = out.size();
+        out += "xref\n0 " + std::to_string(objects_.size() + 1) + "\n0000000000 65535 f \n";
+        for (size_t off : offsets) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%010zu 00000 n \n", off);
+            out += buf;
+        }
+        out += "trailer\n<< /Size " + std::to_string(objects_.size() + 1) + " /Root " + std::to_string(root) +
+               " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return out;
+    }
+
+private:
+    std::vector<Object> objects_;
+};
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<TPdfGrayImage>& images) {
+    Writer w;
+    int catalog = w.Add({});
+    int pagesId = w.Add({});
+    int font = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const TTestPdfPage& p = pages[i];
+        std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R >>";
+        std::string content;
+        if (p.ImageOnly) {
+            const TPdfGrayImage& img = images[i];
+            std::string raw;
+            raw.reserve(static_cast<size_t>(img.Width) * img.Height);
+            for (int y = 0; y < img.Height; ++y)
+                raw.append(reinterpret_cast<const char*>(img.Pixels.data()) + static_cast<size_t>(y) * img.BytesPerRow,
+                           img.Width);
+            uLongf len = compressBound(raw.size());
+            std::string packed(len, '\0');
+            compress2(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
+                      raw.size(), 6);
+            packed.resize(len);
+            int imageId = w.Add({"<< /Type /XObject /Subtype /Image /Width " + std::to_string(img.Width) +
+                                     " /Height " + std::to_string(img.Height) +
+                                     " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
+                                 packed, true});
+            resources = "/XObject << /Im1 " + std::to_string(imageId) + " 0 R >>";
+            content = "q " + Num(p.Width) + " 0 0 " + Num(p.Height) + " 0 0 cm /Im1 Do Q\n";
+        } else {
+            content = TextContent(p);
+        }
+        int contentId = w.Add({"<< >>", content, true});
+        int pageId = w.Add({"<< /Type /Page /Parent " + std::to_string(pagesId) + " 0 R /MediaBox [0 0 " +
+                            Num(p.Width) + " " + Num(p.Height) + "] /Rotate " + std::to_string(p.Rotate) +
+                            " /Resources << " + resources + " >> /Contents " + std::to_string(contentId) +
+                            " 0 R >>"});
+        kids += std::to_string(pageId) + " 0 R ";
+    }
+    w.At(catalog).dict = "<< /Type /Catalog /Pages " + std::to_string(pagesId) + " 0 R >>";
+    w.At(pagesId).dict = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    return w.Build(catalog);
+}
+
+}  // namespace
+
+void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages) {
+    std::vector<TPdfGrayImage> images(pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (!pages[i].ImageOnly) continue;
+        // Draw the text page, then keep only its picture.
+        TTestPdfPage textPage = pages[i];
+        textPage.ImageOnly = false;
+        textPage.Rotate = 0;
+        const std::string scratch = path + ".scan.pdf";
+        WriteFile(scratch, BuildPdf({textPage}, {}));
+        TWkPdfDocument doc;
+        bool ok = doc.LoadFromFile(scratch) && doc.SelectPage(1) && doc.RenderPage(300, 0, images[i]);
+        std::remove(scratch.c_str());
+        if (!ok) throw std::runtime_error("cannot render the scanned page for " + path);
+    }
+    WriteFile(path, BuildPdf(pages, images));
+}
+
+TTestTempDir::TTestTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "wktest.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TTestTempDir::~TTestTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Writes small PDFs for tests: pages of positioned text in Helvetica with
+// the Windows-1252 encoding (uncompressed content), or the same text as a
+// scanned picture with no text layer at all.
+#include <string>
+#include <vector>
+
+struct TTestPdfText {
+    double X = 0;        // baseline start, points from the page's bottom-left corner
+    double Y = 0;
+    double Size = 10;    // font size, points
+    std::string Text;    // Windows-1252 bytes
+};
+
+struct TTestPdfPage {
+    double Width = 595;
+    double Height = 842;
+    std::vector<TTestPdfText> Texts;
+    bool ImageOnly = false;   // the texts are drawn as a 300 dpi grey image
+    int Rotate = 0;           // the page's /Rotate entry (multiple of 90)
+};
+
+// Writes the document; throws std::runtime_error when the file cannot be written.
+void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages);
+
+// A private folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TTestTempDir {
+public:
+    TTestTempDir();
+    ~TTestTempDir();
+    TTestTempDir(const TTestTempDir&) = delete;
+    TTestTempDir& operator=(const TTestTempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
