@@ -307,6 +307,8 @@ TEST(TextStringList, FilesKeepBytes) {
     std::ifstream in(file, std::ios::binary);
     std::string raw((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(raw, "Ação €\r\nb\r\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_THROW(r.LoadFromFile(dir + "/missing.txt"), EFOpenError);
     EXPECT_THROW(l.SaveToFile(dir + "/no/such/dir.txt"), EFCreateError);
     std::filesystem::remove_all(dir);
