@@ -499,15 +499,16 @@ std::string Format(std::string_view fmt, const std::vector<FmtArg>& args) {
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') { n = n * 10 + (fmt[i] - '0'); ++i; any = true; }
             return any;
         };
-        int num = 0;
         bool left = false;
         int width = -1, prec = -1;
-        size_t save = i;
-        if (readNumber(num) && i < fmt.size() && fmt[i] == ':') {
-            argIndex = static_cast<size_t>(num);
-            ++i;
-        } else {
-            i = save;
+        {
+            size_t j = i;
+            size_t index = 0;
+            while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') index = index * 10 + (fmt[j++] - '0');
+            if (j > i && j < fmt.size() && fmt[j] == ':') {
+                argIndex = index;
+                i = j + 1;
+            }
         }
         if (i < fmt.size() && fmt[i] == '-') { left = true; ++i; }
         int w;
