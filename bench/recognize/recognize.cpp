@@ -34,10 +34,14 @@ int TextMode(int page, int source, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         TDocumentText doc(file);
         auto start = std::chrono::steady_clock::now();
-        std::string text = doc.GetText(page, static_cast<uint8_t>(source), false);
+        // Storing changes nothing in the text; it gives the text layer's page count.
+        std::string text = doc.GetText(page, static_cast<uint8_t>(source), source == 1);
         auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        TWkPdfDocument pdf;
-        int pages = pdf.LoadFromFile(file) ? pdf.PageCount() : 0;
+        int pages = doc.PageCount;
+        if (source != 1) {
+            TWkPdfDocument pdf;
+            pages = pdf.LoadFromFile(file) ? pdf.PageCount() : 0;
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::printf("# %s\t%d\t%.0f\n", file.c_str(), pages, elapsed);
     }
