@@ -2,7 +2,7 @@
 
 #include "control/AgentSettings.h"
 
-TProductDatabase::TProductDatabase(std::string password) : password_(std::move(password)) {
+TProductDatabase::TProductDatabase(std::string password) : Password(std::move(password)) {
     Transaction.SetDefaultDatabase(&Database);
     Transaction.Params = {"read_committed", "rec_version", "nowait"};
     Database.DefaultTransaction = &Transaction;
@@ -14,7 +14,7 @@ bool TProductDatabase::ConnectProductDatabase(const std::string& connection) {
     try {
         DisconnectProductDatabase();
         Database.DatabaseName = connection;
-        Database.Params = {"user_name=SYSDBA", "password=" + password_};
+        Database.Params = {"user_name=SYSDBA", "password=" + Password};
         Database.Open();
         return Database.Connected();
     } catch (const std::exception&) {

@@ -4,17 +4,19 @@
 // probed for the products it holds (module 8: accounting; module 9:
 // protocols).
 #include "firebird/WkFirebird.h"
+#include "localdb/dmFireBird.h"
 
 #include <string>
 
 class TProductDatabase {
 public:
-    explicit TProductDatabase(std::string password = "plumtrain");
+    explicit TProductDatabase(std::string password = DefaultLocalFbPassword);
     TProductDatabase(const TProductDatabase&) = delete;
     TProductDatabase& operator=(const TProductDatabase&) = delete;
 
     TFbDatabase Database;
     TFbTransaction Transaction;   // read_committed, rec_version, nowait
+    std::string Password;         // SYSDBA's password there
 
     // Closes, names and connects; true when connected, false on any error.
     bool ConnectProductDatabase(const std::string& connection);
@@ -22,9 +24,6 @@ public:
     // "select count(*) as TOT from MODULO M where ID = :ID" > 0. The
     // transaction must be active.
     bool HasProductModule(int id);
-
-private:
-    std::string password_;
 };
 
 // What locating the product database found.
