@@ -16,22 +16,11 @@ std::string UpperExtension(const std::string& fileName) {
     return AnsiUpperCase(fileName.substr(dot));
 }
 
-// No page source: every page is empty.
-class TNoPages final : public TPageSource {
-public:
-    std::string GetText(TReconhecimento& e, int, uint8_t source, bool) override {
-        e.TextSource = source;
-        return {};
-    }
-};
-
 }  // namespace
 
-TReconhecimento::TReconhecimento(std::string fileName) : FileName(std::move(fileName)) {
+TReconhecimento::TReconhecimento(std::string fileName) : TDocumentText(std::move(fileName)) {
     ClearGuia(Guia);
     ClearRuleDeclaration(MatchedRule);
-    PageSource = DefaultPageSource();
-    if (!PageSource) PageSource = std::make_shared<TNoPages>();
 }
 
 TReconhecimento::~TReconhecimento() = default;
@@ -54,7 +43,8 @@ std::string TReconhecimento::GetText(int page, uint8_t source, bool store) {
         }
     }
     ++PageRequests;
-    std::string s = PageSource->GetText(*this, page, source, store);
+    std::string s = PageSource ? PageSource->GetText(*this, page, source, store)
+                               : TDocumentText::GetText(page, source, store);
     if (!store && (source == 1 || source == 2)) passPages_[{page, source}] = s;
     return s;
 }

@@ -14,6 +14,7 @@
 #include "classifier/ClassifierRules.h"
 #include "custom/CustomRules.h"
 #include "ground/RecognitionTypes.h"
+#include "pagetext/DocumentText.h"
 
 class TReconhecimento;
 
@@ -25,52 +26,38 @@ constexpr TRecognitionOptions ooGuides = OptionBit(roGuides);              // [r
 constexpr TRecognitionOptions ooDeclarations = OptionBit(roDeclarations);  // [roDeclarations] = 2
 constexpr TRecognitionOptions ooDynamicRules = OptionBit(roDynamicRules);
 
-// Programs of an OCR request.
-enum TOcrEngine : uint8_t { oeNone = 0, oePdf2TxtOcr = 1, oeLumetra = 2 };
-
-// Where page text comes from: the PDF text layer (source 1) or an OCR program
-// (source 2), with the engine's bookkeeping (Text, PageCount, OcrText,
-// TextSource, OcrEngine, LumetraFound...) done on the engine handed in.
-// Tests put a fake here.
+// Where page text comes from when a test replaces the document's own text
+// layer and OCR programs: it does the engine's bookkeeping (Text, PageCount,
+// OcrText, TextSource, OcrEngine, LumetraFound...) on the engine handed in.
 class TPageSource {
 public:
     virtual ~TPageSource() = default;
     virtual std::string GetText(TReconhecimento& engine, int page, uint8_t source, bool store) = 0;
 };
-// The page source of the agent: the PDF text layer and the OCR programs.
-std::shared_ptr<TPageSource> DefaultPageSource();
 
 // A parse routine: clears the record, sets its kind and fills it from text.
 using TParseRoutine = void (*)(TReconhecimento& engine, const std::string& text, TGuia& guia);
 
-class TReconhecimento {
+class TReconhecimento : public TDocumentText {
 public:
     explicit TReconhecimento(std::string fileName);
-    ~TReconhecimento();
+    ~TReconhecimento() override;
     TReconhecimento(const TReconhecimento&) = delete;
     TReconhecimento& operator=(const TReconhecimento&) = delete;
 
-    bool LumetraFound = false;
-    bool ForceLumetra = false;
+    // LumetraFound, ForceLumetra, FileName, Text, OcrText, PageCount, Lock,
+    // TextSource, ExtraText, OcrEngine and OcrDocument: see TDocumentText.
     std::string DebugAnswer;
     std::array<int, 4> ScratchScores{};
-    std::string FileName;
-    std::string Text;
-    std::string OcrText;
-    int PageCount = 0;
     std::function<void(TReconhecimento&)> OnStart;
     std::function<void(TReconhecimento&)> OnFinish;
     TGuia Guia;
-    std::mutex* Lock = nullptr;   // optional, not owned
-    uint8_t TextSource = 0;
-    std::string ExtraText;
-    uint8_t OcrEngine = oeNone;
-    std::string OcrDocument;
     bool UseOcr = false;
     TListRulesDeclarationDynamic DynamicRules;
     TRuleDeclarationRecord MatchedRule;
 
-    // Where pages come from (the agent's default unless a test sets another).
+    // Where pages come from: the document's own text layer and OCR programs
+    // unless a test sets another source.
     std::shared_ptr<TPageSource> PageSource;
     // Folder of "connection.ini" for IsDebug; empty: the running program's folder.
     std::string ProgramFolder;
@@ -79,11 +66,11 @@ public:
     void SetOptions(TRecognitionOptions o) { options_ = o; }
 
     void Execute();
-    bool IsDebug();
+    bool IsDebug() override;
 
-    // Page text through PageSource. Within one parse pass a page that was
-    // already fetched without storing is handed out again from the pass's cache.
-    std::string GetText(int page, uint8_t source, bool store);
+    // Page text (TDocumentText, or PageSource when set). Within one parse pass
+    // a page already fetched without storing is handed out again.
+    std::string GetText(int page, uint8_t source, bool store) override;
 
     // The classifier: the winning kind of text t (0 when none).
     uint8_t IdentifyKind(const std::string& t);

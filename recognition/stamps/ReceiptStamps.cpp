@@ -11,7 +11,7 @@ const char* const StampDateTimePattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
 
 namespace {
-std::string Ocr(const char* w) { return BuildOcrRegex(w, 0, false); }
+std::string OcrPattern(const char* w) { return BuildOcrRegex(w, 0, false); }
 std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
 
 const char* const DateTail =
@@ -19,7 +19,7 @@ const char* const DateTail =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
 
 std::string SerproReceiptNumber(const std::string& text) {
-    const std::string head = "(" + Ocr("recibo") + "|" + Ocr("SERPRO") + ")(.*?)(";
+    const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
     const char* sep = "([^a-zA-Z0-9\\n\\r ]{1,2})";
     const char* d2 = "[0-9oO°l|]{2}";
     // six pairs; the last separator may be up to three characters, line breaks included
@@ -31,7 +31,7 @@ std::string SerproReceiptNumber(const std::string& text) {
     five += ")";
     r = Repaired(RegexGroup(five, text, 0, 3));
     if (!r.empty()) return r;
-    r = Repaired(RegexGroup("(" + Ocr("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
+    r = Repaired(RegexGroup("(" + OcrPattern("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
     if (!r.empty()) return r;
     static const std::string hash = "([A-Za-z0-9\\.]{33,36})(.*?)([A-Za-z0-9\\.]{23,26}[-]{1}[A-Za-z0-9]{1})";
     return Repaired(RegexGroup(hash, text, 0, 1) + RegexGroup(hash, text, 0, 3));
@@ -62,7 +62,7 @@ std::string StampParams(const std::string& dt, const std::string& tm, TDateTime 
 void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params, TDateTime period) {
     params.clear();
     try {
-        const std::string p1 = "(" + Ocr("Receptor") + "[\\s]{1,3}" + Ocr("SERPRO") + DateTail;
+        const std::string p1 = "(" + OcrPattern("Receptor") + "[\\s]{1,3}" + OcrPattern("SERPRO") + DateTail;
         std::string dt = Repaired(RegexGroup(p1, text, 0, 3));
         std::string tm = Repaired(RegexGroup(p1, text, 0, 7));
         if (dt.empty()) {
@@ -85,7 +85,7 @@ void TReconhecimento::ExtractWebReceipt(const std::string& text, std::string& pa
     params.clear();
     try {
         const std::string p =
-            "(" + Ocr("Seu IP") +
+            "(" + OcrPattern("Seu IP") +
             ")(.*?)([0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3})(.*?)"
             "([0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{4})(.*?)"
             "([0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2})";
@@ -98,7 +98,7 @@ void TReconhecimento::ExtractWebReceipt(const std::string& text, std::string& pa
 void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::string& params, TDateTime period) {
     params.clear();
     try {
-        const std::string p1 = "(" + Ocr("transmissao") + ")(.*?)(" + Ocr("declaracao") + "|" + Ocr("brasilia") +
+        const std::string p1 = "(" + OcrPattern("transmissao") + ")(.*?)(" + OcrPattern("declaracao") + "|" + OcrPattern("brasilia") +
                                DateTail;
         std::string dt = Repaired(RegexGroup(p1, text, 0, 5));
         std::string tm = Repaired(RegexGroup(p1, text, 0, 9));
@@ -107,7 +107,7 @@ void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::s
             tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
         }
         params = StampParams(dt, tm, period);
-        const std::string head = "(" + Ocr("recibo") + ")(.*?)(";
+        const std::string head = "(" + OcrPattern("recibo") + ")(.*?)(";
         std::string r = Repaired(RegexGroup(head +
                                                 "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})"
                                                 "[0-9oO°l|]{5}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{7}([^a-zA-Z0-9 ]{1,2})"
