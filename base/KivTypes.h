@@ -1,6 +1,7 @@
 #pragma once
 // Base exception classes of the library. Every error of the system is an
 // Exception (or derived) carrying a Windows-1252 message.
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -21,3 +22,6 @@ class EFOpenError : public EInOutError { public: using EInOutError::EInOutError;
 class EFCreateError : public EInOutError { public: using EInOutError::EInOutError; };
 // String list errors (index out of range, duplicates not allowed).
 class EStringListError : public Exception { public: using Exception::Exception; };
+
+// Fixed-point currency amount with four decimals: the value times 10000.
+using Currency = int64_t;

@@ -18,7 +18,9 @@
 
 class TMultipartForm {
 public:
-    // The creation time fixes the boundary.
+    // The creation time fixes the boundary: the clock's Now() (settable
+    // through Clock::Set) or the given time.
+    TMultipartForm();
     explicit TMultipartForm(TDateTime created);
 
     void AddFormField(std::string_view name, std::string_view value);

@@ -1,5 +1,6 @@
 #include "ini/IniFile.h"
 
+#include "KivText.h"
 #include "KivTypes.h"
 
 #include <cerrno>
@@ -202,6 +203,14 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         }
     }
     Save(fileName_, doc);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+    return StrToIntDef(ReadString(section, key), def);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+    WriteString(section, key, IntToStr(value));
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {

@@ -32,6 +32,10 @@ public:
     // the key holds "=".
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+    // StrToIntDef of the value read.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     // Key names of a section, in file order (first spelling of each).

@@ -73,6 +73,9 @@ TEST_F(IniFileTest, ReadsWithProfileRules) {
     for (const Case& c : cases)
         EXPECT_EQ(ini.ReadString(c.section, c.key), c.expected) << c.section << "/" << c.key;
     EXPECT_EQ(ini.ReadString("VANTOR", "MISSING", "def"), "def");
+    EXPECT_EQ(ini.ReadInteger("VANTOR", "FOLDER_COUNT", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("VANTOR", "SINGLE", -1), -1);
+    EXPECT_EQ(ini.ReadInteger("VANTOR", "MISSING", 3050), 3050);
     EXPECT_EQ(ini.ReadString("VANTOR", "EMPTY", "def"), "");
     EXPECT_TRUE(ini.ValueExists("vantor", "empty"));
     EXPECT_FALSE(ini.ValueExists("VANTOR", "MISSING"));

@@ -48,6 +48,13 @@ TEST(MultipartForm, BoundaryStampPadsEveryPart) {
         EXPECT_EQ(TMultipartForm(c.at).Boundary(), std::string(27, '-') + c.stamp) << c.stamp;
 }
 
+TEST(MultipartForm, DefaultBoundaryFollowsTheSettableClock) {
+    Clock::SetFixed(kCreated);
+    TMultipartForm form;
+    Clock::Reset();
+    EXPECT_EQ(form.Boundary(), std::string(27, '-') + "030726140509042");
+}
+
 TEST(MultipartForm, NamesCannotBreakTheirHeader) {
     TMultipartForm form(kCreated);
     form.AddFile("FILE0", "a\"b\r\nContent-Type: x.pdf", "application/pdf", "1");

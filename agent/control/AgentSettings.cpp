@@ -1,0 +1,176 @@
+#include "control/AgentSettings.h"
+
+#include "KivTypes.h"
+#include "http/HttpClient.h"
+#include "http/MultipartForm.h"
+#include "ini/IniFile.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToStr(n)}); }
+
+}  // namespace
+
+TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn) {
+    TFolderSettings f;
+    int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
+    for (int n = 0; n < count; ++n) f.Folders.Add(ini.ReadString(IniKeys::Vantor, Indexed(IniKeys::FolderIndex, n)));
+    if (withCaptureAndReturn) {
+        f.PastaCaptura = ini.ReadString(IniKeys::Vantor, IniKeys::PastaCaptura);
+        f.PastaRetorno = ini.ReadString(IniKeys::Vantor, IniKeys::PastaRetorno);
+    }
+    return f;
+}
+
+std::string ReadLocalFbPort(const TIniFile& ini) {
+    return IntToStr(ini.ReadInteger(IniKeys::Vantor, IniKeys::PortLocalhostFb, 3050));
+}
+
+int ReadFolderLimitCount(const TIniFile& ini) {
+    int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderLimitCount, 2);
+    return (n < 1 || n > 10) ? 2 : n;
+}
+
+TProxySettings ReadProxySettings(const TIniFile& ini) {
+    TProxySettings p;
+    p.BasicAuthentication = ini.ReadString(IniKeys::Proxy, IniKeys::ProxyBasicAuth) == "SIM";
+    p.Server = ini.ReadString(IniKeys::Proxy, IniKeys::ProxyServer);
+    p.Port = ini.ReadInteger(IniKeys::Proxy, IniKeys::ProxyPort, 0);
+    p.User = ini.ReadString(IniKeys::Proxy, IniKeys::ProxyUser);
+    p.Password = ini.ReadString(IniKeys::Proxy, IniKeys::ProxyPassword);
+    return p;
+}
+
+void ReadAccountSettings(const TIniFile& ini, TAgentSettings& s) {
+    s.ChaveAcesso = ini.ReadString(IniKeys::Vantor, IniKeys::ChaveAcesso);
+    if (!s.ChaveAcesso.empty()) {
+        s.Documento = ini.ReadString(IniKeys::Vantor, IniKeys::Documento);
+        s.Usuario = ini.ReadString(IniKeys::Vantor, IniKeys::Usuario);
+    }
+}
+
+void ReadSyncSettings(const TIniFile& ini, TAgentSettings& s) {
+    s.SincronizaCliente = ini.ReadString(IniKeys::Vantor, IniKeys::SincronizaCliente) == "S";
+    s.SincronizaObrigacao = ini.ReadString(IniKeys::Vantor, IniKeys::SincronizaObrigacao) == "S";
+    s.SincronizaImposto = ini.ReadString(IniKeys::Vantor, IniKeys::SincronizaImposto) == "S";
+    TDateTime d = 0;
+    s.ImpostoDesde = TryStrToDate(ini.ReadString(IniKeys::Vantor, IniKeys::SincronizaImpostoDesde), d) ? d : 0;
+}
+
+bool ReadDebugSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vantor, IniKeys::Debug) == "ATIVO"; }
+
+bool ReadLumetraSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vantor, IniKeys::Lumetra) == "ATIVO"; }
+
+bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(currentFolder) / IniKeys::OcrMarkerFile, ec)) return false;
+    if (!ini.ReadString(IniKeys::Vantor, IniKeys::Lumetra).empty()) return false;
+    ini.WriteString(IniKeys::Vantor, IniKeys::Lumetra, "ATIVO");
+    return true;
+}
+
+std::string ProductConnectionIniPath(const std::string& productFolder) {
+    std::string folder = productFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + IniKeys::ConnectionIni;
+}
+
+std::string ReadProductDatabaseName(const std::string& productFolder) {
+    return TIniFile(ProductConnectionIniPath(productFolder)).ReadString(IniKeys::Connection, IniKeys::DatabaseName);
+}
+
+void WriteFolderSettings(TIniFile& ini, const TStringList& folders, const std::string& pastaCaptura,
+                         const std::string& pastaRetorno) {
+    ini.WriteInteger(IniKeys::Vantor, IniKeys::FolderCount, folders.Count());
+    for (int n = 0; n < folders.Count(); ++n) {
+        ini.WriteString(IniKeys::Vantor, Indexed(IniKeys::FolderIndex, n), folders[n]);
+        ini.WriteString(IniKeys::Vantor, Indexed(IniKeys::SubfolderIndex, n), "S");
+    }
+    ini.WriteString(IniKeys::Vantor, IniKeys::PastaCaptura, pastaCaptura);
+    ini.WriteString(IniKeys::Vantor, IniKeys::PastaRetorno, pastaRetorno);
+}
+
+void WriteAccountSettings(TIniFile& ini, const std::string& chave, const std::string& documento,
+                          const std::string& usuario) {
+    ini.WriteString(IniKeys::Vantor, IniKeys::ChaveAcesso, chave);
+    ini.WriteString(IniKeys::Vantor, IniKeys::Documento, documento);
+    ini.WriteString(IniKeys::Vantor, IniKeys::Usuario, usuario);
+}
+
+void WriteSyncSettings(TIniFile& ini, bool cliente, bool obrigacao, bool imposto, const std::string& desdeText) {
+    ini.WriteString(IniKeys::Vantor, IniKeys::SincronizaCliente, cliente ? "S" : "N");
+    ini.WriteString(IniKeys::Vantor, IniKeys::SincronizaObrigacao, obrigacao ? "S" : "N");
+    ini.WriteString(IniKeys::Vantor, IniKeys::SincronizaImposto, imposto ? "S" : "N");
+    ini.WriteString(IniKeys::Vantor, IniKeys::SincronizaImpostoDesde, desdeText);
+}
+
+void WriteLocalFirebirdSettings(TIniFile& ini, const std::string& productFolder, const std::string& port) {
+    ini.WriteString(IniKeys::Vantor, IniKeys::LocalIni, productFolder);
+    ini.WriteString(IniKeys::Vantor, IniKeys::PortLocalhostFb, port);
+}
+
+std::string ServiceBaseUrl(std::string_view urlServico) {
+    std::string url = Trim(urlServico);
+    std::string scheme = "https";
+    size_t sep = url.find("://");
+    if (sep != std::string::npos) {
+        scheme = LowerCase(url.substr(0, sep));
+        url.erase(0, sep + 3);
+    }
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    if (scheme != "http" && scheme != "https")
+        throw EKivException("Endereço do serviço (URL_SERVICO) inválido: " + Trim(urlServico));
+    if (url.empty() || url[0] == '/')
+        throw EKivException("Endereço do serviço (URL_SERVICO) não configurado.");
+    return scheme + "://" + url;
+}
+
+std::string GatewayUrl(std::string_view urlServico) { return ServiceBaseUrl(urlServico) + "/ws/ws/gateway"; }
+
+std::string TokenUrl(std::string_view urlServico) { return ServiceBaseUrl(urlServico) + "/ws/ws/token"; }
+
+void ApplyProxy(const TProxySettings& proxy, THttpClient& http) {
+    if (proxy.Server.empty()) return;
+    http.Proxy.BasicAuthentication = proxy.BasicAuthentication;
+    http.Proxy.Server = proxy.Server;
+    http.Proxy.Port = proxy.Port;
+    http.Proxy.Username = proxy.User;
+    http.Proxy.Password = proxy.Password;
+}
+
+std::string AccessKeyFromReply(std::string_view reply) {
+    if (Pos("RETURN:USUARIO_INEXISTENTE", reply) > 0) return {};
+    int at = Pos("RETURN:", reply);
+    if (at == 0) return {};
+    std::string key = Trim(reply.substr(static_cast<size_t>(at - 1) + 7));
+    for (char c : key)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return {};
+    return key;
+}
+
+void ConfigureTokenClient(THttpClient& http) {
+    http.UserAgent = "Mozilla/3.0 (compatible; Indy Library)";
+    http.Accept = "text/html, */*";
+}
+
+std::string RequestAccessKey(const TAgentSettings& settings, THttpClient& http, const std::string& documento,
+                             const std::string& usuario, const std::string& senha) {
+    TMultipartForm form;
+    form.AddFormField("MAX_FILE_SIZE", "67108864");
+    form.AddFormField("VERSION_VANTOR_DESKTOP", settings.Version);
+    form.AddFormField("DOCUMENTO", documento);
+    form.AddFormField("USUARIO", usuario);
+    form.AddFormField("SENHA", senha);
+    form.Close();
+    ApplyProxy(settings.Proxy, http);
+    return AccessKeyFromReply(http.Post(TokenUrl(settings.ServiceUrl), form.ContentType(), form.Body()));
+}
+
+std::string RequestAccessKey(const TAgentSettings& settings, const std::string& documento, const std::string& usuario,
+                             const std::string& senha) {
+    THttpClient http;
+    ConfigureTokenClient(http);
+    return RequestAccessKey(settings, http, documento, usuario, senha);
+}

@@ -1,0 +1,322 @@
+#include "KivUtils.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+int Digit(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+}  // namespace
+
+int StrToIntOrZero(std::string_view text) { return StrToIntDef(text, 0); }
+
+int CharValue36(char c) {
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) return c - 48;
+    return 0;
+}
+
+int CnpjCheckDigit(int weightedSum) {
+    int d = (weightedSum * 10) % 11;
+    return d == 10 ? 0 : d;
+}
+
+std::string ZeroPadInt(int64_t value, int digits) {
+    return Format("%." + std::to_string(digits < 0 ? 0 : digits) + "d", {static_cast<long long>(value)});
+}
+
+bool CheckCPF(std::string_view text, std::string& recomputed) {
+    recomputed = Copy(text, 1, 9);
+    if (text.empty()) return true;
+    auto value = [](std::string_view s, int pos) { return StrToIntOrZero(Copy(s, pos, 1)); };
+    int sum = 0;
+    for (int i = 1; i <= 9; ++i) sum += value(text, i) * (11 - i);
+    int r = sum % 11;
+    recomputed += static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+    sum = 0;
+    for (int i = 1; i <= 10; ++i) sum += value(recomputed, i) * (12 - i);
+    r = sum % 11;
+    recomputed += static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+    return text == recomputed;
+}
+
+bool CheckCNPJ(std::string_view text, std::string& recomputed) {
+    recomputed.clear();
+    std::string base = UpperCase(Copy(text, 1, 12));
+    if (base.size() != 12) return false;
+    static const int w1[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int w2[13] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 12; ++i) sum += CharValue36(base[i]) * w1[i];
+    std::string number = base + static_cast<char>('0' + CnpjCheckDigit(sum));
+    sum = 0;
+    for (int i = 0; i < 13; ++i) sum += CharValue36(number[i]) * w2[i];
+    number += static_cast<char>('0' + CnpjCheckDigit(sum));
+    recomputed = number;
+    return UpperCase(text) == recomputed;
+}
+
+bool CheckCEI(std::string_view text, std::string& recomputed) {
+    recomputed.clear();
+    if (text.size() != 12) return false;
+    const int expected = StrToInt(text.substr(11, 1));
+    static const int w[11] = {7, 4, 1, 8, 5, 2, 1, 6, 3, 7, 4};
+    int64_t sum = 0;
+    for (int i = 0; i < 11; ++i) sum += Digit(text[i]) * w[i];
+    const std::string padded = ZeroPadInt(sum, 12);
+    const int add = StrToIntOrZero(Copy(padded, 11, 1)) + StrToIntOrZero(Copy(padded, 12, 1));
+    const std::string addText = std::to_string(add);
+    const int u = addText.back() - '0';
+    int check = 10 - u;
+    if (check == 10) check = 0;
+    recomputed = std::string(text.substr(0, 11)) + static_cast<char>('0' + check);
+    return check == expected;
+}
+
+bool CheckPIS(std::string_view text, std::string& recomputed) {
+    recomputed.clear();
+    if (text.size() != 11) return false;
+    static const int w[10] = {3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) sum += Digit(text[i]) * w[i];
+    int check = 11 - sum % 11;
+    if (check >= 10) check = 0;
+    recomputed = std::string(text.substr(0, 10)) + static_cast<char>('0' + check);
+    return StrToIntOrZero(text.substr(10, 1)) == check;
+}
+
+bool IsValidDateText(std::string_view text, int kind) {
+    try {
+        std::string converted;
+        switch (kind) {
+        case 0: converted = std::string(text); break;
+        case 1: converted = "01/" + Copy(text, 4, 2) + "/" + Copy(text, 7, 4); break;
+        case 2: converted = Copy(text, 1, 2) + "/" + Copy(text, 4, 2) + "/" + FormatDateTime("yyyy", Now()); break;
+        default: return true;
+        }
+        StrToDate(converted);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+TDateTime StartOfMonth(TDateTime dt) {
+    int y, m, d;
+    DecodeDate(dt, y, m, d);
+    return EncodeDate(y, m, 1);
+}
+TDateTime FirstDayOfMonth(TDateTime dt) { return StartOfMonth(dt); }
+TDateTime LastDayOfMonth(TDateTime dt) { return StartOfMonth(IncMonth(dt, 1)) - 1; }
+
+TDateTime AddHours(TDateTime dt, int64_t hours) {
+    return static_cast<double>((static_cast<long double>(dt) * 24 + static_cast<long double>(hours)) / 24);
+}
+
+std::string OnlyDigits(std::string_view text) {
+    std::string r;
+    for (char c : text)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+std::string RemoveAccents(std::string_view text) {
+    static const struct Table {
+        char map[256];
+        Table() {
+            for (int i = 0; i < 256; ++i) map[i] = static_cast<char>(i);
+            const struct { int from, to; char letter; } folds[] = {
+                {0xC0, 0xC4, 'A'}, {0xC7, 0xC7, 'C'}, {0xC8, 0xCB, 'E'}, {0xCC, 0xCF, 'I'}, {0xD1, 0xD1, 'N'},
+                {0xD2, 0xD6, 'O'}, {0xD9, 0xDC, 'U'}, {0xE0, 0xE4, 'a'}, {0xE7, 0xE7, 'c'}, {0xE8, 0xEB, 'e'},
+                {0xEC, 0xEF, 'i'}, {0xF1, 0xF1, 'n'}, {0xF2, 0xF6, 'o'}, {0xF9, 0xFC, 'u'}};
+            for (const auto& f : folds)
+                for (int c = f.from; c <= f.to; ++c) map[c] = f.letter;
+        }
+    } table;
+    std::string r(text);
+    for (char& c : r) c = table.map[static_cast<unsigned char>(c)];
+    return r;
+}
+
+Currency RoundToDecimals(long double value, int decimals) {
+    const int sign = value >= 0 ? 1 : -1;
+    const long double x = std::fabs(value);
+    const long double h = 5.0L / std::pow(10.0L, decimals + 1);
+    long double c = 0;
+    const char sep = FormatSettings.DecimalSeparator;
+    if (decimals > 0) {
+        const std::string s = FloatToStr(static_cast<double>(x), sep);
+        const int p = Pos(std::string(1, sep), s);
+        if (p > 0 && s.find('E') == std::string::npos) {
+            int k = static_cast<int>(s.size()) - p + 1;
+            if (k < decimals + 2) k = decimals + 2;
+            c = 1.0L / std::pow(10.0L, k);
+        }
+    }
+    const long double sum = x + h + c;
+    std::string t = FloatToStr(static_cast<double>(sum), sep);
+    long double cut;
+    if (t.find('E') != std::string::npos) {
+        // Too large or too small for the plain decimal text: cut numerically.
+        const long double scale = std::pow(10.0L, decimals);
+        cut = std::floor(sum * scale) / scale;
+    } else {
+        const int p = Pos(std::string(1, sep), t);
+        if (p > 0) t = Copy(t, 1, p + decimals);
+        cut = StrToFloat(t, sep);
+    }
+    return static_cast<Currency>(std::llround(cut * sign * 10000.0L));
+}
+
+// ---- Temporary files ----
+std::string GetTempDir() {
+    std::string dir;
+    const char* env = std::getenv("TMPDIR");
+    struct stat st;
+    if (env && *env && stat(env, &st) == 0 && S_ISDIR(st.st_mode)) dir = env;
+    else dir = "/tmp";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+namespace {
+struct PrivateTempFolders {
+    std::mutex lock;
+    std::map<std::string, std::string> byBase;   // base folder -> private folder
+    pid_t owner = getpid();
+    ~PrivateTempFolders() {
+        if (getpid() != owner) return;   // a forked child leaves its parent's folders alone
+        std::error_code ec;
+        for (auto& [base, folder] : byBase) std::filesystem::remove_all(folder, ec);
+    }
+};
+PrivateTempFolders& TempFolders() {
+    static PrivateTempFolders folders;
+    return folders;
+}
+std::atomic<uint64_t> gTempCounter{0};
+}  // namespace
+
+std::string MakeTempFileName(const std::string& folder, const std::string& prefix,
+                             const std::string& newExtension) {
+    struct stat st;
+    std::string base = folder;
+    if (base.empty() || stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = GetTempDir();
+    if (base.back() != '/') base += '/';
+
+    std::string privateFolder;
+    {
+        PrivateTempFolders& folders = TempFolders();
+        std::lock_guard<std::mutex> guard(folders.lock);
+        if (folders.owner != getpid()) {   // forked: the folders belong to the parent
+            folders.byBase.clear();
+            folders.owner = getpid();
+        }
+        auto it = folders.byBase.find(base);
+        if (it != folders.byBase.end() && stat(it->second.c_str(), &st) != 0) {
+            folders.byBase.erase(it);   // removed behind our back: make a new one
+            it = folders.byBase.end();
+        }
+        if (it == folders.byBase.end()) {
+            std::string templ = base + "kiv" + std::to_string(getpid()) + "-XXXXXX";
+            if (!mkdtemp(templ.data()))
+                throw EInOutError("Não foi possível criar a pasta temporária em \"" + base + "\": " +
+                                  std::strerror(errno));
+            it = folders.byBase.emplace(base, templ + "/").first;
+        }
+        privateFolder = it->second;
+    }
+    const std::string stem = prefix.substr(0, std::min<size_t>(3, prefix.size()));
+    const std::string ext = newExtension.empty() ? std::string(".tmp") : newExtension;
+    while (true) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "%llX", static_cast<unsigned long long>(++gTempCounter));
+        std::string name = privateFolder + stem + hex + ext;
+        if (lstat(name.c_str(), &st) != 0) return name;
+    }
+}
+
+// ---- Processes ----
+namespace {
+std::mutex gPumpLock;
+std::thread::id gPumpThread;
+std::function<void()> gPump;
+}  // namespace
+
+void SetRunAndWaitEventPump(std::function<void()> pump) {
+    std::lock_guard<std::mutex> guard(gPumpLock);
+    gPump = std::move(pump);
+    gPumpThread = gPump ? std::this_thread::get_id() : std::thread::id();
+}
+
+int RunAndWait(const std::string& program, const std::vector<std::string>& args,
+               const std::string& workDir, const std::vector<std::string>& extraEnv) {
+    if (program.empty()) return -1;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStore;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view item(*e);
+        const std::string_view name = item.substr(0, item.find('='));
+        bool overridden = false;
+        for (const auto& x : extraEnv)
+            if (std::string_view(x).substr(0, x.find('=')) == name) overridden = true;
+        if (!overridden) envStore.emplace_back(item);
+    }
+    for (const auto& x : extraEnv) envStore.push_back(x);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    struct stat st;
+    if (!workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+
+    std::function<void()> pump;
+    {
+        std::lock_guard<std::mutex> guard(gPumpLock);
+        if (gPumpThread == std::this_thread::get_id()) pump = gPump;
+    }
+    int status = 0;
+    if (pump) {
+        while (true) {
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) break;
+            if (r < 0 && errno != EINTR) return -1;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}

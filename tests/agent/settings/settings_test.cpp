@@ -1,0 +1,180 @@
+#include "control/AgentSettings.h"
+
+#include "KivTypes.h"
+#include "http/HttpClient.h"
+#include "ini/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("wk_settings_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        file = (dir / "vantor.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Put(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    fs::path dir;
+    std::string file;
+};
+
+TEST_F(SettingsTest, NumbersFallBackToTheirDefaults) {
+    struct Case { const char* text; int instances; const char* port; } cases[] = {
+        {nullptr, 2, "3050"}, {"0", 2, "0"}, {"11", 2, "11"}, {"x", 2, "3050"},
+        {"10", 10, "10"},     {"1", 1, "1"},    {" 7 ", 7, "7"},
+    };
+    for (const Case& c : cases) {
+        Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text + "\n"
+                   : "[VANTOR]\n");
+        TIniFile ini(file);
+        EXPECT_EQ(ReadFolderLimitCount(ini), c.instances) << (c.text ? c.text : "missing");
+        EXPECT_EQ(ReadLocalFbPort(ini), c.port) << (c.text ? c.text : "missing");
+    }
+}
+
+TEST_F(SettingsTest, ReadsFoldersAccountSwitchesAndProxy) {
+    Put("[vantor]\n"
+        "FOLDER_COUNT=3\n"
+        "FOLDER_INDEX_0=/dados/a\n"
+        "FOLDER_INDEX_2=/dados/c\n"
+        "FOLDER_INDEX_3=/dados/ignored\n"
+        "PASTA_CAPTURA=/captura\n"
+        "PASTA_RETORNO=/retorno\n"
+        "DOCUMENTO=12345678000190\n"
+        "USUARIO=ana\n"
+        "SINCRONIZA_CLIENTE=S\n"
+        "SINCRONIZA_OBRIGACAO=s\n"
+        "SINCRONIZA_IMPOSTO=S\n"
+        "SINCRONIZA_IMPOSTO_DESDE=01/02/2025\n"
+        "DEBUG=ATIVO\n"
+        "[PROXY]\n"
+        "AUTENTICACAO_BASICA=SIM\nSERVIDOR=proxy.local\nPORTA=x\nUSUARIO=p\nSENHA=q\n");
+    TIniFile ini(file);
+    TFolderSettings f = ReadFolderSettings(ini, true);
+    EXPECT_EQ(f.Folders.Items(), (std::vector<std::string>{"/dados/a", "", "/dados/c"}));
+    EXPECT_EQ(f.PastaCaptura, "/captura");
+    EXPECT_EQ(f.PastaRetorno, "/retorno");
+    TFolderSettings monitorOnly = ReadFolderSettings(ini, false);
+    EXPECT_EQ(monitorOnly.Folders.Count(), 3);
+    EXPECT_EQ(monitorOnly.PastaCaptura, "");
+    EXPECT_EQ(monitorOnly.PastaRetorno, "");
+
+    TAgentSettings s;
+    ReadAccountSettings(ini, s);   // no access key: document and user stay unread
+    EXPECT_EQ(s.Documento, "");
+    EXPECT_EQ(s.Usuario, "");
+    ini.WriteString("VANTOR", "CHAVE_ACESSO", "K1");
+    ReadAccountSettings(ini, s);
+    EXPECT_EQ(s.ChaveAcesso, "K1");
+    EXPECT_EQ(s.Documento, "12345678000190");
+    EXPECT_EQ(s.Usuario, "ana");
+
+    ReadSyncSettings(ini, s);
+    EXPECT_TRUE(s.SincronizaCliente);
+    EXPECT_FALSE(s.SincronizaObrigacao);   // only "S" is on
+    EXPECT_TRUE(s.SincronizaImposto);
+    EXPECT_EQ(s.ImpostoDesde, EncodeDate(2025, 2, 1));
+    EXPECT_TRUE(ReadDebugSwitch(ini));
+    EXPECT_FALSE(ReadLumetraSwitch(ini));
+
+    TProxySettings p = ReadProxySettings(ini);
+    EXPECT_TRUE(p.BasicAuthentication);
+    EXPECT_EQ(p.Server, "proxy.local");
+    EXPECT_EQ(p.Port, 0);
+    EXPECT_EQ(p.User, "p");
+    EXPECT_EQ(p.Password, "q");
+    THttpClient http;
+    ApplyProxy(p, http);
+    EXPECT_EQ(http.Proxy.Server, "proxy.local");
+    EXPECT_TRUE(http.Proxy.BasicAuthentication);
+    EXPECT_EQ(http.Proxy.Username, "p");
+    EXPECT_EQ(http.Proxy.Password, "q");
+    THttpClient untouched;
+    ApplyProxy(TProxySettings{}, untouched);
+    EXPECT_EQ(untouched.Proxy.Server, "");
+}
+
+TEST_F(SettingsTest, WritersRoundTripThroughTheReaders) {
+    Put("[VANTOR]\nGDRIVE=/g\n; fica\n");
+    TIniFile ini(file);
+    TStringList folders;
+    folders.Add("/a");
+    folders.Add("/b b");
+    WriteFolderSettings(ini, folders, "/cap", "");
+    WriteAccountSettings(ini, "KEY", "123", "ana");
+    WriteSyncSettings(ini, true, false, true, "05/06/2024");
+    WriteLocalFirebirdSettings(ini, "/opt/ledgra", "3051");
+    TFolderSettings f = ReadFolderSettings(ini, true);
+    EXPECT_EQ(f.Folders.Items(), folders.Items());
+    EXPECT_EQ(f.PastaCaptura, "/cap");
+    EXPECT_EQ(ini.ReadString("VANTOR", "SUBFOLDER_INDEX_1"), "S");
+    TAgentSettings s;
+    ReadAccountSettings(ini, s);
+    ReadSyncSettings(ini, s);
+    EXPECT_EQ(s.ChaveAcesso + s.Documento + s.Usuario, "KEY123ana");
+    EXPECT_TRUE(s.SincronizaCliente && !s.SincronizaObrigacao && s.SincronizaImposto);
+    EXPECT_EQ(s.ImpostoDesde, EncodeDate(2024, 6, 5));
+    EXPECT_EQ(ReadLocalFbPort(ini), "3051");
+    EXPECT_EQ(ini.ReadString("VANTOR", "LOCAL_INI"), "/opt/ledgra");
+    EXPECT_EQ(ini.ReadString("VANTOR", "GDRIVE"), "/g");
+}
+
+TEST_F(SettingsTest, OcrMarkerFileSwitchesLumetraOnOnlyWhenUnset) {
+    TIniFile ini(file);
+    EXPECT_FALSE(CheckOcrMarkerFile(ini, dir.string()));   // no marker
+    std::ofstream((dir / "HomologacaoOcrGoogle.txt").string()) << "x";
+    EXPECT_TRUE(CheckOcrMarkerFile(ini, dir.string()));
+    EXPECT_EQ(ini.ReadString("VANTOR", "LUMETRA"), "ATIVO");
+    ini.WriteString("VANTOR", "LUMETRA", "NAO");
+    EXPECT_FALSE(CheckOcrMarkerFile(ini, dir.string()));
+    EXPECT_EQ(ini.ReadString("VANTOR", "LUMETRA"), "NAO");
+}
+
+TEST_F(SettingsTest, ProductConnectionIni) {
+    std::ofstream((dir / "connection.ini").string()) << "[Connection]\r\nDatabaseName = srv/3050:/dados/LEDGRA.FDB\r\n";
+    EXPECT_EQ(ReadProductDatabaseName(dir.string()), "srv/3050:/dados/LEDGRA.FDB");
+    EXPECT_EQ(ReadProductDatabaseName((dir / "nada").string()), "");
+}
+
+TEST(ServiceUrl, BaseAddressRules) {
+    struct Case { const char* setting; const char* gateway; } cases[] = {
+        {"servico.exemplo.com.br", "https://servico.exemplo.com.br/ws/ws/gateway"},
+        {"servico.exemplo.com.br:8443/", "https://servico.exemplo.com.br:8443/ws/ws/gateway"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080/ws/ws/gateway"},
+        {" HTTPS://h/base/ ", "https://h/base/ws/ws/gateway"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GatewayUrl(c.setting), c.gateway) << c.setting;
+    EXPECT_EQ(TokenUrl("http://h"), "http://h/ws/ws/token");
+    for (const char* bad : {"", "  ", "ftp://h", "file:///etc", "http://"})
+        EXPECT_THROW(GatewayUrl(bad), EKivException) << bad;
+}
+
+TEST(AccessKey, TokenReplyTable) {
+    struct Case { const char* reply; const char* key; } cases[] = {
+        {"RETURN:ABC123", "ABC123"},
+        {"xx RETURN:K RETURN:2", "K RETURN:2"},
+        {"RETURN:USUARIO_INEXISTENTE", ""},
+        {"RETURN:abc RETURN:USUARIO_INEXISTENTE", ""},
+        {"RETURN:", ""},
+        {"sem marcador", ""},
+        {"return:abc", ""},
+        {"RETURN:  KEY \r\n", "KEY"},
+        {"RETURN:KEY\r\nDEBUG=ATIVO", ""},
+        {"RETURN:KEY\tX", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AccessKeyFromReply(c.reply), c.key) << c.reply;
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "KivUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(CheckDigits, CpfTable) {
+    struct Case { const char* text; bool valid; const char* rebuilt; };
+    const Case cases[] = {
+        {"52998224725", true, "52998224725"}, {"11144477735", true, "11144477735"},
+        {"52998224724", false, "52998224725"}, {"", true, ""},
+        {"00000000000", true, "00000000000"}, {"11111111111", true, "11111111111"},
+        {"529982247", false, nullptr}, {"5299822472", false, nullptr}, {"529982247250", false, "52998224725"},
+        {"529.982.247-25", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string rebuilt = "junk";
+        EXPECT_EQ(CheckCPF(c.text, rebuilt), c.valid) << c.text;
+        if (c.rebuilt) {
+            EXPECT_EQ(rebuilt, c.rebuilt) << c.text;
+        }
+    }
+}
+
+TEST(CheckDigits, CnpjTable) {
+    struct Case { const char* text; bool valid; const char* rebuilt; };
+    const Case cases[] = {
+        {"11222333000181", true, "11222333000181"}, {"11222333000182", false, "11222333000181"},
+        {"12ABC34501DE35", true, "12ABC34501DE35"}, {"12abc34501de35", true, "12ABC34501DE35"},
+        {"12ABC34501DE36", false, "12ABC34501DE35"},
+        {"1122233300018", false, "11222333000181"},   // 13 characters: rebuilt all the same
+        {"11222333000", false, ""}, {"", false, ""}, {"11.222.333/0001-81", false, nullptr},
+        {"00000000000000", true, "00000000000000"},
+    };
+    for (const auto& c : cases) {
+        std::string rebuilt = "junk";
+        EXPECT_EQ(CheckCNPJ(c.text, rebuilt), c.valid) << c.text;
+        if (c.rebuilt) {
+            EXPECT_EQ(rebuilt, c.rebuilt) << c.text;
+        }
+    }
+    EXPECT_EQ(CharValue36('0'), 0);
+    EXPECT_EQ(CharValue36('9'), 9);
+    EXPECT_EQ(CharValue36('A'), 17);
+    EXPECT_EQ(CharValue36('Z'), 42);
+    EXPECT_EQ(CharValue36('a'), 0);
+    EXPECT_EQ(CharValue36('-'), 0);
+    EXPECT_EQ(CnpjCheckDigit(2), 9);     // 20 mod 11
+    EXPECT_EQ(CnpjCheckDigit(10), 1);    // 100 mod 11 = 1
+    EXPECT_EQ(CnpjCheckDigit(12), 0);    // 120 mod 11 = 10 -> 0
+}
+
+TEST(CheckDigits, CeiAndPis) {
+    std::string rebuilt;
+    EXPECT_TRUE(CheckCEI("736819303644", rebuilt));
+    EXPECT_EQ(rebuilt, "736819303644");
+    EXPECT_TRUE(CheckCEI("239232216975", rebuilt));   // sum ends in 87: 8 + 7 = 15, u = 5
+    EXPECT_FALSE(CheckCEI("239232216974", rebuilt));
+    EXPECT_EQ(rebuilt, "239232216975");
+    EXPECT_TRUE(CheckCEI("548145421240", rebuilt));
+    EXPECT_FALSE(CheckCEI("73681930364", rebuilt));
+    EXPECT_EQ(rebuilt, "");
+    EXPECT_THROW(CheckCEI("73681930364X", rebuilt), EConvertError);
+
+    EXPECT_TRUE(CheckPIS("45474855457", rebuilt));
+    EXPECT_EQ(rebuilt, "45474855457");
+    EXPECT_FALSE(CheckPIS("45474855450", rebuilt));
+    EXPECT_TRUE(CheckPIS("94580730210", rebuilt));
+    EXPECT_TRUE(CheckPIS("9458073021X", rebuilt));    // a letter counts 0: valid when the digit is 0
+    EXPECT_FALSE(CheckPIS("4547485545X", rebuilt));
+    EXPECT_FALSE(CheckPIS("4547485545", rebuilt));
+    EXPECT_EQ(rebuilt, "");
+}
+
+TEST(BaseRoutines, ZeroPadOnlyDigitsAccents) {
+    EXPECT_EQ(ZeroPadInt(42, 5), "00042");
+    EXPECT_EQ(ZeroPadInt(-42, 5), "-00042");
+    EXPECT_EQ(ZeroPadInt(123456, 3), "123456");
+    EXPECT_EQ(StrToIntOrZero("x1"), 0);
+    EXPECT_EQ(StrToIntOrZero("-7"), -7);
+    EXPECT_EQ(OnlyDigits("11.222.333/0001-81 ²"), "11222333000181");
+    EXPECT_EQ(OnlyDigits(""), "");
+    const std::string in = "ÀÁÂÃÄ Ç ÈÉÊË ÌÍÎÏ Ñ ÒÓÔÕÖ ÙÚÛÜ àáâãä ç èéêë ìíîï ñ òóôõö ùúûü ÅåØøÝýÿÆæß";
+    const std::string out = "AAAAA C EEEE IIII N OOOOO UUUU aaaaa c eeee iiii n ooooo uuuu ÅåØøÝýÿÆæß";
+    EXPECT_EQ(RemoveAccents(in), out);
+    EXPECT_EQ(RemoveAccents(in).size(), in.size());
+}
+
+TEST(BaseRoutines, RoundToDecimals) {
+    struct Case { long double v; int n; Currency expected; };
+    const Case cases[] = {
+        {2.345L, 2, 23500}, {-2.345L, 2, -23500}, {2.3449L, 2, 23400}, {1.005L, 2, 10100}, {7, 2, 70000},
+        {-0.005L, 2, -100}, {0, 2, 0}, {0.004999L, 2, 0}, {1234.5678L, 2, 12345700}, {2.5L, 0, 30000},
+        {0.125L, 2, 1300}, {19.99L, 2, 199900}, {1.23456L, 3, 12350},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundToDecimals(c.v, c.n), c.expected) << static_cast<double>(c.v) << " " << c.n;
+}
+
+TEST(BaseRoutines, DateTextsAndMonths) {
+    Clock::SetFixed(EncodeDateTime(2024, 6, 15, 10, 0, 0, 0));
+    struct Case { const char* text; int kind; bool valid; };
+    const Case cases[] = {
+        {"31/02/2024", 0, false}, {"31/02/2024", 1, true}, {"31/02/2024", 3, true}, {"", 3, true},
+        {"29/02/2024", 0, true}, {"29/02/2023", 0, false}, {"xx/13/2024", 1, false}, {"", 0, false},
+        {"29/02", 2, true}, {"30/02/1999", 2, false}, {"15/06/2024", 2, true}, {"15-06-2024", 0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidDateText(c.text, c.kind), c.valid) << c.text << " " << c.kind;
+    Clock::SetFixed(EncodeDateTime(2023, 6, 15, 10, 0, 0, 0));
+    EXPECT_FALSE(IsValidDateText("29/02", 2));
+    Clock::Reset();
+
+    EXPECT_EQ(LastDayOfMonth(EncodeDateTime(2024, 2, 10, 15, 30, 0, 0)), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(LastDayOfMonth(EncodeDate(2023, 12, 31)), EncodeDate(2023, 12, 31));
+    EXPECT_EQ(LastDayOfMonth(EncodeDate(2024, 1, 31)), EncodeDate(2024, 1, 31));
+    EXPECT_EQ(FirstDayOfMonth(EncodeDateTime(2024, 2, 10, 15, 30, 0, 0)), EncodeDate(2024, 2, 1));
+    EXPECT_EQ(StartOfMonth(EncodeDate(2024, 12, 31)), EncodeDate(2024, 12, 1));
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", AddHours(EncodeDateTime(2024, 3, 1, 2, 0, 0, 0), -4)),
+              "2024-02-29 22:00");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn", AddHours(EncodeDateTime(2024, 12, 31, 23, 0, 0, 0), 25)),
+              "2025-01-02 00:00");
+}
+
+TEST(BaseRoutines, RaiseKivException) {
+    try {
+        RaiseKivException("falhou");
+    } catch (const EKivException& e) {
+        EXPECT_EQ(e.Message, "falhou");
+    }
+    EXPECT_THROW(RaiseKivException<EConvertError>("x"), EConvertError);
+    try {
+        RaiseKivExceptionFmt("Linha %d: %s", {3, "erro"});
+    } catch (const EKivException& e) {
+        EXPECT_STREQ(e.what(), "Linha 3: erro");
+    }
+    EXPECT_THROW(RaiseKivExceptionFmt<EFOpenError>("%s", {"a"}), EInOutError);
+}
+
+class TempFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kivutils_" + std::to_string(getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string dir;
+};
+
+using RunAndWaitTest = TempFolder;
+
+TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
+    EXPECT_EQ(RunAndWait("true", {}, ""), 0);
+    EXPECT_EQ(RunAndWait("false", {}, ""), 1);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "exit 42"}, ""), 42);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "kill -TERM $$"}, ""), 128 + 15);
+    EXPECT_EQ(RunAndWait("/no/such/program", {}, ""), -1);
+    EXPECT_EQ(RunAndWait("no-such-program-kiv", {}, ""), -1);
+    EXPECT_EQ(RunAndWait("", {}, ""), -1);
+
+    // The working folder when it exists, else the caller's current folder.
+    const std::string out = dir + "/pwd.txt";
+    ASSERT_EQ(RunAndWait("sh", {"-c", "pwd > \"$1\"", "sh", out}, dir), 0);
+    std::ifstream f(out);
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(fs::canonical(line), fs::canonical(dir));
+    ASSERT_EQ(RunAndWait("sh", {"-c", "pwd > \"$1\"", "sh", out}, dir + "/missing"), 0);
+    std::ifstream f2(out);
+    std::getline(f2, line);
+    EXPECT_EQ(fs::canonical(line), fs::current_path());
+
+    // Arguments reach the program as they are: no shell splits or expands them.
+    const std::string odd = dir + "/a b; $(touch x) 'q\".txt";
+    EXPECT_EQ(RunAndWait("touch", {odd}, dir), 0);
+    EXPECT_TRUE(fs::exists(odd));
+    EXPECT_FALSE(fs::exists(dir + "/x"));
+
+    EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$KIV_X\" = 1"}, "", {"KIV_X=1"}), 0);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
+}
+
+TEST(RunAndWaitPump, RegisteredThreadKeepsProcessingEvents) {
+    int pumped = 0;
+    SetRunAndWaitEventPump([&pumped] { ++pumped; });
+    int otherPumped = -1;
+    std::thread other([&] {
+        const int before = pumped;
+        EXPECT_EQ(RunAndWait("sh", {"-c", "sleep 0.1; exit 3"}, ""), 3);   // another thread waits plainly
+        otherPumped = pumped - before;
+    });
+    other.join();
+    EXPECT_EQ(otherPumped, 0);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "sleep 0.2; exit 4"}, ""), 4);
+    EXPECT_GT(pumped, 2);
+    SetRunAndWaitEventPump(nullptr);
+    pumped = 0;
+    EXPECT_EQ(RunAndWait("true", {}, ""), 0);
+    EXPECT_EQ(pumped, 0);
+}
+
+using TempNames = TempFolder;
+
+TEST_F(TempNames, UniqueAcrossThreadsPrivateAndNothingLeft) {
+    const std::string tempDir = GetTempDir();
+    EXPECT_EQ(tempDir.back(), '/');
+    const std::string name = MakeTempFileName("", "qelxyz", ".txt");
+    EXPECT_EQ(name.rfind(tempDir, 0), 0u) << name;
+    EXPECT_EQ(fs::path(name).extension(), ".txt");
+    EXPECT_EQ(fs::path(name).filename().string().rfind("qel", 0), 0u);
+    EXPECT_NE(fs::path(name).filename().string().rfind("qelx", 0), 0u);
+    EXPECT_FALSE(fs::exists(name));
+    struct stat st;
+    ASSERT_EQ(stat(fs::path(name).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700);
+    EXPECT_EQ(fs::path(MakeTempFileName("", "a", "")).extension(), ".tmp");
+
+    const std::string inFolder = MakeTempFileName(dir, "qel", ".txt");
+    EXPECT_EQ(inFolder.rfind(dir + "/", 0), 0u);
+    EXPECT_EQ(MakeTempFileName(dir + "/missing", "qel", ".txt").rfind(tempDir, 0), 0u);
+
+    std::vector<std::vector<std::string>> names(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                names[t].push_back(MakeTempFileName("", "qel", ".txt"));
+                std::ofstream(names[t].back()) << "x";   // a running OCR writes the file
+            }
+        });
+    for (auto& th : threads) th.join();
+    std::set<std::string> all;
+    for (auto& v : names) all.insert(v.begin(), v.end());
+    EXPECT_EQ(all.size(), 8u * 200u);
+    for (const auto& n : all) fs::remove(n);
+}
+
+// A separate process: its private folders disappear when it ends.
+TEST(TempNamesProcess, PrivateFolderRemovedAtExit) {
+    const std::string probe = fs::temp_directory_path() / ("kivprobe_" + std::to_string(getpid()));
+    fs::remove(probe);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string n = MakeTempFileName("", "qel", ".txt");
+        std::ofstream(n) << "left behind by the OCR";
+        std::ofstream(probe) << fs::path(n).parent_path().string();
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(probe);
+    std::string folder;
+    std::getline(in, folder);
+    fs::remove(probe);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_FALSE(fs::exists(folder));
+}

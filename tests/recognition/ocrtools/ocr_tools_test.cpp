@@ -1,0 +1,106 @@
+// The OCR programs on generated scanned pages.
+#include "TestPdf.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+int RunTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A scanned form: two lines of text in a picture, no text layer.
+TTestPdfPage ScannedForm(int rotate) {
+    TTestPdfPage page;
+    page.Width = 420;
+    page.Height = 200;
+    page.ImageOnly = true;
+    page.Rotate = rotate;
+    page.Texts = {{20, 140, 18, "RECIBO DE ENTREGA"}, {20, 90, 14, "CNPJ 12.345.678/0001-90"}};
+    return page;
+}
+
+class OcrTools : public ::testing::Test {
+protected:
+    TTestTempDir dir;
+};
+
+}  // namespace
+
+TEST_F(OcrTools, Pdf2txtocrReadsTheRequestedPage) {
+    const std::string pdf = dir.File("scan.pdf");
+    TTestPdfPage blank;
+    blank.Texts = {{20, 100, 12, "OUTRA"}};
+    WriteTestPdf(pdf, {blank, ScannedForm(0)});
+    const std::string txt = dir.File("out.txt");
+    ASSERT_EQ(RunTool({PDF2TXTOCR, "-firstpage", "2", "-lastpage", "2", "-ocr", "-lang", "por", pdf, txt}), 0);
+    const std::string text = ReadAll(txt);
+    EXPECT_NE(text.find("RECIBO DE ENTREGA"), std::string::npos) << text;
+    EXPECT_NE(text.find("12.345.678/0001-90"), std::string::npos) << text;
+    EXPECT_EQ(text.find("OUTRA"), std::string::npos) << text;
+    // nothing but the output is left in the folder
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+}
+
+TEST_F(OcrTools, Pdf2txtocrTurnsASidewaysPage) {
+    const std::string pdf = dir.File("sideways.pdf");
+    WriteTestPdf(pdf, {ScannedForm(270)});
+    const std::string txt = dir.File("out.txt");
+    ASSERT_EQ(RunTool({PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-rotate", "90", "-ocr", "-lang", "por", pdf,
+                   txt}),
+              0);
+    EXPECT_NE(ReadAll(txt).find("RECIBO DE ENTREGA"), std::string::npos) << ReadAll(txt);
+}
+
+TEST_F(OcrTools, LumetraReadsTheRequestedPage) {
+    const std::string pdf = dir.File("scan.pdf");
+    WriteTestPdf(pdf, {ScannedForm(0)});
+    const std::string txt = dir.File("out.txt");
+    ASSERT_EQ(RunTool({LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt, "-doc", "12345678000190"}), 0);
+    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-90"), std::string::npos) << ReadAll(txt);
+    // the account digits may be missing altogether
+    ASSERT_EQ(RunTool({LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt, "-doc"}), 0);
+}
+
+TEST_F(OcrTools, FailuresLeaveNoOutputFile) {
+    const std::string junk = dir.File("junk.pdf");
+    std::ofstream(junk) << "not a pdf";
+    const std::string txt = dir.File("out.txt");
+    const struct { std::vector<std::string> args; int code; } cases[] = {
+        {{PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", junk, txt}, 2},
+        {{PDF2TXTOCR, "-firstpage", "x", "-ocr", junk, txt}, 1},
+        {{PDF2TXTOCR, "-ocr", junk}, 1},
+        {{LUMETRA, "-page", "1", "-pdf", junk, "-txt", txt, "-doc", "1"}, 2},
+        {{LUMETRA, "-page", "1", "-pdf", junk}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunTool(c.args), c.code) << c.args[1];
+        EXPECT_FALSE(std::filesystem::exists(txt));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}

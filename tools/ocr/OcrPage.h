@@ -1,0 +1,43 @@
+#pragma once
+// What the two OCR programs share: page rendering, the OCR engine and the
+// output file, written under a temporary name and renamed into place.
+#include <string>
+
+struct TOcrSettings {
+    std::string Language = "por";
+    int Dpi = 300;
+    int PageSegMode = 3;            // tesseract's PSM_AUTO
+    bool PreserveSpaces = false;    // keep runs of blanks between words
+    bool Binarize = false;          // threshold the page before reading it
+};
+
+class TOcrReader {
+public:
+    explicit TOcrReader(const TOcrSettings& settings);
+    ~TOcrReader();
+    TOcrReader(const TOcrReader&) = delete;
+    TOcrReader& operator=(const TOcrReader&) = delete;
+
+    bool Ready() const { return ready_; }
+    // UTF-8 text of pages first..last of the PDF, rendered turned clockwise
+    // by rotate degrees; false when the document cannot be opened.
+    bool ReadPages(const std::string& pdf, int first, int last, int rotate, std::string& utf8);
+
+private:
+    struct Impl;
+    Impl* d_;
+    TOcrSettings settings_;
+    bool ready_ = false;
+};
+
+// Writes data next to path under a private temporary name, then renames it
+// to path, so a reader never sees a half-written file.
+bool WriteFileAtomically(const std::string& path, const std::string& data);
+
+// Makes sure the OCR engine's thread pool holds one thread: when the
+// environment does not limit it yet, sets OMP_THREAD_LIMIT=1 and starts the
+// program again with the same arguments (the limit is read at load time).
+void LimitOcrThreads(char** argv);
+
+// Reads a whole decimal argument; false for anything else.
+bool ParseIntArg(const char* s, int& value);
