@@ -20,46 +20,23 @@ namespace {
 std::mutex gProgramFolderLock;
 std::string gProgramFolderOverride;
 
-// Creates the folder and its missing parents, owner-only.
-void ForceDirectories(const std::string& path) {
-    std::string partial;
+// Creates the folder and its missing parents, owner-only; false when one
+// cannot be made (the first write of the log then reports it).
+bool ForceDirectories(const std::string& path) {
     size_t i = 0;
     while (i <= path.size()) {
         size_t next = path.find('/', i);
         if (next == std::string::npos) next = path.size();
-        partial = path.substr(0, next);
-        if (!partial.empty()) {
-            if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-                throw EInOutError("Não foi possível criar a pasta \"" + partial + "\": " + std::strerror(errno));
-        }
+        const std::string partial = path.substr(0, next);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
         i = next + 1;
     }
+    return true;
 }
 
 bool FileExists(const std::string& name) {
     struct stat st;
     return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Rewrites the file with the lines, each ended by CR LF; a new file is owner-only.
-void SaveLines(const std::string& fileName, const TStringList& lines) {
-    const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw EFCreateError("Não foi possível criar o arquivo \"" + fileName + "\": " + std::strerror(errno));
-    const std::string data = lines.Text();
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = errno;
-            close(fd);
-            throw EInOutError("Erro ao gravar o arquivo \"" + fileName + "\": " + std::strerror(err));
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0)
-        throw EInOutError("Erro ao gravar o arquivo \"" + fileName + "\": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -150,7 +127,7 @@ void TLogCenter::WriteLog(const std::string& text) {
             int n = 1;
             while (FileExists(fileName_ + "." + IntToStr(n))) ++n;
             const std::string rotated = fileName_ + "." + IntToStr(n);
-            SaveLines(fileName_, lines);
+            lines.SaveToFile(fileName_);
             if (rename(fileName_.c_str(), rotated.c_str()) != 0)
                 throw EInOutError(std::string("rename: ") + std::strerror(errno));
             if (unlink(rotated.c_str()) != 0) throw EInOutError(std::string("unlink: ") + std::strerror(errno));
@@ -162,7 +139,7 @@ void TLogCenter::WriteLog(const std::string& text) {
         }
     }
     lines.Add(line);
-    SaveLines(fileName_, lines);
+    lines.SaveToFile(fileName_);
 }
 
 void TLogCenter::ShowInMonitor(const std::string& text) {

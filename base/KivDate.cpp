@@ -3,6 +3,7 @@
 #include "KivText.h"
 #include "KivTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <mutex>

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -496,15 +499,16 @@ std::string Format(std::string_view fmt, const std::vector<FmtArg>& args) {
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') { n = n * 10 + (fmt[i] - '0'); ++i; any = true; }
             return any;
         };
-        int num = 0;
         bool left = false;
         int width = -1, prec = -1;
-        size_t save = i;
-        if (readNumber(num) && i < fmt.size() && fmt[i] == ':') {
-            argIndex = static_cast<size_t>(num);
-            ++i;
-        } else {
-            i = save;
+        {
+            size_t j = i;
+            size_t index = 0;
+            while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9') index = index * 10 + (fmt[j++] - '0');
+            if (j > i && j < fmt.size() && fmt[j] == ':') {
+                argIndex = index;
+                i = j + 1;
+            }
         }
         if (i < fmt.size() && fmt[i] == '-') { left = true; ++i; }
         int w;
@@ -902,10 +906,23 @@ void TStringList::LoadFromFile(const std::string& fileName) {
 }
 
 void TStringList::SaveToFile(const std::string& fileName) const {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw EFCreateError("Não foi possível criar o arquivo \"" + fileName + "\"");
-    std::string data = Text();
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) throw EInOutError("Erro ao gravar o arquivo \"" + fileName + "\"");
+    // A new file is readable by its owner only: these lists hold logs and
+    // taxpayer data.
+    const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw EFCreateError("Não foi possível criar o arquivo \"" + fileName + "\": " + std::strerror(errno));
+    const std::string data = Text();
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = errno;
+            close(fd);
+            throw EInOutError("Erro ao gravar o arquivo \"" + fileName + "\": " + std::strerror(err));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0)
+        throw EInOutError("Erro ao gravar o arquivo \"" + fileName + "\": " + std::strerror(errno));
 }

@@ -1,6 +1,8 @@
 #include "KivUtils.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -248,6 +250,18 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
 }
 
 // ---- Processes ----
+namespace {
+std::mutex gPumpLock;
+std::thread::id gPumpThread;
+std::function<void()> gPump;
+}  // namespace
+
+void SetRunAndWaitEventPump(std::function<void()> pump) {
+    std::lock_guard<std::mutex> guard(gPumpLock);
+    gPump = std::move(pump);
+    gPumpThread = gPump ? std::this_thread::get_id() : std::thread::id();
+}
+
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workDir, const std::vector<std::string>& extraEnv) {
     if (program.empty()) return -1;
@@ -283,9 +297,24 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
 
+    std::function<void()> pump;
+    {
+        std::lock_guard<std::mutex> guard(gPumpLock);
+        if (gPumpThread == std::this_thread::get_id()) pump = gPump;
+    }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    if (pump) {
+        while (true) {
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) break;
+            if (r < 0 && errno != EINTR) return -1;
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } else {
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

@@ -7,6 +7,7 @@
 #include "KivTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,3 +78,8 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
 // cannot be started gives -1.
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workDir, const std::vector<std::string>& extraEnv = {});
+// The window layer registers the calling thread's event processing here (on
+// the main thread): RunAndWait on that thread then keeps calling it while it
+// waits, so the windows stay alive. nullptr unregisters. Other threads wait
+// plainly.
+void SetRunAndWaitEventPump(std::function<void()> pump);

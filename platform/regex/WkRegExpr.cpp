@@ -27,6 +27,7 @@ namespace {
 constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr size_t kJitStackMax = 8 * 1024 * 1024;
 constexpr size_t kCacheCapacity = 4096;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -36,12 +37,24 @@ bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr const char* kSpaceSet = "\\t\\n\\f\\r\\x20";
 constexpr const char* kNonSpaceSet = "\\x00-\\x08\\x0b\\x0e-\\x1f\\x21-\\xff";
 
+// Stack of the JIT-compiled matcher: one per thread.
+pcre2_jit_stack* ThreadJitStack(void*) {
+    struct Holder {
+        pcre2_jit_stack* stack = pcre2_jit_stack_create(64 * 1024, kJitStackMax, nullptr);
+        ~Holder() { if (stack) pcre2_jit_stack_free(stack); }
+    };
+    thread_local Holder holder;
+    return holder.stack;
+}
+
+// Shared read-only by every match.
 pcre2_match_context* MatchContext() {
     static pcre2_match_context* ctx = [] {
         pcre2_match_context* c = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(c, kMatchLimit);
         pcre2_set_depth_limit(c, kDepthLimit);
         pcre2_set_heap_limit(c, kHeapLimitKiB);
+        pcre2_jit_stack_assign(c, ThreadJitStack, nullptr);
         return c;
     }();
     return ctx;
@@ -61,6 +74,8 @@ std::shared_ptr<const Compiled> CompileNow(std::string_view pattern) {
     pcre2_compile_context_free(cctx);
     if (result->code) {
         pcre2_pattern_info(result->code, PCRE2_INFO_CAPTURECOUNT, &result->captures);
+        // Machine code when the platform has it; the interpreter otherwise.
+        pcre2_jit_compile(result->code, PCRE2_JIT_COMPLETE);
     }
     return result;
 }
@@ -114,8 +129,12 @@ pcre2_match_data* ThreadMatchData(uint32_t captures) {
 // One search from offset; >0 is the number of groups set + 1, anything else no match.
 int SearchAt(const Compiled& c, pcre2_match_data* md, std::string_view text, size_t offset) {
     if (!c.code || offset > text.size()) return -1;
-    const int rc = pcre2_match(c.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), offset, 0, md,
-                               MatchContext());
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    int rc = pcre2_match(c.code, subject, text.size(), offset, 0, md, MatchContext());
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // Too deep for the machine code's stack: the interpreter, with its own limits, decides.
+        rc = pcre2_match(c.code, subject, text.size(), offset, PCRE2_NO_JIT, md, MatchContext());
+    }
     return rc > 0 ? rc : -1;
 }
 

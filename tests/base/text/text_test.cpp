@@ -151,6 +151,7 @@ TEST(TextFormat, DelphiSubset) {
     EXPECT_EQ(Format("%.3s|%6s", {"abcdef", "ab"}), "abc|    ab");
     EXPECT_EQ(Format("100%%", {}), "100%");
     EXPECT_EQ(Format("%1:s %0:s", {"a", "b"}), "b a");
+    EXPECT_EQ(Format("%*d|%-*d|%.*f", {4, 7, 3, 8, 1, 2.25}), "   7|8  |2,3");
     EXPECT_EQ(Format("%s", {std::string("Ç")}), "Ç");
     EXPECT_THROW(Format("%d", {1.5}), EConvertError);
     EXPECT_THROW(Format("%s", {1}), EConvertError);
@@ -307,6 +308,8 @@ TEST(TextStringList, FilesKeepBytes) {
     std::ifstream in(file, std::ios::binary);
     std::string raw((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(raw, "Ação €\r\nb\r\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_THROW(r.LoadFromFile(dir + "/missing.txt"), EFOpenError);
     EXPECT_THROW(l.SaveToFile(dir + "/no/such/dir.txt"), EFCreateError);
     std::filesystem::remove_all(dir);

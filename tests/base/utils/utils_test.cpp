@@ -188,6 +188,25 @@ TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
 }
 
+TEST(RunAndWaitPump, RegisteredThreadKeepsProcessingEvents) {
+    int pumped = 0;
+    SetRunAndWaitEventPump([&pumped] { ++pumped; });
+    int otherPumped = -1;
+    std::thread other([&] {
+        const int before = pumped;
+        EXPECT_EQ(RunAndWait("sh", {"-c", "sleep 0.1; exit 3"}, ""), 3);   // another thread waits plainly
+        otherPumped = pumped - before;
+    });
+    other.join();
+    EXPECT_EQ(otherPumped, 0);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "sleep 0.2; exit 4"}, ""), 4);
+    EXPECT_GT(pumped, 2);
+    SetRunAndWaitEventPump(nullptr);
+    pumped = 0;
+    EXPECT_EQ(RunAndWait("true", {}, ""), 0);
+    EXPECT_EQ(pumped, 0);
+}
+
 using TempNames = TempFolder;
 
 TEST_F(TempNames, UniqueAcrossThreadsPrivateAndNothingLeft) {

@@ -1,0 +1,73 @@
+// recognize: diagnostic driver of recognition, for tests and benchmarks.
+//
+//   recognize --text [--source 1|2] [--page N] FILE...
+//
+// prints, for each file, the page's text exactly as the engine gets it
+// (default page 1 from the text layer), then "# " file TAB page count TAB
+// milliseconds. The OCR programs are looked for in this program's folder.
+#include "pagetext/DocumentText.h"
+#include "pdf/WkPdfDocument.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: recognize --text [--source 1|2] [--page N] FILE...\n");
+    return 2;
+}
+
+bool ParseInt(const char* s, int& v) {
+    char* end = nullptr;
+    long n = std::strtol(s, &end, 10);
+    if (!*s || *end || n < 0 || n > 1000000) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+int TextMode(int page, int source, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        TDocumentText doc(file);
+        auto start = std::chrono::steady_clock::now();
+        // Storing changes nothing in the text; it gives the text layer's page count.
+        std::string text = doc.GetText(page, static_cast<uint8_t>(source), source == 1);
+        auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        int pages = doc.PageCount;
+        if (source != 1) {
+            TWkPdfDocument pdf;
+            pages = pdf.LoadFromFile(file) ? pdf.PageCount() : 0;
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::printf("# %s\t%d\t%.0f\n", file.c_str(), pages, elapsed);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool text = false;
+    int page = 1, source = 1;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--text") {
+            text = true;
+        } else if (a == "--source") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], source) || (source != 1 && source != 2)) return Usage();
+        } else if (a == "--page") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], page)) return Usage();
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return Usage();
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (!text || files.empty()) return Usage();
+    return TextMode(page, source, files);
+}
