@@ -1,0 +1,131 @@
+// recognize: diagnostic driver of recognition, for tests and benchmarks.
+//
+//   recognize [--guides] [--declarations] [--dynamic] FILE...
+//
+// runs the whole engine on each file (declarations unless a family is
+// named, as the agent does) and prints one line per file, fields separated
+// by TAB: file, kind number, kind name, taxpayer document, period
+// (yyyy-mm-dd, empty when none), due date (likewise), amount (with a "."
+// decimal point), parameter list, text source, OCR engine, milliseconds.
+//
+//   recognize --text [--source 1|2] [--page N] FILE...
+//
+// prints, for each file, the page's text exactly as the engine gets it
+// (default page 1 from the text layer), then "# " file TAB page count TAB
+// milliseconds. The OCR programs are looked for in this program's folder.
+#include "KivDate.h"
+#include "engine/Reconhecimento.h"
+#include "pagetext/DocumentText.h"
+#include "pdf/WkPdfDocument.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: recognize [--guides] [--declarations] [--dynamic] FILE...\n"
+                 "       recognize --text [--source 1|2] [--page N] FILE...\n");
+    return 2;
+}
+
+// A field of the line: tabs and line breaks would break the format.
+std::string Field(std::string s) {
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
+
+std::string Amount(Currency v) {
+    const bool negative = v < 0;
+    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
+    return buf;
+}
+
+int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        TReconhecimento engine(file);
+        engine.SetOptions(options);
+        engine.UseOcr = true;
+        auto start = std::chrono::steady_clock::now();
+        engine.Execute();
+        auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const TGuia& g = engine.Guia;
+        const std::string line = Field(file) + "\t" + std::to_string(g.TipoGuia) + "\t" +
+                                 (g.TipoGuia < KindCount ? KindNames[g.TipoGuia] : "") + "\t" + Field(g.Documento) +
+                                 "\t" + IsoDate(g.Periodo) + "\t" + IsoDate(g.Vencimento) + "\t" + Amount(g.Valor) +
+                                 "\t" + Field(g.Descricao) + "\t" + std::to_string(engine.TextSource) + "\t" +
+                                 std::to_string(engine.OcrEngine) + "\t" + std::to_string(std::llround(elapsed)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return 0;
+}
+
+bool ParseInt(const char* s, int& v) {
+    char* end = nullptr;
+    long n = std::strtol(s, &end, 10);
+    if (!*s || *end || n < 0 || n > 1000000) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+int TextMode(int page, int source, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        TDocumentText doc(file);
+        auto start = std::chrono::steady_clock::now();
+        // Storing changes nothing in the text; it gives the text layer's page count.
+        std::string text = doc.GetText(page, static_cast<uint8_t>(source), source == 1);
+        auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        int pages = doc.PageCount;
+        if (source != 1) {
+            TWkPdfDocument pdf;
+            pages = pdf.LoadFromFile(file) ? pdf.PageCount() : 0;
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::printf("# %s\t%d\t%.0f\n", file.c_str(), pages, elapsed);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool text = false;
+    int page = 1, source = 1;
+    TRecognitionOptions options = 0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--text") {
+            text = true;
+        } else if (a == "--source") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], source) || (source != 1 && source != 2)) return Usage();
+        } else if (a == "--page") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], page)) return Usage();
+        } else if (a == "--guides") {
+            options |= ooGuides;
+        } else if (a == "--declarations") {
+            options |= ooDeclarations;
+        } else if (a == "--dynamic") {
+            options |= ooDynamicRules;
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return Usage();
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty()) return Usage();
+    if (text) return TextMode(page, source, files);
+    if ((options & (ooGuides | ooDeclarations)) == 0) options |= ooDeclarations;
+    return RecognizeMode(options, files);
+}

@@ -1,0 +1,155 @@
+#include "pagetext/DocumentText.h"
+
+#include "ControleUtils.h"
+#include "KivText.h"
+#include "KivUtils.h"
+#include "ground/OcrPatterns.h"
+#include "pagetext/PageText.h"
+#include "pdf/WkPdfDocument.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class LockGuard {
+public:
+    explicit LockGuard(std::mutex* m) : m_(m) {
+        if (m_) m_->lock();
+    }
+    ~LockGuard() {
+        if (m_) m_->unlock();
+    }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    std::mutex* m_;
+};
+
+// Removes the OCR output file however the request ends.
+class OutputFile {
+public:
+    explicit OutputFile(std::string name) : name_(std::move(name)) {}
+    ~OutputFile() { unlink(name_.c_str()); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+std::string OcrOutputName() { return MakeTempFileName(GetTempDir(), "qel", ".txt"); }
+
+}  // namespace
+
+std::string ReadOcrOutput(const std::string& fileName) {
+    TStringList lines;
+    lines.LoadFromFile(fileName);
+    return Utf8ToAnsi(lines.Text());
+}
+
+int TDocumentText::RunOcrProgram(const std::string& program, const std::vector<std::string>& args) {
+    // One OCR thread per program: parallel folder scans already fill the cores.
+    return RunAndWait(program, args, std::string(), {"OMP_THREAD_LIMIT=1"});
+}
+
+std::string TDocumentText::GetText(int page, uint8_t source, bool store) {
+    std::string result;
+    TextSource = source;
+    if (source == 1)
+        result = TextLayer(page, store);
+    else if (source == 2)
+        result = Ocr(page, store);
+    if (!result.empty() && IsDebug()) WriteDebugDump();
+    return result;
+}
+
+std::string TDocumentText::TextLayer(int page, bool store) {
+    LockGuard lock(Lock);
+    TWkPdfDocument doc;
+    doc.LoadFromFile(FileName);
+    doc.SelectPage(page);
+    std::string text = Utf16ToAnsi(LayoutPageText(doc));
+    if (store) {
+        Text = text;
+        PageCount = doc.PageCount();
+    }
+    return text;
+}
+
+std::string TDocumentText::Ocr(int page, bool store) {
+    std::string result;
+    LockGuard lock(Lock);
+    try {
+        OutputFile txt(OcrOutputName());
+        const std::string dir = GetProgramFolder();
+        const std::string pageText = std::to_string(page);
+        LumetraFound = FileExists(dir + kLumetra);
+
+        std::string program;
+        std::vector<std::string> args;
+        auto pdf2txtocrArgs = [&](bool rotated) {
+            std::vector<std::string> a = {"-firstpage", pageText, "-lastpage", pageText};
+            if (rotated) a.insert(a.end(), {"-rotate", "90"});
+            a.insert(a.end(), {"-ocr", "-lang", "por", FileName, txt.Name()});
+            return a;
+        };
+        if (LumetraFound && ForceLumetra) {
+            OcrEngine = oeLumetra;
+            program = dir + kLumetra;
+            args = {"-page", pageText, "-pdf", FileName, "-txt", txt.Name(), "-doc"};
+            std::string digits = OnlyDigits(OcrDocument);
+            if (!digits.empty()) args.push_back(digits);
+        } else {
+            OcrEngine = oePdf2TxtOcr;
+            program = dir + kPdf2TxtOcr;
+            args = pdf2txtocrArgs(false);
+        }
+        RunOcrProgram(program, args);
+
+        if (FileExists(txt.Name())) {
+            result = ReadOcrOutput(txt.Name());
+            if (OcrEngine == oePdf2TxtOcr && IsGarbledText(result)) {
+                // Perhaps a page scanned sideways: read it once more turned.
+                RunOcrProgram(program, pdf2txtocrArgs(true));
+                if (FileExists(txt.Name())) result = ReadOcrOutput(txt.Name());
+            }
+            if (store) OcrText = result;
+        }
+    } catch (...) {
+        Text.clear();
+        OcrText.clear();
+        ExtraText.clear();
+    }
+    return result;
+}
+
+void TDocumentText::WriteDebugDump() {
+    try {
+        std::string part = std::filesystem::path(OcrOutputName()).filename().string();
+        TStringList dump;
+        if (TextSource == 2) {
+            part = "(_OCR)" + part;
+            dump.SetText(OcrText + ExtraText);
+        } else {
+            part = "(_Text)" + part;
+            dump.SetText(Text + ExtraText);
+        }
+        dump.SaveToFile(GetProgramFolder() + part);
+    } catch (const std::exception& e) {
+        // A lost copy of the text must not lose the document itself.
+        const std::string message = std::string("GetText: debug dump not written: ") + e.what();
+        if (OnLogError)
+            OnLogError(message);
+        else
+            std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Getting one page's text of a document: the PDF's own text layer laid out
+// as character-grid lines, or an OCR program run on the page. Holds the
+// recognition engine's text fields; the engine derives from this class.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum TOcrEngine : uint8_t { oeNone = 0, oePdf2TxtOcr = 1, oeLumetra = 2 };
+
+class TDocumentText {
+public:
+    static constexpr const char* kPdf2TxtOcr = "pdf2txtocr";   // in the program folder
+    static constexpr const char* kLumetra = "Lumetra";
+
+    explicit TDocumentText(std::string fileName = {}) : FileName(std::move(fileName)) {}
+    virtual ~TDocumentText() = default;
+
+    // Page (1-based) of FileName from source 1 (text layer) or 2 (OCR); any
+    // other source gives the empty text. Store keeps the text in Text and
+    // PageCount (source 1) or OcrText (source 2). Lines end with CR LF.
+    // Errors of the PDF layer reach the caller; OCR failures are swallowed
+    // and clear Text, OcrText and ExtraText.
+    virtual std::string GetText(int page, uint8_t source, bool store);
+
+    // Whether recognition debugging is on (the engine reads its setting);
+    // in debug mode each non-empty text is also dumped in the program folder.
+    virtual bool IsDebug() { return false; }
+
+    bool LumetraFound = false;
+    bool ForceLumetra = false;
+    std::string FileName;        // path of the document, as the file system names it
+    std::string Text;            // page-1 text layer
+    std::string OcrText;         // last OCR text of page 1
+    int PageCount = 0;
+    std::mutex* Lock = nullptr;  // optional, not owned: serialises PDF and OCR use
+    uint8_t TextSource = 0;
+    std::string ExtraText;
+    uint8_t OcrEngine = oeNone;
+    std::string OcrDocument;     // the account's CNPJ or CPF; its digits go to Lumetra
+
+    // Where failures that do not reach the caller are reported (the debug
+    // dump that cannot be written); standard error when unset.
+    std::function<void(const std::string&)> OnLogError;
+
+protected:
+    // Starts an OCR program and waits for it; returns its exit code or -1.
+    // Tests replace it to watch the calls.
+    virtual int RunOcrProgram(const std::string& program, const std::vector<std::string>& args);
+
+private:
+    std::string TextLayer(int page, bool store);
+    std::string Ocr(int page, bool store);
+    void WriteDebugDump();
+};
+
+// Reads an OCR output file: its lines joined with CR LF after each, from
+// UTF-8 to Windows-1252; the empty text when any byte sequence is not valid
+// UTF-8.
+std::string ReadOcrOutput(const std::string& fileName);
