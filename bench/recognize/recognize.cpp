@@ -1,14 +1,25 @@
 // recognize: diagnostic driver of recognition, for tests and benchmarks.
 //
+//   recognize [--guides] [--declarations] [--dynamic] FILE...
+//
+// runs the whole engine on each file (declarations unless a family is
+// named, as the agent does) and prints one line per file, fields separated
+// by TAB: file, kind number, kind name, taxpayer document, period
+// (yyyy-mm-dd, empty when none), due date (likewise), amount (with a "."
+// decimal point), parameter list, text source, OCR engine, milliseconds.
+//
 //   recognize --text [--source 1|2] [--page N] FILE...
 //
 // prints, for each file, the page's text exactly as the engine gets it
 // (default page 1 from the text layer), then "# " file TAB page count TAB
 // milliseconds. The OCR programs are looked for in this program's folder.
+#include "KivDate.h"
+#include "engine/Reconhecimento.h"
 #include "pagetext/DocumentText.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +29,46 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: recognize --text [--source 1|2] [--page N] FILE...\n");
+    std::fprintf(stderr,
+                 "usage: recognize [--guides] [--declarations] [--dynamic] FILE...\n"
+                 "       recognize --text [--source 1|2] [--page N] FILE...\n");
     return 2;
+}
+
+// A field of the line: tabs and line breaks would break the format.
+std::string Field(std::string s) {
+    for (char& c : s)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
+
+std::string Amount(Currency v) {
+    const bool negative = v < 0;
+    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
+    return buf;
+}
+
+int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        TReconhecimento engine(file);
+        engine.SetOptions(options);
+        engine.UseOcr = true;
+        auto start = std::chrono::steady_clock::now();
+        engine.Execute();
+        auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const TGuia& g = engine.Guia;
+        const std::string line = Field(file) + "\t" + std::to_string(g.TipoGuia) + "\t" +
+                                 (g.TipoGuia < KindCount ? KindNames[g.TipoGuia] : "") + "\t" + Field(g.Documento) +
+                                 "\t" + IsoDate(g.Periodo) + "\t" + IsoDate(g.Vencimento) + "\t" + Amount(g.Valor) +
+                                 "\t" + Field(g.Descricao) + "\t" + std::to_string(engine.TextSource) + "\t" +
+                                 std::to_string(engine.OcrEngine) + "\t" + std::to_string(std::llround(elapsed)) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    return 0;
 }
 
 bool ParseInt(const char* s, int& v) {
@@ -53,6 +102,7 @@ int TextMode(int page, int source, const std::vector<std::string>& files) {
 int main(int argc, char** argv) {
     bool text = false;
     int page = 1, source = 1;
+    TRecognitionOptions options = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -62,12 +112,20 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc || !ParseInt(argv[++i], source) || (source != 1 && source != 2)) return Usage();
         } else if (a == "--page") {
             if (i + 1 >= argc || !ParseInt(argv[++i], page)) return Usage();
+        } else if (a == "--guides") {
+            options |= ooGuides;
+        } else if (a == "--declarations") {
+            options |= ooDeclarations;
+        } else if (a == "--dynamic") {
+            options |= ooDynamicRules;
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return Usage();
         } else {
             files.push_back(a);
         }
     }
-    if (!text || files.empty()) return Usage();
-    return TextMode(page, source, files);
+    if (files.empty()) return Usage();
+    if (text) return TextMode(page, source, files);
+    if ((options & (ooGuides | ooDeclarations)) == 0) options |= ooDeclarations;
+    return RecognizeMode(options, files);
 }

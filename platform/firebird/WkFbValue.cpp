@@ -253,7 +253,7 @@ std::string TFbValue::Origin() const {
     return "\"" + RelationName + "\".\"" + SqlName + "\"";
 }
 
-void TFbValue::Clear() {
+void TFbVariant::Clear() {
     kind_ = TFbValueKind::Null;
     text_.clear();
     int_ = 0;
@@ -261,58 +261,50 @@ void TFbValue::Clear() {
     dbl_ = 0;
 }
 
-void TFbValue::AsString(std::string_view v) {
+void TFbVariant::AsString(std::string_view v) {
     Clear();
     kind_ = TFbValueKind::Text;
     text_.assign(v);
 }
 
-void TFbValue::SetScaled(int64_t v, int scale) {
+void TFbVariant::SetScaled(int64_t v, int scale) {
     Clear();
     kind_ = TFbValueKind::Integer;
     int_ = v;
     scale_ = scale;
 }
 
-void TFbValue::AsDouble(double v) {
+void TFbVariant::AsDouble(double v) {
     Clear();
     kind_ = TFbValueKind::Double;
     dbl_ = v;
 }
 
-void TFbValue::AsDateTime(TDateTime v) {
+void TFbVariant::AsDateTime(TDateTime v) {
     Clear();
     kind_ = TFbValueKind::TimeStamp;
     dbl_ = v;
 }
 
-void TFbValue::AsDate(TDateTime v) {
+void TFbVariant::AsDate(TDateTime v) {
     Clear();
     kind_ = TFbValueKind::Date;
     dbl_ = std::trunc(v);
 }
 
-void TFbValue::AsTime(TDateTime v) {
+void TFbVariant::AsTime(TDateTime v) {
     Clear();
     kind_ = TFbValueKind::Time;
     dbl_ = std::fabs(v - std::trunc(v));
 }
 
-void TFbValue::AsBoolean(bool v) {
+void TFbVariant::AsBoolean(bool v) {
     Clear();
     kind_ = TFbValueKind::Boolean;
     int_ = v ? 1 : 0;
 }
 
-void TFbValue::Assign(const TFbValue& o) {
-    kind_ = o.kind_;
-    text_ = o.text_;
-    int_ = o.int_;
-    scale_ = o.scale_;
-    dbl_ = o.dbl_;
-}
-
-std::string TFbValue::AsString() const {
+std::string TFbVariant::AsString() const {
     switch (kind_) {
     case TFbValueKind::Null: return {};
     case TFbValueKind::Text: return text_;
@@ -326,7 +318,7 @@ std::string TFbValue::AsString() const {
     return {};
 }
 
-double TFbValue::AsDouble() const {
+double TFbVariant::AsDouble() const {
     switch (kind_) {
     case TFbValueKind::Null: return 0;
     case TFbValueKind::Integer:
@@ -342,7 +334,7 @@ double TFbValue::AsDouble() const {
     }
 }
 
-int64_t TFbValue::AsInt64() const {
+int64_t TFbVariant::AsInt64() const {
     if (kind_ == TFbValueKind::Integer && scale_ == 0) return int_;
     if (kind_ == TFbValueKind::Boolean) return int_;
     if (kind_ == TFbValueKind::Text) {
@@ -353,15 +345,15 @@ int64_t TFbValue::AsInt64() const {
     return std::llround(AsDouble());
 }
 
-int TFbValue::AsInteger() const { return static_cast<int>(AsInt64()); }
+int TFbVariant::AsInteger() const { return static_cast<int>(AsInt64()); }
 
-double TFbValue::AsCurrency() const {
+double TFbVariant::AsCurrency() const {
     if (kind_ == TFbValueKind::Integer && scale_ <= 0 && scale_ >= -4)
         return static_cast<double>(int_) / static_cast<double>(Pow10(-scale_));
     return std::round(AsDouble() * 10000.0) / 10000.0;
 }
 
-TDateTime TFbValue::AsDateTime() const {
+TDateTime TFbVariant::AsDateTime() const {
     switch (kind_) {
     case TFbValueKind::Null: return 0;
     case TFbValueKind::Text: {
@@ -373,7 +365,7 @@ TDateTime TFbValue::AsDateTime() const {
     }
 }
 
-bool TFbValue::AsBoolean() const {
+bool TFbVariant::AsBoolean() const {
     switch (kind_) {
     case TFbValueKind::Null: return false;
     case TFbValueKind::Text: {
@@ -385,3 +377,19 @@ bool TFbValue::AsBoolean() const {
     default: return AsDouble() != 0;
     }
 }
+
+int TFbVariant::Compare(const TFbVariant& o) const {
+    if (IsNull() || o.IsNull()) return IsNull() == o.IsNull() ? 0 : (IsNull() ? -1 : 1);
+    auto numeric = [](TFbValueKind k) { return k != TFbValueKind::Text && k != TFbValueKind::Null; };
+    if (numeric(kind_) && numeric(o.kind_)) {
+        if (kind_ == TFbValueKind::Integer && o.kind_ == TFbValueKind::Integer && scale_ == o.scale_)
+            return int_ < o.int_ ? -1 : (int_ > o.int_ ? 1 : 0);
+        const double a = AsDouble(), b = o.AsDouble();
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const std::string a = AsString(), b = o.AsString();
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool TFbVariant::operator==(const TFbVariant& o) const { return Compare(o) == 0; }

@@ -120,30 +120,60 @@ TFbDatabase::~TFbDatabase() {
     for (auto* s : statements_) s->db_ = nullptr;
 }
 
+namespace {
+
+// Words of CREATE DATABASE clauses; quoted texts ('..' or "..") are one word
+// without their quotes.
+std::vector<std::string> ClauseWords(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) <= 0x20) { ++i; continue; }
+        if (c == '=') { words.emplace_back("="); ++i; continue; }
+        if (c == '\'' || c == '"') {
+            std::string w;
+            size_t j = i + 1;
+            while (j < text.size()) {
+                if (text[j] == c) {
+                    if (j + 1 < text.size() && text[j + 1] == c) { w += c; j += 2; continue; }
+                    break;
+                }
+                w += text[j++];
+            }
+            words.push_back(w);
+            i = j + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) > 0x20 && text[j] != '=') ++j;
+        words.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+// A "name=value" line: a single word before the "=".
+bool IsNameValueLine(const std::string& line) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string name = TrimStr(line.substr(0, eq));
+    return !name.empty() && name.find_first_of(" \t'\"") == std::string::npos;
+}
+
+}  // namespace
+
 std::string TFbDatabase::BuildDpb(bool forCreate) const {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     bool dialectGiven = false;
+    std::string clauses;
     for (const auto& raw : Params) {
         const std::string line = TrimStr(raw);
         if (line.empty()) continue;
         std::string name, value;
-        if (forCreate && line.find('=') == std::string::npos) {
-            // CREATE DATABASE clause forms: USER 'x', PASSWORD 'y', PAGE_SIZE [=] n,
-            // DEFAULT CHARACTER SET cs.
-            const std::string up = Upper(line);
-            auto rest = [&](size_t n) { return Unquote(line.substr(n)); };
-            if (up.rfind("USER ", 0) == 0) { AddDpbString(dpb, isc_dpb_user_name, rest(5)); continue; }
-            if (up.rfind("PASSWORD ", 0) == 0) { AddDpbString(dpb, isc_dpb_password, rest(9)); continue; }
-            if (up.rfind("PAGE_SIZE", 0) == 0) {
-                std::string v = TrimStr(line.substr(9));
-                if (!v.empty() && v[0] == '=') v = TrimStr(v.substr(1));
-                AddDpbInt(dpb, isc_dpb_page_size, std::atoi(v.c_str()));
-                continue;
-            }
-            if (up.rfind("DEFAULT CHARACTER SET ", 0) == 0) {
-                AddDpbString(dpb, isc_dpb_set_db_charset, rest(22));
-                continue;
-            }
+        if (forCreate && !IsNameValueLine(line)) {
+            clauses += " " + line;
+            continue;
         }
         WkFb::SplitParam(line, "isc_dpb_", name, value);
         if (name == "user_name" || name == "user") AddDpbString(dpb, isc_dpb_user_name, value);
@@ -157,6 +187,38 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
         else if (name == "connect_timeout") AddDpbInt(dpb, isc_dpb_connect_timeout, std::atoi(value.c_str()));
         else if (name == "force_write") AddDpbInt(dpb, isc_dpb_force_write, std::atoi(value.c_str()));
         else throw EFbError("Unknown connection parameter: " + line);
+    }
+    // CREATE DATABASE clauses: USER u, PASSWORD p, PAGE_SIZE [=] n,
+    // DEFAULT CHARACTER SET cs, SET NAMES cs, LENGTH [=] n [PAGES].
+    const std::vector<std::string> w = ClauseWords(clauses);
+    for (size_t i = 0; i < w.size();) {
+        const std::string k = Upper(w[i]);
+        auto next = [&](size_t at) -> std::string {
+            if (at >= w.size()) throw EFbError("Incomplete database clause: " + k);
+            return w[at];
+        };
+        auto number = [&]() {
+            size_t at = i + 1;
+            if (at < w.size() && w[at] == "=") ++at;
+            const int v = std::atoi(next(at).c_str());
+            i = at + 1;
+            return v;
+        };
+        if (k == "USER") { AddDpbString(dpb, isc_dpb_user_name, next(i + 1)); i += 2; }
+        else if (k == "PASSWORD") { AddDpbString(dpb, isc_dpb_password, next(i + 1)); i += 2; }
+        else if (k == "PAGE_SIZE") AddDpbInt(dpb, isc_dpb_page_size, number());
+        else if (k == "LENGTH") {
+            number();
+            if (i < w.size() && (Upper(w[i]) == "PAGES" || Upper(w[i]) == "PAGE")) ++i;
+        } else if (k == "DEFAULT" && i + 3 < w.size() && Upper(w[i + 1]) == "CHARACTER" && Upper(w[i + 2]) == "SET") {
+            AddDpbString(dpb, isc_dpb_set_db_charset, w[i + 3]);
+            i += 4;
+        } else if (k == "SET" && i + 2 < w.size() && Upper(w[i + 1]) == "NAMES") {
+            AddDpbString(dpb, isc_dpb_lc_ctype, w[i + 2]);
+            i += 3;
+        } else {
+            throw EFbError("Unknown database clause: " + w[i]);
+        }
     }
     if (!dialectGiven) AddDpbInt(dpb, isc_dpb_sql_dialect, SQLDialect);
     return dpb;

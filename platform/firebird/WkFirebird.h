@@ -49,24 +49,11 @@ enum TFbStatementType {
 // Column kinds as they reach the program.
 enum class TFbValueKind { Null, Text, Integer, Double, Date, Time, TimeStamp, Boolean };
 
-// One value: a fetched column or a statement parameter. Numeric columns of
-// scale s hold an integer of 10^-s units (NUMERIC(15,2) 12.34 is 1234, scale -2).
-class TFbValue {
+// One value of any column kind. Numeric values of scale s hold an integer of
+// 10^-s units (NUMERIC(15,2) 12.34 is 1234, scale -2). Also the cell type of
+// the data-set layer's records.
+class TFbVariant {
 public:
-    // ---- metadata (columns: from the server; parameters: what the server expects) ----
-    std::string Name;          // alias of a column, upper-case name of a parameter
-    std::string RelationName;  // table of a column, empty for expressions
-    std::string SqlName;       // column name in its table
-    std::string OwnerName;
-    short SqlType = 0;         // server type code without the nullable bit
-    short SqlSubType = 0;
-    short SqlScale = 0;
-    short SqlLength = 0;       // bytes
-    bool Nullable = true;
-    // "RELATION"."COLUMN" when the column comes from a table, else empty.
-    std::string Origin() const;
-
-    // ---- value ----
     TFbValueKind Kind() const { return kind_; }
     bool IsNull() const { return kind_ == TFbValueKind::Null; }
     // Conversions. Numbers use ',' as decimal separator, dates dd/mm/yyyy.
@@ -91,7 +78,12 @@ public:
     void AsDate(TDateTime v);
     void AsTime(TDateTime v);
     void AsBoolean(bool v);
-    void Assign(const TFbValue& other);          // copies the value only
+    void Assign(const TFbVariant& other) { *this = other; }
+
+    // Order of two values: NULL first, numbers and dates by value, texts by
+    // bytes (or the caller's comparison), mixed kinds by their texts.
+    int Compare(const TFbVariant& other) const;
+    bool operator==(const TFbVariant& other) const;
 
 private:
     TFbValueKind kind_ = TFbValueKind::Null;
@@ -99,6 +91,24 @@ private:
     int64_t int_ = 0;
     int scale_ = 0;
     double dbl_ = 0;   // Double, and Date/Time/TimeStamp as TDateTime
+};
+
+// A fetched column or a statement parameter: a value with its metadata.
+class TFbValue : public TFbVariant {
+public:
+    // Columns: from the server; parameters: what the server expects.
+    std::string Name;          // alias of a column, upper-case name of a parameter
+    std::string RelationName;  // table of a column, empty for expressions
+    std::string SqlName;       // column name in its table
+    std::string OwnerName;
+    short SqlType = 0;         // server type code without the nullable bit
+    short SqlSubType = 0;
+    short SqlScale = 0;
+    short SqlLength = 0;       // bytes
+    bool Nullable = true;
+    // "RELATION"."COLUMN" when the column comes from a table, else empty.
+    std::string Origin() const;
+    using TFbVariant::Assign;
 };
 
 class TFbTransaction;

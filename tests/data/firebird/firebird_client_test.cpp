@@ -277,3 +277,39 @@ TEST_F(FirebirdClient, StatementsNeedAnActiveTransactionAndFailuresLeaveTheConne
 }
 
 }  // namespace
+
+namespace {
+
+// CREATE DATABASE clauses as a script gives them, on one line or several.
+TEST(FirebirdCreate, ClauseParametersReachTheNewDatabase) {
+    struct Case { std::vector<std::string> params; int pageSize; const char* charset; };
+    const std::string u = FbTestEnv::User(), p = FbTestEnv::Password();
+    const Case cases[] = {
+        {{" USER '" + u + "' PASSWORD '" + p + "' PAGE_SIZE = 8192 DEFAULT CHARACTER SET WIN1252"}, 8192, "WIN1252"},
+        {{"USER \"" + u + "\"", "PASSWORD \"" + p + "\"", "PAGE_SIZE 4096"}, 4096, "NONE"},
+        {{"user_name=" + u, "isc_dpb_password=" + p, "page_size=16384"}, 16384, "NONE"},
+    };
+    FbTestEnv::TempFolder folder;
+    for (const auto& c : cases) {
+        TFbDatabase db;
+        db.DatabaseName = folder.DatabaseName("create.fdb");
+        db.Params = c.params;
+        db.CreateDatabase();
+        TFbTransaction tr(&db);
+        tr.StartTransaction();
+        TFbSQL q(&db, &tr);
+        q.SetSQL("select MON$PAGE_SIZE, (select trim(RDB$CHARACTER_SET_NAME) from RDB$DATABASE) from MON$DATABASE");
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields(0).AsInteger(), c.pageSize);
+        EXPECT_EQ(q.Fields(1).AsString(), c.charset);
+        q.Close();
+        tr.Commit();
+        db.DropDatabase();
+    }
+    TFbDatabase bad;
+    bad.DatabaseName = folder.DatabaseName("bad.fdb");
+    bad.Params = {"USER '" + u + "' PASSWORD"};
+    EXPECT_THROW(bad.CreateDatabase(), EFbError);
+}
+
+}  // namespace

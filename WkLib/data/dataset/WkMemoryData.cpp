@@ -1,0 +1,48 @@
+#include "dataset/WkMemoryData.h"
+
+#include <algorithm>
+
+#include "KivText.h"
+
+void TMemoryData::EmptyTable() {
+    if (!Active()) return;
+    Cancel();
+    ClearRecords();
+    First();
+}
+
+void TMemoryData::SortOnFields(std::string_view fieldNames, bool caseInsensitive, bool descending) {
+    if (!Active()) throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
+    CheckBrowseMode();
+    std::vector<TField*> keys;
+    const std::string names(fieldNames);
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find(';', start);
+        if (end == std::string::npos) end = names.size();
+        const std::string n = Trim(names.substr(start, end - start));
+        if (!n.empty()) keys.push_back(&FieldByName(n));
+        start = end + 1;
+    }
+    if (keys.empty()) return;
+    const TBookmark current = GetBookmark();
+    auto compare = [&](const TRecord& a, const TRecord& b) {
+        for (TField* f : keys) {
+            const TFbVariant& x = a.values[f->Index()];
+            const TFbVariant& y = b.values[f->Index()];
+            int c;
+            if (!x.IsNull() && !y.IsNull() && x.Kind() == TFbValueKind::Text && y.Kind() == TFbValueKind::Text) {
+                c = caseInsensitive ? AnsiCompareText(x.AsString(), y.AsString()) : x.AsString().compare(y.AsString());
+                c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+            } else {
+                c = x.Compare(y);
+            }
+            if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    std::stable_sort(records_.begin(), records_.end(), compare);
+    for (int i = 0; i < RecordCount(); ++i)
+        if (records_[i].id == current) SetCurrent(i);
+    DataEvent(deDataSetChange);
+}

@@ -1,0 +1,376 @@
+#include "export/CustomExportData.h"
+
+#include "ControleUtils.h"
+#include "KivText.h"
+#include "KivTypes.h"
+#include "MD5Digest2002.h"
+#include "export/ExportText.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> kTransactionParams = {"read_committed", "rec_version", "nowait"};
+
+// The value of every "senha" member replaced, so the data log never holds
+// a password.
+std::string MaskPasswords(const std::string& data) {
+    static const std::string key = "\"senha\":\"";
+    std::string out;
+    size_t from = 0;
+    while (true) {
+        size_t at = data.find(key, from);
+        if (at == std::string::npos) break;
+        size_t start = at + key.size();
+        size_t end = start;
+        while (end < data.size() && data[end] != '"') end += (data[end] == '\\') ? 2 : 1;
+        out.append(data, from, start - from);
+        out += "***";
+        from = std::min(end, data.size());
+    }
+    out.append(data, from, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+TdmCustomExportData::TdmCustomExportData() {
+    Transaction.SetDefaultDatabase(&Database);
+    Transaction.Params = kTransactionParams;
+    Database.DefaultTransaction = &Transaction;
+    Database.SQLDialect = 3;
+    FTransaction.SetDefaultDatabase(&FDataBase);
+    FTransaction.Params = kTransactionParams;
+    FDataBase.DefaultTransaction = &FTransaction;
+    FDataBase.SQLDialect = 3;
+    IdHTTP.UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; Maxthon)";
+    IdHTTP.Accept = "text/html, */*";
+    IdHTTP.CacheControl = "no-cache";
+    IdHTTP.Connection = "Keep-Alive";
+    IdHTTP.AllowCookies = true;
+}
+
+TdmCustomExportData::~TdmCustomExportData() {
+    if (Upload) {
+        int index = -1, instance = 0;
+        {
+            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
+            index = Upload->UpIndex;
+            instance = Upload->Instancia;
+            if (RemoveUpload) RemoveUpload(index);
+            Upload = nullptr;
+        }
+        std::string line = std::string(KindName()) + ": [" + IntToStr(instance) + "] Index(" + IntToStr(index) + ")";
+        ShowInMonitor(line + " Destroy.");
+        if (Debug) LogToFile(line + " Destroy ");
+    }
+    try {
+        DisconnectDatabases();
+    } catch (...) {
+    }
+}
+
+void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
+    ProductDatabasePath = s.ProductDatabasePath;
+    Documento = s.Documento;
+    User = s.Usuario;
+    Token = s.ChaveAcesso;
+    SincronizaCliente = s.SincronizaCliente;
+    SincronizaObrigacao = s.SincronizaObrigacao;
+    SincronizaImposto = s.SincronizaImposto;
+    ImpostoDesde = s.ImpostoDesde;
+    Version = s.Version;
+    Debug = s.Debug;
+    HasModule8 = s.HasModule8;
+    HasModule9 = s.HasModule9;
+    ServiceUrl = s.ServiceUrl;
+    Proxy = s.Proxy;
+    ProductDatabasePassword = s.DefaultFbPassword;
+}
+
+void TdmCustomExportData::CopyLocalConnection(const TdmFireBird& localDb) {
+    LocalDatabaseName = localDb.FDataBase.DatabaseName;
+    LocalDatabaseParams = localDb.FDataBase.Params;
+}
+
+std::string TdmCustomExportData::LinePrefix() const {
+    int instance = Upload ? Upload->Instancia : 0;
+    int index = Upload ? Upload->UpIndex : -1;
+    return std::string(KindName()) + " [" + IntToStr(instance) + "] UpIndex:" + IntToStr(index);
+}
+
+void TdmCustomExportData::SetStatus(bool running, bool posted, bool finished) {
+    if (!Upload) return;
+    Upload->Status.Posted = posted;
+    Upload->Status.Running = running;
+    Upload->Status.Finished = finished;
+}
+
+void TdmCustomExportData::LogToFile(const std::string& text) {
+    if (!Log) return;
+    try {
+        Log->WriteLog(text);
+    } catch (const std::exception&) {
+        // A log that cannot be written never changes the outcome of an upload.
+    }
+}
+
+void TdmCustomExportData::ShowInMonitor(const std::string& text) {
+    if (!Log) return;
+    try {
+        Log->ShowInMonitor(text);
+    } catch (const std::exception&) {
+    }
+}
+
+std::string TdmCustomExportData::JsonValue(std::string_view text) { return ::JsonValue(text); }
+
+// ---- Databases ----
+
+void TdmCustomExportData::ConnectDatabases() {
+    if (!ProductDatabasePath.empty()) {
+        Database.DatabaseName = ProductDatabasePath;
+        Database.Params = {"user_name=SYSDBA", "password=" + ProductDatabasePassword};
+        Database.Open();
+        if (Database.Connected()) Transaction.StartTransaction();
+    }
+    FDataBase.DatabaseName = LocalDatabaseName;
+    FDataBase.Params = LocalDatabaseParams;
+    FDataBase.Open();
+}
+
+void TdmCustomExportData::DisconnectDatabases() {
+    if (FTransaction.InTransaction()) FTransaction.Rollback();
+    if (FDataBase.Connected()) FDataBase.Close();
+    if (Transaction.InTransaction()) Transaction.Rollback();
+    if (Database.Connected()) Database.Close();
+}
+
+// ---- FILES ----
+
+template <class F>
+auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TFbSQL&>())) {
+    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    if (FTransaction.InTransaction()) FTransaction.Rollback();
+    FTransaction.StartTransaction();
+    TFbSQL sql(&FDataBase, &FTransaction);
+    try {
+        return run(sql);
+    } catch (...) {
+        sql.Close();
+        try {
+            if (FTransaction.InTransaction()) FTransaction.Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool TdmCustomExportData::FilesHasKey(const std::string& key) {
+    const std::string hash = MD5StringHex(key);
+    return WithLocalDb([&](TFbSQL& sql) {
+        sql.SetSQL("select HASH from files where HASH = :HASH");
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ExecQuery();
+        bool found = !sql.Eof() && sql.FieldByName("HASH").AsString() == hash;
+        sql.Close();
+        FTransaction.Rollback();
+        return found;
+    });
+}
+
+bool TdmCustomExportData::FilesHasEitherKey(const std::string& key1, const std::string& key2) {
+    std::vector<std::string> keys;
+    if (key1 != key2) {
+        if (!Trim(key1).empty()) keys.push_back(key1);
+        if (!Trim(key2).empty()) keys.push_back(key2);
+    } else {
+        keys.push_back(key1);
+    }
+    if (keys.empty()) return false;
+    if (keys.size() == 1) return FilesHasKey(keys[0]);
+    const std::string hash1 = MD5StringHex(keys[0]);
+    const std::string hash2 = MD5StringHex(keys[1]);
+    return WithLocalDb([&](TFbSQL& sql) {
+        sql.SetSQL("select HASH from files where (HASH = :HASH1) or (HASH = :HASH2)");
+        sql.ParamByName("HASH1").AsString(hash1);
+        sql.ParamByName("HASH2").AsString(hash2);
+        sql.ExecQuery();
+        bool found = false;
+        if (!sql.Eof()) {
+            std::string h = sql.FieldByName("HASH").AsString();
+            found = h == hash1 || h == hash2;
+        }
+        sql.Close();
+        FTransaction.Rollback();
+        return found;
+    });
+}
+
+void TdmCustomExportData::FilesRecord(const std::string& key, const std::string& note) {
+    const std::string hash = MD5StringHex(key);
+    std::string parametro, comentario;
+    SplitFilesNote(note, parametro, comentario);
+    WithLocalDb([&](TFbSQL& sql) {
+        sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
+                   "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");
+        sql.ParamByName("MODULO").AsString(KindName());
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ParamByName("PARAMETRO").AsString(parametro);
+        sql.ParamByName("COMENTARIO").AsString(comentario);
+        sql.ExecQuery();
+        FTransaction.Commit();
+    });
+}
+
+void TdmCustomExportData::FilesDelete(const std::string& key) {
+    const std::string hash = MD5StringHex(key);
+    WithLocalDb([&](TFbSQL& sql) {
+        sql.SetSQL(" delete from FILES where HASH = :HASH ");
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ExecQuery();
+        FTransaction.Commit();
+    });
+}
+
+// ---- Upload text and form ----
+
+std::string TdmCustomExportData::GetData() {
+    if (built_ || !CachedData.empty()) return CachedData;
+    builtData_ = BuildData();
+    built_ = true;
+    CachedData = UploadKeyText(builtData_);
+    ShowInMonitor(LinePrefix() + ": Preparando dados para envio deste módulo.");
+    return CachedData;
+}
+
+std::string TdmCustomExportData::WireData() {
+    if (!built_) GetData();
+    return UploadWireText(builtData_);
+}
+
+std::string TdmCustomExportData::GatewayURL() { return GatewayUrl(ServiceUrl); }
+
+std::unique_ptr<TMultipartForm> TdmCustomExportData::CreateMultiPartFormData() {
+    if (Modulo == ekNone) throw EKivException("Propriedade \"Modulo\" precisa ser informada");
+    auto form = std::make_unique<TMultipartForm>();
+    form->AddFormField("MAX_FILE_SIZE", "67108864");
+    form->AddFormField("VERSION_VANTOR_DESKTOP", Version);
+    form->AddFormField("COMPUTER_NAME", GetComputerNameStr());
+    form->AddFormField("DOCUMENTO", Documento);
+    form->AddFormField("USER", User);
+    form->AddFormField("TOKEN", Token);
+    form->AddFormField("MODULO", KindName());
+    form->AddFormField("DATA", WireData());
+    form->AddFormField("COUNT", IntToStr(Count));
+    return form;
+}
+
+bool TdmCustomExportData::CheckResult(const std::string& reply, std::string& message) {
+    if (Pos("RETURN:POSITIVE", reply) > 0) {
+        message = LinePrefix() + " enviado com sucesso";
+        ShowInMonitor(LinePrefix() + ": foi enviado com sucesso.");
+        return true;
+    }
+    message = std::string(KindName()) + reply;
+    ShowInMonitor(LinePrefix() + ": Erro ao enviar este módulo.");
+    return false;
+}
+
+// ---- Export ----
+
+void TdmCustomExportData::DoExport() {
+    SetStatus(true, false, false);
+    std::unique_ptr<TMultipartForm> form;
+    try {
+        ConnectDatabases();
+        std::string data = GetData();
+        bool skipped = false;
+        try {
+            form = CreateMultiPartFormData();
+            if (Dedupe && FilesHasKey(data)) skipped = true;
+            if (!HasData) skipped = true;
+        } catch (const std::exception& e) {
+            form.reset();
+            std::string line = std::string(ExportKindName(Upload ? Upload->Kind : Modulo)) +
+                               " CreateMultiPartFormData Erro força o Jump(" +
+                               IntToStr(Upload ? Upload->UpIndex : -1) + "):" + e.what();
+            LogToFile(line);
+            ShowInMonitor(line);
+            skipped = true;
+        }
+        if (skipped) {
+            SetStatus(false, false, true);
+        } else {
+            form->Close();
+            ApplyProxy(Proxy, IdHTTP);
+            std::string line = LinePrefix() + ": Enviando dados para o Vantor.";
+            ShowInMonitor(line);
+            if (Debug) LogToFile(line);
+            std::string reply = IdHTTP.Post(GatewayURL(), form->ContentType(), form->Body());
+            std::string message;
+            bool ok = CheckResult(reply, message);
+            if (Upload) Upload->Status.Succeeded = ok;
+            if (ok) FilesRecord(GetData(), "");
+            LogToFile(message);
+            if (Debug) WriteDataLog();
+            SetStatus(false, true, true);
+        }
+        DisconnectDatabases();
+        form.reset();
+    } catch (const std::exception& e) {
+        try {
+            DisconnectDatabases();
+        } catch (...) {
+        }
+        std::string line = std::string(KindName()) + " PostData Erro(" + IntToStr(Upload ? Upload->UpIndex : -1) +
+                           "):" + e.what();
+        LogToFile(line);
+        ShowInMonitor(line);
+        if (Debug) {
+            try {
+                WriteDataLog();
+            } catch (...) {
+            }
+        }
+        form.reset();
+        if (Upload) {
+            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
+            if (RemoveUpload) RemoveUpload(Upload->UpIndex);
+            Upload = nullptr;
+        }
+        throw;
+    }
+}
+
+// ---- Data log ----
+
+std::string TdmCustomExportData::DataLogFileName() {
+    std::string folder = (ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder) + "Log/Data/";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return folder + FormatDateTime("yyyy-mm-dd-hh-nn-ss-zzz", Now()) + "-" + KindName() + ".data.log";
+}
+
+void TdmCustomExportData::WriteDataLog() {
+    std::lock_guard<std::recursive_mutex> lock(IniLock ? *IniLock : ownLock_);
+    std::string fileName = DataLogFileName();
+    bool succeeded = Upload && Upload->Status.Succeeded;
+    std::string text = "VERSION:" + Version + "\r\nMODULO:" + KindName() + "\r\nCOUNT:" + IntToStr(Count) +
+                       "\r\n" + (succeeded ? "RESULT UPLOAD: SUCESS" : "RESULT UPLOAD: FAIL") + "\r\n" +
+                       MaskPasswords(GetData()) + "\r\n";
+    int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw EFCreateError("Não foi possível criar o arquivo " + fileName);
+    fchmod(fd, 0600);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (done < text.size()) throw EInOutError("Não foi possível gravar o arquivo " + fileName);
+}

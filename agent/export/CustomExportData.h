@@ -1,0 +1,128 @@
+#pragma once
+// Base of every export module: one module runs one queued task on a worker
+// thread. It connects to the other products' database and to the local
+// state database, builds the upload text once, skips an upload whose exact
+// text was already sent, posts the multipart form to the gateway, judges the
+// reply, records the sent text in FILES and writes the logs.
+//
+// Subclasses set Modulo in their constructor, supply BuildData (which also
+// sets Count) and CheckResult, and may add file parts in
+// CreateMultiPartFormData.
+//
+// The scheduler fills the fields below (ApplySettings copies the settings
+// snapshot), calls DoExport once and deletes the module.
+#include "control/AgentSettings.h"
+#include "export/ExportTypes.h"
+#include "firebird/WkFirebird.h"
+#include "http/HttpClient.h"
+#include "http/MultipartForm.h"
+#include "localdb/dmFireBird.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TLogCenter;
+
+class TdmCustomExportData {
+public:
+    TdmCustomExportData();
+    // When Upload is still set: under the queue lock, removes the task from
+    // the queue (RemoveUpload), then logs "<kind>: [<instance>] Index(<n>) Destroy.".
+    virtual ~TdmCustomExportData();
+    TdmCustomExportData(const TdmCustomExportData&) = delete;
+    TdmCustomExportData& operator=(const TdmCustomExportData&) = delete;
+
+    // ---- Components ----
+    TFbDatabase Database;        // the other products' database
+    TFbTransaction Transaction;
+    TFbDatabase FDataBase;       // the local state database
+    TFbTransaction FTransaction;
+    THttpClient IdHTTP;          // the gateway client; tests may shorten its timeouts
+
+    // ---- Fields ----
+    std::string ProductDatabasePath;   // empty = do not connect it
+    std::string ProductDatabasePassword = DefaultLocalFbPassword;   // SYSDBA's password there
+    std::string Token;                 // CHAVE_ACESSO
+    std::string Documento;             // DOCUMENTO
+    std::string User;                  // USUARIO
+    std::string Version;
+    TExportKind Modulo = ekNone;
+    int Count = 0;                     // records in the upload, set by BuildData
+    TLogCenter* Log = nullptr;         // not owned
+    TUpload* Upload = nullptr;         // not owned
+    std::string CachedData;            // the upload text once built (key form)
+    std::recursive_mutex* LocalDbLock = nullptr;   // shared by every module
+    bool Debug = false;
+    bool HasModule9 = false;
+    bool HasModule8 = false;
+    bool SincronizaCliente = false;
+    bool SincronizaObrigacao = false;
+    bool SincronizaImposto = false;
+    TDateTime ImpostoDesde = 0;
+    bool Dedupe = true;
+    bool HasData = true;
+
+    // Where the local database is (copied from the local database module).
+    std::string LocalDatabaseName;
+    std::vector<std::string> LocalDatabaseParams;
+    // The web service and the proxy.
+    std::string ServiceUrl;
+    TProxySettings Proxy;
+    // The scheduler's queue lock and removal, and its INI lock (which also
+    // guards the data log). RemoveUpload is called with the queue lock held.
+    std::recursive_mutex* QueueLock = nullptr;
+    std::function<void(int upIndex)> RemoveUpload;
+    std::recursive_mutex* IniLock = nullptr;
+    std::string ProgramFolder;         // ends with "/"; empty = GetProgramFolder()
+
+    // Copies the worker's settings snapshot.
+    void ApplySettings(const TAgentSettings& s);
+    // Copies the local database module's connection name and parameters.
+    void CopyLocalConnection(const TdmFireBird& localDb);
+
+    // ---- Operations ----
+    void DoExport();
+    void ConnectDatabases();
+    void DisconnectDatabases();
+
+    bool FilesHasKey(const std::string& key);
+    bool FilesHasEitherKey(const std::string& key1, const std::string& key2);
+    void FilesRecord(const std::string& key, const std::string& note);
+    void FilesDelete(const std::string& key);
+
+    void LogToFile(const std::string& text);
+    void ShowInMonitor(const std::string& text);
+    void WriteDataLog();
+    static std::string JsonValue(std::string_view text);
+
+    // ---- Overridable ----
+    virtual std::unique_ptr<TMultipartForm> CreateMultiPartFormData();
+    virtual std::string GatewayURL();
+    // The upload text in its key form (UTF-8, "%" doubled), built once.
+    virtual std::string GetData();
+    virtual std::string BuildData() = 0;
+    virtual bool CheckResult(const std::string& reply, std::string& message);
+    virtual std::string StoreFileName() { return "Store.md5"; }
+
+    // The upload text as it goes out in DATA (UTF-8, "%" as built).
+    std::string WireData();
+
+    // "<kind> [<instance>] UpIndex:<n>" of the lines of a module.
+    std::string LinePrefix() const;
+    const char* KindName() const { return ExportKindName(Modulo); }
+
+protected:
+    // The path of the data log written now; with its folder created.
+    std::string DataLogFileName();
+
+private:
+    template <class F>
+    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TFbSQL&>()));
+    void SetStatus(bool running, bool posted, bool finished);
+    std::string builtData_;
+    bool built_ = false;
+    std::recursive_mutex ownLock_;   // when the scheduler gave no lock
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The agent's local state database "DATA.FDB" in <program folder>Log/Data/,
+// served by the local Firebird server: created when missing, brought to the
+// newest schema by the versioned scripts, and fed once from the text stores
+// of earlier versions ("Store.md5", "StoreFolders.md5").
+//
+// After PrepareLocalDatabase, FDataBase is disconnected and holds the
+// connection name and parameters every export module and window copies to
+// open connections of its own.
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "firebird/WkFirebird.h"
+#include "isql/WkIBSQLObj.h"
+#include "scripts/WkScriptsSQL.h"
+
+class TLogCenter;
+
+// Defaults of the "vantor.ini" settings that replace texts once built in:
+// the server administrator's password used when no local password is
+// configured, and the text put in front of a configured password before it
+// is fingerprinted.
+inline constexpr const char* DefaultLocalFbPassword = "plumtrain";
+inline constexpr const char* DefaultLocalFbPasswordSeed = "quartzfield";
+
+// The password of the local connection: the default password when nothing
+// is configured, else the first 8 characters, in lower case, of the MD5
+// fingerprint of seed + configured.
+std::string DeriveLocalFbPassword(const std::string& configured,
+                                  const std::string& defaultPassword = DefaultLocalFbPassword,
+                                  const std::string& seed = DefaultLocalFbPasswordSeed);
+
+// Set while the local database is being prepared: nothing is dispatched
+// to worker threads meanwhile.
+extern std::atomic<bool> LocalDbBusy;
+
+// Shows a message box with an error icon (the windows provide it; tests
+// record what would be shown).
+using TLocalDbNotifier = std::function<void(const std::string& caption, const std::string& text)>;
+
+class TdmFireBird {
+public:
+    // programFolder ends with "/"; empty means GetProgramFolder().
+    explicit TdmFireBird(const std::string& programFolder = "");
+    ~TdmFireBird();
+    TdmFireBird(const TdmFireBird&) = delete;
+    TdmFireBird& operator=(const TdmFireBird&) = delete;
+
+    std::string Port = "3050";          // TCP port of the local server
+    TLogCenter* Log = nullptr;          // not owned
+    // The connection password (DeriveLocalFbPassword of the settings); the
+    // database is created with it too. Never written to a log.
+    std::string LocalFbPassword = DefaultLocalFbPassword;
+    std::string UserName = "SYSDBA";
+    TLocalDbNotifier Notifier;
+
+    // Components; FDataBase is what the export modules copy.
+    TFbDatabase FDataBase;
+    TFbTransaction FTransaction;
+    TFbTransaction DefaultTrans;
+    TFbTransaction DDLTrans;
+    TFbSQL SQL;
+    TWkIBSQLObj IBSQLObj;
+    TWkScriptsSQL Scripts;
+
+    std::string DataFolder() const { return programFolder_ + "Log/Data/"; }
+    // "localhost/" + port + ":" + folder + "DATA.FDB".
+    std::string ConnectionName() const;
+
+    // Creates, upgrades, reconnects, migrates and disconnects. Errors
+    // propagate; LocalDbBusy is cleared on every path.
+    void PrepareLocalDatabase();
+    // Creates DATA.FDB; a failure is shown through the notifier, never raised.
+    void CreateLocalDatabase();
+    // Connects, finds the schema version and runs the newer scripts.
+    bool UpgradeLocalDatabase(const std::string& connectionName);
+    // Position of the named transaction in FDataBase's list, or -1.
+    int TransactionIndex(const std::string& name) const;
+    void MigrateStoreMd5();
+    void MigrateStoreFoldersMd5();
+
+private:
+    std::vector<std::string> ConnectParams() const;
+    void EnsureDataFolder() const;
+    void Migrate(const std::string& storeName, char separator, const std::string& sql, const std::string& table,
+                 const std::function<void(const std::vector<std::string>&)>& bind);
+    void LogText(const std::string& text);
+    std::string programFolder_;
+};

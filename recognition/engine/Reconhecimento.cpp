@@ -1,0 +1,142 @@
+#include "engine/Reconhecimento.h"
+
+#include "ControleUtils.h"
+#include "KivUtils.h"
+#include "ini/IniFile.h"
+#include "KivDate.h"
+#include "KivText.h"
+#include "custom/CustomKind.h"
+
+namespace {
+
+std::string UpperExtension(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return AnsiUpperCase(fileName.substr(dot));
+}
+
+}  // namespace
+
+TReconhecimento::TReconhecimento(std::string fileName) : TDocumentText(std::move(fileName)) {
+    ClearGuia(Guia);
+    ClearRuleDeclaration(MatchedRule);
+}
+
+TReconhecimento::~TReconhecimento() = default;
+
+bool TReconhecimento::IsDebug() {
+    if (DebugAnswer.empty()) {
+        std::string folder = ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder;
+        if (!folder.empty() && folder.back() != '/') folder += '/';
+        DebugAnswer = TIniFile(folder + "connection.ini").ReadString("TRAMOLIS", "DEBUG") == "SIM" ? "SIM" : "NAO";
+    }
+    return DebugAnswer == "SIM";
+}
+
+std::string TReconhecimento::GetText(int page, uint8_t source, bool store) {
+    if (!store) {
+        auto it = passPages_.find({page, source});
+        if (it != passPages_.end()) {
+            TextSource = source;
+            return it->second;
+        }
+    }
+    ++PageRequests;
+    std::string s = PageSource ? PageSource->GetText(*this, page, source, store)
+                               : TDocumentText::GetText(page, source, store);
+    if (!store && (source == 1 || source == 2)) passPages_[{page, source}] = s;
+    return s;
+}
+
+void TReconhecimento::Execute() {
+    if (OnStart) OnStart(*this);
+    try {
+        passPages_.clear();
+        const std::string ext = UpperExtension(FileName);
+        if (ext == ".PDF") {
+            Text = GetText(1, 1, true);
+        } else if (ext == ".XML") {
+            TStringList lines;
+            lines.LoadFromFile(FileName);
+            Text = Utf8ToAnsi(lines.Text());
+        }
+        Guia = Analyse();
+        if (OnFinish) OnFinish(*this);
+    } catch (...) {
+        try {
+            if (OnFinish) OnFinish(*this);
+        } catch (...) {
+        }
+    }
+}
+
+TGuia TReconhecimento::ParseByKind(const std::string& t) {
+    passPages_.clear();
+    TGuia r;
+    ClearGuia(r);
+    const uint8_t k = IdentifyKind(t);
+    if (TParseRoutine routine = ParseRoutineOf(k)) {
+        switch (k) {
+            case 7: case 27: case 33: case 36: case 37: case 41: case 42:
+            case 45: case 47: case 48: case 54: case 65:
+                routine(*this, t + ExtraText, r);
+                break;
+            case 17: routine(*this, ExtraText + t, r); break;
+            default: routine(*this, t, r); break;
+        }
+    }
+    r.Texto = t + ExtraText;
+    r.TextoOCR = OcrText;
+    return r;
+}
+
+bool TReconhecimento::GuideComplete(const TGuia& r) const {
+    if (r.TipoGuia == 0 || r.Documento.empty()) return false;
+    if (r.Valor == 0 && IsGuia(r.TipoGuia)) return false;
+    if (r.Periodo == 0 || r.Vencimento == 0) return false;
+    if (!IsGuia(r.TipoGuia) && !IsCustomRuleComplete(r, MatchedRule)) return false;
+    return OnlyDigits(r.Documento).size() > 1;
+}
+
+bool TReconhecimento::DeclarationComplete(const TGuia& r) const {
+    if (r.TipoGuia == 0 || r.Documento.empty()) return false;
+    if (r.Periodo == 0) return false;
+    // Today five years on; on 29 February the bound is 28 February.
+    const TDateTime upper = IncMonth(DateOf(Date()), 60);
+    if (r.Periodo < EncodeDate(2010, 1, 1) || r.Periodo > upper) return false;
+    if (!IsDeclaracao(r.TipoGuia)) return false;
+    return OnlyDigits(r.Documento).size() > 1;
+}
+
+TGuia TReconhecimento::Analyse() {
+    constexpr int64_t TenThousand = 10000LL * 10000LL;   // 10,000.00 in ten-thousandths
+    TGuia r = ParseByKind(Text);
+    bool g = GuideComplete(r);
+    bool d = DeclarationComplete(r);
+
+    if (HasVCRuntime140() && g && (r.Valor >= TenThousand || (r.TipoGuia == 20 && r.Identificacao.empty())) &&
+        OcrEngine != oeLumetra) {
+        ForceLumetra = true;
+        g = false;
+    }
+
+    if (!g && !d) {
+        if (UpperExtension(FileName) == ".PDF") OcrText = GetText(1, 2, true);
+        if (!OcrText.empty()) {
+            r = ParseByKind(OcrText);
+            g = GuideComplete(r);
+            d = DeclarationComplete(r);
+            if (HasVCRuntime140() && g && (r.Valor >= TenThousand || r.Identificacao.empty()) &&
+                OcrEngine != oeLumetra)
+                g = false;
+            if (r.TipoGuia != 0 && r.TipoGuia != 74 && LumetraFound && UseOcr && OcrEngine == oePdf2TxtOcr && !g &&
+                !d) {
+                ForceLumetra = true;
+                OcrText = GetText(1, 2, true);
+                if (!OcrText.empty()) r = ParseByKind(OcrText);
+            }
+        }
+    }
+    return r;
+}

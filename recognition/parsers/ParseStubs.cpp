@@ -1,0 +1,90 @@
+// Placeholders for the parse routines not built yet: each gives the cleared
+// record. A kind's real routine replaces its line here.
+#include "parsers/ParseRoutines.h"
+
+#include <set>
+
+namespace {
+void Placeholder(TGuia& guia) { ClearGuia(guia); }
+std::set<int>& Stubs() { static std::set<int> s; return s; }
+struct TStubMark { explicit TStubMark(int k) { Stubs().insert(k); } };
+}  // namespace
+
+#define WK_PARSE_STUB(kind, name) \
+    static TStubMark stub##kind(kind); \
+    void name(TReconhecimento&, const std::string&, TGuia& guia) { Placeholder(guia); }
+
+WK_PARSE_STUB(1, ParseGPS)
+WK_PARSE_STUB(2, ParseSimplesNacional)
+WK_PARSE_STUB(3, ParseFGTS)
+WK_PARSE_STUB(4, ParseFGTSRescisao)
+WK_PARSE_STUB(5, ParseDARF)
+WK_PARSE_STUB(6, ParseISSSaoPaulo)
+WK_PARSE_STUB(7, ParseICMSSaoPaulo)
+WK_PARSE_STUB(8, ParseICMSMinasGerais)
+WK_PARSE_STUB(9, ParseICMSRioDeJaneiro)
+WK_PARSE_STUB(10, ParseICMSRoraima)
+WK_PARSE_STUB(11, ParseICMSPiaui)
+WK_PARSE_STUB(12, ParseICMSMaranhao)
+WK_PARSE_STUB(13, ParseICMSMatoGrosso)
+WK_PARSE_STUB(14, ParseICMSParana)
+WK_PARSE_STUB(15, ParseICMSEspiritoSanto)
+WK_PARSE_STUB(16, ParseTFLFMunBeloHorizonte)
+WK_PARSE_STUB(17, ParseTFLFMunContagem)
+WK_PARSE_STUB(18, ParseTFEPMunBeloHorizonte)
+WK_PARSE_STUB(19, ParseTFE)
+WK_PARSE_STUB(20, ParseBoleto)
+WK_PARSE_STUB(21, ParseDARFPrevidenciario)
+WK_PARSE_STUB(22, ParseICMSBahia)
+WK_PARSE_STUB(23, ParseDARFDomestica)
+WK_PARSE_STUB(24, ParseGNRE)
+WK_PARSE_STUB(25, ParseDividaAtivaMunicipio)
+WK_PARSE_STUB(26, ParseDCTF)
+WK_PARSE_STUB(27, ParseDIRF)
+WK_PARSE_STUB(28, ParseDEFIS)
+WK_PARSE_STUB(29, ParseDSUPMunSaoPaulo)
+WK_PARSE_STUB(30, ParseDIFPapelImune)
+WK_PARSE_STUB(31, ParseDIMOB)
+WK_PARSE_STUB(32, ParseDMED)
+WK_PARSE_STUB(33, ParseECD)
+WK_PARSE_STUB(34, ParseECF)
+WK_PARSE_STUB(35, ParseEFDContribuicoes)
+WK_PARSE_STUB(36, ParseEFDFiscalICMSIPISaoPaulo)
+WK_PARSE_STUB(37, ParseDCTFWeb)
+WK_PARSE_STUB(38, ParseDeSTDA)
+WK_PARSE_STUB(39, ParseDIMESantaCatarina)
+WK_PARSE_STUB(40, ParseGIASaoPaulo)
+WK_PARSE_STUB(41, ParseGIAST)
+WK_PARSE_STUB(42, ParseDIPAMMunSaoPaulo)
+WK_PARSE_STUB(43, ParseDECLAN_IPMRioDeJaneiro)
+WK_PARSE_STUB(44, ParseDAPIMinasGerais)
+WK_PARSE_STUB(45, ParseDESMunBeloHorizonte)
+WK_PARSE_STUB(46, ParseVAFMinasGerais)
+WK_PARSE_STUB(47, ParseEncerramentoFiscalMunSaoJoseRioPretoTomador)
+WK_PARSE_STUB(48, ParseEncerramentoFiscalMunSaoJoseRioPretoPrestador)
+WK_PARSE_STUB(49, ParseEFD_REINF)
+WK_PARSE_STUB(50, ParseSEFIP)
+WK_PARSE_STUB(51, ParseRAIS)
+WK_PARSE_STUB(52, ParseSINTEGRA)
+WK_PARSE_STUB(53, ParsePGDAS)
+WK_PARSE_STUB(54, ParseSIMEI)
+WK_PARSE_STUB(55, ParseCOAFCreci)
+WK_PARSE_STUB(56, ParseCOAFCFC)
+WK_PARSE_STUB(57, ParseESocialRetornoTotalizadores)
+WK_PARSE_STUB(58, ParseDMA_BAHIA)
+WK_PARSE_STUB(59, ParseDAM_AMAZONAS)
+WK_PARSE_STUB(60, ParseDAMEMunPraiaGrande)
+WK_PARSE_STUB(61, ParseGIICMS_AMAZONAS)
+WK_PARSE_STUB(62, ParseDMD_BAHIA)
+WK_PARSE_STUB(63, ParseDIF_TOCANTINS)
+WK_PARSE_STUB(64, ParseGIAM_TOCANTINS)
+WK_PARSE_STUB(65, ParseDIEF_PARA)
+WK_PARSE_STUB(66, ParseDIEF_MARANHAO)
+WK_PARSE_STUB(67, ParseESocialRetornoSerie4000)
+WK_PARSE_STUB(69, ParseDAIMunSaoPaulo)
+WK_PARSE_STUB(70, ParseDIRBI)
+WK_PARSE_STUB(71, ParseIVA_EFD_ICMS_IPI)
+WK_PARSE_STUB(72, ParseIVA_EFD_CONTRIBUICOES)
+WK_PARSE_STUB(73, ParseIVA_ECD)
+
+bool IsParseStub(uint8_t kind) { return Stubs().count(kind) > 0; }

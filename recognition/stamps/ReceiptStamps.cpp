@@ -1,0 +1,121 @@
+#include "stamps/ReceiptStamps.h"
+
+#include "KivUtils.h"
+#include "KivText.h"
+#include "engine/Reconhecimento.h"
+#include "ground/FieldPrimitives.h"
+#include "ground/OcrPatterns.h"
+
+const char* const StampDateTimePattern =
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
+
+namespace {
+std::string OcrPattern(const char* w) { return BuildOcrRegex(w, 0, false); }
+std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
+
+const char* const DateTail =
+    ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
+
+std::string SerproReceiptNumber(const std::string& text) {
+    const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
+    const char* sep = "([^a-zA-Z0-9\\n\\r ]{1,2})";
+    const char* d2 = "[0-9oO°l|]{2}";
+    // six pairs; the last separator may be up to three characters, line breaks included
+    const std::string six = head + d2 + sep + d2 + sep + d2 + sep + d2 + sep + d2 + "([^a-zA-Z0-9]{1,3})" + d2 + ")";
+    std::string r = Repaired(RegexGroup(six, text, 0, 3));
+    if (!r.empty()) return r;
+    std::string five = head;
+    for (int i = 0; i < 5; ++i) five += std::string(d2) + sep;
+    five += ")";
+    r = Repaired(RegexGroup(five, text, 0, 3));
+    if (!r.empty()) return r;
+    r = Repaired(RegexGroup("(" + OcrPattern("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
+    if (!r.empty()) return r;
+    static const std::string hash = "([A-Za-z0-9\\.]{33,36})(.*?)([A-Za-z0-9\\.]{23,26}[-]{1}[A-Za-z0-9]{1})";
+    return Repaired(RegexGroup(hash, text, 0, 1) + RegexGroup(hash, text, 0, 3));
+}
+}  // namespace
+
+TDateTime ReadStampDateTime(const std::string& dt, const std::string& tmIn) {
+    std::string tm = tmIn;
+    const int p1 = Pos(":", tm);
+    if (p1 > 0) tm[static_cast<size_t>(p1 - 1)] = '|';
+    const int p2 = Pos(":", tm);
+    const int day = StrToIntDef(Copy(dt, 1, 2), 0);
+    const int month = StrToIntDef(Copy(dt, 4, 2), 0);
+    const int year = StrToIntDef(Copy(dt, 7, 4), 0);
+    const int hour = StrToIntDef(Copy(tm, 1, p1 - 1), 0);
+    const int minute = StrToIntDef(Copy(tm, p1 + 1, 2), 0);
+    const int second = StrToIntDef(Copy(tm, p2 + 1, 2), 0);
+    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+}
+
+std::string StampParams(const std::string& dt, const std::string& tm, TDateTime period) {
+    const TDateTime stamp = ReadStampDateTime(dt, tm);
+    if (stamp <= period) return {};
+    return "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" + FormatDateTime("hh:nn:ss", stamp) +
+           ";";
+}
+
+void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params, TDateTime period) {
+    params.clear();
+    try {
+        const std::string p1 = "(" + OcrPattern("Receptor") + "[\\s]{1,3}" + OcrPattern("SERPRO") + DateTail;
+        std::string dt = Repaired(RegexGroup(p1, text, 0, 3));
+        std::string tm = Repaired(RegexGroup(p1, text, 0, 7));
+        if (dt.empty()) {
+            dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
+            tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
+        }
+        params = StampParams(dt, tm, period);
+        std::string r = SerproReceiptNumber(text);
+        if (r.empty()) {
+            text += GetText(2, TextSource, false);
+            r = SerproReceiptNumber(text);
+        }
+        if (!r.empty()) params += "RECIBO=" + Trim(r);
+    } catch (...) {
+        params.clear();
+    }
+}
+
+void TReconhecimento::ExtractWebReceipt(const std::string& text, std::string& params, TDateTime period) {
+    params.clear();
+    try {
+        const std::string p =
+            "(" + OcrPattern("Seu IP") +
+            ")(.*?)([0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3}[\\.][0-9oO°l|]{1,3})(.*?)"
+            "([0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{4})(.*?)"
+            "([0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9\\n\\r ]{1,2})[0-9oO°l|]{2})";
+        params = StampParams(Repaired(RegexGroup(p, text, 0, 5)), Repaired(RegexGroup(p, text, 0, 9)), period);
+    } catch (...) {
+        params.clear();
+    }
+}
+
+void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::string& params, TDateTime period) {
+    params.clear();
+    try {
+        const std::string p1 = "(" + OcrPattern("transmissao") + ")(.*?)(" + OcrPattern("declaracao") + "|" + OcrPattern("brasilia") +
+                               DateTail;
+        std::string dt = Repaired(RegexGroup(p1, text, 0, 5));
+        std::string tm = Repaired(RegexGroup(p1, text, 0, 9));
+        if (dt.empty()) {
+            dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
+            tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
+        }
+        params = StampParams(dt, tm, period);
+        const std::string head = "(" + OcrPattern("recibo") + ")(.*?)(";
+        std::string r = Repaired(RegexGroup(head +
+                                                "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})"
+                                                "[0-9oO°l|]{5}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{7}([^a-zA-Z0-9 ]{1,2})"
+                                                "[0-9oO°l|]{1})",
+                                            text, 0, 3));
+        if (r.empty()) r = Repaired(RegexGroup(head + "[0-9oO°l|]{15,19})", text, 0, 3));
+        if (!r.empty()) params += "RECIBO=" + r;
+    } catch (...) {
+        params.clear();
+    }
+}

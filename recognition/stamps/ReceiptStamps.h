@@ -1,0 +1,18 @@
+#pragma once
+// Reading a delivery stamp (date and time texts) into the DATA_BAIXA and
+// HORA_BAIXA entries of a parameter list. The three receipt operations are
+// methods of the engine (engine/Reconhecimento.h).
+#include <string>
+
+#include "KivDate.h"
+
+// The stamp of the repaired date text dt and time text tm. Throws
+// EConvertError when the date or time does not exist.
+TDateTime ReadStampDateTime(const std::string& dt, const std::string& tm);
+// "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=hh:nn:ss;" when the stamp is later than
+// period, else empty. Throws as ReadStampDateTime.
+std::string StampParams(const std::string& dt, const std::string& tm, TDateTime period);
+
+// The pattern of the first date followed anywhere by a time (group 1 the
+// date, group 5 the time).
+extern const char* const StampDateTimePattern;

@@ -1,0 +1,297 @@
+// The engine's passes (text layer, OCR, second OCR program), its failure
+// handling and the completeness tests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "FakePageSource.h"
+#include "KivDate.h"
+#include "TestPdf.h"
+#include "engine/Reconhecimento.h"
+
+namespace {
+
+// A custom rule that recognises "ALFA BRAVO CHARLIE DELTA ECHO" and reads a
+// CNPJ and a dd/mm/yyyy period after "PERIODO".
+std::unique_ptr<TRuleDeclaration> TestRule() {
+    auto rule = std::make_unique<TRuleDeclaration>();
+    TRuleDeclarationRecord& d = rule->Data;
+    d.Keywords = {"ALFA", "BRAVO", "CHARLIE", "DELTA", "ECHO"};
+    d.DocumentSearch = "S";
+    d.DocumentType = 0;
+    d.PeriodLabelBefore = "PERIODO";
+    d.PeriodFormat = 1;
+    d.ActiveFlag = "1";
+    d.DueDateMode = "4";
+    return rule;
+}
+
+const std::string Recognised = "ALFA BRAVO CHARLIE DELTA ECHO\r\n";
+const std::string Complete = Recognised + "CNPJ 11.222.333/0001-81\r\nPERIODO 31/01/2024\r\n";
+const std::string Unrelated = "Nothing to see in this page at all\r\n";
+
+struct EngineFixture : ::testing::Test {
+    std::shared_ptr<TFakePageSource> pages = std::make_shared<TFakePageSource>();
+    std::vector<TKindRule> noRules;
+    std::unique_ptr<TReconhecimento> engine;
+
+    void SetUp() override {
+        Clock::SetFixed(EncodeDate(2024, 6, 10));
+        engine = Make("/tmp/doc.pdf");
+    }
+    void TearDown() override { Clock::Reset(); }
+
+    std::unique_ptr<TReconhecimento> Make(const std::string& file) {
+        auto e = std::make_unique<TReconhecimento>(file);
+        e->PageSource = pages;
+        e->Rules.PdfDeclarations = &noRules;
+        e->Rules.Guides = &noRules;
+        e->SetOptions(ooDeclarations | ooDynamicRules);
+        e->DynamicRules.Add(TestRule());
+        return e;
+    }
+};
+
+TEST_F(EngineFixture, CompleteTextLayerRunsNoOcr) {
+    pages->TextLayer[1] = Complete;
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 68);
+    EXPECT_EQ(engine->Guia.Documento, "11222333000181");
+    EXPECT_EQ(pages->Count(2), 0);
+    EXPECT_TRUE(engine->OcrText.empty());
+    EXPECT_EQ(engine->OcrEngine, oeNone);
+}
+
+TEST_F(EngineFixture, KindZeroOnTextLayerAsksOcrOnce) {
+    pages->TextLayer[1] = Unrelated;
+    pages->Ocr[1] = Complete;
+    pages->LumetraPresent = true;
+    engine->UseOcr = true;
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 68);
+    EXPECT_EQ(engine->Guia.TextoOCR, Complete);
+    // page 1 stored from the OCR, then the custom kind's last-page fetch
+    ASSERT_GE(pages->Requests.size(), 2u);
+    EXPECT_EQ(pages->Requests[1].Source, 2);
+    EXPECT_TRUE(pages->Requests[1].Store);
+    EXPECT_FALSE(engine->ForceLumetra);
+}
+
+TEST_F(EngineFixture, KindZeroOnBothPassesRunsNoSecondOcr) {
+    pages->TextLayer[1] = Unrelated;
+    pages->Ocr[1] = Unrelated;
+    pages->LumetraPresent = true;
+    engine->UseOcr = true;
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 0);
+    EXPECT_EQ(pages->Count(2), 1);
+    EXPECT_FALSE(engine->ForceLumetra);
+}
+
+TEST_F(EngineFixture, RecognisedButIncompleteOcrTriesLumetra) {
+    struct Case {
+        bool lumetraPresent, useOcr;
+        int expectedOcrRequests;
+        uint8_t expectedKind;
+    };
+    for (const Case c : {Case{true, true, 2, 68}, Case{true, false, 1, 68}, Case{false, true, 1, 68}}) {
+        pages = std::make_shared<TFakePageSource>();
+        engine = Make("/tmp/doc.pdf");
+        pages->TextLayer[1] = Unrelated;
+        pages->Ocr[1] = Recognised;   // kind 68, but no taxpayer and no period
+        pages->Lumetra[1] = Complete;
+        pages->LumetraPresent = c.lumetraPresent;
+        engine->UseOcr = c.useOcr;
+        engine->Execute();
+        int stored = 0;
+        for (const auto& r : pages->Requests) stored += r.Source == 2 && r.Store;
+        EXPECT_EQ(stored, c.expectedOcrRequests) << c.lumetraPresent << c.useOcr;
+        EXPECT_EQ(engine->Guia.TipoGuia, c.expectedKind);
+        if (c.expectedOcrRequests == 2) {
+            EXPECT_EQ(engine->OcrEngine, oeLumetra);
+            EXPECT_EQ(engine->Guia.Documento, "11222333000181");
+        } else {
+            EXPECT_TRUE(engine->Guia.Documento.empty());
+        }
+    }
+}
+
+TEST_F(EngineFixture, ThrowingPageSourceLeavesClearedRecordAndFiresFinish) {
+    pages->ThrowOnTextLayer = true;
+    int started = 0, finished = 0;
+    engine->OnStart = [&](TReconhecimento&) { ++started; };
+    engine->OnFinish = [&](TReconhecimento&) { ++finished; };
+    EXPECT_NO_THROW(engine->Execute());
+    EXPECT_EQ(engine->Guia.TipoGuia, 0);
+    EXPECT_TRUE(engine->Guia.Documento.empty());
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(EngineFixture, ThrowingFinishHandlerDoesNotEscape) {
+    pages->TextLayer[1] = Complete;
+    engine->OnFinish = [](TReconhecimento&) { throw std::runtime_error("handler"); };
+    EXPECT_NO_THROW(engine->Execute());
+}
+
+TEST_F(EngineFixture, NoFamilySelectedStillAsksOcr) {
+    engine->SetOptions(0);
+    pages->TextLayer[1] = Complete;
+    pages->Ocr[1] = Complete;
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 0);
+    EXPECT_EQ(pages->Count(2), 1);
+}
+
+TEST_F(EngineFixture, ExtensionDecidesTheRoad) {
+    struct Case {
+        const char* file;
+        int textLayerRequests;
+    };
+    for (const Case c : {Case{"/tmp/a.pdf", 1}, Case{"/tmp/a.Pdf", 1}, Case{"/tmp/a.PDF", 1}, Case{"/tmp/a.txt", 0},
+                         Case{"/tmp/pdf", 0}}) {
+        pages = std::make_shared<TFakePageSource>();
+        engine = Make(c.file);
+        pages->TextLayer[1] = Complete;
+        engine->Execute();
+        int stored = 0;
+        for (const auto& r : pages->Requests) stored += r.Source == 1 && r.Store;
+        EXPECT_EQ(stored, c.textLayerRequests) << c.file;
+        EXPECT_EQ(engine->Guia.TipoGuia, c.textLayerRequests ? 68 : 0) << c.file;
+    }
+}
+
+TEST(EngineXml, InvalidUtf8GivesEmptyTextAndNoKind) {
+    TTestTempDir dir;
+    const std::string file = dir.File("ret.xml");
+    std::ofstream(file, std::ios::binary) << "<EVTTOTALCONTRIB ID\xC3\x28 <IDEEVENTO>";
+    TReconhecimento e(file);
+    e.SetOptions(ooDeclarations);
+    e.Execute();
+    EXPECT_TRUE(e.Text.empty());
+    EXPECT_EQ(e.Guia.TipoGuia, 0);
+}
+
+TEST(EngineXml, LinesAreJoinedWithCrLfAndConverted) {
+    TTestTempDir dir;
+    const std::string file = dir.File("ret.XML");
+    std::ofstream(file, std::ios::binary) << "<a>S\xC3\xA3o</a>\n<b/>";
+    TReconhecimento e(file);
+    e.SetOptions(ooDeclarations);
+    e.Execute();
+    EXPECT_EQ(e.Text, "<a>São</a>\r\n<b/>\r\n");
+}
+
+TEST(EngineDebug, ReadsConnectionIniOnce) {
+    TTestTempDir dir;
+    struct Case {
+        const char* content;
+        bool debug;
+    };
+    for (const Case c : {Case{"[TRAMOLIS]\r\nDEBUG=SIM\r\n", true}, Case{"[tramolis]\ndebug = SIM\n", true},
+                         Case{"[TRAMOLIS]\nDEBUG=sim\n", false}, Case{"[OTHER]\nDEBUG=SIM\n", false},
+                         Case{"", false}}) {
+        std::ofstream(dir.File("connection.ini"), std::ios::binary | std::ios::trunc) << c.content;
+        TReconhecimento e("/tmp/x.pdf");
+        e.ProgramFolder = dir.Path();
+        EXPECT_EQ(e.IsDebug(), c.debug) << c.content;
+        EXPECT_EQ(e.DebugAnswer, c.debug ? "SIM" : "NAO");
+        std::ofstream(dir.File("connection.ini"), std::ios::binary | std::ios::trunc) << "[TRAMOLIS]\nDEBUG=SIM\n";
+        EXPECT_EQ(e.IsDebug(), c.debug) << "answer is kept";
+    }
+}
+
+struct CompletenessCase {
+    uint8_t kind;
+    const char* document;
+    int y, m, d;
+    bool complete;
+};
+
+TEST(EngineCompleteness, DeclarationDateBoundsAndDocument) {
+    Clock::SetFixed(EncodeDate(2024, 6, 10) + 0.75);
+    TReconhecimento e("/tmp/x.pdf");
+    const CompletenessCase cases[] = {
+        {26, "11.222.333/0001-81", 2009, 12, 31, false},
+        {26, "11.222.333/0001-81", 2010, 1, 1, true},
+        {26, "11.222.333/0001-81", 2029, 6, 10, true},
+        {26, "11.222.333/0001-81", 2029, 6, 11, false},
+        {26, "1", 2020, 1, 31, false},
+        {26, "", 2020, 1, 31, false},
+        {26, "12", 2020, 1, 31, true},
+        {0, "11.222.333/0001-81", 2020, 1, 31, false},
+        {5, "11.222.333/0001-81", 2020, 1, 31, false},
+        {74, "11.222.333/0001-81", 2020, 1, 31, false},
+        {68, "11222333000181", 2020, 1, 31, true},
+    };
+    for (const CompletenessCase& c : cases) {
+        TGuia g;
+        g.TipoGuia = c.kind;
+        g.Documento = c.document;
+        g.Periodo = EncodeDate(c.y, c.m, c.d);
+        EXPECT_EQ(e.DeclarationComplete(g), c.complete) << int(c.kind) << " " << c.document << " " << c.y << c.m << c.d;
+    }
+    TGuia none;
+    none.TipoGuia = 26;
+    none.Documento = "11.222.333/0001-81";
+    EXPECT_FALSE(e.DeclarationComplete(none));
+    Clock::Reset();
+}
+
+TEST(EngineCompleteness, LeapDayUpperBoundAnswers) {
+    Clock::SetFixed(EncodeDate(2024, 2, 29));
+    TReconhecimento e("/tmp/x.pdf");
+    TGuia g;
+    g.TipoGuia = 26;
+    g.Documento = "11.222.333/0001-81";
+    g.Periodo = EncodeDate(2029, 2, 28);
+    EXPECT_TRUE(e.DeclarationComplete(g));
+    g.Periodo = EncodeDate(2029, 3, 2);
+    EXPECT_FALSE(e.DeclarationComplete(g));
+    Clock::Reset();
+}
+
+TEST(EngineCompleteness, GuideNeedsAmountDueDateAndCustomRule) {
+    TReconhecimento e("/tmp/x.pdf");
+    TGuia g;
+    g.TipoGuia = 5;
+    g.Documento = "11.222.333/0001-81";
+    g.Periodo = EncodeDate(2024, 1, 31);
+    g.Vencimento = EncodeDate(2024, 2, 20);
+    g.Valor = 150000;
+    EXPECT_TRUE(e.GuideComplete(g));
+    TGuia noValue = g;
+    noValue.Valor = 0;
+    EXPECT_FALSE(e.GuideComplete(noValue));
+    TGuia noDue = g;
+    noDue.Vencimento = 0;
+    EXPECT_FALSE(e.GuideComplete(noDue));
+    TGuia custom = g;
+    custom.TipoGuia = 68;
+    custom.Valor = 0;
+    EXPECT_FALSE(e.GuideComplete(custom));   // the matched rule is cleared
+    e.MatchedRule.ActiveFlag = "1";
+    e.MatchedRule.DueDateMode = "3";
+    EXPECT_TRUE(e.GuideComplete(custom));
+}
+
+TEST(EngineDispatch, EveryKindHasARoutineAndStubsGiveClearedRecord) {
+    EXPECT_EQ(ParseRoutineOf(0), nullptr);
+    EXPECT_EQ(ParseRoutineOf(74), nullptr);
+    for (int k = 1; k <= 73; ++k) {
+        TParseRoutine routine = ParseRoutineOf(static_cast<uint8_t>(k));
+        ASSERT_NE(routine, nullptr) << k;
+        if (!IsParseStub(static_cast<uint8_t>(k))) continue;
+        TReconhecimento e("/tmp/x.pdf");
+        TGuia g;
+        g.TipoGuia = 3;
+        g.Documento = "x";
+        routine(e, "text", g);
+        EXPECT_EQ(g.TipoGuia, 0) << k;
+        EXPECT_TRUE(g.Documento.empty()) << k;
+    }
+    EXPECT_FALSE(IsParseStub(68));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Delivery-receipt stamps: date and time reading, the period rule, receipt
+// numbers and the page-2 fallback.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FakePageSource.h"
+#include "engine/Reconhecimento.h"
+
+namespace {
+
+enum class Op { Serpro, Web, Transmission };
+
+struct StampCase {
+    const char* name;
+    Op op;
+    const char* text;
+    int py, pm, pd;   // period
+    const char* params;
+};
+
+TEST(ReceiptStamps, Table) {
+    const StampCase cases[] = {
+        {"serpro stamp and six pairs", Op::Serpro,
+         "Recebida pelo Agente Receptor SERPRO em 05/03/2024 as 14:05:09\r\nRecibo: 12.34.56.78.90-12\r\n", 2024, 2,
+         29, "DATA_BAIXA=05/03/2024;HORA_BAIXA=14:05:09;RECIBO=12.34.56.78.90-12"},
+        {"stamp equal to period keeps the number only", Op::Serpro,
+         "Receptor SERPRO 05/03/2024 00:00:00\r\nRecibo: 12.34.56.78.90-12\r\n", 2024, 3, 5,
+         "RECIBO=12.34.56.78.90-12"},
+        {"no date at all", Op::Serpro, "Recibo: 12.34.56.78.90-12 sem carimbo\r\n", 2024, 1, 31, ""},
+        {"impossible date", Op::Serpro, "Receptor SERPRO 31/02/2024 10:00:00\r\nRecibo: 12.34.56.78.90-12\r\n",
+         2024, 1, 31, ""},
+        {"hour 24 fails", Op::Serpro, "Receptor SERPRO 01/03/2024 24:00:00\r\n", 2024, 1, 31, ""},
+        {"nineteen digits", Op::Serpro, "Entregue em 01/03/2024 as 10:20:30\r\nRECIBO 1234567890123456789\r\n", 2024,
+         1, 31, "DATA_BAIXA=01/03/2024;HORA_BAIXA=10:20:30;RECIBO=1234567890123456789"},
+        {"hash lines", Op::Serpro,
+         "Entregue em 01/03/2024 as 10:20:30\r\nABCDEF1234567890ABCDEF1234567890AB\r\n"
+         "ABCDEF1234567890ABCDEF12-3\r\n",
+         2024, 1, 31,
+         "DATA_BAIXA=01/03/2024;HORA_BAIXA=10:20:30;RECIBO=ABCDEF1234567890ABCDEF1234567890ABABCDEF1234567890ABCDEF12-3"},
+        {"web receipt never has a number", Op::Web,
+         "Seu IP: 192.168.0.10 Data: 05/03/2024 Hora: 14:05:09\r\nRecibo: 12.34.56.78.90-12\r\n", 2024, 2, 29,
+         "DATA_BAIXA=05/03/2024;HORA_BAIXA=14:05:09;"},
+        {"web receipt without the IP", Op::Web, "Data: 05/03/2024 Hora: 14:05:09\r\n", 2024, 2, 29, ""},
+        {"transmission", Op::Transmission,
+         "Transmissao da declaracao em 05/03/2024 as 10:11:12\r\nNumero do Recibo: 12.34.12345.1234567-1\r\n", 2024,
+         1, 31, "DATA_BAIXA=05/03/2024;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
+        {"transmission, long number", Op::Transmission,
+         "Data da transmissao: Brasilia, 05/03/2024 as 10:11:12\r\nRecibo 123456789012345\r\n", 2024, 1, 31,
+         "DATA_BAIXA=05/03/2024;HORA_BAIXA=10:11:12;RECIBO=123456789012345"},
+        {"transmission, look-alike digits", Op::Transmission,
+         "transmissao declaracao O5/O3/2024 1O:11:12\r\n", 2024, 1, 31,
+         "DATA_BAIXA=05/03/2024;HORA_BAIXA=10:11:12;"},
+    };
+    for (const StampCase& c : cases) {
+        TReconhecimento e("/tmp/x.pdf");
+        auto pages = std::make_shared<TFakePageSource>();
+        e.PageSource = pages;
+        std::string params = "old";
+        const TDateTime period = EncodeDate(c.py, c.pm, c.pd);
+        switch (c.op) {
+            case Op::Serpro: e.ExtractSerproReceipt(c.text, params, period); break;
+            case Op::Web: e.ExtractWebReceipt(c.text, params, period); break;
+            case Op::Transmission: e.ExtractTransmissionReceipt(c.text, params, period); break;
+        }
+        EXPECT_EQ(params, c.params) << c.name;
+    }
+}
+
+TEST(ReceiptStamps, SerproLooksOnPageTwoOnceFromTheSameSource) {
+    TReconhecimento e("/tmp/x.pdf");
+    auto pages = std::make_shared<TFakePageSource>();
+    pages->Ocr[2] = "Recibo: 98.76.54.32.10-98\r\n";
+    e.PageSource = pages;
+    e.TextSource = 2;
+    std::string params;
+    e.ExtractSerproReceipt("Receptor SERPRO 05/03/2024 14:05:09\r\n", params, 0);
+    EXPECT_EQ(params, "DATA_BAIXA=05/03/2024;HORA_BAIXA=14:05:09;RECIBO=98.76.54.32.10-98");
+    ASSERT_EQ(pages->Requests.size(), 1u);
+    EXPECT_EQ(pages->Requests[0].Page, 2);
+    EXPECT_EQ(pages->Requests[0].Source, 2);
+    EXPECT_FALSE(pages->Requests[0].Store);
+}
+
+TEST(ReceiptStamps, ForceLumetra) {
+    TReconhecimento e("/tmp/x.pdf");
+    EXPECT_FALSE(e.ForceLumetra);
+    e.SetForceLumetra();
+    EXPECT_TRUE(e.ForceLumetra);
+}
+
+}  // namespace
