@@ -13,6 +13,7 @@ TdmControleSettings::TdmControleSettings(std::string programFolder, std::string 
         std::error_code ec;
         programFileName_ = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
     }
+    Version = GetExeFileVersion();
     ConfigureTokenClient(IdHTTP);
 }
 

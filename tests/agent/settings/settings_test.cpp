@@ -179,6 +179,7 @@ TEST(AccessKey, TokenReplyTable) {
 
 }  // namespace
 
+#include "ControleUtils.h"
 #include "control/ControleSettings.h"
 #include "localdb/dmFireBird.h"
 
@@ -253,6 +254,7 @@ TEST_F(SettingsTest, ProxyLoadedUnderTheSettings) {
     EXPECT_FALSE(http.Proxy.BasicAuthentication);
     TAgentSettings snap = c.Snapshot();
     EXPECT_EQ(snap.Proxy.Server, "10.1.1.1");
+    EXPECT_EQ(snap.Version, GetExeFileVersion());
 }
 
 }  // namespace
