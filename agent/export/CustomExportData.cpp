@@ -88,6 +88,12 @@ void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
     HasModule9 = s.HasModule9;
     ServiceUrl = s.ServiceUrl;
     Proxy = s.Proxy;
+    ProductDatabasePassword = s.DefaultFbPassword;
+}
+
+void TdmCustomExportData::CopyLocalConnection(const TdmFireBird& localDb) {
+    LocalDatabaseName = localDb.FDataBase.DatabaseName;
+    LocalDatabaseParams = localDb.FDataBase.Params;
 }
 
 std::string TdmCustomExportData::LinePrefix() const {

@@ -16,6 +16,7 @@
 #include "firebird/WkFirebird.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
+#include "localdb/dmFireBird.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ public:
 
     // ---- Fields ----
     std::string ProductDatabasePath;   // empty = do not connect it
-    std::string ProductDatabasePassword = "plumtrain";   // SYSDBA's password there
+    std::string ProductDatabasePassword = DefaultLocalFbPassword;   // SYSDBA's password there
     std::string Token;                 // CHAVE_ACESSO
     std::string Documento;             // DOCUMENTO
     std::string User;                  // USUARIO
@@ -79,6 +80,8 @@ public:
 
     // Copies the worker's settings snapshot.
     void ApplySettings(const TAgentSettings& s);
+    // Copies the local database module's connection name and parameters.
+    void CopyLocalConnection(const TdmFireBird& localDb);
 
     // ---- Operations ----
     void DoExport();

@@ -106,7 +106,8 @@ public:
 
 private:
     TRecognitionOptions options_ = ooGuides;
-    std::map<std::pair<int, uint8_t>, std::string> passPages_;   // pages fetched in this pass
+    std::map<std::pair<int, uint8_t>, std::string> passPages_;     // pages fetched in this pass
+    std::map<std::pair<int, uint8_t>, std::string> storedPages_;   // page texts stored by this run
 };
 
 // The parse routine registered for kind k (1..73); nullptr for 0 and 74.
