@@ -112,6 +112,10 @@ TEST_F(ClassifierFixture, FetchesUseTheSourceOfThePassAndAreReusedWithinIt) {
     ASSERT_EQ(pages->Requests.size(), 1u);
     EXPECT_EQ(pages->Requests[0].Source, 2);
     EXPECT_EQ(e->Scores[31], 2);
+    pages->Ocr[2] = "another pass";
+    Classify(Page);   // a new pass fetches again
+    EXPECT_EQ(pages->Requests.size(), 2u);
+    EXPECT_EQ(e->ExtraText, "another pass");
 }
 
 TEST_F(ClassifierFixture, WinnerGetsItsOwnSupplementaryText) {
