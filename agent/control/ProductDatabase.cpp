@@ -28,7 +28,7 @@ void TProductDatabase::DisconnectProductDatabase() {
 }
 
 bool TProductDatabase::HasProductModule(int id) {
-    TFbSQL sql(&Database, &Transaction);
+    TWkIBSQL sql(&Database, &Transaction);
     sql.SetSQL("select count(*) as TOT from MODULO M where ID = :ID");
     sql.ParamByName("ID").AsInteger(id);
     sql.ExecQuery();

@@ -3,7 +3,7 @@
 // their folder, connected as SYSDBA with the configured password, and
 // probed for the products it holds (module 8: accounting; module 9:
 // protocols).
-#include "firebird/WkFirebird.h"
+#include "KivDatabase.h"
 #include "localdb/dmFireBird.h"
 
 #include <string>
@@ -14,8 +14,8 @@ public:
     TProductDatabase(const TProductDatabase&) = delete;
     TProductDatabase& operator=(const TProductDatabase&) = delete;
 
-    TFbDatabase Database;
-    TFbTransaction Transaction;   // read_committed, rec_version, nowait
+    TKivIBDatabase Database;
+    TKivIBTransaction Transaction;   // read_committed, rec_version, nowait
     std::string Password;         // SYSDBA's password there
 
     // Closes, names and connects; true when connected, false on any error.

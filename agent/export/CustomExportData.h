@@ -13,7 +13,7 @@
 // snapshot), calls DoExport once and deletes the module.
 #include "control/AgentSettings.h"
 #include "export/ExportTypes.h"
-#include "firebird/WkFirebird.h"
+#include "KivDatabase.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
 #include "localdb/dmFireBird.h"
@@ -36,10 +36,10 @@ public:
     TdmCustomExportData& operator=(const TdmCustomExportData&) = delete;
 
     // ---- Components ----
-    TFbDatabase Database;        // the other products' database
-    TFbTransaction Transaction;
-    TFbDatabase FDataBase;       // the local state database
-    TFbTransaction FTransaction;
+    TKivIBDatabase Database;        // the other products' database
+    TKivIBTransaction Transaction;
+    TKivIBDatabase FDataBase;       // the local state database
+    TKivIBTransaction FTransaction;
     THttpClient IdHTTP;          // the gateway client; tests may shorten its timeouts
 
     // ---- Fields ----
@@ -120,7 +120,7 @@ protected:
 
 private:
     template <class F>
-    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TFbSQL&>()));
+    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>()));
     void SetStatus(bool running, bool posted, bool finished);
     std::string builtData_;
     bool built_ = false;
