@@ -316,8 +316,9 @@ TEST_F(ClassifierFixture, ReinfClosingReturn) {
                "</fechRet></infoCR_CNR></evtRetCons><Signature><SignedInfo></SignedInfo></Signature></Reinf>\r\n";
     };
     EXPECT_EQ(Classify(doc("4099", "0")), 67);
-    EXPECT_EQ(Classify(doc("4099", "1")), 0);   // closing code not 0: at most 10 - 7
-    EXPECT_LE(e->Scores[67], 3);
+    EXPECT_EQ(e->Scores[67], 10);
+    EXPECT_EQ(Classify(doc("4099", "1")), 0);   // closing code not 0: 10 - 7
+    EXPECT_EQ(e->Scores[67], 3);
     EXPECT_EQ(Classify(doc("2099", "0")), 0);
 }
 
