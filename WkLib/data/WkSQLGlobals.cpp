@@ -8,9 +8,22 @@ struct TWkOwnedObject { virtual ~TWkOwnedObject() = default; };
 
 TDataAtual::TDataAtual(TWkSQLGlobals* owner) : owner_(owner), data_(Date()) {}
 
-uint16_t TDataAtual::Dia() const { int y, m, d; DecodeDate(data_, y, m, d); return static_cast<uint16_t>(d); }
-uint16_t TDataAtual::Mes() const { int y, m, d; DecodeDate(data_, y, m, d); return static_cast<uint16_t>(m); }
-uint16_t TDataAtual::Ano() const { int y, m, d; DecodeDate(data_, y, m, d); return static_cast<uint16_t>(y); }
+namespace {
+// Day, month or year of a date; 0 when the value is no date.
+uint16_t DatePart(TDateTime v, int which) {
+    try {
+        int y = 0, m = 0, d = 0;
+        DecodeDate(v, y, m, d);
+        return static_cast<uint16_t>(which == 0 ? d : (which == 1 ? m : y));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+}  // namespace
+
+uint16_t TDataAtual::Dia() const { return DatePart(data_, 0); }
+uint16_t TDataAtual::Mes() const { return DatePart(data_, 1); }
+uint16_t TDataAtual::Ano() const { return DatePart(data_, 2); }
 
 void TDataAtual::SetParts(int y, int m, int d) {
     TDateTime v;

@@ -4,6 +4,7 @@
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
 #include "ini/IniFile.h"
+#include "localdb/dmFireBird.h"
 
 #include <filesystem>
 
@@ -26,6 +27,15 @@ TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndRetur
 
 std::string ReadLocalFbPort(const TIniFile& ini) {
     return IntToStr(ini.ReadInteger(IniKeys::Vantor, IniKeys::PortLocalhostFb, 3050));
+}
+
+void ReadFirebirdPasswords(const TIniFile& ini, TAgentSettings& s) {
+    s.DefaultFbPassword = ini.ReadString(IniKeys::Vantor, IniKeys::SenhaPadraoFb, DefaultLocalFbPassword);
+    if (s.DefaultFbPassword.empty()) s.DefaultFbPassword = DefaultLocalFbPassword;
+    s.FbPasswordSeed = ini.ReadString(IniKeys::Vantor, IniKeys::SementeSenhaFb, DefaultLocalFbPasswordSeed);
+    if (s.FbPasswordSeed.empty()) s.FbPasswordSeed = DefaultLocalFbPasswordSeed;
+    s.LocalFbPassword = DeriveLocalFbPassword(ini.ReadString(IniKeys::Vantor, IniKeys::PassLocalhostFb),
+                                              s.DefaultFbPassword, s.FbPasswordSeed);
 }
 
 int ReadFolderLimitCount(const TIniFile& ini) {

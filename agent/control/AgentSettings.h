@@ -8,6 +8,7 @@
 // and writers below take the INI file; the caller holds the INI lock.
 #include "KivDate.h"
 #include "KivText.h"
+#include "localdb/dmFireBird.h"
 
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ inline constexpr char Lumetra[] = "LUMETRA";
 inline constexpr char Debug[] = "DEBUG";
 inline constexpr char GDrive[] = "GDRIVE";
 inline constexpr char UrlServico[] = "URL_SERVICO";   // never written by the program
+// SYSDBA's password on the local server and the other products' server when
+// no local password is configured, and the text put in front of a configured
+// password before it is fingerprinted. Never written by the program.
+inline constexpr char SenhaPadraoFb[] = "SENHA_PADRAO_FB";
+inline constexpr char SementeSenhaFb[] = "SEMENTE_SENHA_FB";
 
 inline constexpr char Proxy[] = "PROXY";
 inline constexpr char ProxyBasicAuth[] = "AUTENTICACAO_BASICA";
@@ -82,6 +88,8 @@ struct TAgentSettings {
     std::string PastaRetorno;
     TProxySettings Proxy;
     std::string LocalFbPassword;        // derived from PASS_LOCALHOST_FB
+    std::string DefaultFbPassword = DefaultLocalFbPassword;       // SENHA_PADRAO_FB
+    std::string FbPasswordSeed = DefaultLocalFbPasswordSeed;      // SEMENTE_SENHA_FB
     bool UseLumetra = false;            // LUMETRA = "ATIVO"
     std::string GDrive;                 // GDRIVE
     std::string ServiceUrl;             // URL_SERVICO
@@ -97,6 +105,9 @@ struct TFolderSettings {
 // capture and return folders only when withCaptureAndReturn.
 TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn);
 std::string ReadLocalFbPort(const TIniFile& ini);        // not a number = "3050"
+// SENHA_PADRAO_FB and SEMENTE_SENHA_FB (empty = the built-in defaults), then
+// LocalFbPassword derived from PASS_LOCALHOST_FB.
+void ReadFirebirdPasswords(const TIniFile& ini, TAgentSettings& s);
 int ReadFolderLimitCount(const TIniFile& ini);           // missing, not a number or outside 1..10 = 2
 TProxySettings ReadProxySettings(const TIniFile& ini);
 // CHAVE_ACESSO; DOCUMENTO and USUARIO only when the key is not empty.

@@ -88,6 +88,12 @@ void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
     HasModule9 = s.HasModule9;
     ServiceUrl = s.ServiceUrl;
     Proxy = s.Proxy;
+    ProductDatabasePassword = s.DefaultFbPassword;
+}
+
+void TdmCustomExportData::CopyLocalConnection(const TdmFireBird& localDb) {
+    LocalDatabaseName = localDb.FDataBase.DatabaseName;
+    LocalDatabaseParams = localDb.FDataBase.Params;
 }
 
 std::string TdmCustomExportData::LinePrefix() const {
@@ -146,11 +152,11 @@ void TdmCustomExportData::DisconnectDatabases() {
 // ---- FILES ----
 
 template <class F>
-auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TFbSQL&>())) {
+auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>())) {
     std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
     if (FTransaction.InTransaction()) FTransaction.Rollback();
     FTransaction.StartTransaction();
-    TFbSQL sql(&FDataBase, &FTransaction);
+    TWkIBSQL sql(&FDataBase, &FTransaction);
     try {
         return run(sql);
     } catch (...) {
@@ -165,7 +171,7 @@ auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TFbS
 
 bool TdmCustomExportData::FilesHasKey(const std::string& key) {
     const std::string hash = MD5StringHex(key);
-    return WithLocalDb([&](TFbSQL& sql) {
+    return WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL("select HASH from files where HASH = :HASH");
         sql.ParamByName("HASH").AsString(hash);
         sql.ExecQuery();
@@ -188,7 +194,7 @@ bool TdmCustomExportData::FilesHasEitherKey(const std::string& key1, const std::
     if (keys.size() == 1) return FilesHasKey(keys[0]);
     const std::string hash1 = MD5StringHex(keys[0]);
     const std::string hash2 = MD5StringHex(keys[1]);
-    return WithLocalDb([&](TFbSQL& sql) {
+    return WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL("select HASH from files where (HASH = :HASH1) or (HASH = :HASH2)");
         sql.ParamByName("HASH1").AsString(hash1);
         sql.ParamByName("HASH2").AsString(hash2);
@@ -208,7 +214,7 @@ void TdmCustomExportData::FilesRecord(const std::string& key, const std::string&
     const std::string hash = MD5StringHex(key);
     std::string parametro, comentario;
     SplitFilesNote(note, parametro, comentario);
-    WithLocalDb([&](TFbSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
                    "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");
         sql.ParamByName("MODULO").AsString(KindName());
@@ -222,7 +228,7 @@ void TdmCustomExportData::FilesRecord(const std::string& key, const std::string&
 
 void TdmCustomExportData::FilesDelete(const std::string& key) {
     const std::string hash = MD5StringHex(key);
-    WithLocalDb([&](TFbSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL(" delete from FILES where HASH = :HASH ");
         sql.ParamByName("HASH").AsString(hash);
         sql.ExecQuery();

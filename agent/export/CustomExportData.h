@@ -13,9 +13,10 @@
 // snapshot), calls DoExport once and deletes the module.
 #include "control/AgentSettings.h"
 #include "export/ExportTypes.h"
-#include "firebird/WkFirebird.h"
+#include "KivDatabase.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
+#include "localdb/dmFireBird.h"
 
 #include <functional>
 #include <memory>
@@ -35,15 +36,15 @@ public:
     TdmCustomExportData& operator=(const TdmCustomExportData&) = delete;
 
     // ---- Components ----
-    TFbDatabase Database;        // the other products' database
-    TFbTransaction Transaction;
-    TFbDatabase FDataBase;       // the local state database
-    TFbTransaction FTransaction;
+    TKivIBDatabase Database;        // the other products' database
+    TKivIBTransaction Transaction;
+    TKivIBDatabase FDataBase;       // the local state database
+    TKivIBTransaction FTransaction;
     THttpClient IdHTTP;          // the gateway client; tests may shorten its timeouts
 
     // ---- Fields ----
     std::string ProductDatabasePath;   // empty = do not connect it
-    std::string ProductDatabasePassword = "plumtrain";   // SYSDBA's password there
+    std::string ProductDatabasePassword = DefaultLocalFbPassword;   // SYSDBA's password there
     std::string Token;                 // CHAVE_ACESSO
     std::string Documento;             // DOCUMENTO
     std::string User;                  // USUARIO
@@ -79,6 +80,8 @@ public:
 
     // Copies the worker's settings snapshot.
     void ApplySettings(const TAgentSettings& s);
+    // Copies the local database module's connection name and parameters.
+    void CopyLocalConnection(const TdmFireBird& localDb);
 
     // ---- Operations ----
     void DoExport();
@@ -117,7 +120,7 @@ protected:
 
 private:
     template <class F>
-    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TFbSQL&>()));
+    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>()));
     void SetStatus(bool running, bool posted, bool finished);
     std::string builtData_;
     bool built_ = false;

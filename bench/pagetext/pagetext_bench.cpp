@@ -44,13 +44,25 @@ TTestPdfPage FormPage(bool scanned) {
     return p;
 }
 
+// A crowded page: 110 lines of ten small cells (3300 words).
+TTestPdfPage DensePage() {
+    TTestPdfPage p;
+    double y = 800;
+    for (int i = 0; i < 110; ++i, y -= 7)
+        for (int c = 0; c < 10; ++c)
+            p.Texts.push_back({30 + c * 55.0, y, 6, "v" + std::to_string(i) + " c" + std::to_string(c) + " ok"});
+    return p;
+}
+
 struct Files {
     TTestTempDir dir;
-    std::string text, scan;
+    std::string text, dense, scan;
     Files() {
         text = dir.File("form.pdf");
+        dense = dir.File("dense.pdf");
         scan = dir.File("scan.pdf");
         WriteTestPdf(text, {FormPage(false)});
+        WriteTestPdf(dense, {DensePage()});
         WriteTestPdf(scan, {FormPage(true)});
     }
 };
@@ -69,14 +81,15 @@ void Report(benchmark::State& state, double ours, double theirs) {
 
 void BM_TextLayerVsPdftotext(benchmark::State& state) {
     Files& f = Shared();
+    const std::string& pdf = state.range(0) == 0 ? f.text : f.dense;
     const std::string out = f.dir.File("pdftotext.txt");
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        TDocumentText doc(f.text);
+        TDocumentText doc(pdf);
         benchmark::DoNotOptimize(doc.GetText(1, 1, false));
         auto t1 = Clock::now();
-        if (RunAndWait("pdftotext", {"-layout", "-f", "1", "-l", "1", f.text, out}, "") != 0)
+        if (RunAndWait("pdftotext", {"-layout", "-f", "1", "-l", "1", pdf, out}, "") != 0)
             state.SkipWithError("pdftotext failed");
         auto t2 = Clock::now();
         ours += Ms(t0, t1);
@@ -108,6 +121,7 @@ void BM_OcrVsPdftoppmTesseract(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_TextLayerVsPdftotext)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// 0: the form page, 1: the crowded page
+BENCHMARK(BM_TextLayerVsPdftotext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OcrVsPdftoppmTesseract)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

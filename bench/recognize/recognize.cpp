@@ -13,8 +13,8 @@
 // prints, for each file, the page's text exactly as the engine gets it
 // (default page 1 from the text layer), then "# " file TAB page count TAB
 // milliseconds. The OCR programs are looked for in this program's folder.
-#include "KivDate.h"
 #include "engine/Reconhecimento.h"
+#include "engine/RecognitionLine.h"
 #include "pagetext/DocumentText.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -35,23 +35,6 @@ int Usage() {
     return 2;
 }
 
-// A field of the line: tabs and line breaks would break the format.
-std::string Field(std::string s) {
-    for (char& c : s)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
-
-std::string Amount(Currency v) {
-    const bool negative = v < 0;
-    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
-    return buf;
-}
-
 int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         TReconhecimento engine(file);
@@ -60,12 +43,7 @@ int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& f
         auto start = std::chrono::steady_clock::now();
         engine.Execute();
         auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const TGuia& g = engine.Guia;
-        const std::string line = Field(file) + "\t" + std::to_string(g.TipoGuia) + "\t" +
-                                 (g.TipoGuia < KindCount ? KindNames[g.TipoGuia] : "") + "\t" + Field(g.Documento) +
-                                 "\t" + IsoDate(g.Periodo) + "\t" + IsoDate(g.Vencimento) + "\t" + Amount(g.Valor) +
-                                 "\t" + Field(g.Descricao) + "\t" + std::to_string(engine.TextSource) + "\t" +
-                                 std::to_string(engine.OcrEngine) + "\t" + std::to_string(std::llround(elapsed)) + "\n";
+        const std::string line = RecognitionLine(file, engine, std::llround(elapsed));
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;

@@ -138,7 +138,7 @@ int SearchAt(const Compiled& c, pcre2_match_data* md, std::string_view text, siz
     return rc > 0 ? rc : -1;
 }
 
-// Where the search after a match ending at `end` (length `len`) starts.
+// Where the search after a match from `start` to `end` goes on: one byte further after an empty match.
 size_t NextStart(size_t start, size_t end) { return end > start ? end : end + 1; }
 
 std::string GroupText(pcre2_match_data* md, int rc, std::string_view text, int group) {

@@ -45,7 +45,7 @@ std::string TReconhecimento::GetText(int page, uint8_t source, bool store) {
     ++PageRequests;
     std::string s = PageSource ? PageSource->GetText(*this, page, source, store)
                                : TDocumentText::GetText(page, source, store);
-    if (!store && (source == 1 || source == 2)) passPages_[{page, source}] = s;
+    if (source == 1 || source == 2) (store ? storedPages_ : passPages_)[{page, source}] = s;
     return s;
 }
 
@@ -53,6 +53,7 @@ void TReconhecimento::Execute() {
     if (OnStart) OnStart(*this);
     try {
         passPages_.clear();
+        storedPages_.clear();
         const std::string ext = UpperExtension(FileName);
         if (ext == ".PDF") {
             Text = GetText(1, 1, true);
@@ -71,8 +72,14 @@ void TReconhecimento::Execute() {
     }
 }
 
-TGuia TReconhecimento::ParseByKind(const std::string& t) {
+void TReconhecimento::BeginPass() {
+    // Page 1 of a pass is the one just stored from the pass's source.
     passPages_.clear();
+    auto first = storedPages_.find({1, TextSource});
+    if (first != storedPages_.end()) passPages_.insert(*first);
+}
+
+TGuia TReconhecimento::ParseByKind(const std::string& t) {
     TGuia r;
     ClearGuia(r);
     const uint8_t k = IdentifyKind(t);

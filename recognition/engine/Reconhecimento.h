@@ -105,8 +105,13 @@ public:
     TRuleTables Rules;
 
 private:
+    // A parse pass starts with the classifier: pages fetched by an earlier
+    // pass are forgotten.
+    void BeginPass();
+
     TRecognitionOptions options_ = ooGuides;
-    std::map<std::pair<int, uint8_t>, std::string> passPages_;   // pages fetched in this pass
+    std::map<std::pair<int, uint8_t>, std::string> passPages_;     // pages fetched in this pass
+    std::map<std::pair<int, uint8_t>, std::string> storedPages_;   // page texts stored by this run
 };
 
 // The parse routine registered for kind k (1..73); nullptr for 0 and 74.

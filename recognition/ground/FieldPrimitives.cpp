@@ -1,12 +1,14 @@
 #include "ground/FieldPrimitives.h"
 
 #include "ground/OcrPatterns.h"
+#include "ground/OcrWordSearch.h"
 #include "regex/WkRegExpr.h"
 
 #include "KivText.h"
 #include "KivUtils.h"
 
 #include <limits>
+#include <unordered_map>
 
 const char* const CnpjPattern =
     "([0-9oO°l|TiI]{2}(\\.|\\,| )?)([0-9oO°l|TiI]{3}(\\.|\\,| )?)([0-9oO°l|TiI]{3}([^a-zA-Z0-9TiI]{1,2})?)([0-9oO°l|TiI]{4}([^a-eg-zA-Z0-9TiI])?)([0-9oO°l|TiI]{2})";
@@ -75,76 +77,80 @@ Currency AmountOfValue(std::string_view text) {
 
 namespace {
 
-// Whether every character of word becomes exactly one piece of its
-// OCR-tolerant pattern (a class, or one literal byte) and at least two are
-// not blanks, for a word that gets variants. Then every match of the pattern
-// holds a non-blank byte, so only whether a match exists counts.
-bool IsPlainOcrWord(std::string_view word) {
-    if (word.size() < 5 || word.size() > 44) return false;
-    int nonBlank = 0;
-    for (char c : word) {
-        const bool onePiece = IsAsciiAlphaNum(c) || static_cast<unsigned char>(c) >= 0x80 ||
-                              std::string_view(" -/,:;'\"=<>!@#%&_~`").find(c) != std::string_view::npos;
-        if (!onePiece) return false;
-        if (c != ' ') ++nonBlank;
+// The first match of BuildOcrRegex(k, 0, true) in text. A long word's
+// pattern with all its variants can be too large for the engine to compile;
+// then the alternatives are searched one by one: the first match of the whole
+// is the leftmost, and among alternatives matching there the first listed.
+std::string FirstOcrPatternMatch(const std::string& k, std::string_view text) {
+    const std::string whole = BuildOcrRegex(k, 0, true);
+    TRegExpr re(whole);
+    if (re.IsValid() || k.size() < 5 || k.size() > 44) return RegExprMatch(whole, text, 0, 0);
+    int bestPos = 0;
+    std::string best;
+    for (int j = 0; j <= static_cast<int>(k.size()); ++j) {
+        TRegExpr alt(BuildOcrRegex(k, j, false));
+        if (!alt.IsValid()) return {};   // the word itself does not make a pattern
+        if (alt.Exec(text) && (bestPos == 0 || alt.MatchPos(0) < bestPos)) {
+            bestPos = alt.MatchPos(0);
+            best = alt.Match(0);
+        }
     }
-    return nonBlank >= 2;
+    return best;
 }
 
-// Whether BuildOcrRegex(word, 0, true) matches somewhere in text, for a plain
-// word, decided by scans that can skip most of the text:
-// - a variant changes one piece only, so every match holds an untouched first
-//   or second half of the word: when neither half matches, nothing does;
-// - the variant with the first character wild matches exactly where the rest
-//   of the word matches after the first byte of the text; the whole word and
-//   the other variants all begin with the first character's class.
-bool PlainOcrWordFound(std::string_view word, std::string_view text) {
-    const size_t half = word.size() / 2;
-    const std::string halves = "(?:" + BuildOcrRegex(word.substr(0, half), 0, false) + ")|(?:" +
-                               BuildOcrRegex(word.substr(half), 0, false) + ")";
-    if (!ExecRegExpr(halves, text)) return false;
-    std::string others = BuildOcrRegex(word, 0, false);
-    for (int j = 2; j <= static_cast<int>(word.size()); ++j) {
-        others += '|';
-        others += BuildOcrRegex(word, j, false);
-    }
-    if (ExecRegExpr(others, text)) return true;
-    return text.size() > 1 && ExecRegExpr(BuildOcrRegex(word.substr(1), 0, false), text.substr(1));
-}
-
-// The upper case of the text, kept per thread for the next call: the
+// What keyword scoring keeps about the text it last saw on this thread: the
 // classifier scores many keyword lists against the same text in a row.
-const std::string& UpperCaseOf(std::string_view text) {
-    struct Memo {
-        std::string text;
-        std::string upper;
-    };
-    thread_local Memo memo;
+struct TextMemo {
+    std::string text;
+    std::string upper;
+    TOcrTextIndex index;
+    bool indexed = false;
+    std::unordered_map<std::string, bool> found;   // OCR-tolerant pattern matched
+};
+
+TextMemo& MemoFor(std::string_view text) {
+    thread_local TextMemo memo;
     if (memo.text.size() != text.size() || memo.text != text || memo.upper.size() != text.size()) {
         memo.text.assign(text);
         memo.upper = AnsiUpperCase(text);
+        memo.indexed = false;
+        memo.found.clear();
     }
-    return memo.upper;
+    return memo;
+}
+
+// Whether the first match of the keyword's OCR-tolerant pattern (with its
+// variants) holds more than blanks.
+bool OcrPatternFound(TextMemo& memo, const std::string& k) {
+    if (auto it = memo.found.find(k); it != memo.found.end()) return it->second;
+    bool found;
+    if (TOcrTextIndex::Handles(k)) {
+        if (!memo.indexed) {
+            memo.index.Reset(memo.text);
+            memo.indexed = true;
+        }
+        found = memo.index.Matches(k);
+    } else {
+        found = !Trim(FirstOcrPatternMatch(k, memo.text)).empty();
+    }
+    if (memo.found.size() >= 4096) memo.found.clear();
+    memo.found.emplace(k, found);
+    return found;
 }
 
 }  // namespace
 
 int KeywordScore(const std::vector<std::string>& keywords, std::string_view text) {
     int score = 0;
-    const std::string* upper = nullptr;
+    TextMemo* memo = nullptr;
     for (const std::string& k : keywords) {
         if (k.empty()) continue;
         if (k.front() == '\\') {
             if (!Trim(RegExprMatch(std::string_view(k).substr(1), text, 0, 0)).empty()) score += 2;
             continue;
         }
-        if (!upper) upper = &UpperCaseOf(text);
-        if (upper->find(k) != std::string::npos) {
-            score += 1;
-        } else if (IsPlainOcrWord(k) ? PlainOcrWordFound(k, text)
-                                     : !Trim(RegExprMatch(BuildOcrRegex(k, 0, true), text, 0, 0)).empty()) {
-            score += 1;
-        }
+        if (!memo) memo = &MemoFor(text);
+        if (memo->upper.find(k) != std::string::npos || OcrPatternFound(*memo, k)) score += 1;
     }
     return score;
 }

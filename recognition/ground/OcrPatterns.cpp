@@ -47,6 +47,13 @@ constexpr const char* kBlankSuffix = "[\\s]?";
 
 }  // namespace
 
+std::string OcrCharClass(char c) {
+    if (c >= 'a' && c <= 'z') return LetterClass(static_cast<char>(c - 'a' + 'A'));
+    if (c >= 'A' && c <= 'Z') return LetterClass(c);
+    if (c >= '0' && c <= '9') return DigitClass(c);
+    return {};
+}
+
 const char* const OcrLookAlikes[OcrLookAlikeCount] = {
     "\\/", "l<", "I<", "|<", "|‹", "|-l", "l-|", "l-l", "|-|", "|=",
     "|v|", "|V|", "lVl", "lVI", "IVl", "|VI", "IV|", "lV|", "|Vl", "|_",
@@ -65,10 +72,8 @@ std::string BuildOcrRegex(std::string_view word, int pos, bool variants) {
     std::string p;
     p.reserve(w.size() * 20);
     for (char c : w) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            p += LetterClass(c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c);
-        } else if (c >= '0' && c <= '9') {
-            p += DigitClass(c);
+        if (IsAsciiAlphaNum(c)) {
+            p += OcrCharClass(c);
         } else if (c != ' ') {
             p += c;
         }

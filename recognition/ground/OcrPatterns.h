@@ -13,6 +13,10 @@
 // of the word is appended as an alternative. An empty word gives "".
 std::string BuildOcrRegex(std::string_view word, int pos = 0, bool variants = false);
 
+// The class a letter (by its upper case) or digit stands for in those
+// patterns, with its repetition ("[fF|=ÍI]{1,2}"); empty for other characters.
+std::string OcrCharClass(char c);
+
 // Letters read where digits belong: "|" "í" -> 1, "°" "ø" -> 0 always;
 // unless keepLetters also "I" "i" "l" -> 1, "O" "o" -> 0, "T" -> 7, "z" -> 2.
 std::string OcrLettersToDigits(std::string_view text, bool keepLetters);

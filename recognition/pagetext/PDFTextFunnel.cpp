@@ -40,34 +40,44 @@ void TPDFTextFunnel::AddRun(const TPdfTextFunnelRun& run) {
     const double k = run.FontSize;
     const double gapScale = wordGap_ / 0.7;
 
-    Block* target = nullptr;
+    int target = -1;
     bool blank = false;
-    if (mayJoin_) {
-        for (Block& blk : blocks_) {
+    if (mayJoin_ && std::isfinite(a.Y)) {
+        // Either rule needs the corners' y within max(2, K / 10) of each other.
+        const double reach = std::max(2.0, k / 10);
+        candidates_.clear();
+        for (auto it = byBottom_.lower_bound(a.Y - reach); it != byBottom_.end() && it->first <= a.Y + reach; ++it)
+            candidates_.push_back(it->second);
+        std::sort(candidates_.begin(), candidates_.end());
+        for (int i : candidates_) {
+            const Block& blk = blocks_[i];
             double dist = Distance(blk.BottomRight, a);
             if (a.X > blk.BottomLeft.X && a.X < blk.BottomRight.X && blk.BottomRight.Y == a.Y) dist = 0;
             if (dist < k / 10) {
-                target = &blk;
+                target = i;
                 break;
             }
         }
-        if (!target) {
-            for (Block& blk : blocks_) {
+        if (target < 0) {
+            for (int i : candidates_) {
+                const Block& blk = blocks_[i];
                 double dist = Distance(blk.BottomRight, a);
                 if (std::fabs(blk.BottomRight.Y - a.Y) < 2 && dist < k * gapScale) {
-                    target = &blk;
+                    target = i;
                     blank = !(dist < 0.15 * k * gapScale);
                     break;
                 }
             }
         }
     }
-    if (target) {
-        if (blank) target->Text.push_back(u' ');
-        target->Text += run.Text;
-        target->CharX.insert(target->CharX.end(), run.CharX.begin(), run.CharX.end());
-        target->BottomRight = b;
-        target->TopRight = c;
+    if (target >= 0) {
+        Block& blk = blocks_[target];
+        if (blank) blk.Text.push_back(u' ');
+        blk.Text += run.Text;
+        blk.CharX.insert(blk.CharX.end(), run.CharX.begin(), run.CharX.end());
+        blk.BottomRight = b;
+        blk.TopRight = c;
+        Index(target);
     } else {
         Block blk;
         blk.Text = run.Text;
@@ -80,8 +90,18 @@ void TPDFTextFunnel::AddRun(const TPdfTextFunnelRun& run) {
         blk.Color = run.Color;
         blk.FontSize = k;
         blocks_.push_back(std::move(blk));
+        bottomEntry_.push_back(byBottom_.end());
+        Index(static_cast<int>(blocks_.size()) - 1);
     }
     mayJoin_ = true;
+}
+
+void TPDFTextFunnel::Index(int block) {
+    if (bottomEntry_[block] != byBottom_.end()) byBottom_.erase(bottomEntry_[block]);
+    bottomEntry_[block] = byBottom_.end();
+    // A corner that is not a finite number can never be joined.
+    const double y = blocks_[block].BottomRight.Y;
+    if (std::isfinite(y)) bottomEntry_[block] = byBottom_.emplace(y, block);
 }
 
 std::u16string TPDFTextFunnel::Layout() {
@@ -108,6 +128,9 @@ std::u16string TPDFTextFunnel::Layout() {
         return x.Left != y.Left ? x.Left < y.Left : x.Top < y.Top;
     });
     const int n = static_cast<int>(blocks_.size());
+    byBottom_.clear();
+    std::fill(bottomEntry_.begin(), bottomEntry_.end(), byBottom_.end());
+    for (int i = 0; i < n; ++i) Index(i);
 
     // 3. Lines: each block not taller than the limit claims its free rows;
     // one that got more than half of its height starts a line.

@@ -4,6 +4,7 @@
 // one output line per grid line, each ended by CR LF. Pure geometry: the
 // caller feeds the runs of one page in drawing order.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,14 @@ public:
     std::u16string Layout();
 
 private:
+    void Index(int block);
     double pageWidth_, pageHeight_, wordGap_;
     bool mayJoin_ = true;
     std::vector<Block> blocks_;
+    // Blocks by the y of their bottom-right corner: a run can only join a
+    // block whose corner is within a few points of its baseline, so the
+    // collector looks at those alone, in creation order.
+    std::multimap<double, int> byBottom_;
+    std::vector<std::multimap<double, int>::iterator> bottomEntry_;
+    std::vector<int> candidates_;
 };

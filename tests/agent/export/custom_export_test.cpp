@@ -208,6 +208,29 @@ TEST_F(ExportBase, TransportErrorsRemoveTheTaskAndRaise) {
     EXPECT_NE(LogText().find("DOCUMENTOS PostData Erro(9):"), std::string::npos);
 }
 
+// A product database or a service address that cannot be used takes the
+// failure path: nothing is posted, the task is removed and the error raised.
+TEST_F(ExportBase, UnusableDatabaseOrAddressRaises) {
+    {
+        auto task = NewTask(ekClientes, 5);
+        TTestExport m(ekClientes, "[3]", 1);
+        Wire(m, task.get());
+        m.ProductDatabasePath = folder.DatabaseName("NAO_EXISTE.FDB");
+        EXPECT_THROW(m.DoExport(), EFbError);
+        EXPECT_EQ(removed, std::vector<int>{5});
+    }
+    {
+        auto task = NewTask(ekClientes, 6);
+        TTestExport m(ekClientes, "[3]", 1);
+        Wire(m, task.get());
+        m.ServiceUrl = "";
+        EXPECT_THROW(m.DoExport(), EKivException);
+        EXPECT_EQ(removed, (std::vector<int>{5, 6}));
+    }
+    EXPECT_EQ(svc.RequestCount(), 0u);
+    EXPECT_TRUE(Rows().empty());
+}
+
 TEST_F(ExportBase, SecondUploadOfTheSameTextIsSkippedWithDedupe) {
     svc.Answer("/ws/ws/gateway", TFakeReply::Positive());
     for (int round = 0; round < 2; ++round) {

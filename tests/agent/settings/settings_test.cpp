@@ -178,3 +178,83 @@ TEST(AccessKey, TokenReplyTable) {
 }
 
 }  // namespace
+
+#include "ControleUtils.h"
+#include "control/ControleSettings.h"
+#include "localdb/dmFireBird.h"
+
+namespace {
+
+class TRecordingControle : public TdmControleSettings {
+public:
+    using TdmControleSettings::TdmControleSettings;
+    bool SetCaptureFolder(const std::string& folder) override {
+        captureAsked.push_back(folder);
+        return TdmControleSettings::SetCaptureFolder(folder);
+    }
+    std::vector<std::string> captureAsked;
+};
+
+TEST_F(SettingsTest, LoadFolderSettingsFollowsTheProgramName) {
+    fs::create_directories(dir / "cap");
+    Put("[VANTOR]\nFOLDER_COUNT=1\nFOLDER_INDEX_0=/m\nPASTA_CAPTURA=" + (dir / "cap").string() +
+        "\nPASTA_RETORNO=/nao/existe\n");
+    std::string folder = dir.string() + "/";
+    TRecordingControle agent(folder, "vantor-agent");
+    agent.LoadFolderSettings();
+    EXPECT_EQ(agent.Folders.Items(), std::vector<std::string>{"/m"});
+    EXPECT_EQ(agent.PastaCaptura, (dir / "cap").string());
+    EXPECT_EQ(agent.PastaRetorno, "/nao/existe");   // taken unchanged
+    // A capture folder that does not exist leaves the previous one in place.
+    Put("[VANTOR]\nPASTA_CAPTURA=/nao/existe\n");
+    agent.LoadFolderSettings();
+    EXPECT_EQ(agent.PastaCaptura, (dir / "cap").string());
+    EXPECT_EQ(agent.Folders.Count(), 0);
+
+    for (const char* name : {"MonitorVTD", "MonitorVTD.exe"}) {
+        TRecordingControle monitor(folder, name);
+        Put("[VANTOR]\nFOLDER_COUNT=1\nFOLDER_INDEX_0=/m\nPASTA_CAPTURA=" + (dir / "cap").string() +
+            "\nPASTA_RETORNO=/r\n");
+        monitor.LoadFolderSettings();
+        EXPECT_TRUE(monitor.IsMonitorProgram());
+        EXPECT_EQ(monitor.Folders.Count(), 1);
+        EXPECT_TRUE(monitor.captureAsked.empty()) << name;
+        EXPECT_EQ(monitor.PastaCaptura, "");
+        EXPECT_EQ(monitor.PastaRetorno, "");
+    }
+    EXPECT_FALSE(TRecordingControle(folder, "monitorvtd").IsMonitorProgram());   // exact name only
+}
+
+TEST_F(SettingsTest, LocalFirebirdSettings) {
+    Put("[VANTOR]\n");
+    TIniFile ini(file);
+    TdmFireBird localDb(dir.string() + "/");
+    localDb.Port = ReadLocalFbPort(ini);
+    EXPECT_EQ(localDb.ConnectionName().rfind("localhost/3050:", 0), 0u) << localDb.ConnectionName();
+
+    TAgentSettings s;
+    ReadFirebirdPasswords(ini, s);
+    EXPECT_EQ(s.LocalFbPassword, "plumtrain");
+    EXPECT_EQ(s.DefaultFbPassword, "plumtrain");
+    Put("[VANTOR]\nPASS_LOCALHOST_FB=segredo\nSENHA_PADRAO_FB=outra\n");
+    ReadFirebirdPasswords(ini, s);
+    EXPECT_EQ(s.DefaultFbPassword, "outra");
+    EXPECT_EQ(s.LocalFbPassword, DeriveLocalFbPassword("segredo", "outra", "quartzfield"));
+    EXPECT_EQ(s.LocalFbPassword.size(), 8u);
+}
+
+TEST_F(SettingsTest, ProxyLoadedUnderTheSettings) {
+    Put("[PROXY]\nSERVIDOR=10.1.1.1\nPORTA=3128\n");
+    TdmControleSettings c(dir.string() + "/", "vantor-agent");
+    c.LoadProxySettings();
+    THttpClient http;
+    c.ApplyProxy(http);
+    EXPECT_EQ(http.Proxy.Server, "10.1.1.1");
+    EXPECT_EQ(http.Proxy.Port, 3128);
+    EXPECT_FALSE(http.Proxy.BasicAuthentication);
+    TAgentSettings snap = c.Snapshot();
+    EXPECT_EQ(snap.Proxy.Server, "10.1.1.1");
+    EXPECT_EQ(snap.Version, GetExeFileVersion());
+}
+
+}  // namespace

@@ -313,3 +313,30 @@ TEST(FirebirdCreate, ClauseParametersReachTheNewDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the connection ends its transactions by their default action and
+// frees the statements, which prepare again on the next connection.
+TEST_F(FirebirdClient, CloseEndsTransactionsByDefaultActionAndStatementsSurviveReconnect) {
+    Ddl("create table C (ID integer)");
+    TFbTransaction keep(&db), drop(&db);
+    keep.DefaultAction = TACommit;
+    keep.StartTransaction();
+    drop.StartTransaction();
+    Exec(keep, "insert into C values (1)");
+    Exec(drop, "insert into C values (2)");
+    TFbSQL q(&db, &keep);
+    q.SetSQL("select sum(ID) from C");
+    q.Prepare();
+    db.Close();
+    EXPECT_FALSE(keep.InTransaction());
+    EXPECT_FALSE(drop.InTransaction());
+    EXPECT_FALSE(q.Prepared());
+    db.Open();
+    keep.StartTransaction();
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
+}  // namespace

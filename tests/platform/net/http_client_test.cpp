@@ -108,6 +108,33 @@ TEST(HttpClient, GoesThroughProxyWithBasicAuthentication) {
     EXPECT_EQ(reqs[0].Header("Proxy-Authorization"), "Basic YW5hOnMzbmhh");
 }
 
+// The fake service checks the form it receives, so a test posting fields
+// out of order or a broken body cannot pass by accident.
+TEST(FakeWebService, RefusesFormsThatAreNotAsExpected) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/token", {"A", "B"});
+    auto part = [](const char* name) {
+        return std::string("--XX\r\nContent-Disposition: form-data; name=\"") + name + "\"\r\n\r\nv\r\n";
+    };
+    struct Case { std::string body; const char* error; } cases[] = {
+        {part("A") + part("B") + "--XX--\r\n", ""},
+        {part("B") + part("A") + "--XX--\r\n", "campo 1 é B, esperado A"},
+        {part("A") + "--XX--\r\n", "falta o campo B"},
+        {part("A") + part("B") + part("C") + "--XX--\r\n", "campo a mais: C"},
+        {part("A") + part("B"), "parte sem boundary seguinte"},
+    };
+    THttpClient http;
+    for (const Case& c : cases) {
+        try {
+            http.Post(svc.BaseUrl() + "/ws/ws/token", kType, c.body);
+            EXPECT_STREQ(c.error, "");
+        } catch (const EHttpError& e) {
+            EXPECT_EQ(e.StatusCode, 400) << c.error;
+        }
+        EXPECT_EQ(svc.Requests().back().FormError, c.error);
+    }
+}
+
 TEST(HttpClient, RefusesOtherSchemes) {
     THttpClient http;
     EXPECT_THROW(http.Post("file:///etc/passwd", kType, kBody), EHttpError);

@@ -61,6 +61,26 @@ TEST_F(EngineFixture, CompleteTextLayerRunsNoOcr) {
     EXPECT_EQ(pages->Count(2), 0);
     EXPECT_TRUE(engine->OcrText.empty());
     EXPECT_EQ(engine->OcrEngine, oeNone);
+    // the custom kind reads the last page, which is page 1, fetched already
+    EXPECT_EQ(pages->Requests.size(), 1u);
+}
+
+TEST_F(EngineFixture, RealTextLayerPdf) {
+    TTestTempDir dir;
+    const std::string file = dir.File("receipt.pdf");
+    WriteTestPdf(file, {TTestPdfPage{595, 842,
+                                     {{60, 800, 11, "ALFA BRAVO CHARLIE DELTA ECHO"},
+                                      {60, 780, 10, "CNPJ 11.222.333/0001-81"},
+                                      {60, 760, 10, "PERIODO 31/01/2024"}}}});
+    engine = Make(file);
+    engine->PageSource = nullptr;   // the document's own text layer
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 68);
+    EXPECT_EQ(engine->Guia.Documento, "11222333000181");
+    EXPECT_EQ(engine->Guia.Periodo, EncodeDate(2024, 1, 31));
+    EXPECT_EQ(engine->PageCount, 1);
+    EXPECT_EQ(engine->TextSource, 1);
+    EXPECT_EQ(engine->OcrEngine, oeNone);
 }
 
 TEST_F(EngineFixture, KindZeroOnTextLayerAsksOcrOnce) {
@@ -71,8 +91,8 @@ TEST_F(EngineFixture, KindZeroOnTextLayerAsksOcrOnce) {
     engine->Execute();
     EXPECT_EQ(engine->Guia.TipoGuia, 68);
     EXPECT_EQ(engine->Guia.TextoOCR, Complete);
-    // page 1 stored from the OCR, then the custom kind's last-page fetch
-    ASSERT_GE(pages->Requests.size(), 2u);
+    EXPECT_EQ(pages->Count(2), 1);   // the last page is page 1: no second OCR run
+    ASSERT_EQ(pages->Requests.size(), 2u);
     EXPECT_EQ(pages->Requests[1].Source, 2);
     EXPECT_TRUE(pages->Requests[1].Store);
     EXPECT_FALSE(engine->ForceLumetra);
@@ -292,6 +312,28 @@ TEST(EngineDispatch, EveryKindHasARoutineAndStubsGiveClearedRecord) {
         EXPECT_TRUE(g.Documento.empty()) << k;
     }
     EXPECT_FALSE(IsParseStub(68));
+}
+
+}  // namespace
+
+#include "engine/RecognitionLine.h"
+
+namespace {
+
+TEST(RecognitionLine, Format) {
+    TReconhecimento e("/tmp/doc.pdf");
+    e.Guia.TipoGuia = 26;
+    e.Guia.Documento = "11.222.333/0001-81";
+    e.Guia.Periodo = EncodeDate(2024, 1, 31);
+    e.Guia.Valor = -12345678;
+    e.Guia.Descricao = "DATA_BAIXA=10/02/2024;RECIBO=1\t2\r\n3";
+    e.TextSource = 2;
+    e.OcrEngine = oeLumetra;
+    EXPECT_EQ(RecognitionLine("/tmp/doc.pdf", e, 42),
+              "/tmp/doc.pdf\t26\tDCTF\t11.222.333/0001-81\t2024-01-31\t\t-1234.5678\t"
+              "DATA_BAIXA=10/02/2024;RECIBO=1 2  3\t2\t2\t42\n");
+    TReconhecimento none("/tmp/x.xml");
+    EXPECT_EQ(RecognitionLine("/tmp/x.xml", none, 0), "/tmp/x.xml\t0\tNenhum\t\t\t\t0.0000\t\t0\t0\t0\n");
 }
 
 }  // namespace

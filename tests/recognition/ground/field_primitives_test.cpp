@@ -2,6 +2,7 @@
 #include "ground/OcrPatterns.h"
 
 #include "KivText.h"
+#include "regex/WkRegExpr.h"
 
 #include <gtest/gtest.h>
 
@@ -106,13 +107,14 @@ TEST(KeywordScore, ShortcutAgreesWithTheFullPattern) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % bound;
     };
-    const std::string letters = "DIRFECOSTNAMdirfecostnam\xC9\xE7 ";
+    const std::string letters = "DIRFECOSTNAMdirfecostnam\xC9\xE7\xBA- ";
     const std::string noise = "|1l0O\xB0 \r\n.-_/xX\xE9";
+    int checked = 0;
     int agreed = 0;
     int found = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string word;
-        const uint32_t len = 5 + next(8);
+        const uint32_t len = round % 20 == 0 ? 42 + next(6) : 1 + next(14);
         for (uint32_t i = 0; i < len; ++i) word += letters[next(letters.size())];
         std::string text;
         for (uint32_t i = 0, n = next(6); i < n; ++i) text += noise[next(noise.size())];
@@ -124,17 +126,39 @@ TEST(KeywordScore, ShortcutAgreesWithTheFullPattern) {
         }
         for (uint32_t i = 0, n = next(3); i < n; ++i) text += noise[next(noise.size())];
 
+        if (!TRegExpr(BuildOcrRegex(word, 0, true)).IsValid()) continue;   // too large: next test
         const bool literal = AnsiUpperCase(text).find(word) != std::string::npos;
         const bool byPattern = !Trim(RegexGroup(BuildOcrRegex(word, 0, true), text, 0, 0)).empty();
         const int expected = literal || byPattern ? 1 : 0;
         const int got = KeywordScore({word}, text);
         EXPECT_EQ(got, expected) << "word [" << word << "] text [" << text << "]";
+        ++checked;
         agreed += got == expected;
         found += expected;
     }
+    EXPECT_EQ(agreed, checked);
+    EXPECT_GT(checked, 1800);
     EXPECT_GT(found, 200);       // both answers were exercised
-    EXPECT_LT(found, 1800);
-    EXPECT_EQ(agreed, 2000);
+    EXPECT_GT(checked - found, 200);
+}
+
+// Words of 30 or more characters make patterns with variants too large for
+// the engine to compile; they must still score as their pattern says.
+TEST(KeywordScore, LongWordsWithOneMisreadCharacter) {
+    const std::string word = "DOCUMENTO DE ARRECADACAO DO SIMPLES NACIONAL";   // 44 characters
+    ASSERT_FALSE(TRegExpr(BuildOcrRegex(word, 0, true)).IsValid());
+    struct { std::string keyword; std::string text; int score; } rows[] = {
+        {word, "x DOCUMENTO DE ARRECADACAO DO SIMPLES NACIONAL x", 1},
+        {word, "documento de arrecadaçao do simples naci0nal", 1},
+        {word, "documento de arrecadaXao do simples naci0nal", 1},     // one misread
+        {word, "documento de arrecadaXao do simples nacXonal", 0},     // two
+        {word + "S", "documento de arrecadaXao do simples nacionais", 0},   // 45: no variants
+        // pattern syntax in the word: the alternatives are searched one by one
+        {"DOCUMENTO.DE ARRECADACAO DO SIMPLES NACIONAL", "documento de arrecadaXao do simples nacional", 1},
+        {"DOCUMENTO.DE ARRECADACAO DO SIMPLES NACIONAL", "documento de arrecadaXao do simplXs nacional", 0},
+        {"(DOCUMENTO DE ARRECADACAO DO SIMPLES NACIONA", "(documento de arrecadaXao do simples naciona", 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(KeywordScore({r.keyword}, r.text), r.score) << r.text;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,4 +201,50 @@ TEST(PDFTextFunnel, GridWidthIsRoundedDownAndOverflowDropped) {
     std::string longText(600, 'x');
     f.AddRun(MakeRun(longText, 0, 800, 590, 10));
     EXPECT_EQ(f.Layout(), Empty(2) + Blanks(1) + std::u16string(475, u'x') + u"\r\n");
+}
+
+TEST(PDFTextFunnel, CollectorMatchesTheTwoPassRuleOnRandomRuns) {
+    // The collector only looks at blocks near a run's baseline; on crowded
+    // random runs it must still pick the block the plain two passes over
+    // every block in creation order pick.
+    uint32_t seed = 12345;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int round = 0; round < 20; ++round) {
+        TPDFTextFunnel f(595, 842);
+        struct Ref { double blX, brX, brY; std::u16string text; };
+        std::vector<Ref> ref;
+        for (int i = 0; i < 300; ++i) {
+            const double x = rnd(400) / 2.0, y = 700 + rnd(40) / 4.0, w = 1 + rnd(40) / 2.0, k = 4 + rnd(12);
+            const std::u16string text(1, static_cast<char16_t>(u'a' + i % 26));
+            TPdfTextFunnelRun r = MakeRun(std::string(1, static_cast<char>('a' + i % 26)), x, y, w, 10, k);
+            // reference: two passes over all blocks in creation order
+            int target = -1;
+            bool blank = false;
+            for (size_t b = 0; b < ref.size() && target < 0; ++b) {
+                double dist = std::hypot(ref[b].brX - x, ref[b].brY - y);
+                if (x > ref[b].blX && x < ref[b].brX && ref[b].brY == y) dist = 0;
+                if (dist < k / 10) target = static_cast<int>(b);
+            }
+            for (size_t b = 0; b < ref.size() && target < 0; ++b) {
+                double dist = std::hypot(ref[b].brX - x, ref[b].brY - y);
+                if (std::fabs(ref[b].brY - y) < 2 && dist < k) {
+                    target = static_cast<int>(b);
+                    blank = !(dist < 0.15 * k);
+                }
+            }
+            f.AddRun(r);
+            if (target >= 0) {
+                ref[target].text += (blank ? u" " : u"") + text;
+                ref[target].brX = x + w;
+                ref[target].brY = y;
+            } else {
+                ref.push_back({x, x + w, y, text});
+            }
+            ASSERT_EQ(f.Blocks().size(), ref.size()) << round << "/" << i;
+        }
+        for (size_t b = 0; b < ref.size(); ++b) ASSERT_EQ(f.Blocks()[b].Text, ref[b].text) << round << "/" << b;
+    }
 }
