@@ -13,7 +13,7 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  qt6-base-dev xvfb xauth procps iproute2 python3
+  qt6-base-dev qt6-qpa-plugins xvfb xauth procps iproute2 python3
 )
 
 missing=()
@@ -25,5 +25,5 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO -E apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $SUDO -E apt-get install -y -qq "${missing[@]}"
 fi

@@ -85,7 +85,7 @@ public:
     std::function<void(int interval)> RequestFoldersTimerInterval;
 
     // Copies the worker's settings snapshot.
-    void ApplySettings(const TAgentSettings& s);
+    virtual void ApplySettings(const TAgentSettings& s);
     // Copies the local database module's connection name and parameters.
     void CopyLocalConnection(const TdmFireBird& localDb);
 

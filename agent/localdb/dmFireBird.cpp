@@ -178,7 +178,7 @@ void TdmFireBird::PrepareLocalDatabase() {
 void TdmFireBird::CreateLocalDatabase() {
     const std::string name = ConnectionName();
     try {
-        TFbDatabase db;
+        TKivIBDatabase db;
         EnsureDataFolder();
         db.DatabaseName = name;
         db.SQLDialect = 3;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "firebird/WkFirebird.h"
+#include "KivDatabase.h"
 #include "isql/WkIBSQLObj.h"
 #include "scripts/WkScriptsSQL.h"
 
@@ -56,11 +56,11 @@ public:
     TLocalDbNotifier Notifier;
 
     // Components; FDataBase is what the export modules copy.
-    TFbDatabase FDataBase;
-    TFbTransaction FTransaction;
-    TFbTransaction DefaultTrans;
-    TFbTransaction DDLTrans;
-    TFbSQL SQL;
+    TKivIBDatabase FDataBase;
+    TKivIBTransaction FTransaction;
+    TKivIBTransaction DefaultTrans;
+    TKivIBTransaction DDLTrans;
+    TWkIBSQL SQL;
     TWkIBSQLObj IBSQLObj;
     TWkScriptsSQL Scripts;
 

@@ -2,6 +2,9 @@
 //
 //   recognize [--guides] [--declarations] [--dynamic] FILE...
 //
+// A FILE that is a folder stands for its ".pdf" and ".xml" files (any case),
+// in name order, without its subfolders.
+//
 // runs the whole engine on each file (declarations unless a family is
 // named, as the agent does) and prints one line per file, fields separated
 // by TAB: file, kind number, kind name, taxpayer document, period
@@ -13,8 +16,8 @@
 // prints, for each file, the page's text exactly as the engine gets it
 // (default page 1 from the text layer), then "# " file TAB page count TAB
 // milliseconds. The OCR programs are looked for in this program's folder.
-#include "KivDate.h"
 #include "engine/Reconhecimento.h"
+#include "engine/RecognitionLine.h"
 #include "pagetext/DocumentText.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -22,7 +25,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,23 +41,6 @@ int Usage() {
     return 2;
 }
 
-// A field of the line: tabs and line breaks would break the format.
-std::string Field(std::string s) {
-    for (char& c : s)
-        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-    return s;
-}
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
-
-std::string Amount(Currency v) {
-    const bool negative = v < 0;
-    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
-    return buf;
-}
-
 int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         TReconhecimento engine(file);
@@ -60,15 +49,27 @@ int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& f
         auto start = std::chrono::steady_clock::now();
         engine.Execute();
         auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const TGuia& g = engine.Guia;
-        const std::string line = Field(file) + "\t" + std::to_string(g.TipoGuia) + "\t" +
-                                 (g.TipoGuia < KindCount ? KindNames[g.TipoGuia] : "") + "\t" + Field(g.Documento) +
-                                 "\t" + IsoDate(g.Periodo) + "\t" + IsoDate(g.Vencimento) + "\t" + Amount(g.Valor) +
-                                 "\t" + Field(g.Descricao) + "\t" + std::to_string(engine.TextSource) + "\t" +
-                                 std::to_string(engine.OcrEngine) + "\t" + std::to_string(std::llround(elapsed)) + "\n";
+        const std::string line = RecognitionLine(file, engine, std::llround(elapsed));
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;
+}
+
+// The files a command-line argument stands for.
+void AddFiles(const std::string& arg, std::vector<std::string>& files) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arg, ec)) {
+        files.push_back(arg);
+        return;
+    }
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(arg, ec)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((ext == ".pdf" || ext == ".xml") && entry.is_regular_file(ec)) found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
 }
 
 bool ParseInt(const char* s, int& v) {
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return Usage();
         } else {
-            files.push_back(a);
+            AddFiles(a, files);
         }
     }
     if (files.empty()) return Usage();

@@ -143,6 +143,7 @@ void ScoreBlock(TReconhecimento& r, const std::string& t, const std::vector<TKin
 }  // namespace
 
 uint8_t TReconhecimento::IdentifyKind(const std::string& t) {
+    BeginPass();
     ExtraText.clear();
     KindExtraText.fill(std::nullopt);
     std::array<int, 75>& scores = Scores;

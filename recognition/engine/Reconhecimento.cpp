@@ -72,11 +72,14 @@ void TReconhecimento::Execute() {
     }
 }
 
-TGuia TReconhecimento::ParseByKind(const std::string& t) {
-    // A new pass: its page 1 is the one just stored from the pass's source.
+void TReconhecimento::BeginPass() {
+    // Page 1 of a pass is the one just stored from the pass's source.
     passPages_.clear();
     auto first = storedPages_.find({1, TextSource});
     if (first != storedPages_.end()) passPages_.insert(*first);
+}
+
+TGuia TReconhecimento::ParseByKind(const std::string& t) {
     TGuia r;
     ClearGuia(r);
     const uint8_t k = IdentifyKind(t);

@@ -105,6 +105,10 @@ public:
     TRuleTables Rules;
 
 private:
+    // A parse pass starts with the classifier: pages fetched by an earlier
+    // pass are forgotten.
+    void BeginPass();
+
     TRecognitionOptions options_ = ooGuides;
     std::map<std::pair<int, uint8_t>, std::string> passPages_;     // pages fetched in this pass
     std::map<std::pair<int, uint8_t>, std::string> storedPages_;   // page texts stored by this run

@@ -38,6 +38,14 @@ std::string SerproReceiptNumber(const std::string& text) {
 }
 }  // namespace
 
+std::string ParamValue(std::string_view value) {
+    std::string v;
+    v.reserve(value.size());
+    for (char c : value)
+        if (c != ';' && c != '\r' && c != '\n') v += c;
+    return v;
+}
+
 TDateTime ReadStampDateTime(const std::string& dt, const std::string& tmIn) {
     std::string tm = tmIn;
     const int p1 = Pos(":", tm);
@@ -75,7 +83,7 @@ void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params
             text += GetText(2, TextSource, false);
             r = SerproReceiptNumber(text);
         }
-        if (!r.empty()) params += "RECIBO=" + Trim(r);
+        if (!r.empty()) params += "RECIBO=" + ParamValue(Trim(r));
     } catch (...) {
         params.clear();
     }
@@ -114,7 +122,7 @@ void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::s
                                                 "[0-9oO°l|]{1})",
                                             text, 0, 3));
         if (r.empty()) r = Repaired(RegexGroup(head + "[0-9oO°l|]{15,19})", text, 0, 3));
-        if (!r.empty()) params += "RECIBO=" + r;
+        if (!r.empty()) params += "RECIBO=" + ParamValue(r);
     } catch (...) {
         params.clear();
     }

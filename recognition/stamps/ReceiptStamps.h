@@ -3,6 +3,7 @@
 // HORA_BAIXA entries of a parameter list. The three receipt operations are
 // methods of the engine (engine/Reconhecimento.h).
 #include <string>
+#include <string_view>
 
 #include "KivDate.h"
 
@@ -12,6 +13,10 @@ TDateTime ReadStampDateTime(const std::string& dt, const std::string& tm);
 // "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=hh:nn:ss;" when the stamp is later than
 // period, else empty. Throws as ReadStampDateTime.
 std::string StampParams(const std::string& dt, const std::string& tm, TDateTime period);
+
+// A value read from a document, made fit for a NAME=VALUE; parameter list:
+// every ";", carriage return and line feed is taken out.
+std::string ParamValue(std::string_view value);
 
 // The pattern of the first date followed anywhere by a time (group 1 the
 // date, group 5 the time).

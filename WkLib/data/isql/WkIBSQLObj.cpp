@@ -146,9 +146,11 @@ void TWkIBSQLObj::FreeStatements(Work& w) {
     w.prepareStmt.reset();
 }
 
-void TWkIBSQLObj::SetUpWork(Work& w) {
+void TWkIBSQLObj::SetUpWork(Work& w, bool datasetTransaction) {
     try {
-        TFbTransaction* def = Database->Transactions(DefaultTransIDX);
+        TFbTransaction* def = datasetTransaction && Dataset && Dataset->Transaction()
+                                  ? Dataset->Transaction()
+                                  : Database->Transactions(DefaultTransIDX);
         w.ddlTrans = Database->Transactions(DDLTransIDX);
         if (!def || !w.ddlTrans) throw EKivException("Transaction index out of range");
         w.prepareTrans = std::make_unique<TFbTransaction>(Database);
@@ -168,7 +170,7 @@ void TWkIBSQLObj::SetUpWork(Work& w) {
 // After CREATE DATABASE or CONNECT: a default, a DDL and a prepare
 // transaction on the database, the indexes pointed at the first two, and
 // the three statements.
-void TWkIBSQLObj::NewConnectionObjects(Work& w, bool connectedAtStart) {
+void TWkIBSQLObj::NewConnectionObjects(Work& w, bool connectedAtStart, bool datasetTransaction) {
     FreeStatements(w);
     w.prepareTrans.reset();
     auto def = std::make_unique<TFbTransaction>(Database);
@@ -184,7 +186,7 @@ void TWkIBSQLObj::NewConnectionObjects(Work& w, bool connectedAtStart) {
     }
     ownedTransactions_.push_back(std::move(def));
     ownedTransactions_.push_back(std::move(ddl));
-    SetUpWork(w);
+    SetUpWork(w, datasetTransaction);
 }
 
 void TWkIBSQLObj::CheckNoActiveTransaction(Work& w, const std::string& databaseName) {
@@ -227,7 +229,7 @@ void TWkIBSQLObj::ExecuteScript() {
         }
     } cleanup{*this, w};
 
-    if (connectedAtStart_) SetUpWork(w);
+    if (connectedAtStart_) SetUpWork(w, false);
 
     for (int i = 0; i < statements.Count(); ++i) {
         if (ProcessMessages) ProcessMessages();
@@ -291,6 +293,7 @@ void TWkIBSQLObj::RunInput(const std::string& fileName) {
     nested.DDLTransIDX = DDLTransIDX;
     nested.AutoDDL = AutoDDL;
     nested.Database = Database;
+    nested.Dataset = Dataset;
     nested.OnDataOutput = OnDataOutput;
     nested.OnISQLEvent = OnISQLEvent;
     nested.ProcessMessages = ProcessMessages;
@@ -304,6 +307,29 @@ void TWkIBSQLObj::RunInput(const std::string& fileName) {
         }
     } adopt{*this, nested};
     nested.ExecuteScript();
+}
+
+void TWkIBSQLObj::StatsBeforePrepare(const std::string& statement) {
+    if (!Statistics) return;
+    stats_.StartingMemory = Database->CurrentMemory();
+    stats_.Statement = statement;
+    clock_ = NowMs();
+}
+
+void TWkIBSQLObj::StatsAfterPrepare() {
+    if (!Statistics) return;
+    stats_.PrepareTime = NowMs() - clock_;
+    clock_ = NowMs();
+}
+
+void TWkIBSQLObj::StatsAfterExecute() {
+    if (!Statistics) return;
+    stats_.ExecutionTime = NowMs() - clock_;
+    stats_.CurrentMemory = Database->CurrentMemory();
+    stats_.MaxMemory = Database->MaxMemory();
+    stats_.NumberOfBuffers = Database->NumBuffers();
+    stats_.Reads = Database->Reads();
+    stats_.Writes = Database->Writes();
 }
 
 std::string TWkIBSQLObj::FetchPlan(TFbSQL& statement) {
@@ -363,9 +389,24 @@ void TWkIBSQLObj::RunSql(Work& w, const std::string& statement) {
         try {
             TFbTransaction* tr = def.Transaction();
             if (tr && !tr->InTransaction()) tr->StartTransaction();
-            def.Prepare();
-            def.ExecQuery();
-            def.Close();
+            if (Dataset) {
+                StatsBeforePrepare(statement);
+                Dataset->Close();
+                Dataset->SetSelectSQL(statement);
+                StatsAfterPrepare();
+                Dataset->Open();
+                try {
+                    stats_.Plan = Dataset->Plan();
+                } catch (const Exception&) {
+                    stats_.Plan = "Plan could not be retreived";
+                }
+                stats_.RecordsFetched = Dataset->RecordCount();
+                StatsAfterExecute();
+            } else {
+                def.Prepare();
+                def.ExecQuery();
+                def.Close();
+            }
         } catch (const Exception& e) {
             throw EISQLException(48, statement, 11, e.Message);
         }
@@ -375,31 +416,17 @@ void TWkIBSQLObj::RunSql(Work& w, const std::string& statement) {
     case SQLDelete: {
         int64_t rows = 0;
         try {
+            if (Dataset) def.SetTransaction(Dataset->Transaction());
             TFbTransaction* tr = def.Transaction();
             if (tr && !tr->InTransaction()) tr->StartTransaction();
-            int64_t clock = 0;
-            if (Statistics) {
-                stats_.StartingMemory = Database->CurrentMemory();
-                stats_.Statement = statement;
-                clock = NowMs();
-            }
+            StatsBeforePrepare(statement);
             def.Prepare();
-            if (Statistics) {
-                stats_.PrepareTime = NowMs() - clock;
-                clock = NowMs();
-            }
+            StatsAfterPrepare();
             def.ExecQuery();
             stats_.Plan = FetchPlan(def);
             rows = def.RowsAffected();
             stats_.RecordsFetched = rows;
-            if (Statistics) {
-                stats_.ExecutionTime = NowMs() - clock;
-                stats_.CurrentMemory = Database->CurrentMemory();
-                stats_.MaxMemory = Database->MaxMemory();
-                stats_.NumberOfBuffers = Database->NumBuffers();
-                stats_.Reads = Database->Reads();
-                stats_.Writes = Database->Writes();
-            }
+            StatsAfterExecute();
         } catch (const Exception& e) {
             throw EISQLException(48, statement, 10, e.Message);
         }
@@ -440,6 +467,7 @@ void TWkIBSQLObj::RunSql(Work& w, const std::string& statement) {
                 if (commit) t->Commit();
                 else t->Rollback();
             };
+            if (Dataset) def.SetTransaction(Dataset->Transaction());
             TFbTransaction* tr = def.Transaction();
             end(tr);
             if (w.ddlTrans != tr) end(w.ddlTrans);
@@ -469,7 +497,7 @@ void TWkIBSQLObj::CreateDatabase(Work& w, const std::string& statement) {
         Database->CreateDatabase();
         // Reconnecting later takes the connection form of the same user.
         Database->Params = ConnectionParams(clauses);
-        NewConnectionObjects(w, connectedAtStart_);
+        NewConnectionObjects(w, connectedAtStart_, false);
         Database->Open();
     } catch (const Exception& e) {
         throw EISQLException(48, name, 4, e.Message);
@@ -494,7 +522,7 @@ void TWkIBSQLObj::Connect(Work& w, const std::string& statement) {
         Database->LoginPrompt = false;
         Database->SQLDialect = dialect_;
         Database->Open();
-        NewConnectionObjects(w, connectedAtStart_);
+        NewConnectionObjects(w, connectedAtStart_, true);
     } catch (const Exception& e) {
         throw EISQLException(48, name, 5, e.Message);
     }

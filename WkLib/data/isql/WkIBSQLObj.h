@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "KivText.h"
+#include "dataset/WkFbDataSet.h"
 #include "firebird/WkFirebird.h"
 #include "isql/WkIsqlText.h"
 
@@ -66,6 +67,7 @@ public:
     bool AutoDDL = true;              // commit the DDL transaction after every DDL statement
     const TStringList* Query = nullptr;   // the script; not owned
     TFbDatabase* Database = nullptr;  // not owned
+    TFbDataSet* Dataset = nullptr;    // when set, SELECT-type statements open in it; not owned
     bool Statistics = false;          // take times and database figures for SELECT and DML
 
     TDataOutput OnDataOutput;         // kept for the owner; the runner never calls it
@@ -83,8 +85,8 @@ public:
 
 private:
     struct Work;
-    void SetUpWork(Work& w);
-    void NewConnectionObjects(Work& w, bool connectedAtStart);
+    void SetUpWork(Work& w, bool datasetTransaction);
+    void NewConnectionObjects(Work& w, bool connectedAtStart, bool datasetTransaction);
     void FreeStatements(Work& w);
     void RunStatement(Work& w, const std::string& statement);
     void RunInput(const std::string& fileName);
@@ -95,6 +97,9 @@ private:
     void AppendStatistics();
     void Event(TSQLEvent event, TSQLSubEvent subEvent, const TIsqlEventData& data);
     std::string FetchPlan(TFbSQL& statement);
+    void StatsBeforePrepare(const std::string& statement);
+    void StatsAfterPrepare();
+    void StatsAfterExecute();
 
     int statements_ = -1;
     TStringList statisticsList_;
@@ -108,4 +113,5 @@ private:
     std::string charSet_;
     std::string lastDatabaseName_;
     bool connectedAtStart_ = false;
+    int64_t clock_ = 0;
 };

@@ -179,6 +179,28 @@ TEST_F(IsqlRun, StatisticsOfDmlStatements) {
     EXPECT_EQ(l[5], "Number of Buffers~|" + std::to_string(s.NumberOfBuffers));
 }
 
+TEST_F(IsqlRun, SelectsOpenInTheDataSetAndDmlUsesItsTransaction) {
+    TFbTransaction dsTrans(&db);
+    TFbDataSet ds;
+    ds.SetDatabase(&db);
+    ds.SetTransaction(&dsTrans);
+    runner.Dataset = &ds;
+    runner.Statistics = true;
+    Run({"create table A (ID integer);", "insert into A values (1);", "insert into A values (2);",
+         "select ID from A order by ID;"});
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(runner.Stats().Statement, "select ID from A order by ID");
+    EXPECT_EQ(runner.Stats().RecordsFetched, 2);
+    EXPECT_EQ(runner.Stats().Plan, "PLAN SORT (A NATURAL)");
+    EXPECT_TRUE(dsTrans.InTransaction());
+    EXPECT_FALSE(defaultTrans->InTransaction());
+    ds.Close();
+    Run({"commit;"});
+    EXPECT_FALSE(dsTrans.InTransaction());
+    EXPECT_EQ(Count("A"), 2);
+}
+
 TEST_F(IsqlRun, FailureStages) {
     const std::string missing = folder.Path() + "missing.sql";
     const struct {

@@ -112,6 +112,10 @@ TEST_F(ClassifierFixture, FetchesUseTheSourceOfThePassAndAreReusedWithinIt) {
     ASSERT_EQ(pages->Requests.size(), 1u);
     EXPECT_EQ(pages->Requests[0].Source, 2);
     EXPECT_EQ(e->Scores[31], 2);
+    pages->Ocr[2] = "another pass";
+    Classify(Page);   // a new pass fetches again
+    EXPECT_EQ(pages->Requests.size(), 2u);
+    EXPECT_EQ(e->ExtraText, "another pass");
 }
 
 TEST_F(ClassifierFixture, WinnerGetsItsOwnSupplementaryText) {
@@ -316,8 +320,9 @@ TEST_F(ClassifierFixture, ReinfClosingReturn) {
                "</fechRet></infoCR_CNR></evtRetCons><Signature><SignedInfo></SignedInfo></Signature></Reinf>\r\n";
     };
     EXPECT_EQ(Classify(doc("4099", "0")), 67);
-    EXPECT_EQ(Classify(doc("4099", "1")), 0);   // closing code not 0: at most 10 - 7
-    EXPECT_LE(e->Scores[67], 3);
+    EXPECT_EQ(e->Scores[67], 10);
+    EXPECT_EQ(Classify(doc("4099", "1")), 0);   // closing code not 0: 10 - 7
+    EXPECT_EQ(e->Scores[67], 3);
     EXPECT_EQ(Classify(doc("2099", "0")), 0);
 }
 

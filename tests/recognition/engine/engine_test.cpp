@@ -315,3 +315,25 @@ TEST(EngineDispatch, EveryKindHasARoutineAndStubsGiveClearedRecord) {
 }
 
 }  // namespace
+
+#include "engine/RecognitionLine.h"
+
+namespace {
+
+TEST(RecognitionLine, Format) {
+    TReconhecimento e("/tmp/doc.pdf");
+    e.Guia.TipoGuia = 26;
+    e.Guia.Documento = "11.222.333/0001-81";
+    e.Guia.Periodo = EncodeDate(2024, 1, 31);
+    e.Guia.Valor = -12345678;
+    e.Guia.Descricao = "DATA_BAIXA=10/02/2024;RECIBO=1\t2\r\n3";
+    e.TextSource = 2;
+    e.OcrEngine = oeLumetra;
+    EXPECT_EQ(RecognitionLine("/tmp/doc.pdf", e, 42),
+              "/tmp/doc.pdf\t26\tDCTF\t11.222.333/0001-81\t2024-01-31\t\t-1234.5678\t"
+              "DATA_BAIXA=10/02/2024;RECIBO=1 2  3\t2\t2\t42\n");
+    TReconhecimento none("/tmp/x.xml");
+    EXPECT_EQ(RecognitionLine("/tmp/x.xml", none, 0), "/tmp/x.xml\t0\tNenhum\t\t\t\t0.0000\t\t0\t0\t0\n");
+}
+
+}  // namespace

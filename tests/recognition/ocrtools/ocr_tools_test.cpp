@@ -104,3 +104,22 @@ TEST_F(OcrTools, FailuresLeaveNoOutputFile) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
+
+TEST_F(OcrTools, RecognizeTextPrintsThePageThenItsTrailer) {
+    const std::string pdf = dir.File("two.pdf");
+    TTestPdfPage p1, p2;
+    p1.Texts = {{100, 700, 12, "PRIMEIRA"}};
+    p2.Texts = {{100, 700, 12, "SEGUNDA"}};
+    WriteTestPdf(pdf, {p1, p2});
+    const std::string out = dir.File("out.txt");
+    const std::string cmd = std::string(RECOGNIZE) + " --text --page 2 '" + pdf + "' > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string text = ReadAll(out);
+    const std::string trailer = "# " + pdf + "\t2\t";
+    size_t at = text.rfind(trailer);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + std::string(21, ' ') + "SEGUNDA\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PRIMEIRA"), std::string::npos);
+    EXPECT_EQ(text.substr(at - 2, 2), "\r\n");
+    EXPECT_EQ(text.back(), '\n');
+}

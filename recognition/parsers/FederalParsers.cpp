@@ -1,0 +1,428 @@
+// Parse routines of the federal declarations and their delivery receipts:
+// kinds 26 DCTF to 37 DCTFWeb, 70 DIRBI and 71 to 73 (the IVA returns).
+// Each routine fills the taxpayer number, the period and the parameter list
+// from the text the engine hands it; nothing here raises.
+#include "parsers/FederalParsers.h"
+
+#include "KivText.h"
+#include "KivTypes.h"
+#include "KivUtils.h"
+#include "engine/Reconhecimento.h"
+#include "ground/FieldPrimitives.h"
+#include "ground/OcrPatterns.h"
+#include "pagetext/PageText.h"
+#include "parsers/ParseRoutines.h"
+#include "pdf/WkPdfDocument.h"
+#include "stamps/ReceiptStamps.h"
+
+const char* const PeriodSpanPattern =
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})(.*?)"
+    "(([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4}))";
+
+namespace {
+
+// Date and time shapes of the delivery stamps.
+const char* const StampDate = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4}";
+const char* const StampTimeHms = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}";
+const char* const StampTimeHm = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}";
+// Digits with their look-alikes, letters T, i and I included.
+const char* const WideDigit = "0-9oO°l|TiI";
+
+std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
+std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
+std::string Group(const std::string& pattern, const std::string& text, int group) {
+    return RegexGroup(pattern, text, 0, group);
+}
+
+std::string SpacesRemoved(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+
+TDateTime DateOrZero(int year, int month, int day) {
+    TDateTime d = 0;
+    return TryEncodeDate(year, month, day, d) ? d : 0;
+}
+
+// dd?mm?yyyy read by positions; 0 when it is no date.
+TDateTime DateByPositions(const std::string& s) {
+    return DateOrZero(StrToIntDef(Copy(s, 7, 4), 0), StrToIntDef(Copy(s, 4, 2), 0), StrToIntDef(Copy(s, 1, 2), 0));
+}
+
+TDateTime MonthEnd(int year, int month) {
+    const TDateTime first = DateOrZero(year, month, 1);
+    return first == 0 ? 0 : LastDayOfMonth(first);
+}
+
+TDateTime YearEnd(const std::string& year) { return DateOrZero(StrToIntDef(year, 0), 12, 31); }
+
+std::string PadLeftZeros(const std::string& s, size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
+}
+
+// ---- shared number steps ----
+
+// The CNPJ on the line of the label "CNPJ", look-alikes repaired.
+std::string StandardCnpjLine(const std::string& text) {
+    return ExtractCnpj(SpacesRemoved(Repaired(Group("(CNPJ)(.*?)([\\n])", text, 0))), 0);
+}
+
+// ECD and ECF: the partnership's fourteen-character number when the document
+// names an SCP before the period label, else the first valid CNPJ.
+std::string ScpOrFirstCnpj(const std::string& text) {
+    const std::string scp =
+        Repaired(Group("(SCP)(.*?)([0-9oO°l|]{14})(.*?)(" + Ocr("PERIODO") + ")", text, 3));
+    if (!scp.empty()) return OnlyDigits(Repaired(Group("([0-9oO°l|]{14})", text, 0)));
+    return ExtractCnpj(SpacesRemoved(Repaired(Group(CnpjPattern, text, 0))), 0);
+}
+
+// DIRBI and IVA: the digits of the number after the label, padded to 14.
+std::string LabelledCnpjDigits(const std::string& text) {
+    const std::string digits =
+        OnlyDigits(Repaired(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3)));
+    return digits.empty() ? digits : PadLeftZeros(digits, 14);
+}
+
+TDateTime SecondDateOfSpan(const std::string& text) { return DateByPositions(Group(PeriodSpanPattern, text, 7)); }
+
+std::string SerproStamp(TReconhecimento& engine, const std::string& text, TDateTime period) {
+    std::string params;
+    engine.ExtractSerproReceipt(text, params, period);
+    return params;
+}
+
+// The delivery stamp with time of kinds 29 and 70 to 73: the labelled date
+// and time (or the first date followed by a time), then the receipt number.
+struct TTimedStamp {
+    std::string Pattern;   // labelled date and time
+    int DateGroup = 0;
+    int TimeGroup = 0;
+    bool WithSeconds = false;
+    const char* TimeFormat = "hh:nn:ss";
+};
+
+std::string TimedStamp(const TTimedStamp& s, const std::string& text, TDateTime period,
+                       const std::string& receiptNumber) {
+    try {
+        std::string dt = Repaired(Group(s.Pattern, text, s.DateGroup));
+        std::string tm = Repaired(Group(s.Pattern, text, s.TimeGroup));
+        if (dt.empty()) {
+            dt = Repaired(Group(StampDateTimePattern, text, 1));
+            tm = Repaired(Group(StampDateTimePattern, text, 5));
+        }
+        const TDateTime stamp = ReadDeliveryStamp(dt, tm, s.WithSeconds);
+        std::string params;
+        if (stamp > period)
+            params = "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" +
+                     FormatDateTime(s.TimeFormat, stamp) + ";";
+        if (!receiptNumber.empty()) params += "RECIBO=" + ParamValue(receiptNumber);
+        return params;
+    } catch (const EConvertError&) {
+        return {};
+    }
+}
+
+// ---- kinds 71 to 73 ----
+
+void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = kind;
+
+    std::string doc = LabelledCnpjDigits(text);
+    std::string rebuilt;
+    CheckCNPJ(doc, rebuilt);
+    guia.Documento = OnlyDigits(rebuilt) == doc ? doc : std::string();
+
+    const std::string w = WideDigit;
+    const std::string mmyyyy = OnlyDigits(Repaired(Group(
+        "(" + Ocr("Competencia") + ")(.*?)(([" + w + "]{2})([^a-zA-Z0-9 ]{1,2})([" + w + "]{4}))", text, 3)));
+    guia.Periodo = MonthEnd(StrToIntDef(Copy(mmyyyy, 3, 4), 0), StrToIntDef(Copy(mmyyyy, 1, 2), 0));
+
+    TTimedStamp s;
+    s.Pattern = "(" + Ocr("DE TRANSMISSAO") + ")(.*?)(" + StampDate + ")(.*?)(" + StampTimeHm + ")";
+    s.DateGroup = 3;
+    s.TimeGroup = 7;
+    s.TimeFormat = "hh:nn";
+    const std::string number = Trim(Group("(" + Ocr("NUMERO DE RECIBO") + ")(.*?)([0-9]{18,30})", text, 3));
+    guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
+}
+
+}  // namespace
+
+// ---- shared helpers ----
+
+std::string JoinFurtherPages(int pageCount, const std::function<std::string(int page)>& readPage) {
+    std::string out;
+    for (int page = 2; page <= pageCount; ++page) {
+        try {
+            std::string text = readPage(page);
+            out += '\r';
+            out += text;
+        } catch (...) {
+            // A page that cannot be read leaves the pages read so far, and the
+            // document, as they are.
+        }
+    }
+    return out;
+}
+
+std::string FurtherPdfPagesText(const std::string& fileName, std::mutex* lock) {
+    const size_t dot = fileName.find_last_of('.');
+    const size_t slash = fileName.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        AnsiUpperCase(fileName.substr(dot)) != ".PDF")
+        return {};
+    std::unique_lock<std::mutex> guard;
+    if (lock) guard = std::unique_lock<std::mutex>(*lock);
+    try {
+        TWkPdfDocument doc;
+        doc.LoadFromFile(fileName);
+        return JoinFurtherPages(doc.PageCount(), [&doc](int page) {
+            doc.SelectPage(page);
+            return Utf16ToAnsi(LayoutPageText(doc));
+        });
+    } catch (...) {
+        return {};
+    }
+}
+
+TDateTime ReadDeliveryStamp(const std::string& date, const std::string& time, bool withSeconds) {
+    const int p1 = Pos(":", time);
+    const int p2 = p1 > 0 ? PosEx(":", time, p1 + 1) : 0;
+    const int hour = StrToIntDef(Copy(time, 1, p1 - 1), 0);
+    const int minute = StrToIntDef(Copy(time, p1 + 1, 2), 0);
+    const int second = withSeconds ? StrToIntDef(Copy(time, p2 + 1, 2), 0) : 0;
+    return EncodeDate(StrToIntDef(Copy(date, 7, 4), 0), StrToIntDef(Copy(date, 4, 2), 0),
+                      StrToIntDef(Copy(date, 1, 2), 0)) +
+           EncodeTime(hour, minute, second, 0);
+}
+
+// ---- the routines ----
+
+void ParseDCTF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 26;
+    const bool lateNotice =
+        KeywordScore({"MULTA", "ATRASO", "MESES EM ATRASO", "DARF", "INTIMAÇÃO", "INTIMADO"}, text) >= 5;
+
+    guia.Documento = StandardCnpjLine(text);
+
+    const std::string months = Ocr("(JAN|FEV|MAR|ABR|MAI|JUN|JUL|AGO|SET|OUT|NOV|DEZ)");
+    const std::string monthText = Trim(Group("(" + Ocr("mes") + "|" + Ocr("ano") + ")(.*?)" + months, text, 3));
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (monthText == MonthAbbrevs[i]) month = i + 1;
+    const std::string yearText =
+        lateNotice ? Group(months + "(.*?)(" + Ocr("Ano") + ")(.*?)([\\s]{1,3})([0-9]{4})", text, 6)
+                   : Group(months + "([\\s]{1,3})([0-9]{4})", text, 3);
+    const int year = StrToIntDef(yearText, 0);
+    if (year > 0) guia.Periodo = MonthEnd(year, month);
+
+    if (!lateNotice) {
+        guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+        return;
+    }
+    const TDateTime delivered = DateByPositions(Group("(" + Ocr("PRAZO") + "|" + Ocr("FINAL") + "|" + Ocr("ENTREGA") +
+                                                          ")(.*?)(" + Ocr("DATA ENTREGA") + ")(.*?)(" + DatePattern +
+                                                          ")",
+                                                      text, 5));
+    if (delivered != 0 && delivered > guia.Periodo)
+        guia.Descricao = "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", delivered) +
+                         ";HORA_BAIXA=" + FormatDateTime("hh:nn:ss", delivered) + ";ENTREGUE_COM_MULTA=SIM";
+}
+
+void ParseDIRF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 27;
+
+    const std::string line = SpacesRemoved(Repaired(Group("(CNPJ|CPF)(.*?)([\\n])", text, 0)));
+    guia.Documento = ExtractCnpj(line, 0);
+    if (guia.Documento.empty()) guia.Documento = ExtractCpf(line, 0);
+
+    const std::string calendarLabel = Ocr("(Ano-calendário)");
+    const std::string exerciseLabel = Ocr("(Exercício)");
+    guia.Periodo = YearEnd(Trim(Group(exerciseLabel + "(.*?)([0-9oO°l|]{4})(.*?)" + calendarLabel +
+                                          "(.*?)([0-9oO°l|]{4})",
+                                      text, 7)));
+
+    const std::string calendarYear = Trim(Group(calendarLabel + "(.*?)([0-9oO°l|]{4})", text, 3));
+    const std::string exerciseYear = Trim(Group(exerciseLabel + "(.*?)([0-9oO°l|]{4})", text, 3));
+    const std::string extinction = Trim(Group(Ocr("Extinção"), text, 0));
+    if (!calendarYear.empty() && calendarYear == exerciseYear && !extinction.empty())
+        guia.Descricao = "EXTINCAO=SIM;";
+    guia.Descricao += SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseDEFIS(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 28;
+    guia.Documento = OnlyDigits(Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3));
+    guia.Periodo = SecondDateOfSpan(text);
+    engine.ExtractTransmissionReceipt(text, guia.Descricao, guia.Periodo);
+}
+
+void ParseDSUPMunSaoPaulo(TReconhecimento& engine, const std::string& given, TGuia& guia) {
+    ClearGuia(guia);
+    const std::string text = given + FurtherPdfPagesText(engine.FileName, engine.Lock);
+    guia.TipoGuia = 29;
+
+    const std::string root = OnlyDigits(Group("(CNPJ)(.*?)([0-9]{2}[/.][0-9]{3}[/.][0-9]{3}[\\s])", text, 3));
+    std::string headOffice;
+    CheckCNPJ(root + "000100", headOffice);
+    guia.Documento = OnlyDigits(headOffice);
+
+    guia.Periodo = DateByPositions(
+        Group(std::string("(Informações de Regularidade)(.*?)(Data/hora)(.*?)(") + DatePattern + ")", text, 5));
+
+    TTimedStamp s;
+    s.Pattern = "(" + Ocr("data") + ")(.*?)(" + Ocr("envio") + ")(.*?)(" + StampDate + ")(.*?)(" + StampTimeHms + ")";
+    s.DateGroup = 5;
+    s.TimeGroup = 9;
+    s.WithSeconds = true;
+    const std::string number =
+        Repaired(Group("(" + Ocr("declaracao n") + ")(.*?)([0-9oO°l|]{4}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{6,8})", text, 3));
+    guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
+}
+
+void ParseDIFPapelImune(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 30;
+    guia.Documento = StandardCnpjLine(text);
+    const std::string half = Group(Ocr("(Semestre)") + "(.*?)([0-9oO°l|]{2}[/][0-9oO°l|]{4})", text, 3);
+    const std::string h = Copy(half, 1, 2);
+    const int month = h == "01" ? 6 : h == "02" ? 12 : 0;
+    guia.Periodo = MonthEnd(StrToIntDef(Copy(half, 4, 5), 0), month);
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseDIMOB(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 31;
+    guia.Documento = StandardCnpjLine(text);
+    guia.Periodo = YearEnd(Trim(Group(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3)));
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseDMED(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 32;
+    std::string found = Repaired(Group("(CNPJ)(.*?)([\\n])", text, 0));
+    if (Trim(found).empty()) found = Repaired(Group(std::string("(decla)(.*?)(") + CnpjPattern + ")", text, 0));
+    guia.Documento = ExtractCnpj(SpacesRemoved(found), 0);
+
+    std::string year = Trim(Group(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3));
+    if (year.empty()) year = Trim(Group(Ocr("(Ano-calen)") + "(.*?)([0-9oO°l|]{4})", text, 3));
+    guia.Periodo = YearEnd(year);
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseECD(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 33;
+    guia.Documento = ScpOrFirstCnpj(text);
+    const std::string d = "([0-9oO°l|]{1,2}[^a-zA-Z0-9 ]{1,2})([0-9oO°l|]{1,2}[^a-zA-Z0-9 ]{1,2})([0-9oO°l|]{4})";
+    guia.Periodo = DateByPositions(
+        Group(Ocr("(periodo)") + "(.*?)(" + d + ")(.*?)(" + d + ")(.*?)" + Ocr("(natureza)"), text, 8));
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseECF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 34;
+    guia.Documento = ScpOrFirstCnpj(text);
+    guia.Periodo = SecondDateOfSpan(text);
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseEFDContribuicoes(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 35;
+    guia.Documento = ExtractCnpj(Repaired(Group("(CNPJ)(.*?)(SCP)(.*?)([\\n])", text, 4)), 0);
+    if (guia.Documento.empty()) guia.Documento = ExtractCnpj(Repaired(Group("(CNPJ)(.*?)([\\n])", text, 0)), 0);
+    guia.Periodo = SecondDateOfSpan(text);
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseEFDFiscalICMSIPISaoPaulo(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 36;
+    guia.Documento =
+        OnlyDigits(ExtractCnpj(SpacesRemoved(Repaired(Group(std::string("(CNPJ)(.*?)") + CnpjPattern, text, 0))), 0));
+    const std::string ddmmyyyy = OnlyDigits(Repaired(Group(PeriodSpanPattern, text, 7)));
+    guia.Periodo = DateOrZero(StrToIntDef(Copy(ddmmyyyy, 5, 4), 0), StrToIntDef(Copy(ddmmyyyy, 3, 2), 0),
+                              StrToIntDef(Copy(ddmmyyyy, 1, 2), 0));
+    guia.Descricao = SerproStamp(engine, text, guia.Periodo);
+}
+
+void ParseDCTFWeb(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 37;
+
+    const std::string cnpjLabel = "([C][\\s]?[N][\\s]?[P][\\s]?[J])";
+    const std::string nameLabel = "(" + Ocr("nome") + ")";
+    const std::string p = cnpjLabel + "(.*?)(.*?)" + nameLabel;
+    const std::string q = cnpjLabel +
+                          "(.*?)(([0-9oO°l|]{3}(\\.|\\,)?)+([0-9oO°l|]{3}(\\.|\\,)?)+([0-9oO°l|]{3}([^a-zA-Z0-9]))"
+                          "([0-9oO°l|]{2}))(.*?)" +
+                          nameLabel;
+    const std::string packed = SpacesRemoved(text);
+    guia.Documento = ExtractCnpj(SpacesRemoved(Repaired(Group(p, text, 0))), 0);
+    if (guia.Documento.empty()) guia.Documento = ExtractCnpj(Repaired(Group(p, packed, 0)), 0);
+    if (guia.Documento.empty()) guia.Documento = ExtractCpf(SpacesRemoved(Repaired(Group(q, text, 0))), 0);
+    if (guia.Documento.empty()) guia.Documento = ExtractCpf(Repaired(Group(q, packed, 0)), 0);
+
+    const std::string cnpj = "(" + Ocr("CNPJ") + ")";
+    const std::string period = "(" + Ocr("Período") + ")";
+    const std::string stretch = Group(cnpj + "(.*?)" + period + "(.*?)(" + Ocr("Declaração") + ")", text, 0);
+    const std::string mmyyyy = OnlyDigits(Repaired(Group(
+        cnpj + "(.*?)" + period + "(.*?)(([0-9oO°l|]{2})([^a-zA-Z0-9 ]{1,2})([0-9oO°l|]{4}))", stretch, 5)));
+    std::string params;
+    bool annual = false;
+    if (!mmyyyy.empty()) {
+        guia.Periodo = MonthEnd(StrToIntDef(Copy(mmyyyy, 3, 4), 0), StrToIntDef(Copy(mmyyyy, 1, 2), 0));
+    } else {
+        const std::string year = OnlyDigits(Repaired(Group(period + "(.*?)([0-9oO°l|]{4})", stretch, 3)));
+        guia.Periodo = MonthEnd(StrToIntDef(Copy(year, 1, 4), 0), 12);
+        annual = guia.Periodo != 0;
+        if (annual) params = "13=SIM;";
+    }
+
+    const std::string rectification = "(" + Ocr("Retificadora") + ")(.*?)(" + Ocr("sim|não") + ")(.*)([" +
+                                      WideDigit + "]{5,11}[\\s]{1,3}/[\\s]{1,3})(";
+    const std::pair<const char*, const char*> sources[] = {
+        {"MIT", "MIT=SIM;"}, {"REINF CP|REINF RET", "REINF=SIM;"}, {"eSOCIAL", "ESOCIAL=SIM;"}};
+    for (const auto& [marker, key] : sources)
+        if (!Group(rectification + Ocr(marker) + ")", text, 0).empty()) params += key;
+
+    params += SerproStamp(engine, text, annual ? FirstDayOfMonth(guia.Periodo) : guia.Periodo);
+    guia.Descricao = params;
+}
+
+void ParseDIRBI(TReconhecimento&, const std::string& text, TGuia& guia) {
+    ClearGuia(guia);
+    guia.TipoGuia = 70;
+    guia.Documento = LabelledCnpjDigits(text);
+
+    const std::string label = "(" + Ocr("NUMERO DA DECLARACAO") + ")(.*?)";
+    const std::string mmyy = OnlyDigits(Repaired(Group(
+        label + "([0-9]{8}[\\.])([0-9]{4})([\\.][0-9]{6}[\\.][0-9]{1}[\\.][0-9]{8})", text, 4)));
+    const int year = 2000 + StrToIntDef(Copy(mmyy, 3, 2), 0);
+    if (year >= 2021 && year <= 2100) guia.Periodo = MonthEnd(year, StrToIntDef(Copy(mmyy, 1, 2), 0));
+
+    TTimedStamp s;
+    s.Pattern = "(" + Ocr("DATA DA TRANSMISSAO") + ")(.*?)(" + StampDate + ")(.*?)(" + StampTimeHm + ")";
+    s.DateGroup = 3;
+    s.TimeGroup = 7;
+    s.TimeFormat = "hh:nn";
+    const std::string number =
+        Trim(Group(label + "([0-9]{8}[\\.][0-9]{4}[\\.][0-9]{6}[\\.][0-9]{1}[\\.][0-9]{8}[\\-][0-9]{2})", text, 3));
+    guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
+}
+
+void ParseIVA_EFD_ICMS_IPI(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ParseIva(71, engine, text, guia);
+}
+void ParseIVA_EFD_CONTRIBUICOES(TReconhecimento& engine, const std::string& text, TGuia& guia) {
+    ParseIva(72, engine, text, guia);
+}
+void ParseIVA_ECD(TReconhecimento& engine, const std::string& text, TGuia& guia) { ParseIva(73, engine, text, guia); }
