@@ -79,7 +79,7 @@ public:
     std::string ProgramFolder;         // ends with "/"; empty = GetProgramFolder()
 
     // Copies the worker's settings snapshot.
-    void ApplySettings(const TAgentSettings& s);
+    virtual void ApplySettings(const TAgentSettings& s);
     // Copies the local database module's connection name and parameters.
     void CopyLocalConnection(const TdmFireBird& localDb);
 

@@ -2,6 +2,7 @@
 // same file, side by side in one run. The engine runs as the agent runs it
 // (declarations, every PDF rule scored) plus one custom rule that makes the
 // document complete from its text layer, so no OCR program is started.
+#include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
 #include "engine/Reconhecimento.h"
@@ -74,7 +75,39 @@ void BM_RecognitionVsPdftotext(benchmark::State& state) {
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
+// The sixteen federal declarations and receipts, each recognised as the agent
+// does (declarations only), against `pdftotext -layout` on the same files.
+void BM_FederalSetVsPdftotext(benchmark::State& state) {
+    TTestTempDir dir;
+    const std::vector<std::string> files = WriteFederalSamples(dir.Path());
+    const std::string out = dir.File("pdftotext.txt");
+    double ours = 0, theirs = 0;
+    size_t recognised = 0;
+    for (auto _ : state) {
+        recognised = 0;
+        auto t0 = Clock::now();
+        for (size_t i = 0; i < files.size(); ++i) {
+            TReconhecimento engine(files[i]);
+            engine.SetOptions(ooDeclarations);
+            engine.Execute();
+            recognised += engine.Guia.TipoGuia == FederalSamples()[i].Kind && engine.OcrEngine == 0;
+        }
+        auto t1 = Clock::now();
+        for (const std::string& f : files)
+            if (RunAndWait("pdftotext", {"-layout", f, out}, "") != 0) state.SkipWithError("pdftotext failed");
+        auto t2 = Clock::now();
+        ours += Ms(t0, t1);
+        theirs += Ms(t1, t2);
+    }
+    if (recognised != files.size()) state.SkipWithError("a sample was not recognised from its text layer");
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["ref_ms"] = theirs / n;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FederalSetVsPdftotext)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecognitionVsPdftotext)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

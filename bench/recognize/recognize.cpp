@@ -2,6 +2,9 @@
 //
 //   recognize [--guides] [--declarations] [--dynamic] FILE...
 //
+// A FILE that is a folder stands for its ".pdf" and ".xml" files (any case),
+// in name order, without its subfolders.
+//
 // runs the whole engine on each file (declarations unless a family is
 // named, as the agent does) and prints one line per file, fields separated
 // by TAB: file, kind number, kind name, taxpayer document, period
@@ -22,7 +25,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,23 @@ int RecognizeMode(TRecognitionOptions options, const std::vector<std::string>& f
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
     return 0;
+}
+
+// The files a command-line argument stands for.
+void AddFiles(const std::string& arg, std::vector<std::string>& files) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arg, ec)) {
+        files.push_back(arg);
+        return;
+    }
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(arg, ec)) {
+        std::string ext = entry.path().extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((ext == ".pdf" || ext == ".xml") && entry.is_regular_file(ec)) found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
 }
 
 bool ParseInt(const char* s, int& v) {
@@ -99,7 +122,7 @@ int main(int argc, char** argv) {
         } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
             return Usage();
         } else {
-            files.push_back(a);
+            AddFiles(a, files);
         }
     }
     if (files.empty()) return Usage();

@@ -39,12 +39,6 @@ std::string SpacesRemoved(std::string s) {
     return s;
 }
 
-// A value read from the document never breaks the parameter list's format.
-std::string ParamSafe(std::string s) {
-    std::erase_if(s, [](char c) { return c == ';' || c == '\r' || c == '\n'; });
-    return s;
-}
-
 TDateTime DateOrZero(int year, int month, int day) {
     TDateTime d = 0;
     return TryEncodeDate(year, month, day, d) ? d : 0;
@@ -121,7 +115,7 @@ std::string TimedStamp(const TTimedStamp& s, const std::string& text, TDateTime 
         if (stamp > period)
             params = "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" +
                      FormatDateTime(s.TimeFormat, stamp) + ";";
-        if (!receiptNumber.empty()) params += "RECIBO=" + ParamSafe(receiptNumber);
+        if (!receiptNumber.empty()) params += "RECIBO=" + ParamValue(receiptNumber);
         return params;
     } catch (const EConvertError&) {
         return {};

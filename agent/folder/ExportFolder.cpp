@@ -1,0 +1,693 @@
+#include "folder/ExportFolder.h"
+
+#include "ControleUtils.h"
+#include "KivText.h"
+#include "KivTypes.h"
+#include "KivUtils.h"
+#include "MD5Digest2002.h"
+#include "export/ExportText.h"
+#include "folder/FolderClaims.h"
+#include "ground/OcrPatterns.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using FolderFiles::TFolderEntry;
+using FolderFiles::TScanPath;
+
+namespace {
+
+constexpr char kExceptionFile[] = "excecao_pastas.ini";
+constexpr char kReadTimeFormat[] = "dd/mm/yyyy hh:nn:ss";
+
+// Runs `run` on a statement of the module's local transaction, restarted,
+// under the shared local-database lock; the transaction ends on every path.
+template <class F>
+void OnLocalDb(std::recursive_mutex* lock, std::recursive_mutex& fallback, TKivIBDatabase& db,
+               TKivIBTransaction& tr, F&& run) {
+    std::lock_guard<std::recursive_mutex> guard(lock ? *lock : fallback);
+    if (tr.InTransaction()) tr.Rollback();
+    tr.StartTransaction();
+    TWkIBSQL sql(&db, &tr);
+    try {
+        run(sql);
+        sql.Close();
+        if (tr.InTransaction()) tr.Commit();
+    } catch (...) {
+        sql.Close();
+        try {
+            if (tr.InTransaction()) tr.Commit();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+std::recursive_mutex& FallbackLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::string JoinAnsi(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string AmountText(Currency v) {
+    if (v == 0) return "0";
+    bool neg = v < 0;
+    uint64_t a = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+    std::string s = std::to_string(a / 10000);
+    uint64_t frac = a % 10000;
+    if (frac) {
+        std::string f = std::to_string(frac + 10000).substr(1);
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        s += "." + f;
+    }
+    return neg ? "-" + s : s;
+}
+
+// Releases a folder claim when the visit that took it ends, also by an error.
+struct TClaimGuard {
+    std::string Folder;
+    bool Held = false;
+    ~TClaimGuard() {
+        if (Held) FolderClaims::FolderTempRelease(Folder);
+    }
+};
+
+}  // namespace
+
+TdmExportFolder::TdmExportFolder() {
+    Modulo = ekGuia;
+    Dedupe = false;
+    Recogniser = std::make_shared<TEngineRecogniser>();
+}
+
+TdmExportFolder::~TdmExportFolder() {
+    readTimeSql_.reset();
+    readTransaction_.reset();
+}
+
+void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
+    TdmCustomExportData::ApplySettings(s);
+    GDrivePrefix = s.GDrive;
+    FolderLimitCount = s.FolderLimitCount;
+    UseOcr = s.UseLumetra;
+}
+
+bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }
+
+std::string TdmExportFolder::ProgramFolderPath() const {
+    return ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder;
+}
+
+std::string TdmExportFolder::ScanLinePrefix(const TWalk& walk) const {
+    int instance = Upload ? Upload->Instancia : 0;
+    int index = Upload ? Upload->UpIndex : -1;
+    return "GUIA:[" + IntToStr(instance) + "](" + IntToStr(index) + ")(" + IntToStr(walk.DocumentCount) + "): ";
+}
+
+// ---- Exception rules ----
+
+void TdmExportFolder::LoadExceptionRules() {
+    rulesLoaded_ = true;
+    ExceptionRules.clear();
+    rulePatterns_.clear();
+    fs::path file = fs::path(ProgramFolderPath()) / kExceptionFile;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) close(fd);
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ExceptionRules.push_back(line);
+        rulePatterns_.push_back(Trim(line).empty()
+                                    ? nullptr
+                                    : std::make_unique<TRegExpr>("(" + BuildOcrRegex(line, 0, false) + ")"));
+    }
+}
+
+bool TdmExportFolder::FindExceptionRule(const std::string& folder, std::string& rule) {
+    if (!rulesLoaded_) LoadExceptionRules();
+    for (size_t i = 0; i < ExceptionRules.size(); ++i) {
+        TRegExpr* re = rulePatterns_[i].get();
+        if (!re) continue;
+        try {
+            if (re->Exec(folder) && !Trim(re->Match(0)).empty()) {
+                rule = ExceptionRules[i];
+                return true;
+            }
+        } catch (const std::exception&) {
+            // A rule that cannot run matches nothing.
+        }
+    }
+    return false;
+}
+
+bool TdmExportFolder::IsGDrivePath(const std::string& folder) const {
+    if (Trim(GDrivePrefix).empty()) return false;
+    return AnsiUpperCase(Copy(folder, 1, static_cast<int>(GDrivePrefix.size()))) == AnsiUpperCase(GDrivePrefix);
+}
+
+// ---- Resume position ----
+
+int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
+    if (FolderLimitCount > 1 && instance == 1) return 0;
+    TKivIBTransaction tr(&FDataBase);
+    tr.Params = {"read_committed", "rec_version", "nowait"};
+    tr.StartTransaction();
+    TWkIBSQL sql(&FDataBase, &tr);
+    sql.SetSQL(" select FOLDER_INDEX from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
+    sql.ParamByName("HASH").AsString(MD5StringHex(root));
+    sql.ParamByName("INSTANCIA").AsInteger(instance);
+    sql.ExecQuery();
+    int index = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
+    sql.Close();
+    tr.Rollback();
+    return index;
+}
+
+void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int index) {
+    const std::string hash = MD5StringHex(root);
+    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+        sql.SetSQL(" select ID from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ParamByName("INSTANCIA").AsInteger(instance);
+        sql.ExecQuery();
+        bool found = !sql.Eof();
+        sql.Close();
+        if (found) {
+            sql.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
+                       "INSTANCIA = :INSTANCIA ");
+        } else {
+            sql.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values (:HASH, "
+                       ":FOLDER, :FOLDER_INDEX, :INSTANCIA )");
+            sql.ParamByName("FOLDER").AsString(root);
+        }
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ParamByName("INSTANCIA").AsInteger(instance);
+        sql.ParamByName("FOLDER_INDEX").AsInteger(index);
+        sql.ExecQuery();
+    });
+}
+
+// ---- Folder read times ----
+
+TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
+    if (!readTimeSql_) {
+        readTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
+        readTransaction_->Params = {"read_committed", "rec_version", "read", "nowait"};
+        readTimeSql_ = std::make_unique<TWkIBSQL>(&FDataBase, readTransaction_.get());
+        readTimeSql_->SetSQL(" select DATA_HORA from FOLDERS where HASH = :HASH");
+    }
+    std::string text;
+    bool found = false;
+    try {
+        // read_committed: every execution sees what other scans committed.
+        if (!readTransaction_->InTransaction()) readTransaction_->StartTransaction();
+        readTimeSql_->ParamByName("HASH").AsString(MD5StringHex(folder));
+        readTimeSql_->ExecQuery();
+        found = !readTimeSql_->Eof();
+        if (found) text = Trim(readTimeSql_->Fields(0).AsString());
+        readTimeSql_->Close();
+    } catch (...) {
+        readTimeSql_.reset();
+        readTransaction_.reset();
+        throw;
+    }
+    if (!found) return 0;
+    return EncodeDateTime(StrToInt(Copy(text, 7, 4)), StrToInt(Copy(text, 4, 2)), StrToInt(Copy(text, 1, 2)),
+                          StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
+}
+
+void TdmExportFolder::MarkFolderRead(const std::string& folder) {
+    if (!AllFilesKnown(folder)) return;
+    const std::string hash = MD5StringHex(folder);
+    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+        const std::string when = FormatDateTime(kReadTimeFormat, AddHours(Now(), -4));
+        sql.SetSQL("select 1 as CREATED from FOLDERS where HASH = :HASH");
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ExecQuery();
+        bool found = !sql.Eof();
+        sql.Close();
+        if (found) {
+            sql.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
+        } else {
+            sql.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
+            sql.ParamByName("FOLDER").AsString(folder);
+        }
+        sql.ParamByName("HASH").AsString(hash);
+        sql.ParamByName("DATA_HORA").AsString(when);
+        sql.ExecQuery();
+    });
+}
+
+bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime time) {
+    TScanPath path = TScanPath::FromAnsi(folder);
+    if (IsGDrivePath(folder)) {
+        // Synchronised drives put new files in without touching the folder.
+        std::error_code ec;
+        for (fs::directory_iterator it(path.Fs, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            struct stat st;
+            if (lstat(it->path().c_str(), &st) != 0) continue;
+            if (FolderFiles::LocalDateTimeOf(st.st_mtim) >= time) return true;
+        }
+        return false;
+    }
+    struct statx sx;
+    if (statx(AT_FDCWD, path.Fs.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0) return false;
+    timespec mtime{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    if (FolderFiles::LocalDateTimeOf(mtime) >= time) return true;
+    if (AddHours(FolderFiles::UtcDateTimeOf(mtime), -4) >= time) return true;
+    if (sx.stx_mask & STATX_BTIME) {
+        timespec btime{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+        if (AddHours(FolderFiles::UtcDateTimeOf(btime), -4) >= time) return true;
+    }
+    return false;
+}
+
+std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logError) {
+    try {
+        return MD5FileHex(file.Fs.string());
+    } catch (const std::exception& e) {
+        if (logError) {
+            size_t slash = file.Ansi.find_last_of('/');
+            LogToFile("Erro tentando utilizar MD5File: " + file.Ansi.substr(0, slash) + "/" +
+                      file.Ansi.substr(slash + 1) + " erro:" + e.what());
+        }
+        return MD5StringHex(file.Ansi);
+    }
+}
+
+bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
+    TScanPath path = TScanPath::FromAnsi(folder);
+    std::vector<TFolderEntry> entries;
+    if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
+    for (const TFolderEntry& e : entries) {
+        if (e.IsDir) continue;
+        TScanPath file = path.Child(e.FsName);
+        if (!FilesHasEitherKey(ContentFingerprint(file, false), MD5StringHex(file.Ansi))) return false;
+    }
+    return true;
+}
+
+// ---- The walk ----
+
+std::string TdmExportFolder::BuildData() {
+    if (!Upload) throw EKivException("Erro: tarefa não informada.");
+    const std::string root = Upload->Folder;
+    TScanPath rootPath = TScanPath::FromAnsi(root);
+    std::error_code ec;
+    if (!fs::is_directory(rootPath.Fs, ec)) {
+        std::string text = "Erro: Pasta \"" + root + "\" não existe.";
+        LogToFile(text);
+        throw EKivException(text);
+    }
+    LoadExceptionRules();
+    Upload->StartTick = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now().time_since_epoch())
+                                                 .count());
+    Upload->StartIndex = LoadReadIndex(root, Upload->Instancia);
+    Upload->SaveIndex = true;
+    if (Debug) {
+        std::string line = "GUIA [" + IntToStr(Upload->Instancia) + "] Index(" + IntToStr(Upload->UpIndex) +
+                           ")Inciar leitura TempList com:" + IntToStr(FolderClaims::FileTempCount());
+        LogToFile(line);
+        ShowInMonitor(line + " Folder index: " + IntToStr(Upload->StartIndex));
+    }
+    TWalk walk;
+    walk.StartIndex = Upload->StartIndex;
+    struct TReadEnd {
+        TdmExportFolder& m;
+        ~TReadEnd() {
+            m.readTimeSql_.reset();
+            if (m.readTransaction_) m.readTransaction_->EndByDefault();
+            m.readTransaction_.reset();
+        }
+    } readEnd{*this};
+    ScanFolder(rootPath, walk);
+    Count = walk.DocumentCount;
+    ShowInMonitor("GUIA [" + IntToStr(Upload->Instancia) + "] UpIndex:" + IntToStr(Upload->UpIndex) +
+                  ": Encerrado com registros: " + IntToStr(Count));
+    if (walk.DocumentCount > 0 || Upload->Stop || IsCaptureMode()) {
+        if (OnFoldersFastInterval) OnFoldersFastInterval();
+    } else {
+        SaveReadIndex(root, Upload->Instancia, 0);
+    }
+    if (LeftSettlingFile && IsCaptureMode() && OnCaptureRecheck) OnCaptureRecheck((QuietSeconds + 1) * 1000);
+    if (walk.DocumentCount == 0) HasData = false;
+    return "[" + walk.Items + "]";
+}
+
+std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
+    std::error_code ec;
+    if (!fs::is_directory(folder.Fs, ec) || walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes ||
+        Upload->Stop)
+        return {};
+    const bool capture = IsCaptureMode();
+    ++walk.Counter;
+    bool read = false, excluded = false, claimedElsewhere = false, complete = true;
+    int folderDocuments = 0;
+    TClaimGuard claim{folder.Ansi};
+    const bool passedOver = walk.Counter < walk.StartIndex;
+    bool heldElsewhere = false;
+    if (!passedOver) {
+        heldElsewhere = FolderClaims::FolderTempClaim(folder.Ansi);
+        claim.Held = !heldElsewhere;
+    }
+    const bool logThis = walk.Counter % 1000 == 0;
+    auto folderLine = [&](const char* what) {
+        return ScanLinePrefix(walk) + what + " Inicio/Index[" + IntToStr(walk.StartIndex) + "/" +
+               IntToStr(walk.Counter) + "] FileTemp[" + IntToStr(FolderClaims::FileTempCount()) + "] FolderTemp[" +
+               IntToStr(FolderClaims::FolderTempCount()) + "] " + folder.Ansi + "/";
+    };
+    if (!passedOver && !heldElsewhere) {
+        if (logThis) ShowInMonitor(folderLine("Analisando pasta"));
+        TDateTime last = 0;
+        try {
+            last = GetFolderReadTime(folder.Ansi);
+        } catch (const std::exception&) {
+            last = 0;
+        }
+        if (last == 0) {
+            read = true;
+        } else {
+            try {
+                read = FolderChangedSince(folder.Ansi, last);
+            } catch (const std::exception&) {
+                read = true;
+            }
+        }
+    } else if (logThis) {
+        ShowInMonitor(folderLine("Pula pasta"));
+    }
+    std::string rule;
+    if (read && FindExceptionRule(folder.Ansi, rule)) {
+        excluded = true;
+        read = false;
+        if (Debug)
+            ShowInMonitor(ScanLinePrefix(walk) + "Pula pasta Inicio/Index[" + IntToStr(walk.StartIndex) + "/" +
+                          IntToStr(walk.Counter) + "\"" + folder.Ansi + "\" por exceção.");
+    }
+
+    std::vector<TFolderEntry> entries;
+    FolderFiles::ListFolder(folder.Fs, entries);
+    const time_t now = time(nullptr);
+    for (const TFolderEntry& entry : entries) {
+        if (entry.IsDir) {
+            if (excluded || capture) continue;
+            ScanFolder(folder.Child(entry.FsName), walk);
+            continue;
+        }
+        if (Upload->Stop) break;
+        if (!read) continue;
+        TScanPath file = folder.Child(entry.FsName);
+        FolderFiles::TFileInfo info;
+        if (!FolderFiles::GetFileInfo(file.Fs, info)) continue;
+        if (FolderFiles::IsSettling(info, now, QuietSeconds)) {
+            // Still being copied or written: taken by a later scan.
+            LeftSettlingFile = true;
+            complete = false;
+            continue;
+        }
+        const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
+        if (ext != ".PDF" && ext != ".XML") {
+            if (capture)
+                SetAside(file, entry, ReturnFolders::Invalidos, "(não é uma extensão recibo)",
+                         entry.Name + " movido para: ");
+            continue;
+        }
+        const std::string pathHash = MD5StringHex(file.Ansi);
+        const std::string contentHash = ContentFingerprint(file, true);
+        bool known = (capture && contentHash != pathHash) ? FilesHasKey(contentHash)
+                                                           : FilesHasEitherKey(contentHash, pathHash);
+        if (known) {
+            if (capture)
+                SetAside(file, entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
+                         entry.Name + " Hash: " + contentHash + " já existe o hash, movido para: ");
+            continue;
+        }
+        if (info.Size > MaxUploadBytes) {
+            if (capture) {
+                // Never uploaded, so never filed as already sent: it waits in
+                // a folder of its own.
+                SetAside(file, entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
+            } else {
+                FilesRecord(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.");
+            }
+            continue;
+        }
+        if (TotalBytes + info.Size > MaxUploadBytes) break;
+        if (FolderClaims::FileTempClaim(contentHash)) {
+            claimedElsewhere = true;
+            continue;
+        }
+        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete);
+        if (walk.DocumentCount >= MaxUploadDocuments) break;
+    }
+
+    if ((read || excluded) && folderDocuments < MaxUploadDocuments && walk.DocumentCount < MaxUploadDocuments &&
+        Upload->SaveIndex && !Upload->Stop && !capture)
+        SaveReadIndex(Upload->Folder, Upload->Instancia, walk.Counter);
+    if ((read || excluded) && folderDocuments == 0 && !claimedElsewhere && complete && folder.Ansi != Upload->Folder &&
+        !Upload->Stop && !capture)
+        MarkFolderRead(folder.Ansi);
+    return {};
+}
+
+// ---- Documents ----
+
+bool TdmExportFolder::IsKindSelected(int kind) const {
+    if (SincronizaObrigacao && SincronizaImposto) return kind >= 1 && kind <= 73;
+    if (SincronizaObrigacao) return kind >= 26 && kind <= 73;
+    if (SincronizaImposto) return kind >= 1 && kind <= 25;
+    return false;
+}
+
+bool TdmExportFolder::IsDocumentAccepted(const TGuia& guia) const {
+    if (!IsKindSelected(guia.TipoGuia)) return false;
+    if (guia.Periodo < ImpostoDesde || guia.Periodo > EncodeDate(2099, 12, 1)) return false;
+    const int digits = static_cast<int>(OnlyDigits(guia.Documento).size());
+    const int k = guia.TipoGuia;
+    if ((k == 47 || k == 48 || k == 60) && digits >= 4) return true;
+    if ((k == 41 || k == 61) && digits >= 8 && digits <= 10) return true;
+    if (digits >= 11 && digits <= 14) return true;
+    return digits == 8 || digits == 9;
+}
+
+std::string TdmExportFolder::BuildDocumentJson(const TGuia& guia, const std::string& fingerprint,
+                                               const std::string& path) const {
+    auto quoted = [](const char* name, std::string_view value) {
+        return std::string("\"") + name + "\":\"" + JsonEscape(value) + "\"";
+    };
+    const char* kind = guia.TipoGuia < KindCount ? KindNames[guia.TipoGuia] : KindNames[0];
+    return "{" + quoted("tipo_guia", kind) + "," + quoted("documento", guia.Documento) + "," +
+           quoted("periodo_apuracao", FormatDateTime("yyyy-mm-dd", guia.Periodo)) + "," +
+           quoted("vencimento", FormatDateTime("yyyy-mm-dd", guia.Vencimento)) + ",\"valor\":" +
+           AmountText(guia.Valor) + "," + quoted("descricao", guia.Descricao) + "," + quoted("hash", fingerprint) +
+           "," + quoted("filename", path) + "}";
+}
+
+void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& entry, const TScanPath& file,
+                                   int64_t size, const std::string& fingerprint, TWalk& walk, int& folderDocuments,
+                                   bool& complete) {
+    (void)size;
+    const std::string where = "Inicio/Index[" + IntToStr(walk.StartIndex) + "/" + IntToStr(walk.Counter) + "]";
+    ShowInMonitor(ScanLinePrefix(walk) + where + " OCR em :..." + file.Ansi);
+    TRecognitionResult r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
+    ShowInMonitor(ScanLinePrefix(walk) + where + " Término OCR em :..." + file.Ansi);
+    if (r.OcrEngine == 2) LogToFile(file.Ansi);
+
+    if (IsDocumentAccepted(r.Guia)) {
+        TCollectedDocument doc;
+        doc.Guia = r.Guia;
+        auto bytes = std::make_shared<std::string>();
+        if (!FolderFiles::ReadWholeFile(file.Fs, *bytes)) return;
+        // The bytes that go out must be the ones the walk fingerprinted.
+        if (MD5StringHex(*bytes) != fingerprint) return;
+        doc.Guia.Conteudo = bytes;
+        doc.Path = file.Ansi;
+        doc.FsPath = file.Fs;
+        doc.Fingerprint = fingerprint;
+        SentHashes.push_back(fingerprint);
+        if (walk.DocumentCount > 0) walk.Items += ",";
+        walk.Items += BuildDocumentJson(doc.Guia, fingerprint, doc.Path);
+        ++walk.DocumentCount;
+        ++folderDocuments;
+        TotalBytes += static_cast<int64_t>(bytes->size());
+        Documents.push_back(std::move(doc));
+        Upload->DocumentCount = walk.DocumentCount;
+        return;
+    }
+    if (IsCaptureMode()) {
+        SetAside(file, entry, ReturnFolders::NaoReconhecidos, "", entry.Name + " não reconhecido, movido para: ");
+        return;
+    }
+    const bool isXml = UpperCase(FolderFiles::FileExt(file.Ansi)) == ".XML";
+    if (isXml || (!Trim(r.Text).empty() && !Trim(r.OcrText).empty())) {
+        FilesRecord(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.");
+    } else {
+        complete = false;
+    }
+}
+
+std::unique_ptr<TMultipartForm> TdmExportFolder::CreateMultiPartFormData() {
+    std::lock_guard<std::mutex> lock(FolderClaims::FormBuildLock());
+    auto form = TdmCustomExportData::CreateMultiPartFormData();
+    for (size_t i = 0; i < Documents.size() && static_cast<int>(i) < Count; ++i) {
+        const TCollectedDocument& d = Documents[i];
+        try {
+            form->AddFile("file" + IntToStr(static_cast<int64_t>(i) + 1), d.Path, "multipart/form-data",
+                          d.Guia.Conteudo ? *d.Guia.Conteudo : std::string());
+        } catch (const std::exception&) {
+            for (size_t n = 0; n < Documents.size(); ++n) {
+                const TGuia& g = Documents[n].Guia;
+                std::string line = std::string(g.TipoGuia < KindCount ? KindNames[g.TipoGuia] : KindNames[0]) +
+                                   " File(" + IntToStr(static_cast<int64_t>(n)) + "):" + Documents[n].Path;
+                LogToFile(line);
+                ShowInMonitor(line);
+            }
+            break;
+        }
+    }
+    return form;
+}
+
+bool TdmExportFolder::CheckResult(const std::string& reply, std::string& message) {
+    bool ok = TdmCustomExportData::CheckResult(reply, message);
+    if (!ok) return ok;
+    message += IntToStr(Count) + " guias enviados para web.\rResultado Post: " + reply;
+    const bool capture = IsCaptureMode();
+    for (const TCollectedDocument& d : Documents) {
+        if (Pos(d.Fingerprint, message) == 0) continue;
+        FilesRecord(d.Fingerprint, d.Path);
+        if (!capture) continue;
+        const std::string fsName = d.FsPath.filename().string();
+        const std::string name = FolderFiles::AnsiName(fsName);
+        // What is filed must be what was sent.
+        std::string now;
+        try {
+            now = MD5FileHex(d.FsPath.string());
+        } catch (const std::exception&) {
+        }
+        if (now != d.Fingerprint) {
+            WriteReturnLog(name + " mudou depois do envio, não foi movido.");
+            continue;
+        }
+        const std::string target = ReceiptFolder(d.Guia);
+        fs::path moved = MoveDocumentFile(d.FsPath, target, fsName);
+        if (!moved.empty())
+            WriteReturnLog(name + " Reconhecido, movido para: " + JoinAnsi(GetReturnFolder(), target) + "/");
+        else
+            WriteReturnLog(name + " não foi possível mover o arquivo.");
+    }
+    return ok;
+}
+
+// ---- Capture filing ----
+
+std::string TdmExportFolder::GetReturnFolder() {
+    std::error_code ec;
+    if (Upload && !Upload->PastaRetorno.empty() &&
+        fs::is_directory(FolderFiles::FsName(Upload->PastaRetorno), ec))
+        return Upload->PastaRetorno;
+    std::string folder = JoinAnsi(Upload ? Upload->PastaCaptura : std::string(), ReturnFolders::Retorno);
+    fs::create_directories(FolderFiles::FsName(folder), ec);
+    return folder;
+}
+
+std::string TdmExportFolder::ReceiptFolder(const TGuia& guia) {
+    const char* kind = guia.TipoGuia < KindCount ? KindNames[guia.TipoGuia] : KindNames[0];
+    return std::string(ReturnFolders::Recibos) + "/" + kind + "/" + FormatDateTime("yyyy-mm", guia.Periodo);
+}
+
+fs::path TdmExportFolder::MoveDocumentFile(const fs::path& source, const std::string& ansiFolder,
+                                           const std::string& fsName) {
+    fs::path folder = fs::path(FolderFiles::FsName(GetReturnFolder())) / FolderFiles::FsName(ansiFolder);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    std::string error;
+    fs::path moved = FolderFiles::MoveToFreeName(source, folder, fsName, error);
+    if (moved.empty()) LogToFile("Erro movendo " + FolderFiles::AnsiName(source.string()) + ": " + error);
+    return moved;
+}
+
+void TdmExportFolder::SetAside(const TScanPath& file, const TFolderEntry& entry, const char* folderName,
+                               const std::string& suffix, const std::string& logWhat) {
+    std::string fsName = entry.FsName;
+    if (!suffix.empty()) {
+        const std::string ext = FolderFiles::FileExt(fsName);
+        fsName = FolderFiles::NameWithoutExt(fsName) + FolderFiles::FsName(suffix) + ext;
+    }
+    fs::path moved = MoveDocumentFile(file.Fs, folderName, fsName);
+    if (!moved.empty())
+        WriteReturnLog(logWhat + JoinAnsi(GetReturnFolder(), folderName) + "/");
+    else
+        WriteReturnLog(entry.Name + " não foi possível mover o arquivo.");
+}
+
+void TdmExportFolder::WriteReturnLog(const std::string& message) {
+    std::lock_guard<std::mutex> lock(FolderClaims::MoveLogLock());
+    fs::path folder = fs::path(FolderFiles::FsName(GetReturnFolder())) / ReturnFolders::Log;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path file = folder / (FormatDateTime("yyyy-mm-dd", Now()) + ".log");
+    std::string line = FormatDateTime("hh:nn:ss", Now()) + ":" + message + "\r\n";
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    ssize_t n = write(fd, line.data(), line.size());
+    (void)n;
+    close(fd);
+}
+
+// ---- Reset ----
+
+void TdmExportFolder::ResetTree(const TScanPath& folder) {
+    std::vector<std::string> fingerprints;
+    const std::string line = "Preparando a pasta \"" + folder.Ansi + "\" para reanalise...";
+    ShowInMonitor(line);
+    std::vector<TFolderEntry> entries;
+    FolderFiles::ListFolder(folder.Fs, entries);
+    for (const TFolderEntry& e : entries) {
+        TScanPath child = folder.Child(e.FsName);
+        if (e.IsDir) {
+            ResetTree(child);
+            continue;
+        }
+        ShowInMonitor(line + "\rFile: " + e.Name);
+        std::string fp = ContentFingerprint(child, false);
+        if (!fp.empty()) fingerprints.push_back(fp);
+    }
+    for (const std::string& fp : fingerprints) FilesDelete(fp);
+    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+        sql.SetSQL("delete from FOLDERS where HASH = :HASH");
+        sql.ParamByName("HASH").AsString(MD5StringHex(folder.Ansi));
+        sql.ExecQuery();
+    });
+}
+
+void TdmExportFolder::ReanalyseFolder(const std::string& folder) {
+    ConnectDatabases();
+    try {
+        TScanPath path = TScanPath::FromAnsi(folder);
+        std::error_code ec;
+        if (fs::is_directory(path.Fs, ec)) {
+            ResetTree(path);
+            FolderClaims::ClearFolderTemp();
+            FolderClaims::ClearFileTemp();
+        }
+    } catch (...) {
+        DisconnectDatabases();
+        throw;
+    }
+    DisconnectDatabases();
+}

@@ -1,0 +1,77 @@
+#include "folder/FolderClaims.h"
+
+#include "MD5Digest2002.h"
+
+#include <list>
+#include <unordered_map>
+
+namespace {
+
+// Insertion-ordered set with a cap: the oldest entry goes first.
+class TClaimList {
+public:
+    bool TestAndAdd(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (index_.count(key)) return true;
+        if (order_.size() >= static_cast<size_t>(FolderClaims::Cap)) {
+            index_.erase(order_.front());
+            order_.pop_front();
+        }
+        order_.push_back(key);
+        index_.emplace(key, std::prev(order_.end()));
+        return false;
+    }
+    void Remove(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = index_.find(key);
+        if (it == index_.end()) return;
+        order_.erase(it->second);
+        index_.erase(it);
+    }
+    int Count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(order_.size());
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        order_.clear();
+        index_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::list<std::string> order_;
+    std::unordered_map<std::string, std::list<std::string>::iterator> index_;
+};
+
+TClaimList& FileTemp() {
+    static TClaimList list;
+    return list;
+}
+TClaimList& FolderTemp() {
+    static TClaimList list;
+    return list;
+}
+
+}  // namespace
+
+namespace FolderClaims {
+
+bool FileTempClaim(const std::string& contentFingerprint) { return FileTemp().TestAndAdd(contentFingerprint); }
+bool FolderTempClaim(const std::string& folder) { return FolderTemp().TestAndAdd(MD5StringHex(folder)); }
+void FolderTempRelease(const std::string& folder) { FolderTemp().Remove(MD5StringHex(folder)); }
+int FileTempCount() { return FileTemp().Count(); }
+int FolderTempCount() { return FolderTemp().Count(); }
+void ClearFileTemp() { FileTemp().Clear(); }
+void ClearFolderTemp() { FolderTemp().Clear(); }
+
+std::mutex& MoveLogLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::mutex& FormBuildLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace FolderClaims

@@ -1,0 +1,291 @@
+#include "folder/FolderFiles.h"
+
+#include "KivText.h"
+#include "MD5Digest2002.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace FolderFiles {
+
+std::string AnsiName(const std::string& fsName) {
+    if (IsValidUtf8(fsName)) return Utf8ToAnsi(fsName);
+    return fsName;
+}
+
+std::string FsName(const std::string& ansi) { return AnsiToUtf8(ansi); }
+
+TScanPath TScanPath::FromAnsi(const std::string& ansi) { return {fs::path(FsName(ansi)), ansi}; }
+
+TScanPath TScanPath::Child(const std::string& fsName) const {
+    std::string ansi = Ansi;
+    if (ansi.empty() || ansi.back() != '/') ansi += '/';
+    return {Fs / fsName, ansi + AnsiName(fsName)};
+}
+
+bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries) {
+    entries.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        const fs::directory_entry& e = *it;
+        std::error_code sec;
+        fs::file_status st = e.symlink_status(sec);
+        if (sec) continue;
+        bool isDir = false;
+        if (fs::is_symlink(st)) {
+            // Followed only to a regular file: a linked folder could lead the
+            // walk out of the tree or round in a circle.
+            fs::file_status target = e.status(sec);
+            if (sec || !fs::is_regular_file(target)) continue;
+        } else if (fs::is_directory(st)) {
+            isDir = true;
+        } else if (!fs::is_regular_file(st)) {
+            continue;
+        }
+        std::string name = e.path().filename().string();
+        entries.push_back({name, AnsiName(name), isDir});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const TFolderEntry& a, const TFolderEntry& b) { return a.FsName < b.FsName; });
+    return true;
+}
+
+std::string FileExt(const std::string& name) {
+    size_t dot = name.find_last_of("./");
+    if (dot == std::string::npos || name[dot] != '.') return {};
+    return name.substr(dot);
+}
+
+std::string NameWithoutExt(const std::string& name) {
+    std::string ext = FileExt(name);
+    if (ext.empty()) return name;
+    return StringReplace(name, ext, "", rfReplaceAll);
+}
+
+namespace {
+TDateTime FromTm(const std::tm& tm, long nsec) {
+    TDateTime dt;
+    if (!TryEncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, dt)) return Now();
+    TDateTime t;
+    int sec = std::min(tm.tm_sec, 59);
+    if (!TryEncodeTime(tm.tm_hour, tm.tm_min, sec, static_cast<int>(nsec / 1000000), t)) return Now();
+    return dt + t;
+}
+}  // namespace
+
+TDateTime LocalDateTimeOf(const timespec& t) {
+    std::tm tm{};
+    time_t s = t.tv_sec;
+    if (!localtime_r(&s, &tm)) return Now();
+    return FromTm(tm, t.tv_nsec);
+}
+
+TDateTime UtcDateTimeOf(const timespec& t) {
+    std::tm tm{};
+    time_t s = t.tv_sec;
+    if (!gmtime_r(&s, &tm)) return Now();
+    return FromTm(tm, t.tv_nsec);
+}
+
+bool GetFileInfo(const fs::path& file, TFileInfo& info) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    info.Size = st.st_size;
+    info.Modified = st.st_mtim;
+    return true;
+}
+
+bool IsSettling(const TFileInfo& info, time_t now, int quietSeconds) {
+    time_t m = info.Modified.tv_sec;
+    return m > now - quietSeconds && m < now + quietSeconds;
+}
+
+bool ReadWholeFile(const fs::path& file, std::string& bytes) {
+    bytes.clear();
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+namespace {
+
+std::string ErrnoText(int e) { return std::strerror(e); }
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void SyncFolderOf(const fs::path& file) {
+    int dfd = open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+}  // namespace
+
+bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::string& error) {
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(in, &st) != 0) {
+        error = ErrnoText(errno);
+        close(in);
+        return false;
+    }
+    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        error = errno == EEXIST ? "exists" : ErrnoText(errno);
+        close(in);
+        return false;
+    }
+    MD5Context written;
+    MD5Init(written);
+    char buf[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = ErrnoText(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        MD5Update(written, buf, static_cast<size_t>(n));
+        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
+            error = ErrnoText(errno);
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    if (ok) {
+        timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+        if (fsync(out) != 0) {
+            error = ErrnoText(errno);
+            ok = false;
+        }
+    }
+    if (close(out) != 0 && ok) {
+        error = ErrnoText(errno);
+        ok = false;
+    }
+    if (ok) {
+        // What reached the target must be what was read from the source, and
+        // the source must not have changed meanwhile.
+        MD5Digest copied;
+        MD5Final(written, copied);
+        std::string expected = MD5DigestToHex(copied);
+        std::string onTarget, onSource;
+        try {
+            onTarget = MD5FileHex(target.string());
+            onSource = MD5FileHex(source.string());
+        } catch (const std::exception& e) {
+            error = e.what();
+            ok = false;
+        }
+        if (ok && (onTarget != expected || onSource != expected)) {
+            error = "a cópia difere do original";
+            ok = false;
+        }
+    }
+    if (!ok) {
+        unlink(target.c_str());
+        return false;
+    }
+    SyncFolderOf(target);
+    if (unlink(source.c_str()) != 0) {
+        // The copy stays; a source that cannot be removed is reported, the
+        // file now exists twice rather than not at all.
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+bool MoveNoReplace(const fs::path& source, const fs::path& target, std::string& error) {
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    int e = errno;
+    if (e == EEXIST) {
+        error = "exists";
+        return false;
+    }
+    if (e == EXDEV) return CopyFlushVerifyRemove(source, target, error);
+    if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+        // A file system without the no-replace rename: a hard link fails on an
+        // existing name as well.
+        if (link(source.c_str(), target.c_str()) == 0) {
+            if (unlink(source.c_str()) != 0) {
+                error = ErrnoText(errno);
+                unlink(target.c_str());
+                return false;
+            }
+            return true;
+        }
+        if (errno == EEXIST) {
+            error = "exists";
+            return false;
+        }
+        return CopyFlushVerifyRemove(source, target, error);
+    }
+    error = ErrnoText(e);
+    return false;
+}
+
+fs::path MoveToFreeName(const fs::path& source, const fs::path& folder, const std::string& fsName,
+                        std::string& error) {
+    fs::path target = folder / fsName;
+    const std::string base = NameWithoutExt(fsName);
+    const std::string ext = FileExt(fsName);
+    for (int n = 2; n < 100000; ++n) {
+        std::error_code ec;
+        bool taken = fs::exists(fs::symlink_status(target, ec));
+        if (!taken) {
+            if (MoveNoReplace(source, target, error)) return target;
+            if (error != "exists") return {};
+        }
+        target = folder / (base + " - Move(" + std::to_string(n) + ")" + ext);
+    }
+    error = "nenhum nome livre";
+    return {};
+}
+
+}  // namespace FolderFiles

@@ -1,0 +1,171 @@
+#pragma once
+// A folder-scan module wired to a real local database (the agent's own
+// schema), the fake web service and a recogniser the test controls.
+#include "ControleUtils.h"
+#include "FakeWebService.h"
+#include "FbTestEnv.h"
+#include "KivDate.h"
+#include "folder/ExportFolder.h"
+#include "localdb/dmFireBird.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+
+// Answers by file name; other files get Default.
+class TFakeRecogniser : public IDocumentRecogniser {
+public:
+    TFakeRecogniser() {
+        Default.Guia.TipoGuia = 30;
+        Default.Guia.Documento = "12.345.678/0001-90";
+        Default.Guia.Periodo = EncodeDate(2024, 1, 31);
+        Default.Guia.Descricao = "DATA_BAIXA=10/02/2024;";
+        Default.Text = "texto";
+    }
+    TRecognitionResult Recognise(const std::string& fsPath, bool, const std::string&) override {
+        ++Calls;
+        if (DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        std::lock_guard<std::mutex> lock(mutex_);
+        Seen.push_back(fsPath);
+        auto it = ByName.find(std::filesystem::path(fsPath).filename().string());
+        return it == ByName.end() ? Default : it->second;
+    }
+    static TRecognitionResult Unrecognised(std::string text, std::string ocr) {
+        TRecognitionResult r;
+        r.Text = std::move(text);
+        r.OcrText = std::move(ocr);
+        return r;
+    }
+    TRecognitionResult Default;
+    std::map<std::string, TRecognitionResult> ByName;
+    std::vector<std::string> Seen;
+    std::atomic<int> Calls{0};
+    int DelayMs = 0;
+
+private:
+    std::mutex mutex_;
+};
+
+class TFolderScanEnv {
+public:
+    TFolderScanEnv() {
+        dm.Port = "3050";
+        dm.UserName = FbTestEnv::User();
+        dm.LocalFbPassword = FbTestEnv::Password();
+        dm.Log = &log;
+        dm.PrepareLocalDatabase();
+        // The gateway echoes every fingerprint it stored.
+        svc.Respond([](const TFakeRequest& r) { return TFakeReply::Positive(TFakeWebService::HashesInData(r)); });
+        std::filesystem::create_directories(Root());
+    }
+    ~TFolderScanEnv() {
+        try {
+            TFbDatabase db;
+            db.DatabaseName = dm.ConnectionName();
+            db.Params = FbTestEnv::ConnectParams();
+            db.Open();
+            db.DropDatabase();
+        } catch (...) {
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path() + "Log", ec);
+        std::filesystem::remove_all(folder.Path() + "tree", ec);
+    }
+
+    // The tree under test (folders are Windows-1252 text in the settings).
+    std::string Root() const { return folder.Path() + "tree"; }
+
+    void Wire(TdmExportFolder& m, TUpload& task) {
+        m.LocalDatabaseName = dm.ConnectionName();
+        m.LocalDatabaseParams = dm.FDataBase.Params;
+        m.ServiceUrl = svc.BaseUrl();
+        m.Version = "1.0.0.1";
+        m.Documento = "12345678000190";
+        m.User = "ana";
+        m.Token = "TK";
+        m.SincronizaObrigacao = true;
+        m.FolderLimitCount = Instances;
+        m.QuietSeconds = QuietSeconds;
+        m.GDrivePrefix = GDrive;
+        m.Recogniser = Recogniser;
+        m.Upload = &task;
+        m.Log = &log;
+        m.LocalDbLock = &localDbLock;
+        m.QueueLock = &queueLock;
+        m.IniLock = &iniLock;
+        m.ProgramFolder = folder.Path();
+        m.RemoveUpload = [](int) {};
+        m.OnFoldersFastInterval = [this] { ++fastInterval; };
+        m.OnCaptureRecheck = [this](int) { ++recheck; };
+        m.IdHTTP.LowSpeedTimeSec = 2;
+    }
+
+    // Runs one scan task of folder (capture mode when capture is set) and
+    // returns the documents the module collected.
+    int Scan(const std::string& taskFolder, int instance = 1, const std::string& capture = "",
+             const std::string& retorno = "") {
+        TUpload task;
+        task.Kind = ekGuia;
+        task.UpIndex = ++tasks;
+        task.Folder = taskFolder;
+        task.Instancia = instance;
+        task.PastaCaptura = capture;
+        task.PastaRetorno = retorno;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.DoExport();
+        return m.Count;
+    }
+
+    // Rows of a query as "a|b|c" lines.
+    std::vector<std::string> Rows(const std::string& sql) {
+        TFbDatabase db;
+        db.DatabaseName = dm.ConnectionName();
+        db.Params = FbTestEnv::ConnectParams();
+        db.Open();
+        TFbTransaction tr(&db);
+        tr.StartTransaction();
+        TFbSQL q(&db, &tr);
+        q.SetSQL(sql);
+        std::vector<std::string> rows;
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            std::string row;
+            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    int CountRows(const std::string& sql) { return static_cast<int>(Rows(sql).size()); }
+
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Moves a file's or folder's modification time back by the given seconds.
+    static void Age(const std::string& path, int seconds) {
+        struct timespec t[2];
+        clock_gettime(CLOCK_REALTIME, &t[0]);
+        t[0].tv_sec -= seconds;
+        t[1] = t[0];
+        utimensat(AT_FDCWD, path.c_str(), t, AT_SYMLINK_NOFOLLOW);
+    }
+
+    FbTestEnv::TempFolder folder;
+    TLogCenter log{folder.Path()};
+    TdmFireBird dm{folder.Path()};
+    TFakeWebService svc;
+    std::shared_ptr<TFakeRecogniser> Recogniser = std::make_shared<TFakeRecogniser>();
+    std::recursive_mutex localDbLock, queueLock, iniLock;
+    int Instances = 1;
+    int QuietSeconds = 0;
+    std::string GDrive;
+    int tasks = 0;
+    std::atomic<int> fastInterval{0};
+    std::atomic<int> recheck{0};
+};

@@ -1,0 +1,95 @@
+// Generated text-layer PDFs of the federal declarations through the whole
+// engine (page-text layout, classifier and parse routine together), and the
+// diagnostic command on a folder of them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "FederalSamples.h"
+#include "KivUtils.h"
+#include "TestPdf.h"
+#include "engine/Reconhecimento.h"
+
+namespace {
+
+std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
+
+TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
+    TTestTempDir dir;
+    const std::vector<std::string> paths = WriteFederalSamples(dir.Path());
+    const auto& samples = FederalSamples();
+    ASSERT_EQ(samples.size(), 16u);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const TFederalSample& s = samples[i];
+        SCOPED_TRACE(s.Name);
+        std::mutex lock;
+        TReconhecimento e(paths[i]);
+        e.SetOptions(ooDeclarations);
+        e.Lock = &lock;
+        e.Execute();
+        EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
+        EXPECT_EQ(e.Guia.Documento, s.Documento);
+        EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
+        EXPECT_EQ(e.Guia.Descricao, s.Descricao);
+        EXPECT_EQ(e.OcrEngine, 0) << "a complete text layer runs no OCR";
+        EXPECT_TRUE(lock.try_lock()) << "the lock is left after every use";
+        lock.unlock();
+    }
+}
+
+// The stamp and the number of this DSUP stand on its second page only.
+TEST(FederalPdfs, DsupReadsItsFurtherPagesFromThePdf) {
+    TTestTempDir dir;
+    const TFederalSample* dsup = nullptr;
+    for (const TFederalSample& s : FederalSamples())
+        if (s.Kind == 29) dsup = &s;
+    ASSERT_NE(dsup, nullptr);
+    ASSERT_EQ(dsup->Pages.size(), 2u);
+
+    const std::string onePage = dir.File("dsup_page1.PDF");
+    WriteTestPdf(onePage, {dsup->Pages[0]});
+    TReconhecimento e(onePage);
+    e.SetOptions(ooDeclarations);
+    e.Execute();
+    EXPECT_EQ(e.Guia.TipoGuia, 29);
+    EXPECT_EQ(e.Guia.Documento, "12345678000195");
+    EXPECT_EQ(IsoDate(e.Guia.Periodo), "2024-04-10");
+    EXPECT_EQ(e.Guia.Descricao, "");
+
+    const std::string threePages = dir.File("dsup_three.pdf");
+    WriteTestPdf(threePages, {dsup->Pages[0], TTestPdfPage{}, dsup->Pages[1]});
+    TReconhecimento e3(threePages);
+    e3.SetOptions(ooDeclarations);
+    e3.Execute();
+    EXPECT_EQ(e3.Guia.Descricao, dsup->Descricao);
+}
+
+TEST(FederalPdfs, DiagnosticCommandOnAFolder) {
+    TTestTempDir dir, outDir;
+    WriteFederalSamples(dir.Path());
+    const std::string out = outDir.File("out.txt");
+    ASSERT_EQ(RunAndWait("sh", {"-c", "exec \"$0\" \"$1\" > \"$2\"", RECOGNIZE_PROGRAM, dir.Path(), out}, ""), 0);
+    std::ifstream in(out);
+    std::map<std::string, std::vector<std::string>> byFile;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        for (std::string f; std::getline(ss, f, '\t');) fields.push_back(f);
+        ASSERT_GE(fields.size(), 5u) << line;
+        byFile[fields[0]] = fields;
+    }
+    ASSERT_EQ(byFile.size(), FederalSamples().size());
+    for (const TFederalSample& s : FederalSamples()) {
+        const auto& f = byFile[dir.File(s.Name + ".pdf")];
+        ASSERT_GE(f.size(), 5u) << s.Name;
+        EXPECT_EQ(f[1], std::to_string(s.Kind)) << s.Name;
+        EXPECT_EQ(f[2], KindNames[s.Kind]) << s.Name;
+        EXPECT_EQ(f[3], s.Documento) << s.Name;
+        EXPECT_EQ(f[4], s.Periodo) << s.Name;
+    }
+}
+
+}  // namespace
