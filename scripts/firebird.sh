@@ -34,10 +34,12 @@ if ! pgrep -x fbguard >/dev/null 2>&1; then
   $SUDO chmod 0770 "$RUN_DIR"
   pid_file="$RUN_DIR/firebird.pid"
   $SUDO rm -f "$pid_file"
+  # setsid: the server must outlive the shell (and process group) that
+  # started it.
   if command -v runuser >/dev/null 2>&1 && [ -z "$SUDO" ]; then
-    runuser -u firebird -- /usr/sbin/fbguard -daemon -forever -pidfile "$pid_file" >/dev/null 2>&1 || true
+    setsid runuser -u firebird -- /usr/sbin/fbguard -daemon -forever -pidfile "$pid_file" </dev/null >/dev/null 2>&1 || true
   else
-    $SUDO -u firebird /usr/sbin/fbguard -daemon -forever -pidfile "$pid_file" >/dev/null 2>&1 || true
+    $SUDO -u firebird setsid /usr/sbin/fbguard -daemon -forever -pidfile "$pid_file" </dev/null >/dev/null 2>&1 || true
   fi
 fi
 
