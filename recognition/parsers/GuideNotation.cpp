@@ -4,8 +4,6 @@
 #include "KivUtils.h"
 #include "ground/OcrPatterns.h"
 
-const char* const MonthYearPattern = "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})";
-
 namespace guide {
 
 void StartGuide(TGuia& guia, uint8_t kind) {

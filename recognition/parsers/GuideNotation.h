@@ -17,7 +17,8 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/RecognitionTypes.h"
 
-// mm?yyyy with look-alike digits, 3 groups: "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})".
+// mm?yyyy with look-alike digits, 3 groups: "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})"
+// (defined with the declaration steps, which share it).
 extern const char* const MonthYearPattern;
 
 namespace guide {
