@@ -1,5 +1,6 @@
 // Number and mask texts of the registration modules.
 #include "cadastro/CadastroExports.h"
+#include "control/ExportModules.h"
 
 #include <gtest/gtest.h>
 
@@ -20,4 +21,22 @@ TEST(CadastroText, DigitsLaidIntoAMask) {
         {"", "99-9", "  - "},
     };
     for (const Case& c : cases) EXPECT_EQ(LayDigitsIntoMask(c.digits, c.mask), c.text) << c.digits;
+}
+
+TEST(CadastroText, SchedulerRunsTheRegistrationModules) {
+    struct Case { TExportKind kind; const char* name; } cases[] = {
+        {ekClientes, "dmExportCadastroCliente"}, {ekUsuarios, "dmExportCadastroUsuario"},
+        {ekImpostoLedgra, "dmExportCadastroImpostoLedgra"}, {ekDocumentos, "dmExportCadastroDocumento"},
+        {ekProtocoloDigi, "dmExportProtocoloDigi"}, {ekVersao, "dmExportVersion"},
+    };
+    for (const Case& c : cases) {
+        TExportModuleInfo info = BuiltInExportModule(c.kind);
+        EXPECT_EQ(info.Name, c.name);
+        ASSERT_TRUE(info.Create) << c.name;
+        auto module = info.Create();
+        EXPECT_EQ(module->Modulo, c.kind) << c.name;
+        EXPECT_EQ(dynamic_cast<TdmExportStub*>(module.get()), nullptr) << c.name;
+    }
+    EXPECT_FALSE(TdmExportCadastroCliente().Dedupe);
+    EXPECT_TRUE(TdmExportVersion().Dedupe);
 }
