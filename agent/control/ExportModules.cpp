@@ -1,6 +1,8 @@
 #include "control/ExportModules.h"
 
 #include "cadastro/CadastroExports.h"
+#include "folder/ExportFolder.h"
+#include "folder/FolderClaims.h"
 
 TdmExportStub::TdmExportStub(TExportKind kind) { Modulo = kind; }
 
@@ -12,10 +14,6 @@ std::string TdmExportStub::BuildData() {
 
 namespace {
 
-TExportModuleInfo Stub(TExportKind kind, const char* name) {
-    return {name, [kind] { return std::make_unique<TdmExportStub>(kind); }};
-}
-
 template <class M>
 TExportModuleInfo Module(const char* name) {
     return {name, [] { return std::make_unique<M>(); }};
@@ -26,7 +24,7 @@ TExportModuleInfo Module(const char* name) {
 TExportModuleInfo BuiltInExportModule(TExportKind kind) {
     switch (kind) {
     case ekClientes: return Module<TdmExportCadastroCliente>("dmExportCadastroCliente");
-    case ekGuia: return Stub(kind, "dmExportFolder");
+    case ekGuia: return Module<TdmExportFolder>("dmExportFolder");
     case ekUsuarios: return Module<TdmExportCadastroUsuario>("dmExportCadastroUsuario");
     case ekImpostoLedgra: return Module<TdmExportCadastroImpostoLedgra>("dmExportCadastroImpostoLedgra");
     case ekDocumentos: return Module<TdmExportCadastroDocumento>("dmExportCadastroDocumento");
@@ -37,6 +35,6 @@ TExportModuleInfo BuiltInExportModule(TExportKind kind) {
 }
 
 void FolderClaimCounts(int& fileTemp, int& folderTemp) {
-    fileTemp = 0;
-    folderTemp = 0;
+    fileTemp = FolderClaims::FileTempCount();
+    folderTemp = FolderClaims::FolderTempCount();
 }
