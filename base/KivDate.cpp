@@ -287,11 +287,13 @@ struct Scanner {
     void Blanks() {
         while (p < s.size() && s[p] == ' ') ++p;
     }
-    bool Number(int& v, int& digits, int maxDigits) {
+    // Digits while the value read so far is below 1000, so leading zeros
+    // never count against a number ("0005" is 5, four characters long).
+    bool Number(int& v, int& digits) {
         Blanks();
         digits = 0;
         v = 0;
-        while (p < s.size() && s[p] >= '0' && s[p] <= '9' && digits < maxDigits) {
+        while (p < s.size() && s[p] >= '0' && s[p] <= '9' && v < 1000) {
             v = v * 10 + (s[p] - '0');
             ++p;
             ++digits;
@@ -311,11 +313,11 @@ struct Scanner {
 
 bool ScanDate(Scanner& sc, TDateTime& out) {
     int d, m, y, nd, nm, ny;
-    if (!sc.Number(d, nd, 2) || !sc.Char('/') || !sc.Number(m, nm, 2)) return false;
+    if (!sc.Number(d, nd) || !sc.Char('/') || !sc.Number(m, nm)) return false;
     size_t save = sc.p;
     if (sc.Char('/')) {
-        if (!sc.Number(y, ny, 4) || (ny != 2 && ny != 4)) return false;
-        if (ny == 2) {
+        if (!sc.Number(y, ny)) return false;
+        if (ny <= 2) {   // one or two digits: in the century window; more: as written
             int centuryBase = YearOf(Now()) - kTwoDigitYearCenturyWindow;
             y += centuryBase / 100 * 100;
             if (y < centuryBase) y += 100;
@@ -324,13 +326,14 @@ bool ScanDate(Scanner& sc, TDateTime& out) {
         sc.p = save;
         y = YearOf(Now());
     }
+    sc.Char('/');   // one separator may close the date
     return TryEncodeDate(y, m, d, out);
 }
 
 bool ScanTime(Scanner& sc, TDateTime& out) {
     int h, n, s = 0, nd;
-    if (!sc.Number(h, nd, 2) || !sc.Char(':') || !sc.Number(n, nd, 2)) return false;
-    if (sc.Char(':') && !sc.Number(s, nd, 2)) return false;
+    if (!sc.Number(h, nd) || !sc.Char(':') || !sc.Number(n, nd)) return false;
+    if (sc.Char(':') && !sc.Number(s, nd)) return false;
     return TryEncodeTime(h, n, s, 0, out);
 }
 

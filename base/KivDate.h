@@ -47,8 +47,10 @@ namespace Clock {
 std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string DateToStr(TDateTime dt);       // dd/mm/yyyy
 std::string DateTimeToStr(TDateTime dt);   // dd/mm/yyyy hh:nn:ss (time omitted when 0)
-// d/m/y with "/" (day and month of 1-2 digits, year of 2 or 4 digits, the
-// current year when absent), optional time h:n[:s]; the whole text must match.
+// d/m/y with "/" as the classic scanner reads it: blanks before each part,
+// leading zeros free, a year of 1-2 digits in the century window (3 or more
+// as written), the current year when absent, one "/" allowed after the date;
+// optional time h:n[:s]; the whole text must match.
 bool TryStrToDate(std::string_view s, TDateTime& out);
 TDateTime StrToDate(std::string_view s);    // throws EConvertError
 bool TryStrToDateTime(std::string_view s, TDateTime& out);

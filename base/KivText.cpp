@@ -242,6 +242,7 @@ std::string ExponentFloat(double v, int precision, char sep) {
 template <typename T>
 bool ParseInteger(std::string_view s, T& value) {
     size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;   // leading blanks are skipped (trailing ones are not)
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) { neg = s[i] == '-'; ++i; }
     bool hex = false;

@@ -35,8 +35,9 @@ std::string StringReplace(std::string_view s, std::string_view oldPattern,
                           std::string_view newPattern, unsigned flags);
 
 // ---- Integers ----
-// Optional sign, then decimal digits (or Delphi's "$"/"0x" hex), the whole
-// text must be the number, 32-bit range; anything else gives the default.
+// Leading blanks, an optional sign, then decimal digits (or Delphi's "$"/"0x"
+// hex); the rest of the text must be the number, 32-bit range; anything else
+// gives the default.
 int StrToIntDef(std::string_view s, int def);
 int StrToInt(std::string_view s);                 // throws EConvertError
 bool TryStrToInt(std::string_view s, int& value);

@@ -74,6 +74,7 @@ TdmCustomExportData::~TdmCustomExportData() {
 }
 
 void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
+    Settings = s;
     ProductDatabasePath = s.ProductDatabasePath;
     Documento = s.Documento;
     User = s.Usuario;

@@ -77,6 +77,12 @@ public:
     std::function<void(int upIndex)> RemoveUpload;
     std::recursive_mutex* IniLock = nullptr;
     std::string ProgramFolder;         // ends with "/"; empty = GetProgramFolder()
+    // The settings snapshot taken when the task started (ApplySettings);
+    // a module reads settings only from here, never from the scheduler.
+    TAgentSettings Settings;
+    // Asks the scheduler to set its folders timer's interval (milliseconds);
+    // safe from the worker thread: the change is made on the main thread.
+    std::function<void(int interval)> RequestFoldersTimerInterval;
 
     // Copies the worker's settings snapshot.
     virtual void ApplySettings(const TAgentSettings& s);

@@ -54,4 +54,12 @@ struct TUpload {
     std::atomic<bool> Stop{false};        // the scan must stop walking
     std::atomic<bool> SaveIndex{false};   // the scan may save its resume position
     std::atomic<int> DocumentCount{0};    // documents collected so far
+    // Set by a scan that stopped at its batch limit (10 documents or 60 MB)
+    // with files left: a capture scan then has the next capture check queued.
+    std::atomic<bool> MoreToRead{false};
 };
+
+// The millisecond tick count of StartTick and of the scheduler's elapsed
+// times (a monotonic clock). Tests may replace its source; nullptr restores it.
+uint64_t GetTickCountMs();
+void SetTickSource(uint64_t (*source)());

@@ -202,7 +202,31 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
 
 // ---- Folder read times ----
 
+void TdmExportFolder::LoadFolderReadTimes() {
+    readTimes_.clear();
+    TKivIBTransaction tr(&FDataBase);
+    tr.Params = {"read_committed", "rec_version", "read", "nowait"};
+    tr.StartTransaction();
+    TWkIBSQL sql(&FDataBase, &tr);
+    sql.SetSQL("select HASH, DATA_HORA from FOLDERS");
+    for (sql.ExecQuery(); !sql.Eof(); sql.Next())
+        readTimes_[sql.Fields(0).AsString()] = sql.Fields(1).AsString();
+    sql.Close();
+    tr.Rollback();
+    readTimesLoaded_ = true;
+}
+
+TDateTime TdmExportFolder::ParseFolderReadTime(const std::string& value) {
+    const std::string text = Trim(value);
+    return EncodeDateTime(StrToInt(Copy(text, 7, 4)), StrToInt(Copy(text, 4, 2)), StrToInt(Copy(text, 1, 2)),
+                          StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
+}
+
 TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
+    if (readTimesLoaded_) {
+        auto it = readTimes_.find(MD5StringHex(folder));
+        return it == readTimes_.end() ? 0 : ParseFolderReadTime(it->second);
+    }
     if (!readTimeSql_) {
         readTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
         readTransaction_->Params = {"read_committed", "rec_version", "read", "nowait"};
@@ -225,8 +249,7 @@ TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
         throw;
     }
     if (!found) return 0;
-    return EncodeDateTime(StrToInt(Copy(text, 7, 4)), StrToInt(Copy(text, 4, 2)), StrToInt(Copy(text, 1, 2)),
-                          StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
+    return ParseFolderReadTime(text);
 }
 
 void TdmExportFolder::MarkFolderRead(const std::string& folder) {
@@ -326,12 +349,17 @@ std::string TdmExportFolder::BuildData() {
     }
     TWalk walk;
     walk.StartIndex = Upload->StartIndex;
+    // One read of every folder's read time instead of one per folder: a
+    // time that another scan records during this walk is seen by the next.
+    LoadFolderReadTimes();
     struct TReadEnd {
         TdmExportFolder& m;
         ~TReadEnd() {
             m.readTimeSql_.reset();
             if (m.readTransaction_) m.readTransaction_->EndByDefault();
             m.readTransaction_.reset();
+            m.readTimes_.clear();
+            m.readTimesLoaded_ = false;
         }
     } readEnd{*this};
     ScanFolder(rootPath, walk);
@@ -400,7 +428,9 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     }
 
     std::vector<TFolderEntry> entries;
-    FolderFiles::ListFolder(folder.Fs, entries);
+    // An unread folder is listed only for its subfolders, and not at all
+    // when those are not entered either.
+    if (read || !(excluded || capture)) FolderFiles::ListFolder(folder.Fs, entries, !read);
     const time_t now = time(nullptr);
     for (const TFolderEntry& entry : entries) {
         if (entry.IsDir) {

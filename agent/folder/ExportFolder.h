@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 constexpr int64_t MaxUploadBytes = 62914560;   // 60 MiB: per file and per upload
@@ -78,7 +79,11 @@ public:
     std::string BuildData() override;
     int LoadReadIndex(const std::string& root, int instance);
     void SaveReadIndex(const std::string& root, int instance, int index);
+    // The folder's recorded read time (0 when none); raises for a text that
+    // is no "dd/mm/yyyy hh:nn:ss" time. During a walk it answers from the
+    // times read when the walk started.
     TDateTime GetFolderReadTime(const std::string& folder);
+    static TDateTime ParseFolderReadTime(const std::string& text);
     void MarkFolderRead(const std::string& folder);
     bool FolderChangedSince(const std::string& folder, TDateTime time);
     bool AllFilesKnown(const std::string& folder);
@@ -130,4 +135,7 @@ private:
     // their own with one prepared statement.
     std::unique_ptr<TKivIBTransaction> readTransaction_;
     std::unique_ptr<TWkIBSQL> readTimeSql_;
+    void LoadFolderReadTimes();
+    std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
+    bool readTimesLoaded_ = false;
 };

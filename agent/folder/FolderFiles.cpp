@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,31 +31,33 @@ TScanPath TScanPath::Child(const std::string& fsName) const {
     return {Fs / fsName, ansi + AnsiName(fsName)};
 }
 
-bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries) {
+bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries, bool foldersOnly) {
     entries.clear();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return false;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const fs::directory_entry& e = *it;
-        std::error_code sec;
-        fs::file_status st = e.symlink_status(sec);
-        if (sec) continue;
-        bool isDir = false;
-        if (fs::is_symlink(st)) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    const int dfd = dirfd(dir);
+    while (dirent* d = readdir(dir)) {
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+        }
+        bool isDir = type == DT_DIR;
+        if (type == DT_LNK) {
             // Followed only to a regular file: a linked folder could lead the
             // walk out of the tree or round in a circle.
-            fs::file_status target = e.status(sec);
-            if (sec || !fs::is_regular_file(target)) continue;
-        } else if (fs::is_directory(st)) {
-            isDir = true;
-        } else if (!fs::is_regular_file(st)) {
+            struct stat st;
+            if (fstatat(dfd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        } else if (!isDir && type != DT_REG) {
             continue;
         }
-        std::string name = e.path().filename().string();
+        if (foldersOnly && !isDir) continue;
         entries.push_back({name, AnsiName(name), isDir});
     }
+    closedir(dir);
     std::sort(entries.begin(), entries.end(),
               [](const TFolderEntry& a, const TFolderEntry& b) { return a.FsName < b.FsName; });
     return true;

@@ -39,8 +39,9 @@ struct TFolderEntry {
 // The folder's subfolders and regular files, in byte order of their names
 // (the order the resume position counts in). Symbolic links to folders,
 // devices, pipes and sockets are left out; a link to a regular file counts
-// as a file. False (and nothing listed) when the folder cannot be listed.
-bool ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries);
+// as a file. With foldersOnly the files are left out as well. False (and
+// nothing listed) when the folder cannot be listed.
+bool ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, bool foldersOnly = false);
 
 // The extension as ExtractFileExt gives it: from the last "." on, or "".
 std::string FileExt(const std::string& name);

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,13 +100,30 @@ struct Document {
     }
 };
 
-Document Load(const std::string& fileName) {
+// The file's lines; a missing file is an empty one. A file that is there
+// but cannot be read reads as empty too, except for a write (`forWrite`),
+// which raises rather than replace the file with only what it writes.
+Document Load(const std::string& fileName, bool forWrite = false) {
     Document doc;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return doc;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string data = ss.str();
+    std::string data;
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 && errno != ENOENT ? errno : 0;
+    if (fd >= 0) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = errno;
+            if (n <= 0) break;
+            data.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+    }
+    if (error != 0) {
+        if (forWrite)
+            throw EKivException("Não foi possível ler o arquivo " + fileName + ": " + std::strerror(error));
+        return doc;
+    }
     if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         doc.bom = data.substr(0, 3);
         data.erase(0, 3);
@@ -181,7 +196,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     CheckText(value, false);
     if (TrimView(section).empty() || TrimView(key).empty())
         throw EKivException("Seção e chave do arquivo de configuração precisam ser informadas");
-    Document doc = Load(fileName_);
+    Document doc = Load(fileName_, true);
     std::string text = std::string(TrimView(key)) + "=" + std::string(value);
     size_t index;
     if (const Line* l = doc.FindKey(section, key, &index)) {
@@ -249,7 +264,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Document doc = Load(fileName_);
+    Document doc = Load(fileName_, true);
     size_t index;
     if (!doc.FindKey(section, key, &index)) return;
     doc.lines.erase(doc.lines.begin() + static_cast<long>(index));
@@ -257,7 +272,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    Document doc = Load(fileName_);
+    Document doc = Load(fileName_, true);
     size_t header, end;
     if (!doc.FindSection(section, header, end)) return;
     doc.lines.erase(doc.lines.begin() + static_cast<long>(header), doc.lines.begin() + static_cast<long>(end));

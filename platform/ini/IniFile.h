@@ -27,9 +27,10 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def = {}) const;
-    // Raises EKivException when the file cannot be written, or when the
-    // section, key or value holds a line break (it would forge other keys) or
-    // the key holds "=".
+    // Raises EKivException when the file cannot be written, or is there but
+    // cannot be read (its other keys would be lost), or when the section, key
+    // or value holds a line break (it would forge other keys) or the key
+    // holds "=". DeleteKey and EraseSection raise the same way.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // StrToIntDef of the value read.

@@ -98,6 +98,11 @@ TEST(DateParse, DayMonthYear) {
         {"25/03/2024", 2024, 3, 25}, {"5/3/2024", 2024, 3, 5}, {" 05/03/2024 ", 2024, 3, 5},
         {"01/01/75", 2075, 1, 1}, {"01/01/76", 1976, 1, 1}, {"01/01/00", 2000, 1, 1}, {"01/01/99", 1999, 1, 1},
         {"29/02/2024", 2024, 2, 29}, {"10/07", 2026, 7, 10},
+        // Numbers as the classic scanner reads them: any count of leading
+        // zeros, a year of one or two digits in the century window, of three
+        // taken as written, and one date separator allowed after the year.
+        {"005/0003/2024", 2024, 3, 5}, {"1/1/5", 2005, 1, 1}, {"25/03/202", 202, 3, 25},
+        {"25/03/2024/", 2024, 3, 25}, {"25/03/2024 / ", 2024, 3, 25},
     };
     for (const auto& c : good) {
         TDateTime out = 0;
@@ -105,7 +110,7 @@ TEST(DateParse, DayMonthYear) {
         EXPECT_EQ(out, EncodeDate(c.y, c.m, c.d)) << c.text;
     }
     for (const char* bad : {"31/02/2024", "29/02/2023", "00/01/2024", "1/13/2024", "2024-03-25", "25/03/2024x",
-                            "25/03/202", "25/03/20245", "", "25/03/2024 10:00", "25.03.2024", "/03/2024"}) {
+                            "25/03/20245", "25/03/2024//", "10/07/", "", "25/03/2024 10:00", "25.03.2024", "/03/2024"}) {
         TDateTime out = 0;
         EXPECT_FALSE(TryStrToDate(bad, out)) << bad;
     }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -161,6 +163,36 @@ TEST_F(IniFileTest, RefusesTextThatWouldForgeLines) {
 TEST_F(IniFileTest, WriteToUnwritableFolderRaises) {
     TIniFile ini((dir / "nao_existe" / "vantor.ini").string());
     EXPECT_THROW(ini.WriteString("VANTOR", "A", "1"), EKivException);
+}
+
+// A file this account cannot read (left by another account) is never
+// replaced by one holding only the key being written: the write raises and
+// the file stays as it was.
+TEST_F(IniFileTest, WriteRefusesAFileItCannotRead) {
+    const std::string text = "[VANTOR]\r\nCHAVE_ACESSO=k\r\nFOLDER_COUNT=1\r\n";
+    Put(text);
+    chmod(dir.c_str(), 0777);
+    chmod(file.c_str(), geteuid() == 0 ? 0600 : 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0) setfsuid(65534);   // root's file rights dropped
+        int rc = 3;
+        try {
+            TIniFile(file).WriteString("VANTOR", "DEBUG", "ATIVO");
+            rc = 1;
+        } catch (const EKivException&) {
+            rc = 0;
+        } catch (...) {
+            rc = 2;
+        }
+        _exit(rc);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(file.c_str(), 0600);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(Get(), text);
 }
 
 // A reader running beside a writer sees either the old or the new file,

@@ -1,0 +1,30 @@
+#pragma once
+// Which export module runs a task of each kind. The scheduler takes its
+// table from BuiltInExportModule when it is created; a driver or a test may
+// replace an entry on its own scheduler (TdmControle::SetExportModule).
+// Kinds whose module is not built yet run TdmExportStub, which connects to
+// the local database like every module and finishes without posting.
+#include "export/CustomExportData.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct TExportModuleInfo {
+    std::string Name;   // component name, written after the kind name in error lines
+    std::function<std::unique_ptr<TdmCustomExportData>()> Create;
+};
+
+// The module of a kind (kinds 1 to 7); an empty Create for the others.
+TExportModuleInfo BuiltInExportModule(TExportKind kind);
+
+// The number of entries of the folder scans' process-wide lists of taken
+// files and of folders being visited (0 while no folder scan is built).
+void FolderClaimCounts(int& fileTemp, int& folderTemp);
+
+// Stands for a module that is not built yet: nothing to send.
+class TdmExportStub : public TdmCustomExportData {
+public:
+    explicit TdmExportStub(TExportKind kind);
+    std::string BuildData() override;
+};

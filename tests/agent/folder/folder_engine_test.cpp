@@ -1,0 +1,96 @@
+// The folder scan with the real recognition engine: file names that a shell,
+// a JSON text or a multipart header would take apart go through the walk,
+// the text layer and OCR, the upload and the move untouched.
+#include "FolderScanEnv.h"
+
+#include "FederalSamples.h"
+#include "KivText.h"
+#include "MD5Digest2002.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine, with what it answered kept for the test.
+class TRecordingEngine : public TEngineRecogniser {
+public:
+    TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override {
+        TRecognitionResult r = TEngineRecogniser::Recognise(fsPath, useOcr, ocrDocument);
+        std::lock_guard<std::mutex> lock(mutex);
+        results[fs::path(fsPath).filename().string()] = r;
+        return r;
+    }
+    std::mutex mutex;
+    std::map<std::string, TRecognitionResult> results;
+};
+
+class FolderEngine : public ::testing::Test, public TFolderScanEnv {};
+
+TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
+    SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
+    const TFederalSample& sample = FederalSamples().front();
+    const std::string textName = "a\"b\\c$d\ne '$(touch x)'.pdf";
+    const std::string scanName = "o\"c\\r$HOME\nscan.pdf";
+    WriteTestPdf(Root() + "/" + textName, sample.Pages);
+    std::vector<TTestPdfPage> image = sample.Pages;
+    image[0].ImageOnly = true;
+    WriteTestPdf(Root() + "/" + scanName, image);
+    const std::string textHash = MD5FileHex(Root() + "/" + textName);
+
+    auto engine = std::make_shared<TRecordingEngine>();
+    TUpload task;
+    task.Kind = ekGuia;
+    task.UpIndex = 1;
+    task.Folder = Root();
+    task.PastaCaptura = Root();
+    task.Instancia = 1;
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = engine;
+        m.UseOcr = true;
+        m.DoExport();
+        EXPECT_GE(m.Count, 1);
+    }
+    SetProgramFolder("");
+
+    // The text layer was read and recognised; OCR read the scanned one.
+    ASSERT_EQ(engine->results.size(), 2u);
+    EXPECT_EQ(engine->results[textName].Guia.TipoGuia, sample.Kind);
+    EXPECT_FALSE(Trim(engine->results[scanName].OcrText).empty());
+
+    // The upload: one well-formed JSON text naming the file as it is, and a
+    // file part whose header the name could not break.
+    ASSERT_GE(svc.RequestCount(), 1u);
+    const TFakeRequest r = svc.Requests()[0];
+    EXPECT_EQ(r.FormError, "");
+    const std::string data = r.Field("DATA");
+    EXPECT_NE(data.find("\"hash\":\"" + textHash + "\""), std::string::npos);
+    EXPECT_NE(data.find("a\\\"b\\\\c$d\\ne '$(touch x)'.pdf\"}"), std::string::npos) << data;
+    auto files = r.Files();
+    ASSERT_GE(files.size(), 1u);
+    EXPECT_EQ(files[0]->Name, "file1");
+    EXPECT_EQ(files[0]->FileName.find('\n'), std::string::npos);
+    EXPECT_EQ(files[0]->Value, [&] {
+        std::string bytes;
+        FolderFiles::ReadWholeFile(Root() + "/Retorno/Recibos/" + AnsiToUtf8(KindNames[sample.Kind]) + "/" +
+                                       sample.Periodo.substr(0, 7) + "/" + textName,
+                                   bytes);
+        return bytes;
+    }());
+
+    // Both files left the capture folder under their own names; nothing was
+    // created by a command hidden in a name.
+    EXPECT_FALSE(fs::exists(Root() + "/" + textName));
+    EXPECT_FALSE(fs::exists(Root() + "/" + scanName));
+    bool filedScan = fs::exists(Root() + "/Retorno/" + AnsiToUtf8("Não Reconhecidos") + "/" + scanName);
+    for (auto& e : fs::recursive_directory_iterator(Root() + "/Retorno/Recibos"))
+        if (e.path().filename() == scanName) filedScan = true;
+    EXPECT_TRUE(filedScan);
+    EXPECT_FALSE(fs::exists("x"));
+    EXPECT_FALSE(fs::exists(Root() + "/x"));
+}
+
+}  // namespace

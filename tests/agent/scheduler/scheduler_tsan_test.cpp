@@ -1,0 +1,98 @@
+// Stress of the queue with real worker threads, built with ThreadSanitizer:
+// the main thread queues, dispatches and checks expiry while workers create,
+// run and free modules and remove their tasks, then shuts down with workers
+// still running.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "ControleUtils.h"
+#include "control/dmControle.h"
+#include "localdb/dmFireBird.h"
+
+namespace {
+
+std::atomic<int> created{0};
+std::atomic<int> destroyed{0};
+
+// A module that fails at its local connection (there is none), which runs
+// the whole failure path: task removal from the worker, logging, freeing.
+class TdmStressModule : public TdmExportStub {
+public:
+    explicit TdmStressModule(TExportKind kind) : TdmExportStub(kind) { ++created; }
+    ~TdmStressModule() override { ++destroyed; }
+};
+
+TExportModuleInfo StressModule(TExportKind kind, bool throwAtCreation) {
+    return {"dmStress", [kind, throwAtCreation]() -> std::unique_ptr<TdmCustomExportData> {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (throwAtCreation) throw EKivException("sem módulo");
+                return std::make_unique<TdmStressModule>(kind);
+            }};
+}
+
+}  // namespace
+
+TEST(SchedulerStress, QueueDispatchAndWorkersRaceFree) {
+    char tmpl[] = "/tmp/wktsan-XXXXXX";
+    const std::string root = std::string(mkdtemp(tmpl)) + "/";
+    LocalDbBusy = false;
+    {
+        TdmControle ctl(root, "agent", TControleOptions{false});
+        ctl.DisableTimers();
+        ctl.Documento = "11222333000181";
+        ctl.SincronizaObrigacao = true;
+        ctl.SincronizaCliente = true;
+        ctl.FolderLimitCount = 3;
+        for (int i = 0; i < 4; ++i) {
+            std::filesystem::create_directories(root + "f" + std::to_string(i));
+            ctl.Folders.Add(root + "f" + std::to_string(i));
+        }
+        for (int k = ekClientes; k <= ekVersao; ++k)
+            ctl.SetExportModule(static_cast<TExportKind>(k), StressModule(static_cast<TExportKind>(k), k == ekDocumentos));
+        int sleeps = 0;
+        ctl.SleepMs = [&](int) { ++sleeps; std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+
+        for (int round = 0; round < 300; ++round) {
+            ctl.CheckFolders();
+            if (round % 5 == 0) ctl.EnqueueCadastros();
+            ctl.DispatchQueue();
+            ctl.tmVersionTimer();
+            {
+                // Started and unfinished: at most N scans per folder, one registration.
+                std::lock_guard<std::recursive_mutex> lock(ctl.QueueLock);
+                std::map<std::string, int> scans;
+                int registrations = 0;
+                for (int i = 0; i < ctl.UploadSlotCount(); ++i) {
+                    TUpload* t = ctl.GetUpload(i);
+                    if (!t || !t->Status.Started || t->Status.Finished) continue;
+                    if (IsFolderKind(t->Kind))
+                        ++scans[t->Folder];
+                    else
+                        ++registrations;
+                }
+                EXPECT_LE(registrations, 1);
+                for (const auto& [folder, n] : scans) EXPECT_LE(n, 3) << folder;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        // Drain, then stop with a last batch still running.
+        for (int i = 0; i < 20000 && (ctl.PendingTaskCount() > 0 || ctl.RunningModuleCount() > 0); ++i) {
+            ctl.DispatchQueue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(ctl.PendingTaskCount(), 0);
+        ctl.CheckFolders();
+        ctl.DispatchQueue();
+        ctl.Shutdown();
+        EXPECT_EQ(ctl.RunningModuleCount(), 0);
+    }
+    EXPECT_GT(created.load(), 0);
+    EXPECT_EQ(created.load(), destroyed.load());
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
