@@ -12,6 +12,7 @@
 #include "engine/Reconhecimento.h"
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
+#include "parsers/DeclarationSteps.h"
 #include "parsers/FederalParsers.h"
 #include "parsers/ParseRoutines.h"
 #include "stamps/ReceiptStamps.h"
@@ -27,14 +28,6 @@ const char* const StampDateMinutePattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
 
-// Tails of a labelled stamp: a date, then a time with or without seconds.
-const char* const StampTailWithSeconds =
-    ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
-    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
-const char* const StampTailMinutes =
-    ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
-    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
-
 std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
 std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
 std::string Group(const std::string& pattern, const std::string& text, int group) {
@@ -47,10 +40,6 @@ std::string PaddedTo(const std::string& s, size_t width) {
 }
 std::string PaddedCnpj(const std::string& digits) { return digits.empty() ? digits : PaddedTo(digits, 14); }
 
-TDateTime MonthEnd(int year, int month) {
-    TDateTime first = 0;
-    return TryEncodeDate(year, month, 1, first) ? LastDayOfMonth(first) : 0;
-}
 // A month-and-year text mm?yyyy, after digits.
 TDateTime MonthEndOf(const std::string& monthYear) {
     const std::string d = OnlyDigits(monthYear);
@@ -198,10 +187,7 @@ TDateTime AbbreviatedMonthAndYear(const std::string& text) {
         "([jJaAáÁâÂãÃnNFfeEéÉêÊvVMmrRtTbBiIíÍlL1oOôÔóÓ0uUgGsSdDzZ]{3}[\\s]?[^02-9]{1,2}[\\s]?[0-9oO°l|]{4}[\\s])", text,
         0);
     if (s.size() <= 2) return 0;
-    const std::string abbrev = AnsiUpperCase(OcrSymbolsToLetters(Copy(s, 1, 3), false));
-    int month = 0;
-    for (int i = 0; i < 12 && month == 0; ++i)
-        if (abbrev == MonthAbbrevs[i]) month = i + 1;
+    const int month = MonthFromAbbrev(s);
     const int year = StrToIntDef(RepairedDigits(Group("([0-9oO°l|]{4}[\\s])", s, 0)), 0);
     return year > 0 ? MonthEnd(year, month) : 0;
 }
@@ -249,40 +235,38 @@ TDateTime PeriodStep(uint8_t kind, const TVariant& v, const std::string& text) {
 
 // ---- stamp step ----
 
-// "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=hh:nn:ss;" when the stamp read from the
-// date and time texts is later than the period. Throws EConvertError when
-// the stamp does not exist.
-std::string StampEntries(const std::string& date, const std::string& time, bool withSeconds, TDateTime period) {
-    const TDateTime stamp = ReadDeliveryStamp(date, time, withSeconds);
-    if (stamp <= period) return {};
-    return "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" + FormatDateTime("hh:nn:ss", stamp) +
-           ";";
+// The stamp after one label or two ("(label)(.*?)" before the date and time
+// pattern): date group 3 or 5, time group 7 or 9.
+TStampTexts LabelledStampTexts(const std::vector<const char*>& labels, const char* dateTimePattern,
+                               const std::string& text) {
+    std::string pattern;
+    for (const char* label : labels) pattern += "(" + Ocr(label) + ")(.*?)";
+    pattern += dateTimePattern;
+    const int dateGroup = 1 + 2 * static_cast<int>(labels.size());
+    return {Repaired(Group(pattern, text, dateGroup)), Repaired(Group(pattern, text, dateGroup + 4))};
 }
 
-// A stamp after one label (date group 3, time group 7) or two labels (date
-// group 5, time group 9); with a fall-back, the first date followed by a time
-// anywhere. Date and time texts repaired.
-struct TStampTexts {
-    std::string Date, Time;
-};
-TStampTexts LabelledStamp(const std::vector<const char*>& labels, bool withSeconds, bool fallBack,
-                          const std::string& text) {
-    std::string pattern = "(" + Ocr(labels[0]);
-    if (labels.size() > 1) pattern += ")(.*?)(" + Ocr(labels[1]);
-    pattern += withSeconds ? StampTailWithSeconds : StampTailMinutes;
-    const int dateGroup = labels.size() > 1 ? 5 : 3;
-    TStampTexts s{Repaired(Group(pattern, text, dateGroup)), Repaired(Group(pattern, text, dateGroup + 4))};
-    if (s.Date.empty() && fallBack) {
-        const std::string any = withSeconds ? StampDateTimePattern : StampDateMinutePattern;
-        s = {Repaired(Group(any, text, 1)), Repaired(Group(any, text, 5))};
+// The delivery stamp of a time without seconds (hours before the first ":",
+// the two minutes after it, seconds 0): "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=
+// hh:nn:ss;" when later than the period; empty when the stamp does not exist.
+std::string MinuteStamp(const TStampTexts& t, TDateTime period) {
+    try {
+        const TDateTime stamp = ReadDeliveryStamp(t.Date, t.Time, false);
+        if (stamp <= period) return {};
+        return "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" +
+               FormatDateTime("hh:nn:ss", stamp) + ";";
+    } catch (const EConvertError&) {
+        return {};
     }
-    return s;
 }
 
-std::string LabelledStampEntries(const std::vector<const char*>& labels, bool withSeconds, bool fallBack,
-                                 const std::string& text, TDateTime period) {
-    const TStampTexts s = LabelledStamp(labels, withSeconds, fallBack, text);
-    return StampEntries(s.Date, s.Time, withSeconds, period);
+// Closing terms of Tatuí and São Lourenço da Serra: the stamp after "valor"
+// and "compensa", else the first date followed by a time.
+std::string TermStamp(const std::string& text, TDateTime period) {
+    TStampTexts t = LabelledStampTexts({"valor", "compensa"}, StampDateMinutePattern, text);
+    if (t.Date.empty())
+        t = {Repaired(Group(StampDateMinutePattern, text, 1)), Repaired(Group(StampDateMinutePattern, text, 5))};
+    return MinuteStamp(t, period);
 }
 
 // Nota Control: the page's date as printed, else the day the report was
@@ -308,26 +292,24 @@ std::string NotaControlStamp(uint8_t kind, const std::string& text, TDateTime pe
     return {};
 }
 
+// Porto Alegre: the stamp with seconds after "declaracao" and "recebida"
+// (else the first date and time), then the authentication code: sixteen
+// pairs of word characters.
 std::string PortoAlegreStamp(const std::string& text, TDateTime period) {
-    std::string entries = LabelledStampEntries({"declaracao", "recebida"}, true, true, text, period);
-    std::string pair = "[\\w]{2}";
-    std::string code = "(" + Ocr("autenticacao") + ")(.*?)(" + pair;
-    for (int i = 1; i < 16; ++i) code += "[\\s]{1}" + pair;
-    const std::string found = Repaired(Group(code + ")", text, 3));
-    if (!found.empty()) entries += "RECIBO=" + ParamValue(found);
-    return entries;
+    std::string code = "(" + Ocr("autenticacao") + ")(.*?)([\\w]{2}";
+    for (int i = 1; i < 16; ++i) code += "[\\s]{1}[\\w]{2}";
+    return AnchoredStamp(text, "declaracao", "recebida", period, StampItems(Group(code + ")", text, 3)));
 }
 
 std::string StampStep(TReconhecimento& engine, uint8_t kind, const TVariant& v, const std::string& text,
                       TDateTime period) {
-    try {
-        if (v.Negative) return LabelledStampEntries({"data"}, false, false, text, period);
-        if (v.NotaControl) return NotaControlStamp(kind, text, period);
-        if (v.Term) return LabelledStampEntries({"valor", "compensa"}, false, true, text, period);
-        if (v.PortoAlegre) return PortoAlegreStamp(text, period);
-        if (IsInvoiceList(kind, false, text)) return LabelledStampEntries({"impresso em"}, true, false, text, period);
-    } catch (const EConvertError&) {
-        return {};
+    if (v.Negative) return MinuteStamp(LabelledStampTexts({"data"}, StampDateMinutePattern, text), period);
+    if (v.NotaControl) return NotaControlStamp(kind, text, period);
+    if (v.Term) return TermStamp(text, period);
+    if (v.PortoAlegre) return PortoAlegreStamp(text, period);
+    if (IsInvoiceList(kind, false, text)) {
+        const TStampTexts t = LabelledStampTexts({"impresso em"}, StampDateTimePattern, text);
+        return DeliveryStamp(t.Date, t.Time, period);
     }
     std::string entries;
     engine.ExtractWebReceipt(text, entries, period);
