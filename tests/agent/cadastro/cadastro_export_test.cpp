@@ -370,6 +370,11 @@ TEST_F(Cadastro, TaxesNeedModule8AndKeepTheTitlesTrailingBlank) {
               R"([{"impostoid":"1","titulo":"ICMS ","codigo_receita":"1234"},)"
               R"({"impostoid":"2","titulo":"ISS \"Munic\u00EDpio\" ","codigo_receita":""}])");
     EXPECT_EQ(lastCount, "2");
+    // A column that cannot be read is sent empty.
+    Exec("alter table IMPOSTO drop CODIGO_RECEITA");
+    EXPECT_EQ(Run<TdmExportCadastroImpostoLedgra>(),
+              R"([{"impostoid":"1","titulo":"ICMS ","codigo_receita":""},)"
+              R"({"impostoid":"2","titulo":"ISS \"Munic\u00EDpio\" ","codigo_receita":""}])");
 }
 
 TEST_F(Cadastro, DocumentKindsNeedModule9) {
