@@ -339,7 +339,8 @@ void TWkSpockCustom::SetDataField(const std::string& v) {
 
 void TWkSpockCustom::SetDataSource(TDataSource* ds) {
     link_.SetDataSource(ds);
-    if (!ds) QLineEdit::setReadOnly(readOnly_);
+    if (ds) EditingChange();
+    else QLineEdit::setReadOnly(readOnly_);
 }
 
 void TWkSpockCustom::SetReadOnly(bool v) {
