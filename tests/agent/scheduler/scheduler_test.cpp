@@ -69,6 +69,20 @@ TEST_F(SchedulerTest, CaptureFolderHasOneUnfinishedScanAtATime) {
     EXPECT_EQ(launched.size(), 2u);
 }
 
+TEST_F(SchedulerTest, AChangeInTheCaptureFolderRunsTheCaptureCheck) {
+    const std::string c = programFolder.Folder("captura");
+    ASSERT_TRUE(ctl->SetCaptureFolder(c));
+    ASSERT_EQ(launched.size(), 1u);
+    launched[0]->Status.Finished = true;
+    std::ofstream(c + "/recibo.pdf") << "%PDF";
+    for (int i = 0; i < 1000 && launched.size() < 2; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[1]->Folder, c);
+}
+
 TEST_F(SchedulerTest, CaptureCheckNeedsAnAccountAndASynchronisedFamily) {
     const std::string c = programFolder.Folder("captura");
     LocalDbBusy = true;

@@ -165,6 +165,26 @@ TEST_F(SchedulerWorkerTest, CaptureScanCutAtItsBatchLimitQueuesTheNextCheck) {
     }
 }
 
+TEST_F(SchedulerWorkerTest, CaptureScanThatLeftAFileBeingWrittenLooksAgainLater) {
+    std::atomic<int> scans{0};
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
+                                      return std::make_unique<TdmTestScan>([&](TdmTestScan& module) {
+                                          if (scans++ == 0) module.Upload->RecheckDelayMs = 1000;
+                                      });
+                                  }});
+    const std::string c = folder.Path() + "captura";
+    std::filesystem::create_directories(c);
+    ASSERT_TRUE(ctl->SetCaptureFolder(c));
+    RunUntilIdle();
+    EXPECT_EQ(scans, 1);   // not at once: the file needs time to settle
+    for (int i = 0; i < 800 && scans < 2; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    RunUntilIdle();
+    EXPECT_EQ(scans, 2);
+}
+
 TEST_F(SchedulerWorkerTest, HeadlessDriverRunsTheChosenTriggers) {
     const std::string driver = AGENT_RUN_PATH;
     if (!std::filesystem::exists(driver)) GTEST_SKIP() << "agent-run is not built";
@@ -188,12 +208,14 @@ TEST_F(SchedulerWorkerTest, HeadlessDriverRunsTheChosenTriggers) {
     while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    // The capture check, two instances of the monitored folder, the six registrations, each run and freed.
+    // The capture check, two instances of the monitored folder, the six registrations, each run and freed
+    // (the registrations end in their failure path: no product database, and no service at that address).
     for (const std::string& line :
          {"IniciarLeituraPastaCapturaInstantanea: " + capture, std::string("GUIA [1] AddLista Upload UpIndex:1 "),
           std::string("GUIA [2] AddLista Upload UpIndex:2 "), std::string("GUIA: [1] Index(0) Destroy."),
-          std::string("GUIA: [2] Index(2) Destroy."), std::string("CLIENTES: [0] Index(3) Destroy."),
-          std::string("VERSAO: [0] Index(8) Destroy.")})
+          std::string("GUIA: [2] Index(2) Destroy."), std::string("CLIENTES PostData Erro(3):"),
+          std::string("CLIENTESdmExportCadastroCliente DoExport Erro(3):"), std::string("VERSAO PostData Erro(8):"),
+          std::string("VERSAOdmExportVersion DoExport Erro(8):")})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "Log/Data/DATA.FDB"));
 }
