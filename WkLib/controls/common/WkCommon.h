@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "KivTypes.h"
@@ -118,6 +119,21 @@ private:
     bool swallowed_ = false;
     bool inOwnHandling_ = false;
     std::unique_ptr<std::vector<std::unique_ptr<TListenerRecord>>> listeners_;
+};
+
+// A Qt control with the set's properties object, for the thin wrappers:
+//   class TWkProgressBar : public TWkCommonControl<QProgressBar> { using TWkCommonControl::TWkCommonControl; };
+template <class Base>
+class TWkCommonControl : public Base {
+public:
+    template <class... Args>
+    explicit TWkCommonControl(Args&&... args)
+        : Base(std::forward<Args>(args)...), props_(std::make_unique<TCommonProperties>(this)) {}
+    ~TWkCommonControl() override { props_.reset(); }   // before the control itself goes
+    TCommonProperties* CommonProperties() const { return props_.get(); }
+
+private:
+    std::unique_ptr<TCommonProperties> props_;
 };
 
 // The properties object of a control that carries one, else nullptr.

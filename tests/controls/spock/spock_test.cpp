@@ -162,6 +162,10 @@ TEST_F(SpockForm, BoundEditShowsEditsAndPostsTheField) {
     Show();
 
     nome->setFocus();
+    QTest::keyClicks(nome, "B");          // typing over the selected text replaces it
+    EXPECT_EQ(nome->Text(), "B");
+    table.Cancel();
+    nome->selectAll();
     QTest::keyClick(nome, Qt::Key_End);
     QTest::keyClicks(nome, "lia");
     EXPECT_EQ(table.State(), dsEdit);
@@ -181,6 +185,17 @@ TEST_F(SpockForm, BoundEditShowsEditsAndPostsTheField) {
     EXPECT_EQ(table.FieldByName("NOME").AsString(), "Carla");
     table.Cancel();
     EXPECT_EQ(nome->Text(), "Analia");
+
+    // A closed data set leaves the edit empty; reopened with new fields it binds again.
+    table.Close();
+    EXPECT_EQ(nome->Text(), "");
+    EXPECT_EQ(nome->Field(), nullptr);
+    table.FieldDefs = {{"NOME", ftString, 20}};
+    table.Open();
+    table.Append();
+    table.FieldByName("NOME").AsString("Dora");
+    table.Post();
+    EXPECT_EQ(nome->Text(), "Dora");
 }
 
 TEST_F(SpockForm, ABadValueClearsTheEditAndReportsIt) {
@@ -408,6 +423,44 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     EXPECT_EQ(bound->Text(), "2");
     bound->SetLookUpDataSet(nullptr);
     e->SetLookUpDataSet(nullptr);
+}
+
+TEST(SpockMask, EditMasksBecomeInputMasks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"!99/99/9999;1; ", "00/00/0000; "},
+        {"!00/00;1;_", "99/99;_"},
+        {"LLL-000;0", "AAA-999;_"},
+        {">ccc;1;*", ">xxx;*"},
+        {"0\\;0;1", "9\\;9;_"},
+        {"<>Aa_9", "!Nn 0;_"},
+        {"\\D#", "\\D#;_"},
+        {"Hd", "\\H\\d;_"},
+    };
+    for (const auto& [delphi, qt] : cases) EXPECT_EQ(EditMaskToInputMask(delphi), qt) << delphi;
+}
+
+TEST_F(SpockForm, AnUnfinishedMaskKeepsTheFocusAndSaysWhy) {
+    auto* e = NewEdit(10, "Codigo");
+    auto* other = NewEdit(40, "Other");
+    e->SetDataSource(&source);
+    e->SetDataField("NOME");
+    e->SetEditMask("!00/00;1;_");
+    Show();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, "1");
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Invalid input value"), std::string::npos);
+    EXPECT_EQ(table.FieldByName("NOME").AsString(), "Ana");
+
+    QTest::keyClicks(e, "1234");   // the text came back selected
+    other->setFocus();
+    EXPECT_EQ(table.FieldByName("NOME").AsString(), "12/34");
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(SpockForm, PastingSeveralLinesPastesTheFirst) {
