@@ -173,7 +173,13 @@ private:
 std::string UniqueComponentName(const QObject* owner, const std::string& prefix);
 std::string DeleteChars(std::string_view text, std::string_view chars);
 bool IsFloatText(std::string_view text, long double& value, char decimalSeparator = ',');
-// Two-digit years: <= pivot in the 2000s, above it in the 1900s; see the table in the .cpp.
+// One of two values (the numeric edit's mask builder).
+template <class T>
+T VarIfThen(bool condition, const T& ifTrue, const T& ifFalse) {
+    return condition ? ifTrue : ifFalse;
+}
+// Years below 1000: below 10 and 100-899 go up by 2000, 900-999 by 1000,
+// 10-99 by 2000 up to the pivot and by 1900 above it.
 void ExpandYear(int& year, uint8_t pivot);
 int DayOfDate(double date);
 int MonthOfDate(double date);

@@ -501,7 +501,7 @@ void TWkSpockCustom::KeyDown(int& key, Qt::KeyboardModifiers modifiers) {
     if (!DataSource()) return;
     if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (modifiers & Qt::ShiftModifier))) {
         link_.Edit();
-    } else if (key == Qt::Key_Escape && GetTrimmedText() != GetDisplayText()) {
+    } else if (key == Qt::Key_Escape && link_.Modified() && GetTrimmedText() != GetDisplayText()) {
         link_.Reset();
         selectAll();
         key = 0;

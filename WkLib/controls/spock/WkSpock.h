@@ -163,7 +163,7 @@ public:
     std::string Text() const { return AnsiStr(text()); }
     // Sets the text as the user would see it. An unfocused bound edit writes
     // the field at once.
-    void SetText(const std::string& v);
+    virtual void SetText(const std::string& v);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int v);
     const std::string& EditMask() const { return editMask_; }

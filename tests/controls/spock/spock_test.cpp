@@ -198,6 +198,29 @@ TEST_F(SpockForm, BoundEditShowsEditsAndPostsTheField) {
     EXPECT_EQ(nome->Text(), "Dora");
 }
 
+TEST_F(SpockForm, ReadOnlyBoundEditNeitherTypesNorEdits) {
+    auto* nome = NewEdit(10, "Nome");
+    auto* other = NewEdit(40, "Other");
+    nome->SetDataSource(&source);
+    nome->SetDataField("NOME");
+    nome->SetReadOnly(true);
+    Show();
+    other->setFocus();
+    TField* field = &table.FieldByName("NOME");
+    nome->DataLink().FocusControl(&field);   // a field error puts the user on its edit
+    EXPECT_EQ(QApplication::focusWidget(), nome);
+    QTest::keyClick(nome, Qt::Key_End);
+    QTest::keyClicks(nome, "xy");
+    QTest::keyClick(nome, Qt::Key_Backspace);
+    QTest::keyClick(nome, Qt::Key_Delete);
+    EXPECT_EQ(nome->Text(), "Ana");
+    EXPECT_EQ(table.State(), dsBrowse);
+    nome->SetReadOnly(false);
+    QTest::keyClicks(nome, "s");
+    EXPECT_EQ(nome->Text(), "Anas");
+    EXPECT_EQ(table.State(), dsEdit);
+}
+
 TEST_F(SpockForm, ABadValueClearsTheEditAndReportsIt) {
     auto* id = NewEdit(10, "Id");
     id->SetDataSource(&source);
@@ -263,17 +286,30 @@ TEST_F(SpockForm, ListLosingTheFocusTakesTheSelectedRow) {
     e->SetEditKind(ekList);
     e->SpockList().Separator = " - ";
     e->SpockList().Items = {"1 - One", "2 - Two"};
-    int closed = 0;
+    int closed = 0, dropped = 0;
     e->OnCloseUp = [&](TWkSpockCustom&) { ++closed; };
+    e->OnDropDown = [&](TWkSpockCustom&) { ++dropped; };
     Show();
     e->setFocus();
     SendWkMessage(e, WM_WK_DROPDOWN);
     ASSERT_TRUE(e->SpockList().Dropped());
+    EXPECT_EQ(dropped, 1);
     e->SpockList().ListBox()->setCurrentRow(1);
     other->setFocus();
     EXPECT_FALSE(e->SpockList().Dropped());
     EXPECT_EQ(e->Text(), "2");
     EXPECT_EQ(closed, 1);
+
+    // A click on a row takes it and closes the list.
+    e->setFocus();
+    SendWkMessage(e, WM_WK_DROPDOWN);
+    TWkListBox* box = e->SpockList().ListBox();
+    ASSERT_NE(box, nullptr);
+    const QPoint row0 = box->visualItemRect(box->item(0)).center();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, row0);
+    EXPECT_FALSE(e->SpockList().Dropped());
+    EXPECT_EQ(e->Text(), "1");
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(SpockForm, EmptyListOpensFourPixelsHighWithNoRow) {
@@ -377,9 +413,14 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     };
     std::vector<bool> founds;
     e->OnChangeLookUp = [&](TWkSpockCustom&, bool found) { founds.push_back(found); };
+    std::string events;
+    e->OnCtrlEnter = [&](TWkSpockCustom&) { events += "c"; };
+    e->OnInitDialog = [&](TWkSpockCustom&) { events += "i"; };
+    e->OnCloseDialog = [&](TWkSpockCustom&) { events += "d"; };
     Show();
 
     SendWkMessage(e, WM_WK_DROPDOWN);
+    EXPECT_EQ(events, "cid");
     EXPECT_EQ(gotFields, "ID;NOME");
     EXPECT_EQ(gotCaption, "Clientes");
     EXPECT_EQ(e->Text(), "2");
@@ -500,6 +541,10 @@ TEST_F(SpockForm, DataFieldSizesTheEditAndCompanionsNeedTheSameParent) {
     e->CreateWkLabel();
     ASSERT_NE(e->WkLabel(), nullptr);
     EXPECT_EQ(e->WkLabel()->objectName(), "WkLabel1");
+
+    auto* button = new QPushButton(&form);
+    e->SetWkSpeedButton(button);
+    EXPECT_EQ(button->geometry(), QRect(e->x() - e->height() - 2, e->y(), e->height(), e->height()));
 }
 
 TEST_F(SpockForm, StaticFieldGrowsTheEditAndShowsItsCaption) {
@@ -515,6 +560,12 @@ TEST_F(SpockForm, StaticFieldGrowsTheEditAndShowsItsCaption) {
     e->StaticField().SetVisible(false);
     EXPECT_EQ(e->height(), h);
     EXPECT_EQ(e->textMargins().top(), 0);
+
+    e->StaticField().SetDataSource(&source);
+    e->StaticField().SetDataField("nome");
+    EXPECT_EQ(e->StaticField().Label()->text(), "Ana");
+    table.Next();
+    EXPECT_EQ(e->StaticField().Label()->text(), "Bruno");
 }
 
 }  // namespace
