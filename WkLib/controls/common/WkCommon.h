@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "KivTypes.h"
+#include "WkSQLGlobals.h"
 
 class QColor;
 class QPalette;
@@ -33,7 +34,7 @@ std::string AnsiStr(const QString& s);
 // of type WkEventType(number) carrying the two parameters.
 constexpr int WM_WK_DROPDOWN = 1526;
 constexpr int WM_WK_ARROWKEY = 1527;
-constexpr int WM_WK_DATECHANGED = 1125;
+// WM_WK_DATECHANGED (1125) comes with the session globals.
 
 QEvent::Type WkEventType(int message);
 
@@ -147,6 +148,13 @@ void RemoveWindowListener(TCommonProperties* props, TListenerHandle handle);
 // window holding the control (a QDialog rejects on Esc). Nothing happens for
 // a control that lies on no form.
 void SendDialogKey(QWidget* control, int qtKey);
+
+// ---- working date ----
+// Makes the session globals' date change post WM_WK_DATECHANGED (0, 0) to
+// every open window (dialogs included) whose "Tag" property is not 1. The
+// focus controller installs it when it is created.
+constexpr const char* kFormTagProperty = "Tag";
+void InstallDateChangedBroadcast();
 
 // ---- focus controller ----
 // One per application (created with the first control, freed with the

@@ -164,7 +164,7 @@ void TWkSpockCustom::SetText(const std::string& v) {
 
 void TWkSpockCustom::SetTextInternal(const std::string& v) {
     UpdatingGuard g(updating_);
-    SetText(v);
+    TWkSpockCustom::SetText(v);
 }
 
 void TWkSpockCustom::SetMaxLength(int v) {
