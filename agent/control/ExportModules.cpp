@@ -1,5 +1,8 @@
 #include "control/ExportModules.h"
 
+#include "folder/ExportFolder.h"
+#include "folder/FolderClaims.h"
+
 TdmExportStub::TdmExportStub(TExportKind kind) { Modulo = kind; }
 
 std::string TdmExportStub::BuildData() {
@@ -19,7 +22,7 @@ TExportModuleInfo Stub(TExportKind kind, const char* name) {
 TExportModuleInfo BuiltInExportModule(TExportKind kind) {
     switch (kind) {
     case ekClientes: return Stub(kind, "dmExportCadastroCliente");
-    case ekGuia: return Stub(kind, "dmExportFolder");
+    case ekGuia: return {"dmExportFolder", [] { return std::make_unique<TdmExportFolder>(); }};
     case ekUsuarios: return Stub(kind, "dmExportCadastroUsuario");
     case ekImpostoLedgra: return Stub(kind, "dmExportCadastroImpostoLedgra");
     case ekDocumentos: return Stub(kind, "dmExportCadastroDocumento");
@@ -30,6 +33,6 @@ TExportModuleInfo BuiltInExportModule(TExportKind kind) {
 }
 
 void FolderClaimCounts(int& fileTemp, int& folderTemp) {
-    fileTemp = 0;
-    folderTemp = 0;
+    fileTemp = FolderClaims::FileTempCount();
+    folderTemp = FolderClaims::FolderTempCount();
 }

@@ -12,6 +12,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -563,6 +564,14 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         if (IsFolderKind(task.Kind) && task.MoreToRead && !task.PastaCaptura.empty() &&
             task.Folder == task.PastaCaptura)
             PostToMainThread([this] { IniciarLeituraPastaCapturaInstantanea(); });
+        // A capture scan that left a file still being written looks again
+        // once the file has had time to settle.
+        if (IsFolderKind(task.Kind) && task.RecheckDelayMs > 0 && task.Folder == task.PastaCaptura) {
+            const int delay = task.RecheckDelayMs;
+            PostToMainThread([this, delay] {
+                QTimer::singleShot(delay, mainContext_.get(), [this] { IniciarLeituraPastaCapturaInstantanea(); });
+            });
+        }
         freeModule();
     } catch (const std::exception& e) {
         if (std::string(e.what()) != "LOG_BREAK_POST")

@@ -57,6 +57,9 @@ struct TUpload {
     // Set by a scan that stopped at its batch limit (10 documents or 60 MB)
     // with files left: a capture scan then has the next capture check queued.
     std::atomic<bool> MoreToRead{false};
+    // Set by a capture scan that left a file still being written: the next
+    // capture check is wanted this many milliseconds later (0 = none).
+    std::atomic<int> RecheckDelayMs{0};
 };
 
 // The millisecond tick count of StartTick and of the scheduler's elapsed

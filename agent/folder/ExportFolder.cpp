@@ -367,11 +367,12 @@ std::string TdmExportFolder::BuildData() {
     ShowInMonitor("GUIA [" + IntToStr(Upload->Instancia) + "] UpIndex:" + IntToStr(Upload->UpIndex) +
                   ": Encerrado com registros: " + IntToStr(Count));
     if (walk.DocumentCount > 0 || Upload->Stop || IsCaptureMode()) {
-        if (OnFoldersFastInterval) OnFoldersFastInterval();
+        if (RequestFoldersTimerInterval) RequestFoldersTimerInterval(60000);
     } else {
         SaveReadIndex(root, Upload->Instancia, 0);
     }
-    if (LeftSettlingFile && IsCaptureMode() && OnCaptureRecheck) OnCaptureRecheck((QuietSeconds + 1) * 1000);
+    if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (QuietSeconds + 1) * 1000;
+    if (walk.StoppedAtLimit) Upload->MoreToRead = true;
     if (walk.DocumentCount == 0) HasData = false;
     return "[" + walk.Items + "]";
 }
@@ -476,13 +477,19 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             }
             continue;
         }
-        if (TotalBytes + info.Size > MaxUploadBytes) break;
+        if (TotalBytes + info.Size > MaxUploadBytes) {
+            walk.StoppedAtLimit = true;
+            break;
+        }
         if (FolderClaims::FileTempClaim(contentHash)) {
             claimedElsewhere = true;
             continue;
         }
         DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete);
-        if (walk.DocumentCount >= MaxUploadDocuments) break;
+        if (walk.DocumentCount >= MaxUploadDocuments) {
+            walk.StoppedAtLimit = true;
+            break;
+        }
     }
 
     if ((read || excluded) && folderDocuments < MaxUploadDocuments && walk.DocumentCount < MaxUploadDocuments &&

@@ -58,10 +58,6 @@ public:
     int QuietSeconds = 5;
     // The recogniser (the engine unless a test hands another).
     std::shared_ptr<IDocumentRecogniser> Recogniser;
-    // The scheduler's hooks: its folders timer goes to one minute, and a
-    // capture-folder check is asked for a few seconds later.
-    std::function<void()> OnFoldersFastInterval;
-    std::function<void(int delayMs)> OnCaptureRecheck;
 
     void ApplySettings(const TAgentSettings& s) override;
 
@@ -117,6 +113,7 @@ private:
         int StartIndex = 0;
         int DocumentCount = 0;
         std::string Items;
+        bool StoppedAtLimit = false;   // the batch filled up with files left to read
     };
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,

@@ -101,8 +101,9 @@ public:
         m.IniLock = &iniLock;
         m.ProgramFolder = folder.Path();
         m.RemoveUpload = [](int) {};
-        m.OnFoldersFastInterval = [this] { ++fastInterval; };
-        m.OnCaptureRecheck = [this](int) { ++recheck; };
+        m.RequestFoldersTimerInterval = [this](int ms) {
+            if (ms == 60000) ++fastInterval;
+        };
         m.IdHTTP.LowSpeedTimeSec = 2;
     }
 
@@ -120,6 +121,8 @@ public:
         TdmExportFolder m;
         Wire(m, task);
         m.DoExport();
+        if (task.RecheckDelayMs > 0) ++recheck;
+        moreToRead = task.MoreToRead;
         return m.Count;
     }
 
@@ -168,4 +171,5 @@ public:
     int tasks = 0;
     std::atomic<int> fastInterval{0};
     std::atomic<int> recheck{0};
+    bool moreToRead = false;
 };

@@ -45,8 +45,10 @@ protected:
 TEST_F(FolderScan, TwentyFivePdfsGoUpAsTenTenFiveAndTheResumePositionReturnsToZero) {
     for (int i = 0; i < 25; ++i) Pdf("lote/d" + std::to_string(100 + i) + ".pdf");
     EXPECT_EQ(Scan(Root()), 10);
+    EXPECT_TRUE(moreToRead);
     EXPECT_EQ(Scan(Root()), 10);
     EXPECT_EQ(Scan(Root()), 5);
+    EXPECT_FALSE(moreToRead);
     EXPECT_EQ(ReadIndex(1), 2);   // the last visit of a walk that collected fewer than ten
     EXPECT_EQ(Scan(Root()), 0);
     EXPECT_EQ(ReadIndex(1), 0);

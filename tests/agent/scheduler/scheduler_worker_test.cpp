@@ -165,6 +165,26 @@ TEST_F(SchedulerWorkerTest, CaptureScanCutAtItsBatchLimitQueuesTheNextCheck) {
     }
 }
 
+TEST_F(SchedulerWorkerTest, CaptureScanThatLeftAFileBeingWrittenLooksAgainLater) {
+    std::atomic<int> scans{0};
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
+                                      return std::make_unique<TdmTestScan>([&](TdmTestScan& module) {
+                                          if (scans++ == 0) module.Upload->RecheckDelayMs = 1000;
+                                      });
+                                  }});
+    const std::string c = folder.Path() + "captura";
+    std::filesystem::create_directories(c);
+    ASSERT_TRUE(ctl->SetCaptureFolder(c));
+    RunUntilIdle();
+    EXPECT_EQ(scans, 1);   // not at once: the file needs time to settle
+    for (int i = 0; i < 800 && scans < 2; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    RunUntilIdle();
+    EXPECT_EQ(scans, 2);
+}
+
 TEST_F(SchedulerWorkerTest, HeadlessDriverRunsTheChosenTriggers) {
     const std::string driver = AGENT_RUN_PATH;
     if (!std::filesystem::exists(driver)) GTEST_SKIP() << "agent-run is not built";

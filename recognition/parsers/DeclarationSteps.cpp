@@ -1,0 +1,104 @@
+#include "parsers/DeclarationSteps.h"
+
+#include "KivText.h"
+#include "KivTypes.h"
+#include "KivUtils.h"
+#include "ground/FieldPrimitives.h"
+#include "ground/OcrPatterns.h"
+#include "ground/RecognitionTypes.h"
+#include "stamps/ReceiptStamps.h"
+
+const char* const IeSaoPauloPattern =
+    "(([0-9oO°l|]{2,3}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?))";
+const char* const MonthYearPattern = "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})";
+
+namespace {
+std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
+}  // namespace
+
+std::string AnchoredDateTime(std::string_view k1, std::string_view k2) {
+    return "(" + BuildOcrRegex(k1, 0, false) + ")(.*?)(" + BuildOcrRegex(k2, 0, false) + ")(.*?)" +
+           StampDateTimePattern;
+}
+
+std::string CnpjAfterLabel(const std::string& text) {
+    std::string found = Repaired(RegexGroup(std::string("(CNPJ)(.*?)") + CnpjPattern, text, 0, 0));
+    std::erase(found, ' ');
+    return ExtractCnpj(found, 0);
+}
+
+int MonthFromAbbrev(std::string_view s) {
+    const std::string abbrev = UpperCase(OcrSymbolsToLetters(Copy(s, 1, 3), false));
+    for (int i = 0; i < 12; ++i)
+        if (abbrev == MonthAbbrevs[i]) return i + 1;
+    return 0;
+}
+
+TDateTime MonthEnd(int year, int month) {
+    TDateTime first = 0;
+    return TryEncodeDate(year, month, 1, first) ? LastDayOfMonth(first) : 0;
+}
+
+TStampItems StampItems(std::string number, bool numberClosed, std::string further) {
+    TStampItems items;
+    items.Number = std::move(number);
+    items.NumberClosed = numberClosed;
+    items.Further = std::move(further);
+    return items;
+}
+
+TStampDate StampDateOf(const std::string& dateText) {
+    return {StrToIntDef(Copy(dateText, 7, 4), 0), StrToIntDef(Copy(dateText, 4, 2), 0),
+            StrToIntDef(Copy(dateText, 1, 2), 0)};
+}
+
+std::string DeliveryStamp(const TStampDate& date, const std::string& timeText, TDateTime periodo,
+                          const TStampItems& items) {
+    // The first colon is marked so that the second one is found after it;
+    // a missing colon counts as position 0 and the pieces come from the start.
+    std::string time = timeText;
+    const int c1 = Pos(":", time);
+    if (c1 > 0) time[static_cast<size_t>(c1 - 1)] = '|';
+    const int c2 = Pos(":", time);
+    const int hour = c1 > 0 ? StrToIntDef(Copy(time, 1, c1 - 1), 0) : 0;
+    const int minute = StrToIntDef(Copy(time, c1 + 1, 2), 0);
+    const int second = StrToIntDef(Copy(time, c2 + 1, 2), 0);
+
+    TDateTime day = 0, clock = 0;
+    if (!TryEncodeDate(date.Year, date.Month, date.Day, day) || !TryEncodeTime(hour, minute, second, 0, clock))
+        return {};
+    const TDateTime stamp = day + clock;
+    std::string result;
+    if (stamp > periodo)
+        result = "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" +
+                 FormatDateTime("hh:nn:ss", stamp) + ";";
+    const std::string number = ParamValue(Repaired(items.Number));
+    if (!number.empty()) result += "RECIBO=" + number + (items.NumberClosed ? ";" : "");
+    result += items.Further;
+    return result;
+}
+
+std::string DeliveryStamp(const std::string& dateText, const std::string& timeText, TDateTime periodo,
+                          const TStampItems& items) {
+    return DeliveryStamp(StampDateOf(dateText), timeText, periodo, items);
+}
+
+TStampTexts FirstStampTexts(const std::string& text) {
+    return {Repaired(RegexGroup(StampDateTimePattern, text, 0, 1)), Repaired(RegexGroup(StampDateTimePattern, text, 0, 5))};
+}
+
+TStampTexts StampTexts(const std::string& text, const std::string& pattern, int dateGroup, int timeGroup) {
+    const TStampTexts t{Repaired(RegexGroup(pattern, text, 0, dateGroup)),
+                        Repaired(RegexGroup(pattern, text, 0, timeGroup))};
+    return t.Date.empty() ? FirstStampTexts(text) : t;
+}
+
+TStampTexts AnchoredStampTexts(const std::string& text, std::string_view k1, std::string_view k2) {
+    return StampTexts(text, AnchoredDateTime(k1, k2), 5, 9);
+}
+
+std::string AnchoredStamp(const std::string& text, std::string_view k1, std::string_view k2, TDateTime periodo,
+                          const TStampItems& items) {
+    const TStampTexts t = AnchoredStampTexts(text, k1, k2);
+    return DeliveryStamp(t.Date, t.Time, periodo, items);
+}
