@@ -20,8 +20,13 @@ namespace {
 std::mutex gProgramFolderLock;
 std::string gProgramFolderOverride;
 
-// Creates the folder and its missing parents, owner-only; false when one
-// cannot be made (the first write of the log then reports it).
+bool FileExists(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 bool ForceDirectories(const std::string& path) {
     size_t i = 0;
     while (i <= path.size()) {
@@ -33,13 +38,6 @@ bool ForceDirectories(const std::string& path) {
     }
     return true;
 }
-
-bool FileExists(const std::string& name) {
-    struct stat st;
-    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-}  // namespace
 
 std::string GetProgramFolder() {
     {

@@ -51,6 +51,11 @@ private:
     std::shared_ptr<ILogMonitorSink> sink_;
 };
 
+// Creates the folder and its missing parents, new ones owner-only (0700);
+// false when one cannot be made. (The log centre's folder: a failure here is
+// reported by the first write of the log.)
+bool ForceDirectories(const std::string& path);
+
 // Folder of the running program file with a trailing "/" (from
 // /proc/self/exe), unless overridden.
 std::string GetProgramFolder();

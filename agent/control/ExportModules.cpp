@@ -1,5 +1,6 @@
 #include "control/ExportModules.h"
 
+#include "cadastro/CadastroExports.h"
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
 
@@ -13,21 +14,22 @@ std::string TdmExportStub::BuildData() {
 
 namespace {
 
-TExportModuleInfo Stub(TExportKind kind, const char* name) {
-    return {name, [kind] { return std::make_unique<TdmExportStub>(kind); }};
+template <class M>
+TExportModuleInfo Module(const char* name) {
+    return {name, [] { return std::make_unique<M>(); }};
 }
 
 }  // namespace
 
 TExportModuleInfo BuiltInExportModule(TExportKind kind) {
     switch (kind) {
-    case ekClientes: return Stub(kind, "dmExportCadastroCliente");
-    case ekGuia: return {"dmExportFolder", [] { return std::make_unique<TdmExportFolder>(); }};
-    case ekUsuarios: return Stub(kind, "dmExportCadastroUsuario");
-    case ekImpostoLedgra: return Stub(kind, "dmExportCadastroImpostoLedgra");
-    case ekDocumentos: return Stub(kind, "dmExportCadastroDocumento");
-    case ekProtocoloDigi: return Stub(kind, "dmExportProtocoloDigi");
-    case ekVersao: return Stub(kind, "dmExportVersion");
+    case ekClientes: return Module<TdmExportCadastroCliente>("dmExportCadastroCliente");
+    case ekGuia: return Module<TdmExportFolder>("dmExportFolder");
+    case ekUsuarios: return Module<TdmExportCadastroUsuario>("dmExportCadastroUsuario");
+    case ekImpostoLedgra: return Module<TdmExportCadastroImpostoLedgra>("dmExportCadastroImpostoLedgra");
+    case ekDocumentos: return Module<TdmExportCadastroDocumento>("dmExportCadastroDocumento");
+    case ekProtocoloDigi: return Module<TdmExportProtocoloDigi>("dmExportProtocoloDigi");
+    case ekVersao: return Module<TdmExportVersion>("dmExportVersion");
     default: return {};
     }
 }

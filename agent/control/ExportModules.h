@@ -2,8 +2,8 @@
 // Which export module runs a task of each kind. The scheduler takes its
 // table from BuiltInExportModule when it is created; a driver or a test may
 // replace an entry on its own scheduler (TdmControle::SetExportModule).
-// Kinds whose module is not built yet run TdmExportStub, which connects to
-// the local database like every module and finishes without posting.
+// TdmExportStub stands in for a module in tests: it connects to the local
+// database like every module and finishes without posting.
 #include "export/CustomExportData.h"
 
 #include <functional>
@@ -22,7 +22,7 @@ TExportModuleInfo BuiltInExportModule(TExportKind kind);
 // files and of folders being visited (0 while no folder scan is built).
 void FolderClaimCounts(int& fileTemp, int& folderTemp);
 
-// Stands for a module that is not built yet: nothing to send.
+// A module with nothing to send.
 class TdmExportStub : public TdmCustomExportData {
 public:
     explicit TdmExportStub(TExportKind kind);

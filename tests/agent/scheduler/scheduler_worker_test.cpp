@@ -208,12 +208,14 @@ TEST_F(SchedulerWorkerTest, HeadlessDriverRunsTheChosenTriggers) {
     while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
-    // The capture check, two instances of the monitored folder, the six registrations, each run and freed.
+    // The capture check, two instances of the monitored folder, the six registrations, each run and freed
+    // (the registrations end in their failure path: no product database, and no service at that address).
     for (const std::string& line :
          {"IniciarLeituraPastaCapturaInstantanea: " + capture, std::string("GUIA [1] AddLista Upload UpIndex:1 "),
           std::string("GUIA [2] AddLista Upload UpIndex:2 "), std::string("GUIA: [1] Index(0) Destroy."),
-          std::string("GUIA: [2] Index(2) Destroy."), std::string("CLIENTES: [0] Index(3) Destroy."),
-          std::string("VERSAO: [0] Index(8) Destroy.")})
+          std::string("GUIA: [2] Index(2) Destroy."), std::string("CLIENTES PostData Erro(3):"),
+          std::string("CLIENTESdmExportCadastroCliente DoExport Erro(3):"), std::string("VERSAO PostData Erro(8):"),
+          std::string("VERSAOdmExportVersion DoExport Erro(8):")})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "Log/Data/DATA.FDB"));
 }
