@@ -186,7 +186,11 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
         else if (name == "page_size") AddDpbInt(dpb, isc_dpb_page_size, std::atoi(value.c_str()));
         else if (name == "connect_timeout") AddDpbInt(dpb, isc_dpb_connect_timeout, std::atoi(value.c_str()));
         else if (name == "force_write") AddDpbInt(dpb, isc_dpb_force_write, std::atoi(value.c_str()));
-        else throw EFbError("Unknown connection parameter: " + line);
+        else {
+            // Name only: a mistyped line may hold a password.
+            throw EFbError("Unknown connection parameter: " +
+                           line.substr(0, line.find_first_of("= \t")));
+        }
     }
     // CREATE DATABASE clauses: USER u, PASSWORD p, PAGE_SIZE [=] n,
     // DEFAULT CHARACTER SET cs, SET NAMES cs, LENGTH [=] n [PAGES].

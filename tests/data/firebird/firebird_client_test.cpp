@@ -340,3 +340,19 @@ TEST_F(FirebirdClient, CloseEndsTransactionsByDefaultActionAndStatementsSurviveR
 }
 
 }  // namespace
+
+// A mistyped parameter line may hold a password: the error names the
+// parameter and never repeats its value.
+TEST(FirebirdParams, UnknownParameterErrorKeepsTheValueOut) {
+    TFbDatabase db;
+    db.DatabaseName = "localhost:/nonexistent/never.fdb";
+    db.Params = {"user_name=SYSDBA", "pasword=s3cr3t-value"};
+    try {
+        db.Open();
+        FAIL() << "an unknown parameter must be refused";
+    } catch (const EFbError& e) {
+        const std::string message = e.Message;
+        EXPECT_NE(message.find("pasword"), std::string::npos);
+        EXPECT_EQ(message.find("s3cr3t"), std::string::npos);
+    }
+}
