@@ -673,11 +673,11 @@ void TWkSpockCustom::UpdateLookUpPanel() {
                 if (convertible) found = ds->Locate(lookUpKeyField_, {v}, loCaseInsensitive);
             }
         }
+        if (found) wkPanel_->setText(QtStr(ds->FieldByName(lookUpResultField_).Text()));
     } catch (const std::exception&) {
         found = false;
     }
-    if (found) wkPanel_->setText(QtStr(ds->FieldByName(lookUpResultField_).Text()));
-    else wkPanel_->clear();
+    if (!found) wkPanel_->clear();
     if (OnChangeLookUp) OnChangeLookUp(*this, found);
 }
 
@@ -706,7 +706,12 @@ void TWkSpockCustom::DoExit() {
 
 void TWkSpockCustom::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    if (!focused_) DoEnter();
+    if (focused_) return;
+    try {
+        DoEnter();
+    } catch (const std::exception& ex) {
+        WkShowMessage(ex.what());
+    }
 }
 
 void TWkSpockCustom::focusOutEvent(QFocusEvent* e) {
@@ -724,7 +729,11 @@ void TWkSpockCustom::focusOutEvent(QFocusEvent* e) {
                 return;
             }
         }
-        DoExit();
+        try {
+            DoExit();
+        } catch (const std::exception& ex) {
+            WkShowMessage(ex.what());
+        }
     }
     QLineEdit::focusOutEvent(e);
 }

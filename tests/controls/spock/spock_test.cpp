@@ -441,6 +441,14 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     EXPECT_EQ(panel->text(), "");
     EXPECT_FALSE(founds.back());
 
+    // A result field the lookup table lacks shows nothing instead of failing.
+    e->SetLookUpResultField("SOBRENOME");
+    e->SetText("1");
+    e->UpdateLookUpPanel();
+    EXPECT_EQ(panel->text(), "");
+    EXPECT_FALSE(founds.back());
+    e->SetLookUpResultField("NOME");
+
     // A bound lookup edit writes the chosen key into its field.
     auto* bound = NewEdit(70, "Bound");
     TMemoryData orders;
