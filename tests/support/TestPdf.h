@@ -20,7 +20,7 @@ struct TTestPdfPage {
     int Rotate = 0;           // the page's /Rotate entry (multiple of 90)
 };
 
-// One page of left-aligned lines of 10-point text, top to bottom, 16 points apart.
+// A page of text lines in 10-point type, from the top down, 16 points apart.
 TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);
 
 // Writes the document; throws std::runtime_error when the file cannot be written.
