@@ -187,6 +187,18 @@ void SendDialogKey(QWidget* control, int qtKey) {
 
 TWkFocusController::TWkFocusController(QObject* app) : QObject(app) {
     app->installEventFilter(this);
+    InstallDateChangedBroadcast();
+}
+
+void InstallDateChangedBroadcast() {
+    TWkSQLGlobals::DateChangedBroadcast() = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            if (type != Qt::Window && type != Qt::Dialog) continue;
+            if (w->property(kFormTagProperty).toInt() == 1) continue;
+            PostWkMessage(w, WM_WK_DATECHANGED, 0, 0);
+        }
+    };
 }
 
 TWkFocusController* TWkFocusController::Instance() {

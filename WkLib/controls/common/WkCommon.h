@@ -15,9 +15,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "KivTypes.h"
+#include "WkSQLGlobals.h"
 
 class QColor;
 class QPalette;
@@ -32,7 +34,7 @@ std::string AnsiStr(const QString& s);
 // of type WkEventType(number) carrying the two parameters.
 constexpr int WM_WK_DROPDOWN = 1526;
 constexpr int WM_WK_ARROWKEY = 1527;
-constexpr int WM_WK_DATECHANGED = 1125;
+// WM_WK_DATECHANGED (1125) comes with the session globals.
 
 QEvent::Type WkEventType(int message);
 
@@ -120,6 +122,21 @@ private:
     std::unique_ptr<std::vector<std::unique_ptr<TListenerRecord>>> listeners_;
 };
 
+// A Qt control with the set's properties object, for the thin wrappers:
+//   class TWkProgressBar : public TWkCommonControl<QProgressBar> { using TWkCommonControl::TWkCommonControl; };
+template <class Base>
+class TWkCommonControl : public Base {
+public:
+    template <class... Args>
+    explicit TWkCommonControl(Args&&... args)
+        : Base(std::forward<Args>(args)...), props_(std::make_unique<TCommonProperties>(this)) {}
+    ~TWkCommonControl() override { props_.reset(); }   // before the control itself goes
+    TCommonProperties* CommonProperties() const { return props_.get(); }
+
+private:
+    std::unique_ptr<TCommonProperties> props_;
+};
+
 // The properties object of a control that carries one, else nullptr.
 TCommonProperties* FindCommonProperties(const QWidget* control);
 TListenerHandle AddWindowListener(TCommonProperties* props, TWindowListener listener);
@@ -131,6 +148,13 @@ void RemoveWindowListener(TCommonProperties* props, TListenerHandle handle);
 // window holding the control (a QDialog rejects on Esc). Nothing happens for
 // a control that lies on no form.
 void SendDialogKey(QWidget* control, int qtKey);
+
+// ---- working date ----
+// Makes the session globals' date change post WM_WK_DATECHANGED (0, 0) to
+// every open window (dialogs included) whose "Tag" property is not 1. The
+// focus controller installs it when it is created.
+constexpr const char* kFormTagProperty = "Tag";
+void InstallDateChangedBroadcast();
 
 // ---- focus controller ----
 // One per application (created with the first control, freed with the
@@ -157,7 +181,13 @@ private:
 std::string UniqueComponentName(const QObject* owner, const std::string& prefix);
 std::string DeleteChars(std::string_view text, std::string_view chars);
 bool IsFloatText(std::string_view text, long double& value, char decimalSeparator = ',');
-// Two-digit years: <= pivot in the 2000s, above it in the 1900s; see the table in the .cpp.
+// One of two values (the numeric edit's mask builder).
+template <class T>
+T VarIfThen(bool condition, const T& ifTrue, const T& ifFalse) {
+    return condition ? ifTrue : ifFalse;
+}
+// Years below 1000: below 10 and 100-899 go up by 2000, 900-999 by 1000,
+// 10-99 by 2000 up to the pivot and by 1900 above it.
 void ExpandYear(int& year, uint8_t pivot);
 int DayOfDate(double date);
 int MonthOfDate(double date);

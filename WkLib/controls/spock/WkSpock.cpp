@@ -141,7 +141,15 @@ void TWkSpockCustom::SetText(const std::string& v) {
         link_.Edit();
         link_.SetModified();
     }
+    // The same text again (a record re-announced while typing) keeps the
+    // selection and the caret, so a key typed over a selection replaces it.
+    const QString before = text();
+    const int selStart = selectionStart(), selLength = static_cast<int>(selectedText().length()), caret = cursorPosition();
     setText(QtStr(v));
+    if (text() == before) {
+        if (selStart >= 0) setSelection(selStart, selLength);
+        else setCursorPosition(caret);
+    }
     if (writeField) link_.UpdateRecord();
     UpdatingGuard g(updating_);
     if (editKind_ == ekList && !list_->Separator.empty()) {
@@ -156,7 +164,7 @@ void TWkSpockCustom::SetText(const std::string& v) {
 
 void TWkSpockCustom::SetTextInternal(const std::string& v) {
     UpdatingGuard g(updating_);
-    SetText(v);
+    TWkSpockCustom::SetText(v);
 }
 
 void TWkSpockCustom::SetMaxLength(int v) {
@@ -493,7 +501,7 @@ void TWkSpockCustom::KeyDown(int& key, Qt::KeyboardModifiers modifiers) {
     if (!DataSource()) return;
     if (key == Qt::Key_Delete || (key == Qt::Key_Insert && (modifiers & Qt::ShiftModifier))) {
         link_.Edit();
-    } else if (key == Qt::Key_Escape && GetTrimmedText() != GetDisplayText()) {
+    } else if (key == Qt::Key_Escape && link_.Modified() && GetTrimmedText() != GetDisplayText()) {
         link_.Reset();
         selectAll();
         key = 0;
@@ -521,6 +529,16 @@ void TWkSpockCustom::KeyPress(char& key) {
 }
 
 void TWkSpockCustom::keyPressEvent(QKeyEvent* e) {
+    // A data set that refuses to edit must not unwind through the event loop.
+    try {
+        HandleKey(e);
+    } catch (const std::exception& ex) {
+        e->accept();
+        WkShowMessage(ex.what());
+    }
+}
+
+void TWkSpockCustom::HandleKey(QKeyEvent* e) {
     const int key = e->key();
     const auto mods = e->modifiers();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -655,11 +673,11 @@ void TWkSpockCustom::UpdateLookUpPanel() {
                 if (convertible) found = ds->Locate(lookUpKeyField_, {v}, loCaseInsensitive);
             }
         }
+        if (found) wkPanel_->setText(QtStr(ds->FieldByName(lookUpResultField_).Text()));
     } catch (const std::exception&) {
         found = false;
     }
-    if (found) wkPanel_->setText(QtStr(ds->FieldByName(lookUpResultField_).Text()));
-    else wkPanel_->clear();
+    if (!found) wkPanel_->clear();
     if (OnChangeLookUp) OnChangeLookUp(*this, found);
 }
 
@@ -688,7 +706,12 @@ void TWkSpockCustom::DoExit() {
 
 void TWkSpockCustom::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
-    if (!focused_) DoEnter();
+    if (focused_) return;
+    try {
+        DoEnter();
+    } catch (const std::exception& ex) {
+        WkShowMessage(ex.what());
+    }
 }
 
 void TWkSpockCustom::focusOutEvent(QFocusEvent* e) {
@@ -699,14 +722,18 @@ void TWkSpockCustom::focusOutEvent(QFocusEvent* e) {
                 link_.UpdateRecord();
             } catch (const std::exception& ex) {
                 // The value cannot be written: the focus comes back and the user sees why.
-                selectAll();
-                QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
                 QLineEdit::focusOutEvent(e);
+                QMetaObject::invokeMethod(
+                    this, [this] { setFocus(Qt::OtherFocusReason); selectAll(); }, Qt::QueuedConnection);
                 WkShowMessage(ex.what());
                 return;
             }
         }
-        DoExit();
+        try {
+            DoExit();
+        } catch (const std::exception& ex) {
+            WkShowMessage(ex.what());
+        }
     }
     QLineEdit::focusOutEvent(e);
 }

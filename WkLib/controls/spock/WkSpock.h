@@ -36,24 +36,16 @@ public:
 
 // A list box carrying the set's properties object; also the list inside
 // the Spock drop-down.
-class TWkListBox : public QListWidget {
+class TWkListBox : public TWkCommonControl<QListWidget> {
 public:
-    explicit TWkListBox(QWidget* parent = nullptr);
-    TCommonProperties* CommonProperties() const { return props_.get(); }
-
-private:
-    std::unique_ptr<TCommonProperties> props_;
+    explicit TWkListBox(QWidget* parent = nullptr) : TWkCommonControl(parent) {}
 };
 
 // A multi-line text editor carrying the set's properties object (Esc reaches
 // the form after the memo handled it).
-class TWkMemo : public QPlainTextEdit {
+class TWkMemo : public TWkCommonControl<QPlainTextEdit> {
 public:
-    explicit TWkMemo(QWidget* parent = nullptr);
-    TCommonProperties* CommonProperties() const { return props_.get(); }
-
-private:
-    std::unique_ptr<TCommonProperties> props_;
+    explicit TWkMemo(QWidget* parent = nullptr) : TWkCommonControl(parent) {}
 };
 
 // The drop-down window of the list kind: borderless, on top, not taking the
@@ -171,7 +163,7 @@ public:
     std::string Text() const { return AnsiStr(text()); }
     // Sets the text as the user would see it. An unfocused bound edit writes
     // the field at once.
-    void SetText(const std::string& v);
+    virtual void SetText(const std::string& v);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int v);
     const std::string& EditMask() const { return editMask_; }
@@ -289,6 +281,7 @@ protected:
     bool isNull_ = true;
 
 private:
+    void HandleKey(QKeyEvent* e);
     void ApplyColors();
     void LookUpAfterOpen(TDataSet& ds);
     void SetupLabel();

@@ -24,16 +24,7 @@ private:
 const std::string kSelectedRow(1, '\xFF');
 }  // namespace
 
-// ---------------------------------------------------------------- wrappers
-
-TWkListBox::TWkListBox(QWidget* parent) : QListWidget(parent) {
-    props_ = std::make_unique<TCommonProperties>(this);
-}
-
-TWkMemo::TWkMemo(QWidget* parent) : QPlainTextEdit(parent) {
-    props_ = std::make_unique<TCommonProperties>(this);
-    props_->SetForwardEscape(true);
-}
+// ---------------------------------------------------------------- drop-down window
 
 TWkSpockForm::TWkSpockForm(TWkSpockCustom* edit)
     : QWidget(edit, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "KivDate.h"
 #include "QtTestApp.h"
 #include "common/WkCommon.h"
 #include "spock/WkSpock.h"
@@ -213,6 +214,24 @@ TEST(WkCommonRoutines, ActivateOwnerTabSheetShowsThePageOfTheControl) {
     EXPECT_EQ(changes, 1);
     QLineEdit loose;
     ActivateOwnerTabSheet(&loose);
+}
+
+TEST(WkCommonMessages, WorkingDateChangeReachesEveryFormButTagOne) {
+    ASSERT_NE(TWkFocusController::Instance(), nullptr);   // installs the broadcast
+    QWidget main, skipped;
+    QDialog dialog;
+    skipped.setProperty(kFormTagProperty, 1);
+    MessageRecorder recMain, recSkipped, recDialog;
+    main.installEventFilter(&recMain);
+    skipped.installEventFilter(&recSkipped);
+    dialog.installEventFilter(&recDialog);
+    TWkSQLGlobals globals;
+    globals.DataAtual().SetData(EncodeDate(2024, 3, 15));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(recMain.got.size(), 1u);
+    EXPECT_EQ(recMain.got[0], (std::pair<int, intptr_t>{WM_WK_DATECHANGED, 0}));
+    EXPECT_EQ(recDialog.got.size(), 1u);
+    EXPECT_TRUE(recSkipped.got.empty());
 }
 
 TEST(WkCommonRoutines, ColoursAndMessages) {

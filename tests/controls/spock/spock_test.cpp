@@ -162,6 +162,10 @@ TEST_F(SpockForm, BoundEditShowsEditsAndPostsTheField) {
     Show();
 
     nome->setFocus();
+    QTest::keyClicks(nome, "B");          // typing over the selected text replaces it
+    EXPECT_EQ(nome->Text(), "B");
+    table.Cancel();
+    nome->selectAll();
     QTest::keyClick(nome, Qt::Key_End);
     QTest::keyClicks(nome, "lia");
     EXPECT_EQ(table.State(), dsEdit);
@@ -181,6 +185,40 @@ TEST_F(SpockForm, BoundEditShowsEditsAndPostsTheField) {
     EXPECT_EQ(table.FieldByName("NOME").AsString(), "Carla");
     table.Cancel();
     EXPECT_EQ(nome->Text(), "Analia");
+
+    // A closed data set leaves the edit empty; reopened with new fields it binds again.
+    table.Close();
+    EXPECT_EQ(nome->Text(), "");
+    EXPECT_EQ(nome->Field(), nullptr);
+    table.FieldDefs = {{"NOME", ftString, 20}};
+    table.Open();
+    table.Append();
+    table.FieldByName("NOME").AsString("Dora");
+    table.Post();
+    EXPECT_EQ(nome->Text(), "Dora");
+}
+
+TEST_F(SpockForm, ReadOnlyBoundEditNeitherTypesNorEdits) {
+    auto* nome = NewEdit(10, "Nome");
+    auto* other = NewEdit(40, "Other");
+    nome->SetDataSource(&source);
+    nome->SetDataField("NOME");
+    nome->SetReadOnly(true);
+    Show();
+    other->setFocus();
+    TField* field = &table.FieldByName("NOME");
+    nome->DataLink().FocusControl(&field);   // a field error puts the user on its edit
+    EXPECT_EQ(QApplication::focusWidget(), nome);
+    QTest::keyClick(nome, Qt::Key_End);
+    QTest::keyClicks(nome, "xy");
+    QTest::keyClick(nome, Qt::Key_Backspace);
+    QTest::keyClick(nome, Qt::Key_Delete);
+    EXPECT_EQ(nome->Text(), "Ana");
+    EXPECT_EQ(table.State(), dsBrowse);
+    nome->SetReadOnly(false);
+    QTest::keyClicks(nome, "s");
+    EXPECT_EQ(nome->Text(), "Anas");
+    EXPECT_EQ(table.State(), dsEdit);
 }
 
 TEST_F(SpockForm, ABadValueClearsTheEditAndReportsIt) {
@@ -248,17 +286,30 @@ TEST_F(SpockForm, ListLosingTheFocusTakesTheSelectedRow) {
     e->SetEditKind(ekList);
     e->SpockList().Separator = " - ";
     e->SpockList().Items = {"1 - One", "2 - Two"};
-    int closed = 0;
+    int closed = 0, dropped = 0;
     e->OnCloseUp = [&](TWkSpockCustom&) { ++closed; };
+    e->OnDropDown = [&](TWkSpockCustom&) { ++dropped; };
     Show();
     e->setFocus();
     SendWkMessage(e, WM_WK_DROPDOWN);
     ASSERT_TRUE(e->SpockList().Dropped());
+    EXPECT_EQ(dropped, 1);
     e->SpockList().ListBox()->setCurrentRow(1);
     other->setFocus();
     EXPECT_FALSE(e->SpockList().Dropped());
     EXPECT_EQ(e->Text(), "2");
     EXPECT_EQ(closed, 1);
+
+    // A click on a row takes it and closes the list.
+    e->setFocus();
+    SendWkMessage(e, WM_WK_DROPDOWN);
+    TWkListBox* box = e->SpockList().ListBox();
+    ASSERT_NE(box, nullptr);
+    const QPoint row0 = box->visualItemRect(box->item(0)).center();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier, row0);
+    EXPECT_FALSE(e->SpockList().Dropped());
+    EXPECT_EQ(e->Text(), "1");
+    EXPECT_EQ(closed, 2);
 }
 
 TEST_F(SpockForm, EmptyListOpensFourPixelsHighWithNoRow) {
@@ -362,9 +413,14 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     };
     std::vector<bool> founds;
     e->OnChangeLookUp = [&](TWkSpockCustom&, bool found) { founds.push_back(found); };
+    std::string events;
+    e->OnCtrlEnter = [&](TWkSpockCustom&) { events += "c"; };
+    e->OnInitDialog = [&](TWkSpockCustom&) { events += "i"; };
+    e->OnCloseDialog = [&](TWkSpockCustom&) { events += "d"; };
     Show();
 
     SendWkMessage(e, WM_WK_DROPDOWN);
+    EXPECT_EQ(events, "cid");
     EXPECT_EQ(gotFields, "ID;NOME");
     EXPECT_EQ(gotCaption, "Clientes");
     EXPECT_EQ(e->Text(), "2");
@@ -384,6 +440,14 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     other->setFocus();
     EXPECT_EQ(panel->text(), "");
     EXPECT_FALSE(founds.back());
+
+    // A result field the lookup table lacks shows nothing instead of failing.
+    e->SetLookUpResultField("SOBRENOME");
+    e->SetText("1");
+    e->UpdateLookUpPanel();
+    EXPECT_EQ(panel->text(), "");
+    EXPECT_FALSE(founds.back());
+    e->SetLookUpResultField("NOME");
 
     // A bound lookup edit writes the chosen key into its field.
     auto* bound = NewEdit(70, "Bound");
@@ -408,6 +472,44 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     EXPECT_EQ(bound->Text(), "2");
     bound->SetLookUpDataSet(nullptr);
     e->SetLookUpDataSet(nullptr);
+}
+
+TEST(SpockMask, EditMasksBecomeInputMasks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"!99/99/9999;1; ", "00/00/0000; "},
+        {"!00/00;1;_", "99/99;_"},
+        {"LLL-000;0", "AAA-999;_"},
+        {">ccc;1;*", ">xxx;*"},
+        {"0\\;0;1", "9\\;9;_"},
+        {"<>Aa_9", "!Nn 0;_"},
+        {"\\D#", "\\D#;_"},
+        {"Hd", "\\H\\d;_"},
+    };
+    for (const auto& [delphi, qt] : cases) EXPECT_EQ(EditMaskToInputMask(delphi), qt) << delphi;
+}
+
+TEST_F(SpockForm, AnUnfinishedMaskKeepsTheFocusAndSaysWhy) {
+    auto* e = NewEdit(10, "Codigo");
+    auto* other = NewEdit(40, "Other");
+    e->SetDataSource(&source);
+    e->SetDataField("NOME");
+    e->SetEditMask("!00/00;1;_");
+    Show();
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, "1");
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Invalid input value"), std::string::npos);
+    EXPECT_EQ(table.FieldByName("NOME").AsString(), "Ana");
+
+    QTest::keyClicks(e, "1234");   // the text came back selected
+    other->setFocus();
+    EXPECT_EQ(table.FieldByName("NOME").AsString(), "12/34");
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(SpockForm, PastingSeveralLinesPastesTheFirst) {
@@ -447,6 +549,10 @@ TEST_F(SpockForm, DataFieldSizesTheEditAndCompanionsNeedTheSameParent) {
     e->CreateWkLabel();
     ASSERT_NE(e->WkLabel(), nullptr);
     EXPECT_EQ(e->WkLabel()->objectName(), "WkLabel1");
+
+    auto* button = new QPushButton(&form);
+    e->SetWkSpeedButton(button);
+    EXPECT_EQ(button->geometry(), QRect(e->x() - e->height() - 2, e->y(), e->height(), e->height()));
 }
 
 TEST_F(SpockForm, StaticFieldGrowsTheEditAndShowsItsCaption) {
@@ -462,6 +568,12 @@ TEST_F(SpockForm, StaticFieldGrowsTheEditAndShowsItsCaption) {
     e->StaticField().SetVisible(false);
     EXPECT_EQ(e->height(), h);
     EXPECT_EQ(e->textMargins().top(), 0);
+
+    e->StaticField().SetDataSource(&source);
+    e->StaticField().SetDataField("nome");
+    EXPECT_EQ(e->StaticField().Label()->text(), "Ana");
+    table.Next();
+    EXPECT_EQ(e->StaticField().Label()->text(), "Bruno");
 }
 
 }  // namespace
