@@ -14,11 +14,6 @@ struct TStubMark { explicit TStubMark(int k) { Stubs().insert(k); } };
     static TStubMark stub##kind(kind); \
     void name(TReconhecimento&, const std::string&, TGuia& guia) { Placeholder(guia); }
 
-WK_PARSE_STUB(1, ParseGPS)
-WK_PARSE_STUB(2, ParseSimplesNacional)
-WK_PARSE_STUB(3, ParseFGTS)
-WK_PARSE_STUB(4, ParseFGTSRescisao)
-WK_PARSE_STUB(5, ParseDARF)
 WK_PARSE_STUB(6, ParseISSSaoPaulo)
 WK_PARSE_STUB(7, ParseICMSSaoPaulo)
 WK_PARSE_STUB(8, ParseICMSMinasGerais)
