@@ -3,6 +3,7 @@
 // Exception (or derived) carrying a Windows-1252 message.
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 class Exception : public std::exception {
@@ -37,3 +38,29 @@ public:
 
 // Fixed-point currency amount with four decimals: the value times 10000.
 using Currency = int64_t;
+
+// Enumerations of the visual control set's published properties.
+enum TKivEditKind { ekEdit, ekList, ekLookup };
+enum TKivListDataType { stString, stInteger };
+enum TKivDateDisplayFormat { dfDDMMAAAA, dfMMAAAA, dfDDMM };
+enum TKivDateStorageFormat { sfAAAAMMDD, sfAAAAMM, sfMMDD };
+enum TKivOwnerCommand { ocDoControl, ocVerticalArrow, ocInsertOnly, ocInverseBehave };
+enum TKivIconColor { bcRed, bcYellow, bcBlue, bcBlack, bcGreen, bcCustom };
+
+// A set of TKivOwnerCommand in one byte.
+class TKivOwnerCommands {
+public:
+    constexpr TKivOwnerCommands() = default;
+    constexpr TKivOwnerCommands(std::initializer_list<TKivOwnerCommand> members) {
+        for (auto m : members) bits_ = static_cast<uint8_t>(bits_ | (1u << m));
+    }
+    constexpr bool Contains(TKivOwnerCommand m) const { return (bits_ >> m) & 1u; }
+    constexpr void Include(TKivOwnerCommand m) { bits_ = static_cast<uint8_t>(bits_ | (1u << m)); }
+    constexpr void Exclude(TKivOwnerCommand m) { bits_ = static_cast<uint8_t>(bits_ & ~(1u << m)); }
+    constexpr uint8_t Bits() const { return bits_; }
+    constexpr bool operator==(const TKivOwnerCommands& o) const { return bits_ == o.bits_; }
+    constexpr bool operator!=(const TKivOwnerCommands& o) const { return bits_ != o.bits_; }
+
+private:
+    uint8_t bits_ = 0;
+};

@@ -286,16 +286,17 @@ bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime ti
         }
         return false;
     }
-    struct statx sx;
-    if (statx(AT_FDCWD, path.Fs.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0) return false;
-    timespec mtime{sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
-    if (FolderFiles::LocalDateTimeOf(mtime) >= time) return true;
-    if (AddHours(FolderFiles::UtcDateTimeOf(mtime), -4) >= time) return true;
-    if (sx.stx_mask & STATX_BTIME) {
-        timespec btime{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
-        if (AddHours(FolderFiles::UtcDateTimeOf(btime), -4) >= time) return true;
-    }
-    return false;
+    FolderFiles::TOpenFolder open(path.Fs);
+    return OwnTimesChangedSince(open, time);
+}
+
+bool TdmExportFolder::OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time) {
+    timespec modified{}, created{};
+    bool hasCreated = false;
+    if (!folder.Times(modified, created, hasCreated)) return false;
+    if (FolderFiles::LocalDateTimeOf(modified) >= time) return true;
+    if (AddHours(FolderFiles::UtcDateTimeOf(modified), -4) >= time) return true;
+    return hasCreated && AddHours(FolderFiles::UtcDateTimeOf(created), -4) >= time;
 }
 
 std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logError) {
@@ -378,10 +379,9 @@ std::string TdmExportFolder::BuildData() {
 }
 
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
-    std::error_code ec;
-    if (!fs::is_directory(folder.Fs, ec) || walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes ||
-        Upload->Stop)
-        return {};
+    if (walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes || Upload->Stop) return {};
+    FolderFiles::TOpenFolder open(folder.Fs);
+    if (!open.Exists()) return {};
     const bool capture = IsCaptureMode();
     ++walk.Counter;
     bool read = false, excluded = false, claimedElsewhere = false, complete = true;
@@ -411,7 +411,8 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             read = true;
         } else {
             try {
-                read = FolderChangedSince(folder.Ansi, last);
+                read = IsGDrivePath(folder.Ansi) ? FolderChangedSince(folder.Ansi, last)
+                                                 : OwnTimesChangedSince(open, last);
             } catch (const std::exception&) {
                 read = true;
             }
@@ -431,7 +432,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     std::vector<TFolderEntry> entries;
     // An unread folder is listed only for its subfolders, and not at all
     // when those are not entered either.
-    if (read || !(excluded || capture)) FolderFiles::ListFolder(folder.Fs, entries, !read);
+    if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     for (const TFolderEntry& entry : entries) {
         if (entry.IsDir) {

@@ -116,6 +116,7 @@ private:
         bool StoppedAtLimit = false;   // the batch filled up with files left to read
     };
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
+    static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
                       const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
                       TWalk& walk, int& folderDocuments, bool& complete);

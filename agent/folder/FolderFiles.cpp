@@ -31,10 +31,16 @@ TScanPath TScanPath::Child(const std::string& fsName) const {
     return {Fs / fsName, ansi + AnsiName(fsName)};
 }
 
-bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries, bool foldersOnly) {
+namespace {
+
+// Lists an open folder; takes the descriptor over.
+bool ListFolderFd(int fd, std::vector<TFolderEntry>& entries, bool foldersOnly) {
     entries.clear();
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
     const int dfd = dirfd(dir);
     while (dirent* d = readdir(dir)) {
         const char* name = d->d_name;
@@ -61,6 +67,48 @@ bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries, bool
     std::sort(entries.begin(), entries.end(),
               [](const TFolderEntry& a, const TFolderEntry& b) { return a.FsName < b.FsName; });
     return true;
+}
+
+}  // namespace
+
+bool ListFolder(const fs::path& folder, std::vector<TFolderEntry>& entries, bool foldersOnly) {
+    entries.clear();
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    return ListFolderFd(fd, entries, foldersOnly);
+}
+
+TOpenFolder::TOpenFolder(const fs::path& folder) {
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+        exists_ = true;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        // There, but not readable: a visit that lists nothing.
+        struct stat st;
+        exists_ = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+}
+
+TOpenFolder::~TOpenFolder() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool TOpenFolder::Times(timespec& modified, timespec& created, bool& hasCreated) const {
+    if (fd_ < 0) return false;
+    struct statx sx;
+    if (statx(fd_, "", AT_EMPTY_PATH, STATX_MTIME | STATX_BTIME, &sx) != 0) return false;
+    modified = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    hasCreated = (sx.stx_mask & STATX_BTIME) != 0;
+    if (hasCreated) created = {sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+    return true;
+}
+
+bool TOpenFolder::List(std::vector<TFolderEntry>& entries, bool foldersOnly) {
+    entries.clear();
+    if (fd_ < 0) return false;
+    int fd = fd_;
+    fd_ = -1;
+    return ListFolderFd(fd, entries, foldersOnly);
 }
 
 std::string FileExt(const std::string& name) {

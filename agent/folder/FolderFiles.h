@@ -43,6 +43,26 @@ struct TFolderEntry {
 // nothing listed) when the folder cannot be listed.
 bool ListFolder(const std::filesystem::path& folder, std::vector<TFolderEntry>& entries, bool foldersOnly = false);
 
+// A folder opened once for its own times and its listing (one path lookup).
+class TOpenFolder {
+public:
+    explicit TOpenFolder(const std::filesystem::path& folder);
+    ~TOpenFolder();
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+    bool Exists() const { return exists_; }   // false when missing or no folder
+    bool IsOpen() const { return fd_ >= 0; }
+    // Last-write and creation times; false when they cannot be read.
+    // hasCreated is false on file systems that keep no creation time.
+    bool Times(timespec& modified, timespec& created, bool& hasCreated) const;
+    // As ListFolder; the folder can be listed once.
+    bool List(std::vector<TFolderEntry>& entries, bool foldersOnly);
+
+private:
+    int fd_ = -1;
+    bool exists_ = false;
+};
+
 // The extension as ExtractFileExt gives it: from the last "." on, or "".
 std::string FileExt(const std::string& name);
 // The name with every occurrence of its extension text taken out
