@@ -236,14 +236,18 @@ TDateTime PeriodStep(uint8_t kind, const TVariant& v, const std::string& text) {
 // ---- stamp step ----
 
 // The stamp after one label or two ("(label)(.*?)" before the date and time
-// pattern): date group 3 or 5, time group 7 or 9.
+// pattern): date group 3 or 5, time group 7 or 9. The negative declaration
+// and the invoice list read their stamp as printed; the other forms repair
+// look-alike letters in it.
 TStampTexts LabelledStampTexts(const std::vector<const char*>& labels, const char* dateTimePattern,
-                               const std::string& text) {
+                               const std::string& text, bool repaired) {
     std::string pattern;
     for (const char* label : labels) pattern += "(" + Ocr(label) + ")(.*?)";
     pattern += dateTimePattern;
     const int dateGroup = 1 + 2 * static_cast<int>(labels.size());
-    return {Repaired(Group(pattern, text, dateGroup)), Repaired(Group(pattern, text, dateGroup + 4))};
+    TStampTexts t{Group(pattern, text, dateGroup), Group(pattern, text, dateGroup + 4)};
+    if (repaired) t = {Repaired(t.Date), Repaired(t.Time)};
+    return t;
 }
 
 // The delivery stamp of a time without seconds (hours before the first ":",
@@ -263,7 +267,7 @@ std::string MinuteStamp(const TStampTexts& t, TDateTime period) {
 // Closing terms of Tatuí and São Lourenço da Serra: the stamp after "valor"
 // and "compensa", else the first date followed by a time.
 std::string TermStamp(const std::string& text, TDateTime period) {
-    TStampTexts t = LabelledStampTexts({"valor", "compensa"}, StampDateMinutePattern, text);
+    TStampTexts t = LabelledStampTexts({"valor", "compensa"}, StampDateMinutePattern, text, true);
     if (t.Date.empty())
         t = {Repaired(Group(StampDateMinutePattern, text, 1)), Repaired(Group(StampDateMinutePattern, text, 5))};
     return MinuteStamp(t, period);
@@ -303,12 +307,12 @@ std::string PortoAlegreStamp(const std::string& text, TDateTime period) {
 
 std::string StampStep(TReconhecimento& engine, uint8_t kind, const TVariant& v, const std::string& text,
                       TDateTime period) {
-    if (v.Negative) return MinuteStamp(LabelledStampTexts({"data"}, StampDateMinutePattern, text), period);
+    if (v.Negative) return MinuteStamp(LabelledStampTexts({"data"}, StampDateMinutePattern, text, false), period);
     if (v.NotaControl) return NotaControlStamp(kind, text, period);
     if (v.Term) return TermStamp(text, period);
     if (v.PortoAlegre) return PortoAlegreStamp(text, period);
     if (IsInvoiceList(kind, false, text)) {
-        const TStampTexts t = LabelledStampTexts({"impresso em"}, StampDateTimePattern, text);
+        const TStampTexts t = LabelledStampTexts({"impresso em"}, StampDateTimePattern, text, false);
         return DeliveryStamp(t.Date, t.Time, period);
     }
     std::string entries;

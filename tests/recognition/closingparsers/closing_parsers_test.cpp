@@ -66,6 +66,9 @@ const ClosingCase kCases[] = {
     {"negative stamp that does not exist", 47, 0,
      NEGATIVE "Inscrição Municipal: 123.456-7\r\nReferência: 03/2020\r\nData: 10/04/2020 às 25:35\r\n", "1234567",
      "31/03/2020", ""},
+    {"negative stamp read as printed", 47, 0,
+     NEGATIVE "Inscrição Municipal: l23.456-7\r\nReferência: O3/2020\r\nData: 1O/04/2020 às 14:35\r\n", "1234567",
+     "31/03/2020", ""},
     // Nota Control
     {"nota control", 47, 0,
      "NOTA CONTROL\r\nInscrição Municipal |1234567000195|\r\nCompetência: Março de 2020\r\n"
@@ -97,6 +100,9 @@ const ClosingCase kCases[] = {
      "PREFEITURA DO MUNICÍPIO DE TATUÍ\r\nTERMO DE ENCERRAMENTO\r\nCNPJ: 12345678000\r\n"
      "Escrituração do MÊS DE 03 DE 2020\r\nValor compensado em 15/04/2020 10:20\r\n",
      "00012345678000", "31/03/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=10:20:00;"},
+    {"tatui stamp with look-alike letters", 47, 0,
+     "TATUI - TERMO DE ENCERRAMENTO\r\nMÊS DE O3 DE 2O20\r\nValor compensado em l5/O4/2020 1O:2O\r\n", "",
+     "31/03/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=10:20:00;"},
     {"tatui without digits after the label", 48, 0, "TERMO DE ENCERRAMENTO - TATUÍ\r\nMÊS DE 3 DE 2020\r\nCNPJ: -\r\n",
      "", "31/03/2020", ""},
     {"sao lourenco da serra", 48, 0,
