@@ -34,6 +34,5 @@ WK_PARSE_STUB(22, ParseICMSBahia)
 WK_PARSE_STUB(23, ParseDARFDomestica)
 WK_PARSE_STUB(24, ParseGNRE)
 WK_PARSE_STUB(25, ParseDividaAtivaMunicipio)
-WK_PARSE_STUB(50, ParseSEFIP)
 
 bool IsParseStub(uint8_t kind) { return Stubs().count(kind) > 0; }
