@@ -161,6 +161,7 @@ bool TdmExportFolder::IsGDrivePath(const std::string& folder) const {
 // ---- Resume position ----
 
 int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
+    storedIndex_ = -1;
     if (FolderLimitCount > 1 && instance == 1) return 0;
     TKivIBTransaction tr(&FDataBase);
     tr.Params = {"read_committed", "rec_version", "nowait"};
@@ -173,6 +174,7 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     int index = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
     sql.Close();
     tr.Rollback();
+    storedIndex_ = index;
     return index;
 }
 
@@ -198,6 +200,7 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         sql.ParamByName("FOLDER_INDEX").AsInteger(index);
         sql.ExecQuery();
     });
+    if (Upload && root == Upload->Folder && instance == Upload->Instancia) storedIndex_ = index;
 }
 
 // ---- Folder read times ----
@@ -369,7 +372,8 @@ std::string TdmExportFolder::BuildData() {
                   ": Encerrado com registros: " + IntToStr(Count));
     if (walk.DocumentCount > 0 || Upload->Stop || IsCaptureMode()) {
         if (RequestFoldersTimerInterval) RequestFoldersTimerInterval(60000);
-    } else {
+    } else if (storedIndex_ != 0) {
+        // Back to the top; nothing to write when the walk started there.
         SaveReadIndex(root, Upload->Instancia, 0);
     }
     if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (QuietSeconds + 1) * 1000;

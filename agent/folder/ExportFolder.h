@@ -136,4 +136,5 @@ private:
     void LoadFolderReadTimes();
     std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
     bool readTimesLoaded_ = false;
+    int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
 };

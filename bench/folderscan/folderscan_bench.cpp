@@ -84,7 +84,7 @@ void BM_RescanUnchangedTree(benchmark::State& state) {
     if (env.Recogniser->Calls.load() != 0) state.SkipWithError("a file of the unchanged tree was read");
 }
 
-std::vector<std::string> WriteCapturePdfs(const std::string& folder, int count) {
+std::vector<std::string> WriteCapturePdfs(const std::string& folder, int count, int round) {
     std::vector<const TFederalSample*> onePage;
     for (const TFederalSample& s : FederalSamples())
         if (s.Pages.size() == 1) onePage.push_back(&s);
@@ -92,7 +92,7 @@ std::vector<std::string> WriteCapturePdfs(const std::string& folder, int count) 
     for (int i = 0; i < count; ++i) {
         const TFederalSample& s = *onePage[static_cast<size_t>(i) % onePage.size()];
         std::vector<TTestPdfPage> pages = s.Pages;
-        pages[0].Texts.push_back({20, 12, 6, "copia " + std::to_string(i)});
+        pages[0].Texts.push_back({20, 12, 6, "copia " + std::to_string(round) + "-" + std::to_string(i)});
         std::string path = folder + "/" + s.Name + "_" + std::to_string(i) + ".pdf";
         WriteTestPdf(path, pages);
         TFolderScanEnv::Age(path, 60);
@@ -105,12 +105,12 @@ void BM_Capture200TextPdfs(benchmark::State& state) {
     TFolderScanEnv& env = Env();
     int documents = 0;
     int uploaded = 0;
-    int round = 0;
+    static int round = 0;   // every run on new folders and new contents
     for (auto _ : state) {
         state.PauseTiming();
-        std::string capture = env.Root() + "/captura" + std::to_string(round++);
+        std::string capture = env.Root() + "/captura" + std::to_string(round);
         fs::create_directories(capture);
-        WriteCapturePdfs(capture, 200);
+        WriteCapturePdfs(capture, 200, round++);
         size_t before = env.svc.RequestCount();
         state.ResumeTiming();
         // Capture checks until the folder holds no PDF.

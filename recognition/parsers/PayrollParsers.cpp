@@ -7,7 +7,6 @@
 // period and the parameter list from the text the engine hands it (the page
 // text, or the whole XML file read as text); nothing here raises.
 #include <algorithm>
-#include <cstring>
 
 #include "KivText.h"
 #include "KivUtils.h"
@@ -139,17 +138,26 @@ std::string RaisStamp(const std::string& text, TDateTime periodo) {
 // ---- kind 52 ----
 
 // The state named between the treasury labels and the transmission-protocol
-// label. Where several names match (MATO GROSSO inside MATO GROSSO DO SUL,
-// PARÁ at the start of PARAÍBA and PARANÁ) the longest name is the state.
+// label, the first in table order. A name that is only the beginning of
+// another matching name (MATO GROSSO of MATO GROSSO DO SUL, PARÁ of PARAÍBA
+// and PARANÁ once accents are set aside) gives way to the longer one.
 std::string SintegraState(const std::string& text) {
-    int best = -1;
-    for (int i = 0; i < 27; ++i) {
+    auto found = [&text](int i) {
         const std::string p = "(" + Ocr("Secretaria") + ")(.*?)(" + Ocr("Fazenda") + ")(.*?)(" + Ocr(StateNames[i]) +
                               ")(.*?)(" + Ocr("Protocolo TED") + ")";
-        if (Trim(Group(p, text, 5)).empty()) continue;
-        if (best < 0 || std::strlen(StateNames[i]) > std::strlen(StateNames[best])) best = i;
+        return !Trim(Group(p, text, 5)).empty();
+    };
+    for (int i = 0; i < 27; ++i) {
+        if (!found(i)) continue;
+        int best = i;
+        const std::string head = FoldAccents(StateNames[i]);
+        for (int j = 0; j < 27; ++j) {
+            const std::string name = FoldAccents(StateNames[j]);
+            if (name.size() > FoldAccents(StateNames[best]).size() && name.starts_with(head) && found(j)) best = j;
+        }
+        return std::string("ESTADO=") + StateCodes[best];
     }
-    return best < 0 ? std::string() : std::string("ESTADO=") + StateCodes[best];
+    return {};
 }
 
 // ---- kinds 53 and 54 ----

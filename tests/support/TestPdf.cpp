@@ -162,3 +162,13 @@ TTestTempDir::~TTestTempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }
+
+TTestPdfPage TextLinesPage(const std::vector<std::string>& lines) {
+    TTestPdfPage p;
+    double y = 790;
+    for (const std::string& l : lines) {
+        p.Texts.push_back({50, y, 10, l});
+        y -= 16;
+    }
+    return p;
+}

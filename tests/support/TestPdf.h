@@ -20,6 +20,9 @@ struct TTestPdfPage {
     int Rotate = 0;           // the page's /Rotate entry (multiple of 90)
 };
 
+// A page of text lines in 10-point type, from the top down, 16 points apart.
+TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);
+
 // Writes the document; throws std::runtime_error when the file cannot be written.
 void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages);
 

@@ -192,6 +192,7 @@ TEST_F(FolderScan, UnrecognisedXmlIsSettledWhileAScannedPdfWithoutTextStaysOpen)
     std::string scan = Pdf("y/scan.pdf");
     std::string text = Pdf("y/texto.pdf");
     EXPECT_EQ(Scan(Root()), 0);
+    EXPECT_EQ(ReadIndex(1), 0);   // positions saved on the way, then back to the top
     auto row = FilesRow(Fingerprint(xml));
     ASSERT_EQ(row.size(), 1u);
     EXPECT_EQ(row[0], xml + "| Não reconhecido.");

@@ -23,22 +23,12 @@ struct FileSample {
     const char* Descricao;
 };
 
-TTestPdfPage LinesPage(const std::vector<std::string>& lines) {
-    TTestPdfPage p;
-    double y = 790;
-    for (const std::string& l : lines) {
-        p.Texts.push_back({50, y, 10, l});
-        y -= 16;
-    }
-    return p;
-}
-
 std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
 
 void WriteSample(const std::string& path, const FileSample& s) {
     if (path.ends_with(".pdf")) {
         std::vector<TTestPdfPage> pages;
-        for (const auto& lines : s.Pages) pages.push_back(LinesPage(lines));
+        for (const auto& lines : s.Pages) pages.push_back(TextLinesPage(lines));
         WriteTestPdf(path, pages);
         return;
     }

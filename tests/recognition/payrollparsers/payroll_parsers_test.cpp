@@ -139,6 +139,8 @@ const ParseCase kCases[] = {
     {"sintegra paraiba", 52, SINTEGRA_TEXT("PARAÍBA"), "11222333000181", "31/05/2024", SINTEGRA_PARAMS "PB"},
     {"sintegra rio grande do sul", 52, SINTEGRA_TEXT("RIO GRANDE DO SUL"), "11222333000181", "31/05/2024",
      SINTEGRA_PARAMS "RS"},
+    {"sintegra two states: the first in table order", 52, SINTEGRA_TEXT("SERGIPE - BAHIA"), "11222333000181",
+     "31/05/2024", SINTEGRA_PARAMS "BA"},
     {"sintegra no state", 52, SINTEGRA_TEXT("NENHUM"), "11222333000181", "31/05/2024",
      "DATA_BAIXA=10/06/2024;HORA_BAIXA=10:11:12;RECIBO=123456789;"},
     {"sintegra bad stamp keeps number and state", 52,
