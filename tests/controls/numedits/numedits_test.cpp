@@ -122,6 +122,8 @@ TEST_F(NumForm, NumericTextFollowsTheSettingsAndTheFocus) {
     };
     auto* e = NewEdit<TWkSpockFloat>("Valor");
     EXPECT_EQ(e->Alignment(), taRightJustify);
+    e->SetEditKind(ekList);                 // no list kind
+    EXPECT_EQ(e->EditKind(), ekEdit);
     Show();
     for (const auto& c : cases) {
         e->SetDecimalPlaces(c.decimals);
@@ -259,6 +261,11 @@ TEST_F(NumForm, BoundNumericEditsFloatAndIntegerFields) {
     EXPECT_DOUBLE_EQ(valor->FloatValue(), 1.2346);   // the currency value
     table.Post();
     EXPECT_EQ(valor->Text(), "1,23");
+
+    table.FieldByName("VALOR").ReadOnly = true;   // a write that fails clears the edit
+    valor->SetFloatValue(5);
+    EXPECT_EQ(valor->Text(), "");
+    EXPECT_DOUBLE_EQ(table.FieldByName("VALOR").AsFloat(), 1.23456);
 }
 
 TEST_F(NumForm, WrongFieldTypesAreRefused) {
