@@ -906,13 +906,14 @@ void TStringList::LoadFromFile(const std::string& fileName) {
     SetText(data);
 }
 
-void TStringList::SaveToFile(const std::string& fileName) const {
-    // A new file is readable by its owner only: these lists hold logs and
+void TStringList::SaveToFile(const std::string& fileName) const { SaveBytesToFile(fileName, Text()); }
+
+void SaveBytesToFile(const std::string& fileName, std::string_view data) {
+    // A new file is readable by its owner only: string lists hold logs and
     // taxpayer data.
     const int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EFCreateError("Não foi possível criar o arquivo \"" + fileName + "\": " + std::strerror(errno));
-    const std::string data = Text();
     size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = write(fd, data.data() + done, data.size() - done);

@@ -156,3 +156,8 @@ private:
     std::vector<std::string> items_;
     bool sorted_ = false;
 };
+
+// Writes the bytes to the file, replacing its content; a new file is readable
+// by its owner only (0600). Throws EFCreateError when the file cannot be
+// created or opened, EInOutError when a write fails.
+void SaveBytesToFile(const std::string& fileName, std::string_view data);

@@ -23,6 +23,18 @@ class EFOpenError : public EInOutError { public: using EInOutError::EInOutError;
 class EFCreateError : public EInOutError { public: using EInOutError::EInOutError; };
 // String list errors (index out of range, duplicates not allowed).
 class EStringListError : public Exception { public: using Exception::Exception; };
+// An object taken as a class it is not of.
+class EInvalidCast : public Exception { public: using Exception::Exception; };
+// A failed system call, with its error number (0 when none is known).
+class EOSError : public Exception {
+public:
+    explicit EOSError(std::string message, int errorCode = 0)
+        : Exception(std::move(message)), ErrorCode(errorCode) {}
+    int ErrorCode;
+};
+// Raises EOSError for the error number: "Erro do sistema. Código: N." and the
+// system's text on the next line; for 0, that a system call failed.
+[[noreturn]] void RaiseLastOSError(int errorCode);
 
 // Fixed-point currency amount with four decimals: the value times 10000.
 using Currency = int64_t;

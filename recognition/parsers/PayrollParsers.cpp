@@ -231,6 +231,19 @@ struct TXmlReturnPatterns {
     const char* StampHead;  // the element and tag before the processing date (4 groups)
 };
 
+// The contributor of a REINF return from the digits of its number: nothing
+// without digits (never a made-up CNPJ), an individual's CPF when they are
+// eleven digits with valid check digits, otherwise a CNPJ with its check
+// digits computed (a root gives its head office, branch 0001).
+std::string ReinfContributor(const std::string& digits) {
+    if (digits.empty()) return std::string();
+    std::string cpf;
+    if (digits.size() == 11 && CheckCPF(digits, cpf)) return digits;
+    std::string d = digits + "000100";
+    if (d.size() < 14) d.insert(0, 14 - d.size(), '0');
+    return HeadOfficeCnpj(d);
+}
+
 void ParseXmlReturn(const TXmlReturnPatterns& p, const std::string& text, TGuia& guia) {
     // Only an eight-character root names the taxpayer: its head office.
     const std::string root = Group(p.Document, text, 4);
@@ -250,9 +263,7 @@ void ParseXmlReturn(const TXmlReturnPatterns& p, const std::string& text, TGuia&
 
 void ParseEFD_REINF(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 49);
-    std::string d = OnlyDigits(Group("(<nrInsc>)(.*?)(</nrInsc>)", text, 2)) + "000100";
-    if (d.size() < 14) d.insert(0, 14 - d.size(), '0');
-    guia.Documento = HeadOfficeCnpj(d);
+    guia.Documento = ReinfContributor(OnlyDigits(Group("(<nrInsc>)(.*?)(</nrInsc>)", text, 2)));
 
     const std::string s = Trim(OnlyDigits(Group("(<perApur>)(.*?)(</perApur>)", text, 2)));
     guia.Periodo = MonthEnd(ValueOf(Copy(s, 1, 4)), ValueOf(Copy(s, 5, 2)));

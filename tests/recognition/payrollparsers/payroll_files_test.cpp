@@ -38,11 +38,12 @@ void WriteSample(const std::string& path, const FileSample& s) {
 }
 
 const char* const ReinfHead = "<Reinf xmlns=\"http://www.reinf.esocial.gov.br/schemas/evtTotalContrib/v2_01_02\">";
-std::vector<std::string> ReinfReturn(const char* returnCode) {
+std::vector<std::string> ReinfReturn(const char* returnCode, const char* tpInsc = "1",
+                                     const char* nrInsc = "12345678") {
     return {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
             ReinfHead,
             "<evtTotalContrib id=\"ID1\"><ideEvento><perApur>2024-01</perApur></ideEvento>",
-            "<ideContri><tpInsc>1</tpInsc><nrInsc>12345678</nrInsc></ideContri>",
+            std::string("<ideContri><tpInsc>") + tpInsc + "</tpInsc><nrInsc>" + nrInsc + "</nrInsc></ideContri>",
             std::string("<ideRecRetorno><ideStatus><cdRetorno>") + returnCode +
                 "</cdRetorno><descRetorno>SUCESSO</descRetorno></ideStatus></ideRecRetorno>",
             "<infoRecEv><nrProtEntr>1.2.3</nrProtEntr><dhProcess>2024-02-05T10:11:12.345-03:00</dhProcess>"
@@ -54,6 +55,10 @@ std::vector<std::string> ReinfReturn(const char* returnCode) {
 const std::vector<FileSample>& Samples() {
     static const std::vector<FileSample> s = {
         {"reinf.xml", 49, {ReinfReturn("0")}, "12345678000195", "2024-01-31",
+         "EVENTO=2099;RECIBO=12345-01-2099-2401-1;SINCRONIZADO_EM=2024-02-05T10:11:12.345-03:00;"
+         "DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
+        // An individual contributor's return names the CPF.
+        {"reinf_cpf.xml", 49, {ReinfReturn("0", "2", "52998224725")}, "52998224725", "2024-01-31",
          "EVENTO=2099;RECIBO=12345-01-2099-2401-1;SINCRONIZADO_EM=2024-02-05T10:11:12.345-03:00;"
          "DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
         // A return the service rejected is no delivery.

@@ -39,6 +39,7 @@ TGuia Parse(uint8_t kind, const std::string& text) {
 // ---- XML returns ----
 #define REINF_HEAD "<Reinf><evtTotalContrib id=\"ID1\"><ideEvento><perApur>2024-01</perApur></ideEvento>\r\n"
 #define REINF_CONTRI(n) "<ideContri><tpInsc>1</tpInsc><nrInsc>" n "</nrInsc></ideContri>\r\n"
+#define REINF_PERSON(n) "<ideContri><tpInsc>2</tpInsc><nrInsc>" n "</nrInsc></ideContri>\r\n"
 #define REINF_REC(dh)                                                                                        \
     "<ideRecRetorno><ideStatus><cdRetorno>0</cdRetorno></ideStatus></ideRecRetorno>\r\n<infoRecEv>"      \
     "<nrProtEntr>1</nrProtEntr><dhProcess>" dh "</dhProcess><tpEv>2099</tpEv>"                           \
@@ -83,7 +84,14 @@ const ParseCase kCases[] = {
     {"reinf fourteen digits keep their branch", 49,
      REINF_HEAD REINF_CONTRI("11.222.333/0002-00") REINF_REC("2024-02-05T10:11:12"), "11222333000262", "31/01/2024",
      REINF_ITEMS "2024-02-05T10:11:12;DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
-    {"reinf without the number", 49, REINF_HEAD REINF_REC("2024-02-05T10:11:12"), "00000000000191", "31/01/2024",
+    // No number is no taxpayer: never a made-up CNPJ.
+    {"reinf without the number", 49, REINF_HEAD REINF_REC("2024-02-05T10:11:12"), "", "31/01/2024",
+     REINF_ITEMS "2024-02-05T10:11:12;DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
+    {"reinf number without digits", 49, REINF_HEAD REINF_CONTRI("ABC") REINF_REC("2024-02-05T10:11:12"), "",
+     "31/01/2024", REINF_ITEMS "2024-02-05T10:11:12;DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
+    // An individual contributor is named by the CPF.
+    {"reinf individual contributor", 49,
+     REINF_HEAD REINF_PERSON("529.982.247-25") REINF_REC("2024-02-05T10:11:12"), "52998224725", "31/01/2024",
      REINF_ITEMS "2024-02-05T10:11:12;DATA_BAIXA=05/02/2024;HORA_BAIXA=10:11:12;"},
     {"reinf processing date that does not exist", 49,
      REINF_HEAD REINF_CONTRI("12345678") REINF_REC("2024-02-30T10:11:12"), "12345678000195", "31/01/2024",
@@ -93,7 +101,7 @@ const ParseCase kCases[] = {
     {"reinf values never break the list", 49,
      "<nrInsc>12345678</nrInsc><perApur>2024-01</perApur><tpEv>20;99</tpEv><nrRecArqBase>1;\r\n2</nrRecArqBase>",
      "12345678000195", "31/01/2024", "EVENTO=2099;RECIBO=12;"},
-    {"reinf empty", 49, "<Reinf></Reinf>", "00000000000191", "", ""},
+    {"reinf empty", 49, "<Reinf></Reinf>", "", "", ""},
     // eSocial batch return with totalizers
     {"esocial", 57, ESOCIAL("12345678", ESOCIAL_PROC), "12345678000195", "31/01/2024",
      "RESPOSTA=Sucesso.;DATAHORA=2024-02-05T10:11:12.345-03:00;RECIBO=1.2.0000000000000001;DATA_BAIXA=05/02/2024;"
