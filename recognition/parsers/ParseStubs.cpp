@@ -20,6 +20,5 @@ WK_PARSE_STUB(17, ParseTFLFMunContagem)
 WK_PARSE_STUB(18, ParseTFEPMunBeloHorizonte)
 WK_PARSE_STUB(19, ParseTFE)
 WK_PARSE_STUB(25, ParseDividaAtivaMunicipio)
-WK_PARSE_STUB(50, ParseSEFIP)
 
 bool IsParseStub(uint8_t kind) { return Stubs().count(kind) > 0; }
