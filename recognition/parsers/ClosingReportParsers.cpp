@@ -124,13 +124,38 @@ std::string MovementRegistration(uint8_t kind, const std::string& text) {
     return found;
 }
 
-std::string PlainCnpj(const std::string& text) {
-    std::string found = RepairedDigits(Group("(CNPJ)(.*?)([0-9oO°l|]{11,14})", text, 3));
-    if (found.empty()) found = RepairedDigits(Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3));
-    return PaddedCnpj(found);
+// The digits of a taxpayer number as found after its label. Text without a
+// real digit (a word such as "não informado" or "Nulo", a rule of bars) is
+// no number: the record is then left without a document instead of carrying
+// a wrong taxpayer.
+std::string TaxpayerDigits(const std::string& found) {
+    if (found.find_first_of("0123456789") == std::string::npos) return {};
+    return RepairedDigits(found);
 }
 
-std::string NumberStep(uint8_t kind, const TVariant& v, const std::string& text) {
+// A CNPJ or CPF, punctuated or not, that is the first number after the first
+// label (nothing digit-like between them), read whole. A later label (the
+// city hall's own CNPJ in a footer) is never looked at here.
+std::string NumberRightAfter(const std::string& label, const std::string& text) {
+    const std::string after = Group("(" + label + ")(.*)", text, 2);
+    return Group("^([^0-9oO°l|TiI]*?)(" + std::string(CnpjPattern) + "|" + CpfPattern + ")", after, 2);
+}
+
+std::string TermCnpj(const std::string& text) {
+    const std::string label = Ocr("CNPJ");
+    std::string found = NumberRightAfter(label, text);
+    if (found.empty()) found = Group("(" + label + ")(.*?)([0-9oO°l|]{1,14})", text, 3);
+    return PaddedCnpj(TaxpayerDigits(found));
+}
+
+std::string PlainCnpj(const std::string& text) {
+    std::string found = NumberRightAfter("CNPJ", text);
+    if (found.empty()) found = Group("(CNPJ)(.*?)([0-9oO°l|]{11,14})", text, 3);
+    if (found.empty()) found = Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3);
+    return PaddedCnpj(TaxpayerDigits(found));
+}
+
+std::string NumberOfVariant(uint8_t kind, const TVariant& v, const std::string& text) {
     const std::string inscricao = "(" + Ocr("INSCRIÇÃO") + ")(.*?)(";
     const std::string cnpj = "(" + Ocr("CNPJ") + ")(.*?)(";
     if (v.Negative) {
@@ -140,7 +165,7 @@ std::string NumberStep(uint8_t kind, const TVariant& v, const std::string& text)
         return RepairedDigits(Group(inscricao + "[0-9oO°l|]{7})", text, 3));
     }
     if (v.NotaControl) return NotaControlRegistration(text);
-    if (v.Term) return PaddedCnpj(RepairedDigits(Group(cnpj + "[0-9oO°l|]{1,14})", text, 3)));
+    if (v.Term) return TermCnpj(text);
     if (v.Cotia) {
         if (kind == 47) return {};
         return PaddedCnpj(RepairedDigits(Group(cnpj + CnpjPattern + ")", text, 3)));
@@ -154,6 +179,13 @@ std::string NumberStep(uint8_t kind, const TVariant& v, const std::string& text)
     if (IsInvoiceList(kind, true, text))
         return OnlyDigits(Group("(" + Ocr("Dados do Contribuinte") + ")(.*?)(" + CnpjPattern + ")", text, 3));
     return PlainCnpj(text);
+}
+
+// A number made only of zeros (a blank form's field) is no taxpayer, in any
+// variant.
+std::string NumberStep(uint8_t kind, const TVariant& v, const std::string& text) {
+    const std::string found = NumberOfVariant(kind, v, text);
+    return found.find_first_not_of('0') == std::string::npos ? std::string() : found;
 }
 
 // ---- period step ----

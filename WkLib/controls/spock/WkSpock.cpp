@@ -12,10 +12,12 @@
 
 #include "KivDate.h"
 #include "KivText.h"
+#include "buttons/WkButtons.h"
+#include "label/WkLabel.h"
 
-std::function<QLabel*(QWidget*)> TWkSpockCustom::LabelFactory;
-std::function<QLabel*(QWidget*)> TWkSpockCustom::PanelFactory;
-std::function<QAbstractButton*(QWidget*)> TWkSpockCustom::SpeedButtonFactory;
+std::function<QLabel*(QWidget*)> TWkSpockCustom::LabelFactory = NewWkLabelCompanion;
+std::function<QLabel*(QWidget*)> TWkSpockCustom::PanelFactory = NewWkPanelCompanion;
+std::function<QAbstractButton*(QWidget*)> TWkSpockCustom::SpeedButtonFactory = NewWkSpeedButtonCompanion;
 
 namespace {
 struct UpdatingGuard {

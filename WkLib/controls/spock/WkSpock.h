@@ -216,7 +216,8 @@ public:
     QAbstractButton* WkSpeedButton() const { return wkSpeedButton_; }
     void SetWkSpeedButton(QAbstractButton* button);
     // Create a companion named UniqueComponentName(owner, "WkLabel"...) when
-    // none is linked. The factories make the widget (a plain one by default).
+    // none is linked. The factories make the widget (the set's own label,
+    // panel and speed button by default).
     virtual void CreateWkLabel();
     virtual void CreateWkPanel();
     virtual void CreateWkSpeedButton();

@@ -76,6 +76,8 @@ const ClosingCase kCases[] = {
      "1234567000195", "31/03/2020", "DATA_BAIXA=15/03/2020"},
     {"nota control number with wrong check digits", 48, 0,
      "NOTA CONTROL\r\nInscrição Municipal |1234567000196|\r\nCompetência: Março de 2020\r\n", "", "31/03/2020", ""},
+    {"nota control registration of zeros", 47, 0,
+     "NOTA CONTROL\r\nInscrição Municipal |0000000000000|\r\nCompetência: Março de 2020\r\n", "", "31/03/2020", ""},
     {"nota control short label without bars", 48, 0,
      "NOTA CONTROL\r\nInsc. Municipal: 1234567000195\r\nCompetência: Março de 2020\r\n", "1234567000195",
      "31/03/2020", ""},
@@ -109,6 +111,21 @@ const ClosingCase kCases[] = {
      "PREFEITURA DE SÃO LOURENÇO DA SERRA\r\nCertificamos o encerramento\r\nCNPJ: 12345678000195\r\n"
      "Mês de 4 de 2020\r\nEmitido em 15/05/2020 às 10:20\r\n",
      "12345678000195", "30/04/2020", "DATA_BAIXA=15/05/2020;HORA_BAIXA=10:20:00;"},
+    // a word after the label is no number; a punctuated number after it is read whole
+    {"tatui number not given", 47, 0,
+     "TATUÍ - TERMO DE ENCERRAMENTO\r\nCNPJ: não informado\r\nMÊS DE 3 DE 2020\r\n"
+     "Prefeitura - CNPJ 45.678.901/0001-23\r\n",
+     "", "31/03/2020", ""},
+    {"tatui word of look-alike letters", 48, 0,
+     "TATUÍ - TERMO DE ENCERRAMENTO\r\nCNPJ: Nulo\r\nMÊS DE 3 DE 2020\r\n", "", "31/03/2020", ""},
+    {"tatui number of zeros", 47, 0,
+     "TATUÍ - TERMO DE ENCERRAMENTO\r\nCNPJ: 00000000000\r\nMÊS DE 3 DE 2020\r\n", "", "31/03/2020", ""},
+    {"sao lourenco punctuated CNPJ", 48, 0,
+     "PREFEITURA DE SÃO LOURENÇO DA SERRA\r\nCNPJ/MF nº 12.345.678/0001-95\r\nMês de 4 de 2020\r\n",
+     "12345678000195", "30/04/2020", ""},
+    {"tatui punctuated CPF", 47, 0,
+     "TATUÍ - TERMO DE ENCERRAMENTO\r\nCNPJ/CPF: 123.456.789-09\r\nMÊS DE 3 DE 2020\r\n", "00012345678909",
+     "31/03/2020", ""},
     // Cotia: the number and period of services taken are not read
     {"cotia services taken", 47, 0,
      "PREFEITURA DO MUNICÍPIO DE COTIA\r\nCERTIFICADO DE ENCERRAMENTO FISCAL\r\nCNPJ: 12.345.678/0001-95\r\n"
@@ -118,6 +135,8 @@ const ClosingCase kCases[] = {
      "PREFEITURA DO MUNICÍPIO DE COTIA\r\nCERTIFICADO DE ENCERRAMENTO FISCAL\r\nCNPJ: 12.345.678/0001-95\r\n"
      "DO MÊS 03 DE 2020\r\n" WEB_STAMP,
      "12345678000195", "31/03/2020", WEB_PARAMS},
+    {"cotia number of zeros", 48, 0,
+     "PREFEITURA DO MUNICÍPIO DE COTIA\r\nCNPJ: 00.000.000/0000-00\r\nDO MÊS 03 DE 2020\r\n", "", "31/03/2020", ""},
     // Porto Alegre (services provided only)
     {"porto alegre", 48, 0, PORTO_ALEGRE "Autenticação: " AUTH_CODE "\r\n", "12345678", "31/03/2020",
      "DATA_BAIXA=10/04/2020;HORA_BAIXA=14:05:09;RECIBO=" AUTH_CODE},
@@ -169,6 +188,17 @@ const ClosingCase kCases[] = {
      "TERMO DE ENCERRAMENTO FISCAL\r\nCNPJ: 11.222.333/0001-81\r\nCompetência: Marco de 2020\r\n" WEB_STAMP,
      "11222333000181", "", WEB_PARAMS},
     {"plain without anything", 48, 0, "TERMO DE ENCERRAMENTO FISCAL\r\n", "", "", ""},
+    {"plain punctuated CNPJ before a later plain number", 47, 0,
+     "TERMO DE ENCERRAMENTO FISCAL\r\nCNPJ: 11.222.333/0001-81\r\nCompetência: Março de 2020\r\n"
+     "Responsável CPF 12345678909\r\n",
+     "11222333000181", "31/03/2020", ""},
+    {"plain punctuated zeros do not give way to a later number", 48, 0,
+     "TERMO DE ENCERRAMENTO FISCAL\r\nCNPJ: 00.000.000/0000-00\r\nCompetência: Março de 2020\r\n"
+     "Responsável CPF 12345678909\r\n",
+     "", "31/03/2020", ""},
+    {"plain run of bars", 47, 0,
+     "TERMO DE ENCERRAMENTO FISCAL\r\nCNPJ\r\n||||||||||||||\r\nCompetência: Março de 2020\r\n", "", "31/03/2020",
+     ""},
 };
 
 TEST(ClosingReportParsers, Table) {
