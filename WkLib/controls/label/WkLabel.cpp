@@ -14,6 +14,8 @@
 
 #include "KivText.h"
 #include "buttons/WkButtons.h"
+#include "spock/WkSpockDate.h"
+#include "spock/WkSpockFloat.h"
 
 // ---------------------------------------------------------------- helpers
 
@@ -37,12 +39,12 @@ QRect ScreenRectAt(const QPoint& p) {
     return s ? s->availableGeometry() : QRect(0, 0, 1 << 15, 1 << 15);
 }
 
-std::vector<TWkLabel::TLocateEditMaker>& LocateEditMakers() {
-    static std::vector<TWkLabel::TLocateEditMaker> makers{
-        [](const TWkSpockCustom* companion, QWidget* parent) -> TWkSpockCustom* {
-            return dynamic_cast<const TWkSpockEdit*>(companion) ? new TWkSpockEdit(parent) : nullptr;
-        }};
-    return makers;
+// The locate dialog's edit: one of the companion's kind.
+TWkSpockCustom* NewLocateEdit(const TWkSpockCustom* companion, QWidget* parent) {
+    if (dynamic_cast<const TWkSpockFloat*>(companion)) return new TWkSpockFloat(parent);
+    if (dynamic_cast<const TWkSpockDate*>(companion)) return new TWkSpockDate(parent);
+    if (dynamic_cast<const TWkSpockEdit*>(companion)) return new TWkSpockEdit(parent);
+    return nullptr;
 }
 }  // namespace
 
@@ -299,10 +301,6 @@ void TWkLabel::BuildZoom() {
     }
 }
 
-void TWkLabel::RegisterLocateEdit(TLocateEditMaker maker) {
-    LocateEditMakers().insert(LocateEditMakers().begin(), std::move(maker));
-}
-
 namespace {
 class LocateKeys : public QObject {
 public:
@@ -324,9 +322,7 @@ void TWkLabel::ShowLocateDialog() {
     if (!companion) return;
     auto* dialog = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     std::unique_ptr<QDialog> owner(dialog);
-    TWkSpockCustom* edit = nullptr;
-    for (const auto& make : LocateEditMakers())
-        if ((edit = make(companion, dialog))) break;
+    TWkSpockCustom* edit = NewLocateEdit(companion, dialog);
     if (!edit) return;
     dialog->setFixedSize(342, 93);
     dialog->setWindowTitle(QtStr("Procurar por <" + AnsiStr(text()) + ">"));

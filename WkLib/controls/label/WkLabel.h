@@ -116,12 +116,6 @@ public:
     QDialog* LocateDialog() const { return locate_; }
     static constexpr const char* kLocateEditName = "WkLocateEdit";
 
-    // Makes the locate dialog's edit for a companion of a given edit class:
-    // returns nullptr for a companion it does not know. The text edit is
-    // known; the numeric and date edits register theirs.
-    using TLocateEditMaker = std::function<TWkSpockCustom*(const TWkSpockCustom* companion, QWidget* parent)>;
-    static void RegisterLocateEdit(TLocateEditMaker maker);
-
 protected:
     virtual void DataChange();
     virtual void ActiveChange();

@@ -8,6 +8,8 @@
 #include "buttons/WkButtons.h"
 #include "dataset/WkMemoryData.h"
 #include "label/WkLabel.h"
+#include "spock/WkSpockDate.h"
+#include "spock/WkSpockFloat.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ protected:
     void SetUp() override {
         oldHandler = SetWkMessageHandler([this](const std::string& t, TWkMsgKind) { messages.push_back(t); });
         table.Name = "CLIENTES";
-        table.FieldDefs = {{"ID", ftInteger}, {"NOME", ftString, 10}, {"UF", ftString, 2}};
+        table.FieldDefs = {{"ID", ftInteger}, {"NOME", ftString, 10}, {"UF", ftString, 2}, {"NASC", ftDate}};
         table.Open();
         AddRow(1, "Ana", "SP");
         AddRow(2, "Bruno", "RJ");
@@ -233,6 +235,12 @@ TEST_F(LabelForm, LocateDialogSearchesTheCompanionsDataSet) {
     EXPECT_TRUE(label->BoundCompanion());
     EXPECT_TRUE(label->CanLocate());
     Show();
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(61, 41));
+    QApplication::sendEvent(label, &enter);
+    EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(label, &leave);
+    EXPECT_EQ(label->cursor().shape(), Qt::ArrowCursor);
 
     std::string title;
     bool stayedOpen = false;
@@ -265,6 +273,36 @@ TEST_F(LabelForm, LocateDialogSearchesTheCompanionsDataSet) {
     auto* unbound = new TWkLabel(&form);
     unbound->SetFocusControl(NewEdit(&form, 100, "Livre"));
     EXPECT_FALSE(unbound->CanLocate());
+}
+
+TEST_F(LabelForm, LocateDialogEditIsOfTheCompanionsKind) {
+    struct Case {
+        const char* field;
+        TWkSpockCustom* companion;
+        std::function<bool(TWkSpockCustom*)> isKind;
+    };
+    const Case cases[] = {
+        {"ID", new TWkSpockFloat(&form), [](TWkSpockCustom* e) { return dynamic_cast<TWkSpockFloat*>(e) != nullptr; }},
+        {"NASC", new TWkSpockDate(&form), [](TWkSpockCustom* e) { return dynamic_cast<TWkSpockDate*>(e) != nullptr; }},
+        {"NOME", new TWkSpockEdit(&form), [](TWkSpockCustom* e) { return dynamic_cast<TWkSpockEdit*>(e) != nullptr; }},
+    };
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        c.companion->SetDataSource(&source);
+        c.companion->SetDataField(c.field);
+        auto* label = new TWkLabel(&form);
+        label->SetFocusControl(c.companion);
+        bool ofKind = false;
+        QTimer::singleShot(0, [&] {
+            QDialog* d = label->LocateDialog();
+            ASSERT_NE(d, nullptr);
+            ofKind = c.isKind(d->findChild<TWkSpockCustom*>(TWkLabel::kLocateEditName));
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        label->ShowLocateDialog();
+        EXPECT_TRUE(ofKind);
+    }
 }
 
 // An area with a plain, an insert-only and an inverse edit, a control of
@@ -370,6 +408,34 @@ TEST_F(AreaForm, PageAreaWithoutDataSourceEnablesAndFocusesTheNewPage) {
                                const QVariant&) { return false; };
     pages->SetActive(true);
     EXPECT_TRUE(static_cast<bool>(lookup->LookUpFunction));
+}
+
+TEST_F(AreaForm, FieldFocusShowsThePageOfItsControl) {
+    auto* pages = new TWkPageArea(&form);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    auto* nome = NewEdit(second, 10, "Nome");
+    nome->SetDataSource(&source);
+    nome->SetDataField("NOME");
+    pages->addTab(first, "Um");
+    pages->addTab(second, "Dois");
+    pages->SetDataSource(&source);
+    pages->DataLink().FocusControl(&table.FieldByName("UF"));   // no control for it
+    EXPECT_EQ(pages->currentIndex(), 0);
+    pages->DataLink().FocusControl(&table.FieldByName("NOME"));
+    EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+TEST_F(LabelForm, PanelPictureIsDrawnWithItsFrame) {
+    auto* panel = new TWkPanel(&form);
+    panel->setGeometry(0, 0, 60, 40);
+    QPixmap red(20, 20);
+    red.fill(Qt::red);
+    panel->Picture = red;
+    const QImage img = panel->grab().toImage();
+    EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(1, 30), QColor(199, 207, 220));
+    EXPECT_EQ(img.pixelColor(58, 20), QColor(199, 207, 220));
 }
 
 }  // namespace
