@@ -14,6 +14,5 @@ struct TStubMark { explicit TStubMark(int k) { Stubs().insert(k); } };
     static TStubMark stub##kind(kind); \
     void name(TReconhecimento&, const std::string&, TGuia& guia) { Placeholder(guia); }
 
-WK_PARSE_STUB(50, ParseSEFIP)
 
 bool IsParseStub(uint8_t kind) { return Stubs().count(kind) > 0; }
