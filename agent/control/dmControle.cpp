@@ -410,6 +410,9 @@ void TdmControle::IniciarLeituraPastaCapturaInstantanea() {
         if (CountCaptureTasks(folder) == 0) {
             AddUpload(ekGuia, folder);
             DispatchQueue();
+        } else {
+            // Checked again when that scan ends.
+            captureCheckOwed_ = true;
         }
         const std::string line = "IniciarLeituraPastaCapturaInstantanea: " + folder;
         ShowLine(line);
@@ -523,9 +526,21 @@ void TdmControle::JoinWorkers() {
     }
 }
 
+void TdmControle::FolderScanEnded(bool moreToRead) {
+    bool check;
+    {
+        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        check = captureCheckOwed_ || moreToRead;
+        captureCheckOwed_ = false;
+    }
+    if (check && !Closing) PostToMainThread([this] { IniciarLeituraPastaCapturaInstantanea(); });
+}
+
 void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
     const std::string kindName = ExportKindName(task.Kind);
     const int index = task.UpIndex;
+    const bool folderScan = IsFolderKind(task.Kind);
+    const bool capture = folderScan && !task.PastaCaptura.empty() && task.Folder == task.PastaCaptura;
     TExportModuleInfo info;
     {
         std::lock_guard<std::recursive_mutex> lock(QueueLock);
@@ -559,14 +574,14 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         module->RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
 
         module->DoExport();
-        // A capture scan cut at its batch limit has the rest of the drop
-        // read by the next capture check.
-        if (IsFolderKind(task.Kind) && task.MoreToRead && !task.PastaCaptura.empty() &&
-            task.Folder == task.PastaCaptura)
-            PostToMainThread([this] { IniciarLeituraPastaCapturaInstantanea(); });
+        // The task is finished. A capture scan cut at its batch limit has the
+        // rest of the drop read by the next capture check. Posted before the
+        // module is freed: whoever waits for the queue to go idle still sees
+        // this module running until the check is on its way.
+        if (folderScan) FolderScanEnded(capture && task.MoreToRead);
         // A capture scan that left a file still being written looks again
         // once the file has had time to settle.
-        if (IsFolderKind(task.Kind) && task.RecheckDelayMs > 0 && task.Folder == task.PastaCaptura) {
+        if (capture && task.RecheckDelayMs > 0) {
             const int delay = task.RecheckDelayMs;
             PostToMainThread([this, delay] {
                 QTimer::singleShot(delay, mainContext_.get(), [this] { IniciarLeituraPastaCapturaInstantanea(); });
@@ -578,6 +593,7 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
             ShowAndLog(kindName + info.Name + " DoExport Erro(" + IntToStr(index) + "):" + e.what());
         try {
             RemoveUpload(index);
+            if (folderScan) FolderScanEnded(false);
             freeModule();
         } catch (...) {
         }

@@ -177,6 +177,10 @@ private:
     void ShowLine(const std::string& text);
     void LogLine(const std::string& text);
     void ShowAndLog(const std::string& text);
+    // Called by a worker once its folder scan no longer counts as unfinished
+    // (finished or dropped): queues the capture check owed by a check refused
+    // meanwhile, or asked for by a capture scan cut at its batch limit.
+    void FolderScanEnded(bool moreToRead);
 
     std::vector<std::unique_ptr<TUpload>> uploads_;
     std::vector<TRunningSlot> runningModules_;
@@ -187,5 +191,8 @@ private:
     std::unique_ptr<QObject> mainContext_;
     std::unique_ptr<QFileSystemWatcher> folderMonitor_;
     std::atomic<bool> shuttingDown_{false};
+    // A capture check was refused because a capture scan was unfinished: the
+    // scan may have listed the folder before the change. Guarded by QueueLock.
+    bool captureCheckOwed_ = false;
     bool shutDown_ = false;
 };

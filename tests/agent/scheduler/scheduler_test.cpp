@@ -99,6 +99,46 @@ TEST_F(SchedulerTest, CaptureCheckNeedsAnAccountAndASynchronisedFamily) {
     EXPECT_EQ(ctl->PastaCaptura, c);
 }
 
+TEST_F(SchedulerTest, CaptureCheckRefusedDuringAScanIsRunWhenTheScanEnds) {
+    // The scan ends in the worker's failure path here; the successful end is
+    // covered with real threads in the worker tests.
+    struct Case {
+        const char* name;
+        int refusedChecks;   // watch notifications while the scan is unfinished
+        bool closing;
+        size_t scans;        // scans launched in all
+    } cases[] = {{"a file arrives during the scan", 1, false, 2},
+                 {"many changes during the scan", 3, false, 2},
+                 {"no change during the scan", 0, false, 1},
+                 {"closing meanwhile", 1, true, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        ctl->SetExportModule(ekGuia, {"dmExportFolder", []() -> std::unique_ptr<TdmCustomExportData> {
+                                          throw EKivException("sem conexão");
+                                      }});
+        const std::string c = programFolder.Folder("captura");
+        ASSERT_TRUE(ctl->SetCaptureFolder(c));
+        ASSERT_EQ(launched.size(), 1u);
+        for (int i = 0; i < k.refusedChecks; ++i) ctl->FolderMonitorChange();
+        ASSERT_EQ(launched.size(), 1u);
+        if (k.closing) ctl->Closing = true;
+
+        ctl->RunExportTask(*launched[0], TTaskContext{});
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(launched.size(), k.scans);
+        EXPECT_EQ(Queued().size(), k.scans - 1);
+        if (k.scans < 2) continue;
+        EXPECT_EQ(launched[1]->Folder, c);
+        // The follow-up scan owes nothing once it ends.
+        ctl->RunExportTask(*launched[1], TTaskContext{});
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(launched.size(), 2u);
+        EXPECT_TRUE(Queued().empty());
+    }
+}
+
 TEST_F(SchedulerTest, NightPauseRefusesScansExceptReanalysis) {
     const std::string a = programFolder.Folder("a");
     const std::string c = programFolder.Folder("captura");

@@ -1,10 +1,12 @@
 // Worker threads against the real local database: the shutdown wait, the
-// follow-up of a capture scan cut at its batch limit, and the headless driver.
+// follow-ups of a capture scan (batch limit, file being written, a check
+// refused while it ran), and the headless driver.
 #include "SchedulerFixture.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <sys/wait.h>
 #include <thread>
 
@@ -181,6 +183,28 @@ TEST_F(SchedulerWorkerTest, CaptureScanThatLeftAFileBeingWrittenLooksAgainLater)
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    RunUntilIdle();
+    EXPECT_EQ(scans, 2);
+}
+
+TEST_F(SchedulerWorkerTest, CaptureCheckRefusedDuringTheScanRunsWhenTheScanEnds) {
+    std::atomic<int> scans{0};
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
+                                      return std::make_unique<TdmTestScan>([&](TdmTestScan&) {
+                                          if (scans++ != 0) return;
+                                          // A file arrives once the walk has listed the folder: the
+                                          // watch's check runs on the main thread meanwhile.
+                                          std::promise<void> checked;
+                                          ctl->PostToMainThread([&] {
+                                              ctl->FolderMonitorChange();
+                                              checked.set_value();
+                                          });
+                                          checked.get_future().wait();
+                                      });
+                                  }});
+    const std::string c = folder.Path() + "captura";
+    std::filesystem::create_directories(c);
+    ASSERT_TRUE(ctl->SetCaptureFolder(c));
     RunUntilIdle();
     EXPECT_EQ(scans, 2);
 }
