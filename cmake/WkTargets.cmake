@@ -1,11 +1,15 @@
 # Helpers shared by the subsystem folders.
 #
-# wk_library(NAME [DEPS ...])
+# wk_library(NAME [DEPS ...] [EXCLUDE subfolder ...])
 #   A static library of every .cpp in the calling folder and its subfolders,
-#   with the calling folder on the include path.
+#   with the calling folder on the include path. EXCLUDE names subfolders
+#   (relative to the calling folder) whose sources belong to other targets.
 function(wk_library name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(sub IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,0 +1,28 @@
+#pragma once
+// The questions and messages the agent's windows put to the user, behind one
+// interface: the program uses Qt's dialogs, tests answer them without a
+// screen. Texts are Windows-1252.
+#include <memory>
+#include <string>
+
+class QWidget;
+
+class IAgentDialogs {
+public:
+    enum TIcon { iconInformation, iconError, iconQuestion };
+    virtual ~IAgentDialogs() = default;
+    virtual void Message(QWidget* parent, const std::string& caption, const std::string& text, TIcon icon) = 0;
+    // Yes and No, No as default; true for Yes.
+    virtual bool Question(QWidget* parent, const std::string& caption, const std::string& text) = 0;
+    // The folder browser; the empty text when cancelled.
+    virtual std::string ChooseFolder(QWidget* parent, const std::string& title) = 0;
+    virtual std::string ChooseFile(QWidget* parent) = 0;
+    // A masked input box; the empty text when cancelled.
+    virtual std::string AskPassword(QWidget* parent, const std::string& caption, const std::string& prompt) = 0;
+};
+
+// Qt's message boxes, folder and file choosers and input box.
+std::shared_ptr<IAgentDialogs> QtAgentDialogs();
+
+// The title of every folder choice.
+inline constexpr char FolderChoiceTitle[] = "Selecione a pasta dos módulos da Kivora";

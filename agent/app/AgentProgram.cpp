@@ -1,0 +1,96 @@
+#include "AgentProgram.h"
+
+#include "AgentDialogs.h"
+#include "AgentQt.h"
+#include "frmMonitorVTD.h"
+
+#include <QCheckBox>
+#include <QThread>
+#include <QWidget>
+
+#include "ControleUtils.h"
+#include "KivUtils.h"
+#include "control/dmControle.h"
+#include "errorlog/dmErrorLog.h"
+
+namespace {
+
+// Lets the windows repaint while the main thread waits for a child program
+// or runs a long script; user input waits, so no handler runs twice.
+void PumpEvents() {
+    static bool pumping = false;
+    if (pumping) return;
+    pumping = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    pumping = false;
+}
+
+}  // namespace
+
+TAgentApplication::TAgentApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The settings window may be the only one left on the screen: only the
+    // monitor window's closing ends the program.
+    setQuitOnLastWindowClosed(false);
+}
+
+TAgentApplication::~TAgentApplication() = default;
+
+bool TAgentApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        TdmErrorLog::ReportUnhandled(std::current_exception());
+    }
+    return false;
+}
+
+TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
+    std::shared_ptr<IAgentDialogs> dialogs = options.Dialogs ? options.Dialogs : QtAgentDialogs();
+    ErrorLog = std::make_unique<TdmErrorLog>(options.ProgramFolder);
+    TControleOptions controleOptions;
+    controleOptions.PlaceTools = options.PlaceTools;
+    Controle = std::make_unique<TdmControle>(options.ProgramFolder, options.ProgramFileName, controleOptions);
+    TdmControle* ctl = Controle.get();
+    ErrorLog->ServerName = [ctl] { return ctl->ProductDatabasePath; };
+    ErrorLog->FormCaptions = [] {
+        std::vector<std::string> captions;
+        if (!qApp || QThread::currentThread() != qApp->thread()) return captions;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) captions.push_back(Ansi(w->windowTitle()));
+        return captions;
+    };
+    if (QThread::currentThread() == qApp->thread()) {
+        SetRunAndWaitEventPump(PumpEvents);
+        Controle->dmFireBird->IBSQLObj.ProcessMessages = PumpEvents;
+    }
+
+    Monitor = std::make_unique<TfrmMonitorVTD>(*Controle, dialogs);
+    Controle->Log->SetMonitorSink(Monitor->Sink());
+    Controle->dmFireBird->Notifier = [dialogs, this](const std::string& caption, const std::string& text) {
+        dialogs->Message(Monitor.get(), caption, text, IAgentDialogs::iconError);
+    };
+
+    Main = std::make_unique<TfrmMainVTD>(*Controle, dialogs, options.MainWindow);
+    TfrmMainVTD* main = Main.get();
+    Monitor->OnReanalyseFolder = [main] {
+        main->chbLigar->setChecked(true);
+        if (main->frmConfiguracoes) main->frmConfiguracoes->ReanalyseFolderClick();
+    };
+}
+
+TAgentProgram::~TAgentProgram() { Shutdown(); }
+
+int TAgentProgram::Run() {
+    Monitor->show();
+    return QApplication::exec();
+}
+
+void TAgentProgram::Shutdown() {
+    Main.reset();
+    if (Controle && Controle->Log) Controle->Log->SetMonitorSink(nullptr);
+    Monitor.reset();
+    SetRunAndWaitEventPump(nullptr);
+    if (Controle) Controle->Shutdown();
+    Controle.reset();
+    ErrorLog.reset();
+}

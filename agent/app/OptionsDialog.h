@@ -1,0 +1,74 @@
+#pragma once
+// What the settings window needs of the options dialog ("Sincronizações..."):
+// it loads the dialog's synchronisation controls from the INI file, shows
+// it modally, reads them back when it was closed with OK, and the monitor
+// window's "Reanalisar pasta" clicks its folder re-analysis.
+//
+// The full dialog plugs in through TOptionsDialogFactory; until then the
+// program uses TBasicOptionsDialog below.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "KivDate.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPoint;
+class TdmControle;
+class IAgentDialogs;
+
+struct TSyncOptions {
+    bool Cliente = false;        // "Sincronizar Cadastro"
+    bool Obrigacao = false;
+    bool Imposto = false;
+    std::string DesdeText;       // the start date edit's text (dd/mm/yyyy)
+    TDateTime Desde = 0;         // its date (0 when the text is no date)
+    int InstanceIndex = 1;       // selected entry of the instance list: count - 1
+};
+
+class IOptionsDialog {
+public:
+    virtual ~IOptionsDialog() = default;
+    // The controls (InstanceIndex selects the list entry; Desde is derived
+    // from DesdeText by the dialog).
+    virtual void SetSyncOptions(const TSyncOptions& options) = 0;
+    virtual TSyncOptions SyncOptions() const = 0;
+    // Shows the dialog modally with its top-left corner at topLeft (screen
+    // coordinates); true when it was closed with its OK button.
+    virtual bool Execute(QWidget* owner, const QPoint& topLeft) = 0;
+    // Its "Reanalisar pasta..." button.
+    virtual void ReanalyseFolderClick() = 0;
+};
+
+// Called first thing when the settings window is created.
+using TOptionsDialogFactory =
+    std::function<std::unique_ptr<IOptionsDialog>(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs)>;
+
+// The folder re-analysis on a thread of its own: a temporary folder-capture
+// module forgets the folder's tree, then the scheduler queues a scan of it
+// and dispatches (on the main thread, outside every lock).
+void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolder);
+
+// The synchronisation switches, start date and instance count, OK and
+// Cancel, and the folder re-analysis.
+class TBasicOptionsDialog : public QDialog, public IOptionsDialog {
+public:
+    TBasicOptionsDialog(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs);
+    void SetSyncOptions(const TSyncOptions& options) override;
+    TSyncOptions SyncOptions() const override;
+    bool Execute(QWidget* owner, const QPoint& topLeft) override;
+    void ReanalyseFolderClick() override;
+
+private:
+    TdmControle& controle_;
+    std::shared_ptr<IAgentDialogs> dialogs_;
+    QCheckBox* cliente_;
+    QCheckBox* obrigacao_;
+    QCheckBox* imposto_;
+    QLineEdit* desde_;
+    QComboBox* instances_;
+};

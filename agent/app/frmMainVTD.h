@@ -1,0 +1,143 @@
+#pragma once
+// The settings window ("Configurações"). At its creation it loads the
+// agent's settings from "vantor.ini" into the scheduler (under the INI lock)
+// and prepares the local database; when it is destroyed (the program ends)
+// it saves them. It lives behind a notification-area icon unless the program
+// is the monitor program ("MonitorVTD"); where the desktop has no
+// notification area, it stays on the screen instead of hiding.
+//
+// Message boxes are never shown while a lock is held: what the loading
+// steps report is shown once the INI lock is released.
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KivDatabase.h"
+#include "OptionsDialog.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableView;
+class QTimer;
+class QToolButton;
+class TIniFile;
+class TdmControle;
+class TDataSetModel;
+class IAgentDialogs;
+
+struct TMainWindowOptions {
+    TOptionsDialogFactory OptionsDialog;     // empty = TBasicOptionsDialog
+    std::optional<bool> TrayAvailable;       // empty = ask the desktop
+    std::string CurrentFolder;               // where the OCR marker file is looked for; empty = the working folder
+};
+
+class TfrmMainVTD : public QWidget {
+public:
+    static constexpr int StatusTimerInterval = 60000;
+
+    TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs, TMainWindowOptions options = {},
+                QWidget* parent = nullptr);
+    // Deactivates the tray icon, saves the settings (when they were loaded)
+    // and frees the options dialog.
+    ~TfrmMainVTD() override;
+
+    // Controls.
+    QLabel* lblVersao = nullptr;
+    QLineEdit* edtLocalConnection = nullptr;   // the other products' folder
+    QToolButton* spdFolder = nullptr;
+    QLineEdit* edtCon = nullptr;               // "Conectado: " + connection
+    QLineEdit* edtDocumento = nullptr;
+    QLineEdit* edtUsuario = nullptr;
+    QLabel* lblChave = nullptr;
+    QToolButton* spdChave = nullptr;
+    QToolButton* spdLixo = nullptr;
+    QPushButton* btnConf = nullptr;
+    QLabel* lblAgora = nullptr;
+    QCheckBox* chbLigar = nullptr;
+    QLineEdit* edtPortLocal = nullptr;
+    QLineEdit* edtConLocal = nullptr;
+    QLineEdit* edtFolderCaptura = nullptr;
+    QLineEdit* edtFolderRetorno = nullptr;
+    QTableView* gridFolders = nullptr;
+    QPushButton* btnMinimiza = nullptr;
+    QLabel* lblTray = nullptr;                 // says so when there is no notification area
+    QSystemTrayIcon* TrayIcon = nullptr;       // none for the monitor program or without a notification area
+    QMenu* PopupMenu = nullptr;
+    QTimer* WkTimer = nullptr;
+
+    TKivMemoryData FOLDERS;                    // FOLDER, SUBFOLDER, SUBPASTAS, ANALISADAS
+    std::unique_ptr<IOptionsDialog> frmConfiguracoes;
+
+    bool Closing() const { return closing_; }
+    bool Debug() const { return debug_; }
+    // The creation's steps ran to the end.
+    bool Created() const { return created_; }
+    bool HasTray() const { return TrayIcon != nullptr; }
+
+    void LoadSettings();
+    void SaveSettings();
+    void LoadAccessKey(const TIniFile& ini);
+    void SaveAccessKey(TIniFile& ini);
+    void LoadFolders(const TIniFile& ini);
+    void SaveFolders();
+    void LoadSyncOptions(const TIniFile& ini);
+    void SaveSyncOptions(TIniFile& ini);
+    void LoadLocalFirebirdSettings(const TIniFile& ini);
+    void SaveLocalFirebirdSettings();
+    bool OpenProductDatabase(const std::string& folder);
+    void CheckOcrMarkerFile(TIniFile& ini);
+    bool LoadDebugSwitch();
+    void GetAccessKey();
+    void RevokeAccessKey();
+
+    void spdFolderClick();
+    void spdChaveClick() { GetAccessKey(); }
+    void spdLixoClick();
+    void btnConfClick();
+    void SpeedButton1Click();   // remove the current monitored folder
+    void SpeedButton2Click();   // add a monitored folder
+    void SpeedButton3Click();   // capture folder
+    void SpeedButton4Click();   // return folder
+    void edtPortLocalChange();
+    void chbLigarClick();
+    void WkTimerTimer();
+    void Configuraes1Click();   // tray menu "Configurações..."
+    void Encerrar1Click();      // tray menu "Sair"
+    void btnMinimizaClick();
+    // The status message: with "Ligar" ticked, shows the log centre's last
+    // monitor line and restarts the status timer.
+    void AgentStatus();
+    // The close message: sets the closing flag, removes the tray icon, closes.
+    void AgentClose() { Encerrar1Click(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void HideWindow();
+    void ShowPendingMessages();
+    void SetKeyEditsReadOnly(bool readOnly);
+    std::string ChooseFolder();
+
+    TdmControle& controle_;
+    std::shared_ptr<IAgentDialogs> dialogs_;
+    TMainWindowOptions options_;
+    std::unique_ptr<TDataSetModel> foldersModel_;
+    bool closing_ = false;
+    bool debug_ = false;
+    bool created_ = false;
+    bool loaded_ = false;
+    std::string productFolder_;
+    std::string lastStatus_;
+    std::string pastaCaptura_;
+    std::string pastaRetorno_;
+    std::vector<std::pair<std::string, std::string>> pendingErrors_;   // caption, text
+};

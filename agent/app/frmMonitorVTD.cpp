@@ -1,0 +1,421 @@
+#include "frmMonitorVTD.h"
+
+#include "AgentDialogs.h"
+#include "AgentQt.h"
+#include "DataSetModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "ControleUtils.h"
+#include "KivDate.h"
+#include "MD5Digest2002.h"
+#include "control/dmControle.h"
+#include "folder/DocumentRecogniser.h"
+#include "folder/ExportFolder.h"
+#include "folder/FolderFiles.h"
+#include "ini/IniFile.h"
+#include "spock/WkSpock.h"
+
+namespace fs = std::filesystem;
+
+// Posts each line to the window's thread; after Detach lines are dropped.
+class TfrmMonitorVTD::TSink : public ILogMonitorSink {
+public:
+    explicit TSink(TfrmMonitorVTD* window) : window_(window) {}
+    void DeliverLine(const std::string& line) override {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!window_) return;
+        QPointer<TfrmMonitorVTD> target(window_);
+        QMetaObject::invokeMethod(
+            window_, [target, line] { if (target) target->WMLogLine(line); }, Qt::QueuedConnection);
+    }
+    void Detach() {
+        std::lock_guard<std::mutex> lock(m_);
+        window_ = nullptr;
+    }
+
+private:
+    std::mutex m_;
+    TfrmMonitorVTD* window_;
+};
+
+namespace {
+
+QPushButton* AddButton(QLayout* layout, const char16_t* caption) {
+    auto* b = new QPushButton(QString::fromUtf16(caption));
+    layout->addWidget(b);
+    return b;
+}
+
+TDateTime UnixToDateTime(double seconds) { return seconds / 86400.0 + 25569.0; }
+
+TDateTime LocalDateTime(time_t t) {
+    struct tm lt {};
+    if (!localtime_r(&t, &lt)) return Now();
+    TDateTime d;
+    if (!TryEncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, d)) return Now();
+    return d + (lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec) / 86400.0;
+}
+
+}  // namespace
+
+TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs, QWidget* parent)
+    : QWidget(parent), controle_(controle), dialogs_(std::move(dialogs)) {
+    setObjectName(ClassName);
+    setWindowTitle(QStringLiteral("Monitor Vantor Desktop"));
+    resize(900, 600);
+
+    auto* top = new QVBoxLayout(this);
+    auto* options = new QHBoxLayout;
+    chbInc = new QCheckBox(QStringLiteral("Incrementar"));
+    chbPausar = new QCheckBox(QStringLiteral("Pausar"));
+    options->addWidget(chbInc);
+    options->addWidget(chbPausar);
+    options->addStretch();
+    top->addLayout(options);
+
+    MemoTemp = new TWkMemo;
+    MemoTemp->setFixedHeight(0);
+    MemoTemp->setReadOnly(true);
+    top->addWidget(MemoTemp);
+
+    Pages = new QTabWidget;
+    memoAgora = new TWkMemo;
+    memoAgora->setReadOnly(true);
+    memoAgora->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Pages->addTab(memoAgora, QStringLiteral("Log"));
+
+    auto listPage = [&](QCheckBox*& box, QTableView*& grid, const QString& caption) {
+        auto* page = new QWidget;
+        auto* l = new QVBoxLayout(page);
+        box = new QCheckBox(QStringLiteral("Ativar"));
+        grid = new QTableView;
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        l->addWidget(box);
+        l->addWidget(grid);
+        Pages->addTab(page, caption);
+    };
+    listPage(chbArquivo, gridFiles, QStringLiteral("Leitura Arquivos"));
+    listPage(chbPastas, gridFolders, QStringLiteral("Leitura Pastas"));
+    memResultado = new TWkMemo;
+    memResultado->setReadOnly(true);
+    Pages->addTab(memResultado, QString::fromUtf16(u"Resultado analise arquivo"));
+    top->addWidget(Pages, 1);
+
+    auto* buttons = new QHBoxLayout;
+    Button3 = AddButton(buttons, u"Contar pastas");
+    Label3 = new QLabel(QStringLiteral("[ ]"));
+    buttons->addWidget(Label3);
+    Button1 = AddButton(buttons, u"Data modificação pasta...");
+    Button2 = AddButton(buttons, u"Analisar arquivo...");
+    Button5 = AddButton(buttons, u"Reanalisar pasta");
+    Button6 = AddButton(buttons, u"Vai ler essa pasta?");
+    buttons->addStretch();
+    top->addLayout(buttons);
+
+    FILES.SetName("FILES");
+    FILES.SetDatabase(&KivDatabase);
+    FILES.SetTransaction(&KivIBTransaction);
+    FILES.SetSelectSQL("select ID, MODULO, PARAMETRO, COMENTARIO  from FILES\n\norder by ID desc");
+    FOLDERS.SetName("FOLDERS");
+    FOLDERS.SetDatabase(&KivDatabase);
+    FOLDERS.SetTransaction(&KivIBTransaction);
+    FOLDERS.SetSelectSQL("select * from FOLDERS_READ_INDEX\n\norder by ID desc");
+    filesModel_ = std::make_unique<TDataSetModel>(&FILES);
+    foldersModel_ = std::make_unique<TDataSetModel>(&FOLDERS);
+    gridFiles->setModel(filesModel_.get());
+    gridFolders->setModel(foldersModel_.get());
+
+    connect(chbArquivo, &QCheckBox::clicked, this, [this] { chbArquivoClick(); });
+    connect(chbPastas, &QCheckBox::clicked, this, [this] { chbPastasClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+
+    // The connection to the local database, prepared but not opened.
+    TAgentSettings local;
+    {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        TIniFile ini(controle_.IniFileName());
+        local.LocalFbPort = ReadLocalFbPort(ini);
+        ReadFirebirdPasswords(ini, local);
+    }
+    const std::string dataFolder = controle_.ProgramFolder() + "Log/Data/";
+    ForceDirectories(dataFolder);
+    KivDatabase.DatabaseName = "localhost/" + local.LocalFbPort + ":" + dataFolder + "DATA.FDB";
+    KivDatabase.Params = {"user_name=SYSDBA", "password=" + local.LocalFbPassword};
+    KivDatabase.LoginPrompt = false;
+    KivDatabase.SQLDialect = 3;
+    KivIBTransaction.Params = {"read_committed", "rec_version", "nowait"};
+    KivIBTransaction.SetDefaultDatabase(&KivDatabase);
+
+    controle_.DisableTimers();
+    sink_ = std::make_shared<TSink>(this);
+}
+
+std::shared_ptr<ILogMonitorSink> TfrmMonitorVTD::Sink() const { return sink_; }
+
+TfrmMonitorVTD::~TfrmMonitorVTD() {
+    sink_->Detach();
+    gridFiles->setModel(nullptr);
+    gridFolders->setModel(nullptr);
+    filesModel_.reset();
+    foldersModel_.reset();
+    try {
+        FILES.Close();
+        FOLDERS.Close();
+        KivDatabase.Close();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmMonitorVTD::closeEvent(QCloseEvent* event) {
+    // The main window: closing it ends the program.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfrmMonitorVTD::WMLogLine(const std::string& line) {
+    MemoTemp->setPlainText(QStr(line));
+    if (chbPausar->isChecked()) return;
+    if (chbInc->isChecked()) {
+        memoAgora->appendPlainText(MemoTemp->toPlainText());
+        QTextDocument* doc = memoAgora->document();
+        while (doc->blockCount() > MaxViewLines - 1) {
+            QTextCursor c(doc->firstBlock());
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+    } else {
+        memoAgora->setPlainText(MemoTemp->toPlainText());
+    }
+    memoAgora->viewport()->update();
+}
+
+// ---- Lists ----
+
+void TfrmMonitorVTD::ConnectLocal() {
+    if (!KivDatabase.Connected()) KivDatabase.Open();
+    if (!KivIBTransaction.Active()) KivIBTransaction.StartTransaction();
+}
+
+bool TfrmMonitorVTD::OpenList(TWkDataSet& list) {
+    try {
+        ConnectLocal();
+        list.Open();
+        return true;
+    } catch (const std::exception& e) {
+        return false;
+    }
+}
+
+void TfrmMonitorVTD::chbArquivoClick() {
+    if (chbArquivo->isChecked()) {
+        if (!OpenList(FILES)) chbArquivo->setChecked(false);
+    } else {
+        try {
+            FILES.Close();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TfrmMonitorVTD::chbPastasClick() {
+    if (chbPastas->isChecked()) {
+        if (!OpenList(FOLDERS)) chbPastas->setChecked(false);
+        else if (foldersModel_->columnCount() > 2) gridFolders->setColumnWidth(2, 300);
+    } else {
+        try {
+            FOLDERS.Close();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// ---- Diagnostics ----
+
+std::string TfrmMonitorVTD::ChooseFolder() {
+    std::string folder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return "";
+    return folder;
+}
+
+int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder) {
+    int count = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(fsFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_directory(e2) && !it->is_symlink(e2)) count += 1 + CountSubfolders(it->path().string());
+    }
+    return count;
+}
+
+void TfrmMonitorVTD::Button3Click() {
+    const std::string folder = ChooseFolder();
+    if (folder.empty()) return;
+    chbPausar->setChecked(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        Label3->setText(QStr("[" + IntToStr(CountSubfolders(folder)) + "] encontradas."));
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMonitorVTD::Button1Click() {
+    if (!chbPastas->isChecked()) {
+        chbPastas->setChecked(true);
+        chbPastasClick();
+    }
+    const std::string folder = ChooseFolder();
+    if (folder.empty()) return;
+    struct statx sx {};
+    if (statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &sx) != 0) return;
+    const char* fmt = "dd/mm/yyyy  hh:nn:ss";
+    const TDateTime modified = LocalDateTime(static_cast<time_t>(sx.stx_mtime.tv_sec));
+    // Without a birth time the status-change time stands for the creation.
+    const auto& born = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+    const TDateTime created = UnixToDateTime(static_cast<double>(born.tv_sec)) - 2.0 / 24.0;
+    const TDateTime written = UnixToDateTime(static_cast<double>(sx.stx_mtime.tv_sec)) - 2.0 / 24.0;
+    std::string lastRead;
+    try {
+        ConnectLocal();
+        TWkIBSQL sql(&KivDatabase);
+        sql.SetTransaction(&KivIBTransaction);
+        sql.SetSQL("select DATA_HORA from FOLDERS where FOLDER = :FOLDER");
+        sql.ParamByName("FOLDER").AsString(FolderFiles::AnsiName(folder));
+        sql.ExecQuery();
+        if (!sql.Eof()) lastRead = sql.FieldByName("DATA_HORA").AsString();
+        sql.Close();
+    } catch (const std::exception&) {
+        lastRead.clear();
+    }
+    std::string text = "Datas Windows:\r";
+    text += "ModifiedTime: " + FormatDateTime(fmt, modified) + "\r";
+    text += "creationTime: " + FormatDateTime(fmt, created) + "\r";
+    text += "lastWriteTime: " + FormatDateTime(fmt, written) + "\r";
+    text += "\r\r";
+    text += "Data banco de dados:\r";
+    text += "última leitura: " + lastRead + "\r";
+    dialogs_->Message(this, "Monitor Vantor Desktop", text, IAgentDialogs::iconInformation);
+}
+
+namespace {
+
+// A folder-capture module for a diagnostic, set up as the scheduler's.
+std::unique_ptr<TdmExportFolder> DiagnosticModule(TdmControle& ctl) {
+    auto module = std::make_unique<TdmExportFolder>();
+    module->ApplySettings(ctl.Snapshot());
+    module->LocalDbLock = &ctl.LocalDbLock;
+    module->Log = ctl.Log.get();
+    module->ProductDatabasePath = ctl.ProductDatabasePath;
+    module->ProductDatabasePassword = ctl.DefaultFbPassword;
+    module->ProgramFolder = ctl.ProgramFolder();
+    module->IniLock = &ctl.IniLock;
+    module->QueueLock = &ctl.QueueLock;
+    if (ctl.dmFireBird) module->CopyLocalConnection(*ctl.dmFireBird);
+    return module;
+}
+
+}  // namespace
+
+std::string TfrmMonitorVTD::AnalyseFile(const std::string& fsFile) {
+    std::string text;
+    auto add = [&](const std::string& line) { text += "\r" + line; };
+    std::unique_ptr<TdmExportFolder> module = DiagnosticModule(controle_);
+    try {
+        module->ConnectDatabases();
+        bool byName = false, byContent = false;
+        try {
+            byName = module->FilesHasKey(MD5StringHex(FolderFiles::AnsiName(fsFile)));
+            byContent = module->FilesHasKey(MD5FileHex(fsFile));
+            if (byName || byContent) {
+                add("[ OK ] Arquivo já consta como analisado");
+                add(std::string("       Analisado por : ") + (byName ? "[NOME]" : "") + (byContent ? "[CONTEUDO]" : ""));
+            } else {
+                add("[    ] Arquivo NÃO analisado");
+            }
+        } catch (const std::exception&) {
+            add("[ OK ] Apresentou falha ao consultar o HASH do arquivo.");
+        }
+        std::shared_ptr<IDocumentRecogniser> recogniser = Recogniser;
+        if (!recogniser) {
+            auto engine = std::make_shared<TEngineRecogniser>();
+            engine->ProgramFolder = controle_.ProgramFolder();
+            recogniser = engine;
+        }
+        TRecognitionResult r = recogniser->Recognise(fsFile, controle_.UseLumetra, controle_.Documento);
+        if (!r.Guia.Documento.empty())
+            add(std::string("[ OK ] Arquivo reconhecido: ") + KindNames[r.Guia.TipoGuia < KindCount ? r.Guia.TipoGuia : 0]);
+        else
+            add("[    ] Arquivo \"não\" reconhecido.");
+        add("[ OK ] DOCUMENTO: " + r.Guia.Documento);
+        add("[ OK ] PERÍODO..: " + DateToStr(r.Guia.Periodo));
+        add("[ OK ] PARAMETRO: " + r.Guia.Descricao);
+    } catch (...) {
+        try {
+            module->DisconnectDatabases();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    module->DisconnectDatabases();
+    return text;
+}
+
+void TfrmMonitorVTD::Button2Click() {
+    if (LocalDbBusy) return;
+    memResultado->clear();
+    const std::string file = dialogs_->ChooseFile(this);
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(file, ec)) return;
+    memResultado->setPlainText(QStr(AnalyseFile(file)));
+    Pages->setCurrentWidget(memResultado);
+}
+
+void TfrmMonitorVTD::Button5Click() {
+    if (OnReanalyseFolder) OnReanalyseFolder();
+}
+
+std::string TfrmMonitorVTD::FolderRuleMessage(const std::string& fsFolder) {
+    std::unique_ptr<TdmExportFolder> module = DiagnosticModule(controle_);
+    module->LoadExceptionRules();
+    std::string rule;
+    const std::string folder = FolderFiles::AnsiName(fsFolder);
+    if (module->FindExceptionRule(folder, rule))
+        return "Esta pasta: \"" + folder + "\" não será lida por conta da \rRegra: \"" + rule + "\"";
+    return "Esta pasta será lida normalmente.";
+}
+
+void TfrmMonitorVTD::Button6Click() {
+    const std::string folder = ChooseFolder();
+    if (folder.empty()) return;
+    dialogs_->Message(this, "Monitor Vantor Desktop", FolderRuleMessage(folder), IAgentDialogs::iconInformation);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The monitor window: the program's main window. It shows the live log the
+// log centre echoes to it, on demand the local lists of handled files and of
+// folder resume points, and offers diagnostic buttons. Closing it ends the
+// program. At its creation it switches the scheduler's five timers off.
+//
+// Log lines reach it from any thread through its sink, which only posts
+// them to the main thread and returns (it never waits for the window).
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "KivDatabase.h"
+#include "WkDataSet.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class TWkMemo;
+class TdmControle;
+class TDataSetModel;
+class IAgentDialogs;
+class ILogMonitorSink;
+class IDocumentRecogniser;
+
+class TfrmMonitorVTD : public QWidget {
+public:
+    static constexpr int MaxViewLines = 3000;
+    static constexpr char ClassName[] = "TfrmMonitorVTD";
+
+    TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs, QWidget* parent = nullptr);
+    ~TfrmMonitorVTD() override;
+
+    // Controls.
+    TWkMemo* memoAgora = nullptr;      // the visible log
+    TWkMemo* MemoTemp = nullptr;       // receives each log line
+    QCheckBox* chbInc = nullptr;       // "Incrementar"
+    QCheckBox* chbPausar = nullptr;    // "Pausar"
+    QCheckBox* chbArquivo = nullptr;   // "Ativar" of the files list
+    QCheckBox* chbPastas = nullptr;    // "Ativar" of the resume points
+    QTableView* gridFiles = nullptr;
+    QTableView* gridFolders = nullptr;
+    TWkMemo* memResultado = nullptr;
+    QTabWidget* Pages = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* Button1 = nullptr;    // "Data modificação pasta..."
+    QPushButton* Button2 = nullptr;    // "Analisar arquivo..."
+    QPushButton* Button3 = nullptr;    // "Contar pastas"
+    QPushButton* Button5 = nullptr;    // "Reanalisar pasta"
+    QPushButton* Button6 = nullptr;    // "Vai ler essa pasta?"
+
+    // The window's own connection to the local database (opened when needed).
+    TKivIBDatabase KivDatabase;
+    TKivIBTransaction KivIBTransaction;
+    TWkDataSet FILES;
+    TWkDataSet FOLDERS;
+
+    // The sink the log centre echoes to; posts each line to this window.
+    std::shared_ptr<ILogMonitorSink> Sink() const;
+    // One log line, on the main thread.
+    void WMLogLine(const std::string& line);
+
+    // "Reanalisar pasta": the program ties it to the settings window (tick
+    // "Ligar", then the options dialog's folder re-analysis).
+    std::function<void()> OnReanalyseFolder;
+    // The recogniser of "Analisar arquivo..." (the engine unless a test sets another).
+    std::shared_ptr<IDocumentRecogniser> Recogniser;
+
+    void chbArquivoClick();
+    void chbPastasClick();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button5Click();
+    void Button6Click();
+
+    // Subfolders below a folder at any depth (symbolic links not followed).
+    static int CountSubfolders(const std::string& fsFolder);
+    // "Analisar arquivo..." for a chosen file: the result text.
+    std::string AnalyseFile(const std::string& fsFile);
+    // "Vai ler essa pasta?" for a chosen folder: the message text.
+    std::string FolderRuleMessage(const std::string& fsFolder);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class TSink;
+    std::string ChooseFolder();
+    bool OpenList(TWkDataSet& list);
+    void ConnectLocal();
+
+    TdmControle& controle_;
+    std::shared_ptr<IAgentDialogs> dialogs_;
+    std::shared_ptr<TSink> sink_;
+    std::unique_ptr<TDataSetModel> filesModel_;
+    std::unique_ptr<TDataSetModel> foldersModel_;
+};

@@ -1,0 +1,8 @@
+// vantor-agent: the capture and synchronisation agent with its windows.
+#include "AgentProgram.h"
+
+int main(int argc, char** argv) {
+    TAgentApplication app(argc, argv);
+    TAgentProgram program;
+    return program.Run();
+}

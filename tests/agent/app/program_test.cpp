@@ -1,0 +1,161 @@
+// The program's start-up and shutdown against the local Firebird server:
+// the order of creation, the settings loaded into the scheduler and saved
+// back, the exe-name rule and the settings window's closing.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include "ControleUtils.h"
+#include <gtest/gtest.h>
+
+#include "AgentProgram.h"
+#include "AgentQt.h"
+#include "AppTestSupport.h"
+#include "FbTestEnv.h"
+#include "QtTestApp.h"
+#include "control/dmControle.h"
+#include "errorlog/dmErrorLog.h"
+#include "frmMonitorVTD.h"
+#include "ini/IniFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return env_.Path(); }
+    std::string Ini() const { return Folder() + "vantor.ini"; }
+    void WriteIni(const std::string& extra) {
+        fs::create_directories(Folder() + "captura");
+        fs::create_directories(Folder() + "pasta1");
+        WriteText(Ini(), "[VANTOR]\r\n"
+                         "SENHA_PADRAO_FB=" + FbTestEnv::Password() + "\r\n"
+                         "PORT_LOCALHOST_FB=3050\r\n"
+                         "CHAVE_ACESSO=KEY123\r\nDOCUMENTO=11222333000181\r\nUSUARIO=ana\r\n"
+                         "SINCRONIZA_CLIENTE=S\r\nSINCRONIZA_OBRIGACAO=N\r\nSINCRONIZA_IMPOSTO=S\r\n"
+                         "SINCRONIZA_IMPOSTO_DESDE=01/02/2024\r\n"
+                         "FOLDER_LIMIT_COUNT=3\r\nDEBUG=ATIVO\r\nURL_SERVICO=127.0.0.1:9\r\n"
+                         "PASTA_CAPTURA=" + Folder() + "captura\r\n"
+                         "FOLDER_COUNT=1\r\nFOLDER_INDEX_0=" + Folder() + "pasta1\r\nSUBFOLDER_INDEX_0=S\r\n" +
+                         extra);
+    }
+    std::unique_ptr<TAgentProgram> Start(const std::string& exeName, bool tray) {
+        TAgentProgramOptions o;
+        o.ProgramFolder = Folder();
+        o.ProgramFileName = exeName;
+        o.PlaceTools = false;
+        o.Dialogs = dialogs;
+        o.MainWindow.TrayAvailable = tray;
+        o.MainWindow.CurrentFolder = Folder();
+        return std::make_unique<TAgentProgram>(o);
+    }
+    std::string Key(const std::string& key) { return TIniFile(Ini()).ReadString("VANTOR", key); }
+
+    FbTestEnv::TempFolder env_;
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
+};
+
+TEST_F(ProgramTest, StartUpLoadsTheSettingsAndShutdownSavesThem) {
+    WriteIni("FOLDER_INDEX_7=left over\r\n");
+    WriteText(Folder() + "HomologacaoOcrGoogle.txt", "");
+    auto program = Start("vantor-agent", false);
+
+    // Creation order: the logger is installed first, the monitor window
+    // switched the timers off, the settings window loaded and prepared.
+    EXPECT_EQ(TdmErrorLog::Installed(), program->ErrorLog.get());
+    EXPECT_FALSE(program->Controle->tmStartCheck.Enabled());
+    EXPECT_FALSE(program->Controle->tmChecaFila.Enabled());
+    ASSERT_TRUE(program->Main->Created()) << (dialogs->Messages.empty() ? "" : dialogs->Messages[0].Text);
+    EXPECT_TRUE(fs::exists(Folder() + "Log/Data/DATA.FDB"));
+    TdmControle& ctl = *program->Controle;
+    EXPECT_EQ(ctl.ChaveAcesso, "KEY123");
+    EXPECT_EQ(ctl.Documento, "11222333000181");
+    EXPECT_TRUE(ctl.SincronizaCliente);
+    EXPECT_FALSE(ctl.SincronizaObrigacao);
+    EXPECT_TRUE(ctl.SincronizaImposto);
+    EXPECT_EQ(DateToStr(ctl.ImpostoDesde), "01/02/2024");
+    EXPECT_EQ(ctl.FolderLimitCount, 3);
+    EXPECT_TRUE(ctl.UseLumetra);   // the marker file switched OCR on
+    EXPECT_EQ(Key("LUMETRA"), "ATIVO");
+    EXPECT_TRUE(ctl.Debug);
+    EXPECT_EQ(ctl.PastaCaptura, Folder() + "captura");
+    ASSERT_EQ(ctl.Folders.Count(), 1);
+    EXPECT_EQ(ctl.ServiceUrl, "127.0.0.1:9");
+    EXPECT_FALSE(LocalDbBusy);
+    // No notification area here: the settings window stays on the screen and says so.
+    EXPECT_FALSE(program->Main->HasTray());
+    EXPECT_TRUE(program->Main->isVisible());
+    EXPECT_FALSE(program->Main->lblTray->text().isEmpty());
+
+    // Removing the only monitored folder writes a count of 0 and no index.
+    dialogs->Answer = true;
+    program->Main->SpeedButton1Click();
+    EXPECT_EQ(Key("FOLDER_COUNT"), "0");
+    EXPECT_EQ(ReadText(Ini()).find("FOLDER_INDEX_"), std::string::npos);
+    EXPECT_EQ(ctl.Folders.Count(), 0);
+
+    program->Shutdown();
+    EXPECT_EQ(Key("CHAVE_ACESSO"), "KEY123");
+    EXPECT_EQ(Key("DOCUMENTO"), "11222333000181");
+    EXPECT_EQ(Key("SINCRONIZA_CLIENTE"), "S");
+    EXPECT_EQ(Key("SINCRONIZA_OBRIGACAO"), "N");
+    EXPECT_EQ(Key("SINCRONIZA_IMPOSTO_DESDE"), "01/02/2024");
+    EXPECT_EQ(Key("PORT_LOCALHOST_FB"), "3050");
+    EXPECT_EQ(Key("PASTA_CAPTURA"), Folder() + "captura");
+    EXPECT_EQ(Key("FOLDER_LIMIT_COUNT"), "3");   // never written, kept as it was
+    EXPECT_EQ(Key("SENHA_PADRAO_FB"), FbTestEnv::Password());
+    EXPECT_EQ(TdmErrorLog::Installed(), nullptr);
+}
+
+TEST_F(ProgramTest, ExeNameRule) {
+    struct Case {
+        const char* Name;
+        bool Monitor;
+    } cases[] = {{"MonitorVTD", true}, {"MonitorVTD.exe", true}, {"monitorvtd", false}, {"vantor-agent", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteIni("");
+        auto program = Start(c.Name, true);
+        ASSERT_TRUE(program->Main->Created());
+        EXPECT_EQ(program->Main->HasTray(), !c.Monitor);
+        EXPECT_FALSE(program->Main->isVisible());
+        EXPECT_EQ(program->Controle->PastaCaptura.empty(), c.Monitor);
+        EXPECT_EQ(program->Controle->WatchedFolder().empty(), c.Monitor);
+    }
+}
+
+TEST_F(ProgramTest, SettingsWindowHidesOnCloseAndSairStopsDispatching) {
+    WriteIni("");
+    auto program = Start("vantor-agent", true);
+    TfrmMainVTD& main = *program->Main;
+    main.Configuraes1Click();
+    EXPECT_TRUE(main.isVisible());
+    main.close();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(main.Closing());
+    EXPECT_FALSE(program->Controle->Closing);
+
+    main.Configuraes1Click();
+    main.Encerrar1Click();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(main.Closing());
+    EXPECT_TRUE(program->Controle->Closing);
+    EXPECT_NE(program->Monitor, nullptr);   // the program runs on until the monitor closes
+}
+
+TEST_F(ProgramTest, StatusLineFollowsLigar) {
+    WriteIni("");
+    auto program = Start("vantor-agent", true);
+    TfrmMainVTD& main = *program->Main;
+    program->Controle->Log->SetMonitorEnabled(true);
+    program->Controle->Log->ShowInMonitor("trabalhando");
+    main.AgentStatus();   // "Ligar" unticked: nothing changes
+    EXPECT_EQ(Ansi(main.lblAgora->text()), "Hibernação");
+    main.chbLigar->setChecked(true);
+    main.AgentStatus();
+    EXPECT_NE(main.lblAgora->text().indexOf("trabalhando"), -1);
+    main.WkTimerTimer();
+    EXPECT_EQ(Ansi(main.lblAgora->text()), "Hibernação");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The monitor window without a database: log lines from worker threads,
+// the view's switches, the folder count and closing.
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "ControleUtils.h"
+#include "QtTestApp.h"
+#include "control/dmControle.h"
+#include "frmMonitorVTD.h"
+#include "spock/WkSpock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MonitorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("agent_windows_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        ctl = std::make_unique<TdmControle>(folder_.string() + "/", "vantor-agent", TControleOptions{false});
+        dialogs = std::make_shared<TFakeDialogs>();
+        monitor = std::make_unique<TfrmMonitorVTD>(*ctl, dialogs);
+        ctl->Log->SetMonitorSink(monitor->Sink());
+        ctl->Log->SetMonitorEnabled(true);
+    }
+    void TearDown() override {
+        ctl->Log->SetMonitorSink(nullptr);
+        monitor.reset();
+        ctl.reset();
+        fs::remove_all(folder_);
+    }
+    int ViewLines() const { return monitor->memoAgora->document()->blockCount(); }
+    std::string ViewText() const { return monitor->memoAgora->toPlainText().toStdString(); }
+
+    fs::path folder_;
+    std::unique_ptr<TdmControle> ctl;
+    std::shared_ptr<TFakeDialogs> dialogs;
+    std::unique_ptr<TfrmMonitorVTD> monitor;
+};
+
+TEST_F(MonitorWindowTest, CreationSwitchesTheFiveTimersOffAndLeavesTheDatabaseClosed) {
+    for (TSchedulerTimer* t : {&ctl->tmChecaFila, &ctl->tmCadastros, &ctl->tmFolders, &ctl->tmVersion, &ctl->tmStartCheck})
+        EXPECT_FALSE(t->Enabled());
+    EXPECT_FALSE(monitor->KivDatabase.Connected());
+    EXPECT_EQ(monitor->KivDatabase.DatabaseName, "localhost/3050:" + folder_.string() + "/Log/Data/DATA.FDB");
+    EXPECT_TRUE(fs::is_directory(folder_ / "Log" / "Data"));
+}
+
+TEST_F(MonitorWindowTest, LinesFromWorkerThreadsArriveOnTheMainThreadWithoutBlocking) {
+    monitor->chbInc->setChecked(true);
+    constexpr int Threads = 4, PerThread = 50;
+    std::atomic<int> sent{0};
+    std::vector<std::thread> workers;
+    // The workers hold a lock the main thread would need while they send:
+    // delivery must not wait for the main thread.
+    std::lock_guard<std::recursive_mutex> held(ctl->QueueLock);
+    for (int t = 0; t < Threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < PerThread; ++i) {
+                ctl->Log->ShowInMonitor("w" + std::to_string(t) + "-" + std::to_string(i));
+                ++sent;
+            }
+        });
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(sent, Threads * PerThread);
+    ASSERT_TRUE(ProcessUntil([&] { return ViewText().find("w3-49") != std::string::npos &&
+                                          ViewText().find("w0-49") != std::string::npos; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(ViewLines(), Threads * PerThread);   // every line once
+}
+
+TEST_F(MonitorWindowTest, ViewSwitches) {
+    ctl->Log->ShowInMonitor("first");
+    ctl->Log->ShowInMonitor("second");
+    ProcessUntil([&] { return ViewText().find("second") != std::string::npos; });
+    // Without "Incrementar" the view holds the last line only.
+    EXPECT_EQ(ViewText().find("first"), std::string::npos);
+
+    monitor->chbPausar->setChecked(true);
+    ctl->Log->ShowInMonitor("while paused");
+    ProcessUntil([&] { return monitor->MemoTemp->toPlainText().contains("while paused"); });
+    monitor->chbPausar->setChecked(false);
+    ctl->Log->ShowInMonitor("after");
+    ProcessUntil([&] { return ViewText().find("after") != std::string::npos; });
+    EXPECT_EQ(ViewText().find("while paused"), std::string::npos);   // lost for the view
+}
+
+TEST_F(MonitorWindowTest, IncrementingViewKeepsAtMostThreeThousandLines) {
+    monitor->chbInc->setChecked(true);
+    for (int i = 0; i < 3100; ++i) monitor->WMLogLine("line " + std::to_string(i));
+    EXPECT_LE(ViewLines(), TfrmMonitorVTD::MaxViewLines);
+    EXPECT_GE(ViewLines(), TfrmMonitorVTD::MaxViewLines - 1);
+    EXPECT_EQ(ViewText().find("line 0\n"), std::string::npos);
+    EXPECT_NE(ViewText().find("line 3099"), std::string::npos);
+}
+
+TEST_F(MonitorWindowTest, CountsSubfoldersAtAnyDepth) {
+    fs::path root = folder_ / "count";
+    fs::create_directories(root / "a" / "x");
+    fs::create_directories(root / "a" / "y");
+    fs::create_directories(root / "a" / "z");
+    fs::create_directories(root / "b");
+    WriteText(root / "a" / "file.pdf", "x");
+    fs::create_directory_symlink(root / "a", root / "link");
+    EXPECT_EQ(TfrmMonitorVTD::CountSubfolders(root.string()), 5);
+
+    dialogs->Folder = root.string();
+    monitor->Button3Click();
+    EXPECT_EQ(monitor->Label3->text().toStdString(), "[5] encontradas.");
+}
+
+TEST_F(MonitorWindowTest, FolderRuleMessages) {
+    WriteText(folder_ / "excecao_pastas.ini", "Backup\n");
+    fs::create_directories(folder_ / "Backup2020");
+    fs::create_directories(folder_ / "Clientes");
+    EXPECT_EQ(monitor->FolderRuleMessage((folder_ / "Backup2020").string()),
+              "Esta pasta: \"" + (folder_ / "Backup2020").string() + "\" não será lida por conta da \rRegra: \"Backup\"");
+    EXPECT_EQ(monitor->FolderRuleMessage((folder_ / "Clientes").string()), "Esta pasta será lida normalmente.");
+}
+
+TEST_F(MonitorWindowTest, ListWithoutServerStaysUnticked) {
+    monitor->KivDatabase.DatabaseName = "127.0.0.1/1:" + folder_.string() + "/none.fdb";
+    monitor->chbArquivo->setChecked(true);
+    monitor->chbArquivoClick();
+    EXPECT_FALSE(monitor->chbArquivo->isChecked());
+}
+
+TEST_F(MonitorWindowTest, ClosingTheMonitorEndsTheEventLoop) {
+    monitor->show();
+    QTimer::singleShot(0, monitor.get(), [this] { monitor->close(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; QCoreApplication::exit(1); });
+    guard.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
