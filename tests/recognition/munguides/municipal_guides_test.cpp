@@ -155,6 +155,15 @@ const GuideCase kIssCases[] = {
      "natureza 05/2021Vencimento\r\npagador vencimento 01/06/2021\r\npagador vencimento 10/06/2021\r\n"
      "VALOR DO DOCUMENTO 250,00 \r\nModalidade TOMADOR\r\n",
      oeNone, "11222333000181", "31/05/2021", "10/06/2021", 25000, "RETIDO=SIM"},
+    {"osasco", 6,
+     "PREFEITURA DO MUNICIPIO DE OSASCO\r\nCNPJ/CPF 11.222.333/0001-81\r\n"
+     "TIPO DAM ISS 01/06/2021 20/06/2021 BASE DE CALCULO\r\nVENCIMENTO PARCELA 5/2021\r\n"
+     "Valor a Recolher 1.234,56 ISSQN\r\n",
+     oeNone, "11222333000181", "31/05/2021", "20/06/2021", 123456, ""},
+    {"brumadinho", 6,
+     "PREFEITURA DE BRUMADINHO\r\nCNPJ 11.222.333/0001-81\r\ncompetencia 05 ano 2021 (Serviço Prestado)\r\n"
+     "Vencimento 10/06/2021\r\nENCARGOS 99,00 \r\n",
+     oeNone, "11222333000181", "31/05/2021", "10/06/2021", 9900, ""},
 };
 
 TEST(MunicipalIssGuide, FieldsOfEachCityLayout) {
