@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "control/dmControle.h"
 
 #include "ControleUtils.h"
@@ -547,7 +548,7 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         info = modules_[task.Kind <= ekUltimo ? task.Kind : ekNone];
     }
     std::unique_ptr<TdmCustomExportData> module;
-    size_t slot = 0;
+    size_t slot = SIZE_MAX;   // no slot until the module is listed
     auto freeModule = [&] {
         module.reset();   // its destruction removes the task from the queue
         std::lock_guard<std::recursive_mutex> lock(QueueLock);

@@ -92,6 +92,11 @@ TGuia TReconhecimento::ParseByKind(const std::string& t) {
             case 17: routine(*this, ExtraText + t, r); break;
             default: routine(*this, t, r); break;
         }
+        // A number of zeros (a blank form's "00.000.000/0000-00", or
+        // look-alikes read as zeros) names no taxpayer: leave it out so the
+        // record stays incomplete and is never uploaded under it.
+        const std::string digits = OnlyDigits(r.Documento);
+        if (!digits.empty() && digits.find_first_not_of('0') == std::string::npos) r.Documento.clear();
     }
     r.Texto = t + ExtraText;
     r.TextoOCR = OcrText;

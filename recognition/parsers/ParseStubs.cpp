@@ -5,7 +5,7 @@
 #include <set>
 
 namespace {
-void Placeholder(TGuia& guia) { ClearGuia(guia); }
+[[maybe_unused]] void Placeholder(TGuia& guia) { ClearGuia(guia); }
 std::set<int>& Stubs() { static std::set<int> s; return s; }
 struct TStubMark { explicit TStubMark(int k) { Stubs().insert(k); } };
 }  // namespace
@@ -13,12 +13,5 @@ struct TStubMark { explicit TStubMark(int k) { Stubs().insert(k); } };
 #define WK_PARSE_STUB(kind, name) \
     static TStubMark stub##kind(kind); \
     void name(TReconhecimento&, const std::string&, TGuia& guia) { Placeholder(guia); }
-
-WK_PARSE_STUB(6, ParseISSSaoPaulo)
-WK_PARSE_STUB(16, ParseTFLFMunBeloHorizonte)
-WK_PARSE_STUB(17, ParseTFLFMunContagem)
-WK_PARSE_STUB(18, ParseTFEPMunBeloHorizonte)
-WK_PARSE_STUB(19, ParseTFE)
-WK_PARSE_STUB(25, ParseDividaAtivaMunicipio)
 
 bool IsParseStub(uint8_t kind) { return Stubs().count(kind) > 0; }

@@ -243,3 +243,45 @@ TEST_F(SchedulerWorkerTest, HeadlessDriverRunsTheChosenTriggers) {
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "Log/Data/DATA.FDB"));
 }
+
+// A task whose module cannot be created leaves the running list alone: the
+// scan already running keeps its slot (and so is stopped and waited for at
+// shutdown).
+TEST_F(SchedulerWorkerTest, ModuleThatCannotBeCreatedLeavesOtherRunningModulesListed) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false, released = false;
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
+                                      return std::make_unique<TdmTestScan>([&](TdmTestScan&) {
+                                          std::unique_lock<std::mutex> lock(m);
+                                          entered = true;
+                                          cv.notify_all();
+                                          cv.wait(lock, [&] { return released; });
+                                      });
+                                  }});
+    ctl->SetExportModule(ekVersao, {"dmExportVersion", []() -> std::unique_ptr<TdmCustomExportData> {
+                                        throw EKivException("no module");
+                                    }});
+    const std::string a = folder.Path() + "a";
+    std::filesystem::create_directories(a);
+    ASSERT_GE(ctl->AddUpload(ekGuia, a), 0);
+    ctl->DispatchQueue();
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return entered; }));
+    }
+    ASSERT_GE(ctl->AddUpload(ekVersao, ""), 0);
+    for (int i = 0; i < 2000 && ctl->PendingTaskCount() > 1; ++i) {
+        ctl->DispatchQueue();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(ctl->PendingTaskCount(), 1);   // the failed task is gone, the scan remains
+    EXPECT_EQ(ctl->RunningModuleCount(), 1);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    RunUntilIdle();
+}

@@ -65,6 +65,23 @@ TEST_F(EngineFixture, CompleteTextLayerRunsNoOcr) {
     EXPECT_EQ(pages->Requests.size(), 1u);
 }
 
+// A number of zeros names no taxpayer: the text-layer record stays
+// incomplete, so the OCR pass runs and its real number is the one kept.
+TEST_F(EngineFixture, ZeroTaxpayerIsNoTaxpayer) {
+    pages->TextLayer[1] = Recognised + "CNPJ 00.000.000/0000-00\r\nPERIODO 31/01/2024\r\n";
+    pages->Ocr[1] = Complete;
+    engine->Execute();
+    EXPECT_EQ(engine->Guia.TipoGuia, 68);
+    EXPECT_EQ(engine->Guia.Documento, "11222333000181");
+    EXPECT_EQ(pages->Count(2), 1);
+
+    pages->Ocr[1] = Recognised + "CNPJ 00.000.000/0000-00\r\nPERIODO 31/01/2024\r\n";
+    auto again = Make("/tmp/doc.pdf");
+    again->Execute();
+    EXPECT_EQ(again->Guia.TipoGuia, 68);
+    EXPECT_EQ(again->Guia.Documento, "");
+}
+
 TEST_F(EngineFixture, RealTextLayerPdf) {
     TTestTempDir dir;
     const std::string file = dir.File("receipt.pdf");
