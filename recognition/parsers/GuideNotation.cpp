@@ -82,4 +82,20 @@ int MonthOfName(std::string_view s, int chars) {
     return 0;
 }
 
+std::string CheckedCnpj(const std::string& x) {
+    std::string again;
+    CheckCNPJ(x, again);
+    return Digits(again) == x ? x : std::string();
+}
+
+std::string CheckedCpf(const std::string& x) {
+    std::string again;
+    CheckCPF(x, again);
+    return Digits(again) == x ? x : std::string();
+}
+
+std::string NotAllZero(const std::string& number) {
+    return Digits(number).find_first_not_of('0') == std::string::npos ? std::string() : number;
+}
+
 }  // namespace guide

@@ -80,4 +80,12 @@ Currency NthAmount(std::string_view text, int n, std::string_view pattern = {});
 // name is equal.
 int MonthOfName(std::string_view s, int chars = 0);
 
+// Taxpayer numbers as read: x itself when its CNPJ (CPF) check digits are
+// right, else empty; the empty text stays empty.
+std::string CheckedCnpj(const std::string& x);
+std::string CheckedCpf(const std::string& x);
+// Empty when the number's digits are all zero (such a number names nobody),
+// else the number as it stands.
+std::string NotAllZero(const std::string& number);
+
 }  // namespace guide

@@ -13,24 +13,6 @@ namespace {
 
 #define DC "0-9oO°l|TiI"
 
-// x when its check digits are right; the empty text stays empty.
-std::string CheckedCnpj(const std::string& x) {
-    std::string again;
-    CheckCNPJ(x, again);
-    return Digits(again) == x ? x : std::string();
-}
-std::string CheckedCpf(const std::string& x) {
-    std::string again;
-    CheckCPF(x, again);
-    return Digits(again) == x ? x : std::string();
-}
-
-// A number whose digits are all zero names nobody.
-std::string NotAllZero(const std::string& number) {
-    const std::string d = Digits(number);
-    return d.find_first_not_of('0') == std::string::npos ? std::string() : number;
-}
-
 // ---- kinds 16 and 18, Belo Horizonte ----
 
 TDateTime BhReferenceMonth(const std::string& text) {

@@ -56,24 +56,6 @@ TIssLayout LayoutOf(const std::string& text) {
     return l;
 }
 
-// A number whose digits are all zero names nobody.
-std::string NotAllZero(const std::string& number) {
-    const std::string d = Digits(number);
-    return d.find_first_not_of('0') == std::string::npos ? std::string() : number;
-}
-
-// x when its check digits are right, else empty (the empty text stays empty).
-std::string CheckedCnpj(const std::string& x) {
-    std::string again;
-    CheckCNPJ(x, again);
-    return Digits(again) == x ? x : std::string();
-}
-std::string CheckedCpf(const std::string& x) {
-    std::string again;
-    CheckCPF(x, again);
-    return Digits(again) == x ? x : std::string();
-}
-
 // A taxpayer label ("cpf" or "cnpj" with look-alikes), then anything.
 const char* const TaxpayerLabel =
     R"re((([cCçÇ][^0-9]?[pPfF][^0-9]?[fF])|([cC][^0-9]?[nN][^0-9]?[pPfF][^0-9]?[jJ]))(.*?))re";

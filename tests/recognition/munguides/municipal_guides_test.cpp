@@ -130,6 +130,40 @@ const GuideCase kIssCases[] = {
      "PREFEITURA DE MAIRIPORÃ\r\nMAIRIPORÃ - SP\r\nContribuinte CNPJ 11.222.333/0001-81\r\n"
      "Ref. 05/2021\r\nVencimento da guia 20/06/2021\r\nVencimento da guia 21/06/2021\r\nVALOR A PAGAR 77,70 \r\n",
      oeNone, "11222333000181", "31/05/2021", "20/06/2021", 7770, ""},
+    {"giss online", 6,
+     "PREFEITURA MUNICIPAL\r\nGISS ONLINE\r\nINSCRIÇÃO MUNICIPAL 98765\r\nCOMPETÊNCIA 05/2021\r\n"
+     "EMISSÃO 01/06/2021 VENCIMENTO 10/06/2021\r\nTOTAL A PAGAR 1.234,56 AUTENTICAÇÃO MECÂNICA\r\nTOMADOR\r\n"
+     "GISS ONLINE\r\n",
+     oeNone, "98765", "31/05/2021", "10/06/2021", 123456, "RETIDO=SIM"},
+    {"santana de parnaiba, month by name", 6,
+     "PREFEITURA DO MUNICIPIO DE SANTANA DE PARNAIBA\r\nImposto Sobre Serviços - TOMADOR\r\n"
+     "Inscrição 1234 CNPJ 11.222.333/0001-81\r\nPeriodo Incidência Maio/2021\r\n"
+     "Incidência 05/2021 VENCIMENTO 10/06/2021\r\nIncidência 05/2021 VENCIMENTO 12/06/2021\r\n"
+     "VALOR DO DOCMENTO 456,78 \r\n",
+     oeNone, "11.222.333/0001-81", "31/05/2021", "12/06/2021", 45678, "RETIDO=SIM"},
+    {"atibaia, month by abbreviation and the second amount", 6,
+     "PREFEITURA DA ESTANCIA DE ATIBAIA\r\nvalor cobrado CNPJ 11.222.333/0001-81\r\nCompetencia MAR/2021\r\n"
+     "local de pagamento VENCIMENTO 01/04/2021\r\nlocal de pagamento VENCIMENTO 15/04/2021\r\n"
+     "VALOR DO DOCUMENTO 10,00 99,90 instruções\r\n",
+     oeNone, "11.222.333/0001-81", "31/03/2021", "15/04/2021", 9990, ""},
+    {"sao jose dos campos registration", 6,
+     "PREFEITURA DE SÃO JOSÉ DOS CAMPOS\r\nREF: 05/2021 IM: 123456\r\nEMITENTE VENCIMENTO 01/06/2021\r\n"
+     "EMITENTE VENCIMENTO 20/06/2021\r\nVALOR TOTAL 1.000,00 \r\n",
+     oeNone, "123456", "31/05/2021", "20/06/2021", 100000, ""},
+    {"maua", 6,
+     "Municipio De Maua\r\nDARM - MAUA\r\nAutenticação mecanica pagador 11222333000181\r\n"
+     "natureza 05/2021Vencimento\r\npagador vencimento 01/06/2021\r\npagador vencimento 10/06/2021\r\n"
+     "VALOR DO DOCUMENTO 250,00 \r\nModalidade TOMADOR\r\n",
+     oeNone, "11222333000181", "31/05/2021", "10/06/2021", 25000, "RETIDO=SIM"},
+    {"osasco", 6,
+     "PREFEITURA DO MUNICIPIO DE OSASCO\r\nCNPJ/CPF 11.222.333/0001-81\r\n"
+     "TIPO DAM ISS 01/06/2021 20/06/2021 BASE DE CALCULO\r\nVENCIMENTO PARCELA 5/2021\r\n"
+     "Valor a Recolher 1.234,56 ISSQN\r\n",
+     oeNone, "11222333000181", "31/05/2021", "20/06/2021", 123456, ""},
+    {"brumadinho", 6,
+     "PREFEITURA DE BRUMADINHO\r\nCNPJ 11.222.333/0001-81\r\ncompetencia 05 ano 2021 (Serviço Prestado)\r\n"
+     "Vencimento 10/06/2021\r\nENCARGOS 99,00 \r\n",
+     oeNone, "11222333000181", "31/05/2021", "10/06/2021", 9900, ""},
 };
 
 TEST(MunicipalIssGuide, FieldsOfEachCityLayout) {
