@@ -2,6 +2,10 @@
 
 #include <QButtonGroup>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -9,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "KivText.h"
+#include "worksheet/WkXlsExport.h"
 
 // ================================================================ check box
 
@@ -150,23 +155,28 @@ void TWkCheckBox::UpdateData() {
 
 // ================================================================ list view
 
-namespace {
-TWkSheetWriter& SheetWriter() {
-    static TWkSheetWriter writer;
-    return writer;
-}
-TWkListSaveHandler& DefaultSaveHandler() {
-    static TWkListSaveHandler handler;
-    return handler;
-}
-}  // namespace
-
-TWkSheetWriter TWkListView::SetSheetWriter(TWkSheetWriter writer) {
-    return std::exchange(SheetWriter(), std::move(writer));
-}
-
-TWkListSaveHandler TWkListView::SetDefaultSaveHandler(TWkListSaveHandler h) {
-    return std::exchange(DefaultSaveHandler(), std::move(h));
+void SaveAsXls(const std::function<bool(const std::string&)>& exportTo, TXlsSavePrompts prompts) {
+    try {
+        if (!prompts.AskFileName)
+            prompts.AskFileName = [] {
+                return AnsiStr(QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("*.xls")));
+            };
+        if (!prompts.ConfirmOverwrite)
+            prompts.ConfirmOverwrite = [](const std::string& name) {
+                return QMessageBox::warning(nullptr, QtStr(kXlsOverwriteCaption), QtStr(XlsOverwriteQuestion(name)),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+            };
+        const std::string chosen = prompts.AskFileName();
+        if (chosen.empty()) return;
+        const std::string name = XlsSaveFileName(chosen);
+        const QString path = QtStr(name);
+        if (QFileInfo::exists(path)) {
+            if (!prompts.ConfirmOverwrite(name)) return;
+            QFile::remove(path);
+        }
+        exportTo(name);
+    } catch (...) {
+    }
 }
 
 TWkListView::TWkListView(QWidget* parent, const std::string& name) : TWkCommonControl(parent) {
@@ -193,13 +203,13 @@ TWkListView::~TWkListView() {
 
 bool TWkListView::HasExportItem(const QMenu* menu) {
     for (const QAction* a : menu->actions())
-        if (a->text().contains(QString::fromLatin1(kExportExcelCaption))) return true;
+        if (a->text().contains(QtStr(kXlsExportMenuCaption))) return true;
     return false;
 }
 
 void TWkListView::AddExportItems(QMenu* menu) {
     menu->addSeparator();
-    QAction* a = menu->addAction(QString::fromLatin1(kExportExcelCaption));
+    QAction* a = menu->addAction(QtStr(kXlsExportMenuCaption));
     QObject::connect(a, &QAction::triggered, this, [this] { SaveListAsXls(); });
 }
 
@@ -207,47 +217,29 @@ void TWkListView::Loaded() {
     if (popup_ && popup_ != internal_ && !HasExportItem(popup_)) AddExportItems(popup_);
 }
 
-std::vector<TWkSheetCell> TWkListView::SheetCells(bool& complete) const {
-    std::vector<TWkSheetCell> cells;
-    complete = true;
-    const int cols = columnCount();
-    auto wide = [this](int i) { return !isColumnHidden(i) && columnWidth(i) > 1; };
-    for (int i = 0; i < cols; ++i)
-        if (wide(i)) cells.push_back({static_cast<uint16_t>(i), 0, AnsiStr(headerItem()->text(i))});
+bool TWkListView::ExportListToXls(const std::string& fileName) const {
+    std::vector<TXlsListColumn> columns;
+    for (int i = 0; i < columnCount(); ++i)
+        columns.push_back({AnsiStr(headerItem()->text(i)), isColumnHidden(i) ? 0 : columnWidth(i)});
+    std::vector<TXlsListItem> items;
     for (int k = 0; k < topLevelItemCount(); ++k) {
         const QTreeWidgetItem* item = topLevelItem(k);
-        for (int i = 0; i < cols; ++i) {
-            if (!wide(i)) continue;
-            if (i > 0 && item->columnCount() <= i) {   // fewer sub-items than columns
-                complete = false;
-                return cells;
-            }
-            cells.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(k + 1), AnsiStr(item->text(i))});
-        }
+        TXlsListItem x{AnsiStr(item->text(0)), {}};
+        for (int i = 1; i < item->columnCount(); ++i) x.SubItems.push_back(AnsiStr(item->text(i)));
+        items.push_back(std::move(x));
     }
-    return cells;
-}
-
-bool TWkListView::ExportListToXls(const std::string& fileName) const {
-    const TWkSheetWriter& writer = SheetWriter();
-    if (!writer) return false;
-    bool complete = false;
-    const std::vector<TWkSheetCell> cells = SheetCells(complete);
-    try {
-        return writer(fileName, cells) && complete;
-    } catch (...) {
-        return false;
-    }
+    return ::ExportListToXls(fileName, columns, items);
 }
 
 void TWkListView::SaveListAsXls() {
-    try {
-        if (SaveHandler)
+    if (SaveHandler) {
+        try {
             SaveHandler(*this);
-        else if (DefaultSaveHandler())
-            DefaultSaveHandler()(*this);
-    } catch (...) {
+        } catch (...) {
+        }
+        return;
     }
+    SaveAsXls([this](const std::string& name) { return ExportListToXls(name); });
 }
 
 // ================================================================ radio group

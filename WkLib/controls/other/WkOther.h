@@ -103,21 +103,15 @@ private:
 };
 
 // ---------------------------------------------------------------- list view
-// One text cell of a worksheet (0-based column and row).
-struct TWkSheetCell {
-    uint16_t Col = 0;
-    uint16_t Row = 0;
-    std::string Text;
-    bool operator==(const TWkSheetCell&) const = default;
+// The save steps in front of a worksheet export: ask for a file name (empty:
+// cancelled), make it end in ".xls", ask before replacing an existing file,
+// delete it and run the export. The export's result is not reported and any
+// error is swallowed. The prompts default to a save dialog and a Yes/No box.
+struct TXlsSavePrompts {
+    std::function<std::string()> AskFileName;
+    std::function<bool(const std::string& fileName)> ConfirmOverwrite;
 };
-// Writes cells to a worksheet file (replacing it); false on failure.
-using TWkSheetWriter = std::function<bool(const std::string& fileName, const std::vector<TWkSheetCell>& cells)>;
-
-class TWkListView;
-// The save dialog and overwrite question in front of an export.
-using TWkListSaveHandler = std::function<void(TWkListView& view)>;
-
-constexpr const char* kExportExcelCaption = "Exportar Excel (*.xls)...";
+void SaveAsXls(const std::function<bool(const std::string& fileName)>& exportTo, TXlsSavePrompts prompts = {});
 
 // A report-style list (columns; item caption in column 0, sub-items after)
 // whose pop-up menu offers the worksheet export.
@@ -133,19 +127,13 @@ public:
     // unless it has an export item already.
     void Loaded();
 
-    // Cells of the export: captions of the columns wider than 1 pixel in row
-    // 0, then one row per item, each cell at its own column's index. Sets
-    // complete to false (and stops) at an item with fewer texts than columns.
-    std::vector<TWkSheetCell> SheetCells(bool& complete) const;
-    // Writes the export with the process's sheet writer; false without one,
-    // on a short item or on a writer failure.
+    // Writes the columns wider than 1 pixel and every item to a worksheet
+    // file; false on an item with fewer sub-items than columns or a write error.
     bool ExportListToXls(const std::string& fileName) const;
-    // The pop-up item: runs the save handler (this view's, else the process's).
+    // The pop-up item: runs SaveHandler when set, else SaveAsXls with the
+    // dialogs and this view's export.
     void SaveListAsXls();
-    TWkListSaveHandler SaveHandler;
-
-    static TWkSheetWriter SetSheetWriter(TWkSheetWriter writer);           // returns the previous one
-    static TWkListSaveHandler SetDefaultSaveHandler(TWkListSaveHandler h); // returns the previous one
+    std::function<void(TWkListView& view)> SaveHandler;
 
 private:
     void AddExportItems(QMenu* menu);

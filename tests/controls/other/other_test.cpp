@@ -1,4 +1,8 @@
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <tuple>
 #include <QImage>
 #include <QMenu>
 #include <gtest/gtest.h>
@@ -6,6 +10,7 @@
 #include "QtTestApp.h"
 #include "dataset/WkMemoryData.h"
 #include "other/WkOther.h"
+#include "worksheet/WkXlsExport.h"
 
 namespace {
 
@@ -203,7 +208,7 @@ TEST(WkCheckBox, BoundToAnInactiveLinkIgnoresSetChecked) {
 
 bool HasExport(const QMenu* m) {
     int n = 0;
-    for (const QAction* a : m->actions()) n += a->text() == QString::fromLatin1(kExportExcelCaption);
+    for (const QAction* a : m->actions()) n += a->text() == QtStr(kXlsExportMenuCaption);
     return n == 1;
 }
 
@@ -234,43 +239,80 @@ TEST(WkListView, LoadedAddsTheItemsToAnOutsideMenuUnlessPresent) {
     EXPECT_TRUE(HasExport(&outside));
 
     QMenu own;
-    own.addAction(QString::fromLatin1("&") + QString::fromLatin1(kExportExcelCaption) + " agora");
+    own.addAction(QString::fromLatin1("&") + QtStr(kXlsExportMenuCaption) + " agora");
     lv.SetPopupMenu(&own);
     lv.Loaded();
     EXPECT_EQ(own.actions().size(), 1);
 }
 
+std::string ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
 TEST(WkListView, ExportLeavesOutNarrowColumnsInTheirPlace) {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("lista.xls").toStdString();
     TWkListView lv;
     lv.setHeaderLabels({"Nome", "Oculta", "Fina", "Valor"});
     lv.setColumnWidth(0, 80);
     lv.setColumnWidth(1, 0);
     lv.setColumnWidth(2, 1);
     lv.setColumnWidth(3, 40);
-    new QTreeWidgetItem(&lv, QStringList{"Ana", "x", "y", "10"});
+    new QTreeWidgetItem(&lv, QStringList{"Ana", "xx", "yy", "10"});
     new QTreeWidgetItem(&lv, QStringList{"Rui", "", "", "20"});
 
-    std::vector<TWkSheetCell> written;
-    std::string file;
-    const TWkSheetWriter previous = TWkListView::SetSheetWriter(
-        [&](const std::string& name, const std::vector<TWkSheetCell>& cells) {
-            file = name;
-            written = cells;
-            return true;
-        });
-    EXPECT_TRUE(lv.ExportListToXls("out.xls"));
-    EXPECT_EQ(file, "out.xls");
-    const std::vector<TWkSheetCell> expected = {
-        {0, 0, "Nome"}, {3, 0, "Valor"}, {0, 1, "Ana"}, {3, 1, "10"}, {0, 2, "Rui"}, {3, 2, "20"}};
-    EXPECT_EQ(written, expected);
+    ASSERT_TRUE(lv.ExportListToXls(file));
+    std::string expected;
+    XlsWriteBof(expected);
+    for (auto [col, row, text] : {std::tuple{0, 0, "Nome"}, {3, 0, "Valor"}, {0, 1, "Ana"}, {3, 1, "10"},
+                                  {0, 2, "Rui"}, {3, 2, "20"}})
+        XlsWriteLabel(expected, col, row, text);
+    XlsWriteEof(expected);
+    EXPECT_EQ(ReadAll(QString::fromStdString(file)), expected);
 
     new QTreeWidgetItem(&lv, QStringList{"Eva"});   // fewer sub-items than columns
-    EXPECT_FALSE(lv.ExportListToXls("out.xls"));
-    EXPECT_EQ(written.size(), expected.size() + 1);   // as far as it got
+    EXPECT_FALSE(lv.ExportListToXls(dir.filePath("curta.xls").toStdString()));
+}
 
-    TWkListView::SetSheetWriter(nullptr);
-    EXPECT_FALSE(lv.ExportListToXls("out.xls"));
-    TWkListView::SetSheetWriter(previous);
+TEST(WkListView, SaveStepsAskNameAndOverwrite) {
+    QTemporaryDir dir;
+    const std::string base = dir.filePath("dados").toStdString();
+    std::vector<std::string> exported;
+    auto exportTo = [&](const std::string& name) {
+        exported.push_back(name);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(name)));   // replaced files are gone first
+        QFile f(QString::fromStdString(name));
+        return f.open(QIODevice::WriteOnly) && f.write("new") == 3;
+    };
+    bool answer = false;
+    int asked = 0;
+    std::string chosen;
+    TXlsSavePrompts prompts{[&] { return chosen; }, [&](const std::string&) { ++asked; return answer; }};
+
+    SaveAsXls(exportTo, prompts);   // cancelled
+    EXPECT_TRUE(exported.empty());
+    chosen = base;
+    SaveAsXls(exportTo, prompts);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0], base + ".xls");
+    EXPECT_EQ(asked, 0);
+
+    QFile old(QString::fromStdString(base + ".xls"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    SaveAsXls(exportTo, prompts);   // No
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(exported.size(), 1u);
+    EXPECT_EQ(ReadAll(old.fileName()), "old");
+    answer = true;
+    SaveAsXls(exportTo, prompts);
+    EXPECT_EQ(exported.size(), 2u);
+    EXPECT_EQ(ReadAll(old.fileName()), "new");
+
+    SaveAsXls([](const std::string&) -> bool { throw std::runtime_error("disk"); }, prompts);   // swallowed
 }
 
 // ---------------------------------------------------------------- the rest
