@@ -2,10 +2,6 @@
 
 #include <QButtonGroup>
 #include <QEnterEvent>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
@@ -14,6 +10,7 @@
 
 #include "KivText.h"
 #include "worksheet/WkXlsExport.h"
+#include "worksheet/WkXlsSaveDialog.h"
 
 // ================================================================ check box
 
@@ -155,30 +152,6 @@ void TWkCheckBox::UpdateData() {
 
 // ================================================================ list view
 
-void SaveAsXls(const std::function<bool(const std::string&)>& exportTo, TXlsSavePrompts prompts) {
-    try {
-        if (!prompts.AskFileName)
-            prompts.AskFileName = [] {
-                return AnsiStr(QFileDialog::getSaveFileName(nullptr, QString(), QString(), QStringLiteral("*.xls")));
-            };
-        if (!prompts.ConfirmOverwrite)
-            prompts.ConfirmOverwrite = [](const std::string& name) {
-                return QMessageBox::warning(nullptr, QtStr(kXlsOverwriteCaption), QtStr(XlsOverwriteQuestion(name)),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-            };
-        const std::string chosen = prompts.AskFileName();
-        if (chosen.empty()) return;
-        const std::string name = XlsSaveFileName(chosen);
-        const QString path = QtStr(name);
-        if (QFileInfo::exists(path)) {
-            if (!prompts.ConfirmOverwrite(name)) return;
-            QFile::remove(path);
-        }
-        exportTo(name);
-    } catch (...) {
-    }
-}
-
 TWkListView::TWkListView(QWidget* parent, const std::string& name) : TWkCommonControl(parent) {
     if (!name.empty()) setObjectName(QtStr(name));
     setRootIsDecorated(false);
@@ -239,7 +212,7 @@ void TWkListView::SaveListAsXls() {
         }
         return;
     }
-    SaveAsXls([this](const std::string& name) { return ExportListToXls(name); });
+    SaveAsXlsWithDialogs([this](const std::string& name) { return ExportListToXls(name); });
 }
 
 // ================================================================ radio group

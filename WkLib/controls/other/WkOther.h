@@ -103,16 +103,6 @@ private:
 };
 
 // ---------------------------------------------------------------- list view
-// The save steps in front of a worksheet export: ask for a file name (empty:
-// cancelled), make it end in ".xls", ask before replacing an existing file,
-// delete it and run the export. The export's result is not reported and any
-// error is swallowed. The prompts default to a save dialog and a Yes/No box.
-struct TXlsSavePrompts {
-    std::function<std::string()> AskFileName;
-    std::function<bool(const std::string& fileName)> ConfirmOverwrite;
-};
-void SaveAsXls(const std::function<bool(const std::string& fileName)>& exportTo, TXlsSavePrompts prompts = {});
-
 // A report-style list (columns; item caption in column 0, sub-items after)
 // whose pop-up menu offers the worksheet export.
 class TWkListView : public TWkCommonControl<QTreeWidget> {
@@ -130,8 +120,8 @@ public:
     // Writes the columns wider than 1 pixel and every item to a worksheet
     // file; false on an item with fewer sub-items than columns or a write error.
     bool ExportListToXls(const std::string& fileName) const;
-    // The pop-up item: runs SaveHandler when set, else SaveAsXls with the
-    // dialogs and this view's export.
+    // The pop-up item: runs SaveHandler when set, else the shared save
+    // dialogs with this view's export.
     void SaveListAsXls();
     std::function<void(TWkListView& view)> SaveHandler;
 

@@ -11,6 +11,7 @@
 #include "dataset/WkMemoryData.h"
 #include "other/WkOther.h"
 #include "worksheet/WkXlsExport.h"
+#include "worksheet/WkXlsSaveDialog.h"
 
 namespace {
 
@@ -272,47 +273,20 @@ TEST(WkListView, ExportLeavesOutNarrowColumnsInTheirPlace) {
     XlsWriteEof(expected);
     EXPECT_EQ(ReadAll(QString::fromStdString(file)), expected);
 
+    // the pop-up item goes through the save steps to the same export
+    const std::string viaMenu = dir.filePath("menu").toStdString();
+    TXlsSavePrompts prompts;
+    prompts.AskFileName = [&](std::string& name) { name = viaMenu; return true; };
+    prompts.ConfirmOverwrite = [](const std::string&) { return false; };
+    prompts.ReportFailure = [](const std::string&) {};
+    const TXlsSavePrompts previous = SetXlsSavePrompts(prompts);
+    emit lv.InternalPopup()->aboutToShow();
+    lv.InternalPopup()->actions().back()->trigger();
+    SetXlsSavePrompts(previous);
+    EXPECT_EQ(ReadAll(QString::fromStdString(viaMenu + ".xls")), expected);
+
     new QTreeWidgetItem(&lv, QStringList{"Eva"});   // fewer sub-items than columns
     EXPECT_FALSE(lv.ExportListToXls(dir.filePath("curta.xls").toStdString()));
-}
-
-TEST(WkListView, SaveStepsAskNameAndOverwrite) {
-    QTemporaryDir dir;
-    const std::string base = dir.filePath("dados").toStdString();
-    std::vector<std::string> exported;
-    auto exportTo = [&](const std::string& name) {
-        exported.push_back(name);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(name)));   // replaced files are gone first
-        QFile f(QString::fromStdString(name));
-        return f.open(QIODevice::WriteOnly) && f.write("new") == 3;
-    };
-    bool answer = false;
-    int asked = 0;
-    std::string chosen;
-    TXlsSavePrompts prompts{[&] { return chosen; }, [&](const std::string&) { ++asked; return answer; }};
-
-    SaveAsXls(exportTo, prompts);   // cancelled
-    EXPECT_TRUE(exported.empty());
-    chosen = base;
-    SaveAsXls(exportTo, prompts);
-    ASSERT_EQ(exported.size(), 1u);
-    EXPECT_EQ(exported[0], base + ".xls");
-    EXPECT_EQ(asked, 0);
-
-    QFile old(QString::fromStdString(base + ".xls"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old");
-    old.close();
-    SaveAsXls(exportTo, prompts);   // No
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(exported.size(), 1u);
-    EXPECT_EQ(ReadAll(old.fileName()), "old");
-    answer = true;
-    SaveAsXls(exportTo, prompts);
-    EXPECT_EQ(exported.size(), 2u);
-    EXPECT_EQ(ReadAll(old.fileName()), "new");
-
-    SaveAsXls([](const std::string&) -> bool { throw std::runtime_error("disk"); }, prompts);   // swallowed
 }
 
 // ---------------------------------------------------------------- the rest
