@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QToolButton>
 #include "ControleUtils.h"
 #include <gtest/gtest.h>
 
@@ -156,6 +157,71 @@ TEST_F(ProgramTest, StatusLineFollowsLigar) {
     EXPECT_NE(main.lblAgora->text().indexOf("trabalhando"), -1);
     main.WkTimerTimer();
     EXPECT_EQ(Ansi(main.lblAgora->text()), "Hibernação");
+}
+
+}  // namespace
+
+namespace {
+
+class TFakeOptions : public IOptionsDialog {
+public:
+    TSyncOptions Shown, OnOk;
+    bool Ok = true;
+    int Reanalyses = 0;
+    void SetSyncOptions(const TSyncOptions& o) override { Shown = o; }
+    TSyncOptions SyncOptions() const override { return Shown; }
+    bool Execute(QWidget*, const QPoint&) override {
+        if (Ok) Shown = OnOk;
+        return Ok;
+    }
+    void ReanalyseFolderClick() override { ++Reanalyses; }
+};
+
+TEST_F(ProgramTest, OptionsDialogAppliesAtOnceAndSavesSwitchesButNotTheInstanceCount) {
+    WriteIni("");
+    TFakeOptions* options = nullptr;
+    TAgentProgramOptions o;
+    o.ProgramFolder = Folder();
+    o.ProgramFileName = "vantor-agent";
+    o.PlaceTools = false;
+    o.Dialogs = dialogs;
+    o.MainWindow.TrayAvailable = true;
+    o.MainWindow.CurrentFolder = Folder();
+    o.MainWindow.OptionsDialog = [&](TdmControle&, std::shared_ptr<IAgentDialogs>) {
+        auto d = std::make_unique<TFakeOptions>();
+        options = d.get();
+        return d;
+    };
+    TAgentProgram program(o);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->Shown.InstanceIndex, 2);   // FOLDER_LIMIT_COUNT 3 selects entry 2
+    EXPECT_EQ(options->Shown.DesdeText, "01/02/2024");
+
+    options->OnOk = options->Shown;
+    options->OnOk.Cliente = false;
+    options->OnOk.Obrigacao = true;
+    options->OnOk.InstanceIndex = 4;
+    program.Main->btnConfClick();
+    EXPECT_FALSE(program.Controle->SincronizaCliente);
+    EXPECT_TRUE(program.Controle->SincronizaObrigacao);
+    EXPECT_EQ(program.Controle->FolderLimitCount, 5);
+    EXPECT_EQ(Key("SINCRONIZA_CLIENTE"), "N");
+    EXPECT_EQ(Key("SINCRONIZA_OBRIGACAO"), "S");
+    EXPECT_EQ(Key("FOLDER_LIMIT_COUNT"), "3");
+
+    // The monitor's "Reanalisar pasta" ticks "Ligar" and clicks the dialog's re-analysis.
+    program.Monitor->Button5Click();
+    EXPECT_TRUE(program.Main->chbLigar->isChecked());
+    EXPECT_TRUE(program.Controle->Log->MonitorEnabled());
+    EXPECT_EQ(options->Reanalyses, 1);
+
+    // Revoking the key empties it in the file and offers the request again.
+    dialogs->Answer = true;
+    program.Main->spdLixoClick();
+    EXPECT_EQ(Key("CHAVE_ACESSO"), "");
+    EXPECT_TRUE(program.Controle->ChaveAcesso.empty());
+    EXPECT_TRUE(program.Main->spdChave->isEnabled());
+    EXPECT_FALSE(program.Main->spdLixo->isEnabled());
 }
 
 }  // namespace
