@@ -432,6 +432,17 @@ void TWkDBGrid::MoveToNextColumn() {
     }
 }
 
+void TWkDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Enter in the cell editor commits (SubmitModelCache) and goes on editing
+    // the next column; Esc (RevertModelCache) and Tab keep their meaning.
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, enter ? QAbstractItemDelegate::NoHint : hint);
+    if (!enter) return;
+    const QModelIndex before = currentIndex();
+    MoveToNextColumn();
+    if (currentIndex().isValid() && currentIndex() != before) edit(currentIndex());
+}
+
 void TWkDBGrid::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && state() != QAbstractItemView::EditingState) {

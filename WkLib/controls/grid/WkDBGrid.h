@@ -63,6 +63,7 @@ public:
     // Re-applies a column's settings to the view after TWkColumn was changed directly.
     void ApplyColumn(int index);
     int SelectedIndex() const;   // the current column, -1 when none
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }   // a cell editor is open
 
     // ---- published settings ----
     bool ActiveOrderBy = false;
@@ -130,6 +131,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     class TDelegate;

@@ -335,6 +335,12 @@ TEST_F(GridTest, DecimalKeyInFloatCellEntersTheSeparator) {
     editor->clear();
     QTest::keyClicks(editor, "3.5");
     EXPECT_EQ(editor->text(), QStringLiteral("3,5"));
+    // Enter writes the value and goes on editing the next column's cell.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(0, 2), "3,5");   // posted when the cursor left the record
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(1, 0));
+    EXPECT_TRUE(grid.Editing());
     grid.hide();
 }
 
