@@ -10,6 +10,7 @@
 
 const char* const kXlsOverwriteCaption = "Confirmar Salvar como";
 const char* const kXlsExportMenuCaption = "Exportar Excel (*.xls)...";
+const char* const kXlsFilter = "*.xls";
 
 namespace {
 
@@ -174,4 +175,21 @@ void XlsWriteFileOwnerOnly(const std::string& fileName, std::string_view bytes) 
         ::unlink(fileName.c_str());
         throw EXlsError("Cannot write " + fileName + ": " + std::strerror(err));
     }
+}
+
+bool RunXlsSaveHandler(const TXlsSavePrompts& prompts, const std::function<bool(const std::string&)>& exporter) {
+    try {
+        std::string name;
+        if (!prompts.AskFileName || !prompts.AskFileName(name) || name.empty()) return false;
+        name = XlsSaveFileName(name);
+        struct stat st{};
+        if (::stat(name.c_str(), &st) == 0 && !(prompts.ConfirmOverwrite && prompts.ConfirmOverwrite(name)))
+            return false;
+        // The export replaces the file only once the whole worksheet is
+        // ready, so a failed export keeps the file that was there.
+        if (exporter(name)) return true;
+        if (prompts.ReportFailure) prompts.ReportFailure(name);
+    } catch (...) {
+    }
+    return false;
 }

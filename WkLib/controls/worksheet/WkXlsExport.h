@@ -11,6 +11,7 @@
 // dates are written as the field's display text (every cell is text).
 // Worksheet files can hold taxpayer data: they are created owner-only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,20 @@ std::string XlsSaveFileName(const std::string& chosen);
 // The overwrite question's text for an existing file (Windows-1252).
 std::string XlsOverwriteQuestion(const std::string& fileName);
 extern const char* const kXlsOverwriteCaption;   // "Confirmar Salvar como"
+extern const char* const kXlsFilter;             // "*.xls"
 extern const char* const kXlsExportMenuCaption;  // "Exportar Excel (*.xls)..."
+
+// The save handler's questions; the grid and the list view use the dialogs
+// (WkXlsSaveDialog.h), tests answer them directly.
+struct TXlsSavePrompts {
+    std::function<bool(std::string& fileName)> AskFileName;           // false: cancelled
+    std::function<bool(const std::string& fileName)> ConfirmOverwrite; // true: replace it
+    std::function<void(const std::string& fileName)> ReportFailure;    // the export failed
+};
+// Asks for a name (cancel: nothing happens), makes it end in ".xls", asks
+// before replacing an existing file (No: nothing happens), then runs the
+// export and reports a failure. Errors are swallowed. True when written.
+bool RunXlsSaveHandler(const TXlsSavePrompts& prompts, const std::function<bool(const std::string&)>& exporter);
 
 // Writes bytes to a file created (or replaced) owner-only (mode 0600). The
 // name goes straight to the system, never through a shell. On a failure the

@@ -197,3 +197,41 @@ TEST(XlsSaveHandler, FileNameAndOverwriteQuestion) {
     for (auto [in, want] : cases) EXPECT_EQ(XlsSaveFileName(in), want) << in;
     EXPECT_EQ(XlsOverwriteQuestion("/tmp/a.xls"), "/tmp/a.xls j\xE1 existe.\nDeseja substitu\xED-lo?");
 }
+
+TEST(XlsSaveHandler, CancelNoYesAndFailure) {
+    TempDir dir;
+    const std::string base = (dir.path / "data").string();
+    std::vector<std::string> exported, failed, asked;
+    std::string answerName;
+    bool answerYes = false, exportOk = true;
+    TXlsSavePrompts p;
+    p.AskFileName = [&](std::string& n) { n = answerName; return !n.empty(); };
+    p.ConfirmOverwrite = [&](const std::string& n) { asked.push_back(n); return answerYes; };
+    p.ReportFailure = [&](const std::string& n) { failed.push_back(n); };
+    auto exporter = [&](const std::string& n) {
+        exported.push_back(n);
+        if (exportOk) XlsWriteFileOwnerOnly(n, "new");
+        return exportOk;
+    };
+
+    EXPECT_FALSE(RunXlsSaveHandler(p, exporter));   // cancelled
+    answerName = base;
+    EXPECT_TRUE(RunXlsSaveHandler(p, exporter));
+    EXPECT_EQ(exported, std::vector<std::string>{base + ".xls"});
+    EXPECT_TRUE(asked.empty());
+
+    std::ofstream(base + ".xls", std::ios::binary) << "old";
+    EXPECT_FALSE(RunXlsSaveHandler(p, exporter));    // No: untouched
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(exported.size(), 1u);
+    EXPECT_EQ(ReadFile(base + ".xls"), "old");
+
+    exportOk = false;
+    answerYes = true;
+    EXPECT_FALSE(RunXlsSaveHandler(p, exporter));    // Yes, but the export fails: said so
+    EXPECT_EQ(failed, std::vector<std::string>{base + ".xls"});
+    EXPECT_EQ(ReadFile(base + ".xls"), "old");
+    exportOk = true;
+    EXPECT_TRUE(RunXlsSaveHandler(p, exporter));
+    EXPECT_EQ(ReadFile(base + ".xls"), "new");
+}
