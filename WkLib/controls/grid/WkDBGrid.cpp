@@ -214,6 +214,17 @@ void TWkDBGrid::SetColumnFont(int index, const QFont& font) {
     ApplyColumn(index);
 }
 
+void TWkDBGrid::SetColumnSecondLine(int index, const std::string& fieldName) {
+    if (index < 0 || index >= ColumnCount()) return;
+    Column(index).SecondLine = fieldName;
+    if (!fieldName.empty()) {
+        SetReadOnly(true);
+        multiLine_ = true;
+    }
+    UpdateRowHeight();
+    viewport()->update();
+}
+
 int TWkDBGrid::SelectedIndex() const {
     const QModelIndex cur = currentIndex();
     return cur.isValid() ? cur.column() : -1;

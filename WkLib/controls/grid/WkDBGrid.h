@@ -60,6 +60,8 @@ public:
     void SetColumnTitle(int index, const std::string& title);
     void SetColumnColor(int index, TColor color);
     void SetColumnFont(int index, const QFont& font);
+    // A non-empty second-line field also makes the grid read-only and multi-line.
+    void SetColumnSecondLine(int index, const std::string& fieldName);
     // Re-applies a column's settings to the view after TWkColumn was changed directly.
     void ApplyColumn(int index);
     int SelectedIndex() const;   // the current column, -1 when none

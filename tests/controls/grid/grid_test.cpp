@@ -232,8 +232,22 @@ TEST_F(GridTest, RowHeightFromFontsAndMultiLine) {
     tall.MyRowHeight = text + 10;   // set above the text height: kept
     tall.UpdateRowHeight();
     EXPECT_EQ(tall.MyRowHeight, text + 10);
-    grid.SetMultiLine(true);
+    // A second-line field makes the grid multi-line and read-only; the
+    // second field is painted under the first.
+    grid.SetColumnSecondLine(1, "ID");
+    EXPECT_TRUE(grid.MultiLine());
+    EXPECT_TRUE(grid.ReadOnly());
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), 2 * (text + 4));
+    grid.SetColumnWidth(1, 120);
+    grid.show();
+    const QImage withSecond = grid.grab().toImage();
+    grid.SetColumnSecondLine(1, "");
+    const QImage without = grid.grab().toImage();
+    const QRect lower = grid.visualRect(grid.model()->index(1, 1))
+                            .adjusted(0, text + 4, 0, 0)
+                            .translated(grid.viewport()->pos());
+    EXPECT_NE(withSecond.copy(lower), without.copy(lower));
+    grid.hide();
 }
 
 TEST_F(GridTest, EnterMovesToTheNextColumnAndAppendsAtTheEnd) {
