@@ -32,6 +32,7 @@
 #include "control/dmControle.h"
 #include "errorlog/dmErrorLog.h"
 #include "folder/FolderFiles.h"
+#include "options/frmConfiguracoes.h"
 #include "ini/IniFile.h"
 
 namespace fs = std::filesystem;
@@ -236,7 +237,7 @@ TfrmMainVTD::~TfrmMainVTD() {
 
 void TfrmMainVTD::FormCreate() {
     frmConfiguracoes = options_.OptionsDialog ? options_.OptionsDialog(controle_, dialogs_)
-                                              : std::make_unique<TBasicOptionsDialog>(controle_, dialogs_);
+                                              : OptionsDialogFactory()(controle_, dialogs_);
     lastStatus_.clear();
     lblAgora->setText(QString::fromUtf16(u"Hibernação"));
     edtLocalConnection->clear();

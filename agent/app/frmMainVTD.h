@@ -33,7 +33,7 @@ class TDataSetModel;
 class IAgentDialogs;
 
 struct TMainWindowOptions {
-    TOptionsDialogFactory OptionsDialog;     // empty = TBasicOptionsDialog
+    TOptionsDialogFactory OptionsDialog;     // empty = TfrmConfiguracoes
     std::optional<bool> TrayAvailable;       // empty = ask the desktop
     std::string CurrentFolder;               // where the OCR marker file is looked for; empty = the working folder
 };

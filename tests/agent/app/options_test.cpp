@@ -1,0 +1,198 @@
+// The options dialog without a database: its values, the buttons that follow
+// the switches, the local-database guard, the registrations started now and
+// the folder re-analysis that leaves the main thread free.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "AgentQt.h"
+#include "QtTestApp.h"
+#include "buttons/WkButtons.h"
+#include "control/dmControle.h"
+#include "folder/ExportFolder.h"
+#include "localdb/dmFireBird.h"
+#include "options/frmConfiguracoes.h"
+#include "spock/WkSpockDate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the main thread's queued work for a moment.
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalDbBusy = false;
+        folder_ = fs::temp_directory_path() /
+                  ("agent_options_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_ / "pasta");
+        ctl = std::make_unique<TdmControle>(folder_.string() + "/", "vantor-agent", TControleOptions{false});
+        ctl->DisableTimers();
+        ctl->Documento = "11222333000181";
+        ctl->SetLauncher([this](TUpload& task, const TTaskContext&) {
+            launched.push_back({task.Kind, task.Folder});
+        });
+        dialogs = std::make_shared<TFakeDialogs>();
+        dlg = std::make_unique<TfrmConfiguracoes>(*ctl, dialogs);
+    }
+    void TearDown() override {
+        LocalDbBusy = false;
+        Clock::Reset();
+        dlg.reset();
+        ctl.reset();
+        fs::remove_all(folder_);
+    }
+
+    struct TLaunched {
+        int Kind;
+        std::string Folder;
+    };
+    fs::path folder_;
+    std::unique_ptr<TdmControle> ctl;
+    std::shared_ptr<TFakeDialogs> dialogs;
+    std::unique_ptr<TfrmConfiguracoes> dlg;
+    std::vector<TLaunched> launched;
+};
+
+TEST_F(OptionsDialogTest, ValuesRoundTripAndStartButtonsFollowTheSwitches) {
+    TSyncOptions in;
+    in.Cliente = true;
+    in.Obrigacao = false;
+    in.Imposto = false;
+    in.DesdeText = "01/02/2024";
+    in.InstanceIndex = 2;
+    dlg->SetSyncOptions(in);
+    EXPECT_TRUE(dlg->btnSincCad->isEnabled());
+    EXPECT_FALSE(dlg->btnSincOCR->isEnabled());
+    EXPECT_EQ(Ansi(dlg->cbxInstancia->currentText()), "3 Instâncias");
+    EXPECT_FALSE(dlg->cbxInstancia->isEnabled());
+    EXPECT_EQ(Ansi(dlg->cbxInstancia->itemText(9)), "10  Instâncias");
+    EXPECT_FALSE(dlg->chbImposto->isVisibleTo(dlg.get()));
+
+    TSyncOptions out = dlg->SyncOptions();
+    EXPECT_TRUE(out.Cliente);
+    EXPECT_FALSE(out.Obrigacao);
+    EXPECT_EQ(out.DesdeText, "01/02/2024");
+    EXPECT_EQ(out.Desde, EncodeDate(2024, 2, 1));
+    EXPECT_EQ(out.InstanceIndex, 2);
+
+    // The clicks: unticking disables its "Iniciar agora"; either obligation
+    // switch enables the other one.
+    dlg->chbClientes->click();
+    EXPECT_FALSE(dlg->btnSincCad->isEnabled());
+    dlg->chbImposto->setChecked(true);
+    EXPECT_TRUE(dlg->btnSincOCR->isEnabled());
+    dlg->chbImposto->setChecked(false);
+    dlg->chbObrigacao->click();
+    EXPECT_TRUE(dlg->btnSincOCR->isEnabled());
+
+    // A count the list does not have is kept as loaded, never turned into 0;
+    // an empty start date stays empty.
+    in.InstanceIndex = 14;
+    in.DesdeText = "";
+    dlg->SetSyncOptions(in);
+    out = dlg->SyncOptions();
+    EXPECT_EQ(out.InstanceIndex, 14);
+    EXPECT_EQ(out.DesdeText, "");
+    EXPECT_EQ(out.Desde, 0);
+}
+
+TEST_F(OptionsDialogTest, OkAcceptsAndEscapeDoesNot) {
+    QTimer::singleShot(0, dlg.get(), [this] { dlg->btnOk->click(); });
+    EXPECT_TRUE(dlg->Execute(nullptr, QPoint(10, 10)));
+    QTimer::singleShot(0, dlg.get(), [this] { dlg->reject(); });
+    EXPECT_FALSE(dlg->Execute(nullptr, QPoint(10, 10)));   // the flag is cleared at each showing
+}
+
+TEST_F(OptionsDialogTest, ActionsWaitForTheLocalDatabaseThenStartTheRegistrations) {
+    std::atomic<int> resets{0};
+    dlg->ResetFolder = [&](const std::string&) { ++resets; };
+    dialogs->Folder = (folder_ / "pasta").string();
+    dialogs->File = (folder_ / "none.pdf").string();
+    WriteText(dialogs->File, "%PDF");
+    dlg->chbClientes->setChecked(true);
+
+    LocalDbBusy = true;
+    dlg->btnSincCad->click();
+    dlg->btnSincOCRClick();
+    dlg->btnReanalisarPasta->click();
+    dlg->btnAnalisar->click();
+    dlg->btnProtocoloClick();
+    EXPECT_FALSE(dlg->Analysing());
+    Settle();
+    EXPECT_EQ(ctl->UploadSlotCount(), 0);
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(dialogs->Messages.empty());
+
+    LocalDbBusy = false;
+    dlg->btnSincCad->click();
+    EXPECT_TRUE(ctl->SincronizaCliente);
+    EXPECT_EQ(ctl->UploadSlotCount(), 6);
+}
+
+TEST_F(OptionsDialogTest, ReanalysisResetsOffTheMainThreadThenQueuesTheScanEvenInTheNightPause) {
+    Clock::SetFixed(EncodeDate(2024, 3, 5) + EncodeTime(22, 45, 0, 0));
+    ASSERT_TRUE(TdmControle::InNightPause());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> resetRan{false};
+    std::thread::id resetThread;
+    std::string resetFolder;
+    dlg->ResetFolder = [&](const std::string& folder) {
+        resetThread = std::this_thread::get_id();
+        resetFolder = folder;
+        released.wait();
+        resetRan = true;
+    };
+    dialogs->Folder = (folder_ / "pasta").string();
+
+    dlg->btnReanalisarPasta->click();   // returns while the reset is held
+    Settle();
+    EXPECT_FALSE(resetRan);
+    EXPECT_EQ(ctl->UploadSlotCount(), 0);
+
+    release.set_value();
+    ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+    EXPECT_TRUE(resetRan);
+    EXPECT_NE(resetThread, std::this_thread::get_id());
+    EXPECT_EQ(resetFolder, dialogs->Folder);
+    EXPECT_EQ(launched[0].Kind, ekGuia);
+    EXPECT_EQ(launched[0].Folder, dialogs->Folder);
+}
+
+// A recogniser that finds nothing.
+class TNothingRecogniser : public IDocumentRecogniser {
+public:
+    TRecognitionResult Recognise(const std::string&, bool, const std::string&) override { return {}; }
+};
+
+TEST_F(OptionsDialogTest, AnalysisWithoutTheDatabaseReportsTheFailedLookUpAndStillRecognises) {
+    const std::string file = (folder_ / "a.pdf").string();
+    WriteText(file, "%PDF");
+    TdmExportFolder module;
+    module.LocalDatabaseName = (folder_ / "missing" / "DATA.FDB").string();
+    TNothingRecogniser nothing;
+    const std::string report = TfrmConfiguracoes::AnalyseFile(file, module, nothing, false, "");
+    EXPECT_EQ(report,
+              "\r[ OK ] Apresentou falha ao consultar o HASH do arquivo."
+              "\r[    ] Arquivo \"não\" reconhecido."
+              "\r[ OK ] DOCUMENTO: "
+              "\r[ OK ] PERÍODO..: 30/12/1899"
+              "\r[ OK ] PARAMETRO: ");
+}
+
+}  // namespace
