@@ -149,8 +149,10 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     for (int n = 2; n <= 8; ++n) cbxInstancia->addItem(QString::number(n) + QString::fromUtf16(u" Instâncias"));
     cbxInstancia->addItem(QString::fromUtf16(u"9  Instâncias"));
     cbxInstancia->addItem(QString::fromUtf16(u"10  Instâncias"));
+    cbxInstancia->setCurrentIndex(loadedInstanceIndex_);
     cbxInstancia->setEnabled(false);
     memoInstancias = MakeMemo(InstanceWarning, instancias);
+    memoInstancias->setMaximumHeight(70);
     ins->addWidget(cbxInstancia);
     ins->addWidget(memoInstancias);
     top->addWidget(instancias);
