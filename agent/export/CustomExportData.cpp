@@ -215,6 +215,10 @@ void TdmCustomExportData::FilesRecord(const std::string& key, const std::string&
     const std::string hash = MD5StringHex(key);
     std::string parametro, comentario;
     SplitFilesNote(note, parametro, comentario);
+    // The note only describes the row: a long path is cut to the columns'
+    // widths rather than losing the row (and failing the whole task).
+    if (parametro.size() > 1024) parametro.resize(1024);
+    if (comentario.size() > 254) comentario.resize(254);
     WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
                    "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");

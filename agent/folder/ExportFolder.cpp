@@ -47,6 +47,10 @@ void OnLocalDb(std::recursive_mutex* lock, std::recursive_mutex& fallback, TKivI
     }
 }
 
+// FOLDER only describes the row (HASH is the key): a path longer than the
+// column is cut rather than failing every walk that reaches it.
+std::string ColumnText(const std::string& folder) { return folder.size() > 1024 ? folder.substr(0, 1024) : folder; }
+
 std::recursive_mutex& FallbackLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -193,7 +197,7 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         } else {
             sql.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values (:HASH, "
                        ":FOLDER, :FOLDER_INDEX, :INSTANCIA )");
-            sql.ParamByName("FOLDER").AsString(root);
+            sql.ParamByName("FOLDER").AsString(ColumnText(root));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("INSTANCIA").AsInteger(instance);
@@ -269,7 +273,7 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
             sql.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
         } else {
             sql.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
-            sql.ParamByName("FOLDER").AsString(folder);
+            sql.ParamByName("FOLDER").AsString(ColumnText(folder));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("DATA_HORA").AsString(when);
@@ -462,6 +466,13 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
                          entry.Name + " movido para: ");
             continue;
         }
+        if (capture && info.Size > MaxUploadBytes) {
+            // Never uploaded, so never filed as already sent (even when a
+            // monitored scan recorded it as too big): it waits in a folder
+            // of its own.
+            SetAside(file, entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
+            continue;
+        }
         const std::string pathHash = MD5StringHex(file.Ansi);
         const std::string contentHash = ContentFingerprint(file, true);
         bool known = (capture && contentHash != pathHash) ? FilesHasKey(contentHash)
@@ -473,13 +484,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             continue;
         }
         if (info.Size > MaxUploadBytes) {
-            if (capture) {
-                // Never uploaded, so never filed as already sent: it waits in
-                // a folder of its own.
-                SetAside(file, entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
-            } else {
-                FilesRecord(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.");
-            }
+            FilesRecord(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.");
             continue;
         }
         if (TotalBytes + info.Size > MaxUploadBytes) {

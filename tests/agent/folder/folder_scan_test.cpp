@@ -345,6 +345,30 @@ TEST_F(FolderScan, ACaptureFileOverSixtyMegabytesIsSetAsideAsTooBigNeverAsSent) 
     EXPECT_EQ(CountRows("select 1 from FILES"), 0);
 }
 
+TEST_F(FolderScan, ACaptureFileOverSixtyMegabytesRecordedByAMonitoredScanIsStillNotFiledAsSent) {
+    std::string big = Pdf("grande.pdf", "%PDF");
+    fs::resize_file(big, 70u * 1000 * 1000);
+    EXPECT_EQ(Scan(Root()), 0);   // a monitored scan records it as too big
+    ASSERT_EQ(FilesRow(Fingerprint(big)).size(), 1u);
+    EXPECT_EQ(Scan(Root(), 1, Root()), 0);
+    EXPECT_TRUE(fs::exists(Root() + "/Retorno/Acima de 60Mb/grande.pdf"));
+    EXPECT_FALSE(fs::exists(Root() + "/Retorno/" + AnsiToUtf8("Já foram enviados")));
+}
+
+TEST_F(FolderScan, ANoteLongerThanItsColumnNeverStopsTheWalk) {
+    std::string deep;
+    for (int i = 0; i < 5; ++i) deep += std::string(220, static_cast<char>('a' + i)) + "/";
+    std::string big = Pdf(deep + "grande.pdf", "%PDF");
+    fs::resize_file(big, 70u * 1000 * 1000);
+    std::string xml = Pdf(deep + "nota.xml", "<x/>");
+    Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
+    Pdf("z.pdf");
+    EXPECT_EQ(Scan(Root()), 1);
+    EXPECT_EQ(FilesRow(Fingerprint(big)).size(), 1u);
+    EXPECT_EQ(FilesRow(Fingerprint(xml)).size(), 1u);
+    EXPECT_EQ(DocumentsUploaded(), 1);
+}
+
 TEST_F(FolderScan, AConfirmedDocumentThatChangedAfterTheUploadIsNotFiled) {
     std::string a = Pdf("a.pdf", "%PDF original");
     svc.Respond([&](const TFakeRequest& r) {
