@@ -5,8 +5,14 @@
 #include "frmMonitorVTD.h"
 
 #include <QCheckBox>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include "ControleUtils.h"
 #include "KivUtils.h"
@@ -14,6 +20,8 @@
 #include "errorlog/dmErrorLog.h"
 
 namespace {
+
+int signalFd = -1;
 
 // Lets the windows repaint while the main thread waits for a child program
 // or runs a long script; user input waits, so no handler runs twice.
@@ -80,7 +88,25 @@ TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
 
 TAgentProgram::~TAgentProgram() { Shutdown(); }
 
+void TAgentProgram::CatchTerminationSignals() {
+    if (signalFd >= 0) return;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, sig);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+    signalFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
 int TAgentProgram::Run() {
+    if (signalFd >= 0) {
+        auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, Monitor.get());
+        QObject::connect(notifier, &QSocketNotifier::activated, Monitor.get(), [this] {
+            signalfd_siginfo info;
+            while (read(signalFd, &info, sizeof info) > 0) {
+            }
+            Monitor->close();
+        });
+    }
     Monitor->show();
     return QApplication::exec();
 }

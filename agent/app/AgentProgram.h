@@ -49,6 +49,11 @@ public:
 
     // Shows the main window and runs the event loop until it closes.
     int Run();
+    // SIGTERM, SIGINT and SIGHUP (a desktop logout, Ctrl+C) close the main
+    // window, so the program ends as when the user closes it: settings saved,
+    // running exports waited for. Call first thing in main, before any
+    // thread starts: the signals are blocked in every thread and read by Run.
+    static void CatchTerminationSignals();
     // The shutdown order (the destructor runs it; idempotent).
     void Shutdown();
 };

@@ -194,9 +194,11 @@ TfrmMonitorVTD::~TfrmMonitorVTD() {
 }
 
 void TfrmMonitorVTD::closeEvent(QCloseEvent* event) {
-    // The main window: closing it ends the program.
+    // The main window: closing it ends the program. exit(), not quit(): a
+    // quit asks every window to close first, and the settings window only
+    // hides, which would cancel it.
     event->accept();
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 void TfrmMonitorVTD::WMLogLine(const std::string& line) {

@@ -2,6 +2,7 @@
 #include "AgentProgram.h"
 
 int main(int argc, char** argv) {
+    TAgentProgram::CatchTerminationSignals();
     TAgentApplication app(argc, argv);
     TAgentProgram program;
     return program.Run();

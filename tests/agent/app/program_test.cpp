@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include "ControleUtils.h"
 #include <gtest/gtest.h>
@@ -222,6 +223,24 @@ TEST_F(ProgramTest, OptionsDialogAppliesAtOnceAndSavesSwitchesButNotTheInstanceC
     EXPECT_TRUE(program.Controle->ChaveAcesso.empty());
     EXPECT_TRUE(program.Main->spdChave->isEnabled());
     EXPECT_FALSE(program.Main->spdLixo->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgramTest, ClosingTheMonitorEndsTheProgramWhileTheSettingsWindowIsOpen) {
+    WriteIni("");
+    auto program = Start("vantor-agent", false);
+    ASSERT_TRUE(program->Main->isVisible());
+    bool timedOut = false;
+    QTimer::singleShot(0, program->Monitor.get(), [&] { program->Monitor->close(); });
+    QTimer::singleShot(5000, [&] { timedOut = true; QCoreApplication::exit(1); });
+    program->Monitor->show();
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
+    program->Shutdown();
+    EXPECT_EQ(Key("CHAVE_ACESSO"), "KEY123");
 }
 
 }  // namespace
