@@ -187,6 +187,12 @@ TEST(WkCheckBox, FailedWriteShowsTheRecordAgainAndPassesTheError) {
     box.click();   // a click reports the error to the user
     ASSERT_EQ(m.texts.size(), 1u);
     EXPECT_EQ(box.State(), cbUnchecked);
+
+    t.data.FieldByName("FLAGS").ReadOnly = false;
+    t.data.ReadOnly = true;   // the record cannot go into edit mode
+    EXPECT_THROW(box.Toggle(), EDatabaseError);
+    EXPECT_EQ(box.State(), cbUnchecked);
+    EXPECT_EQ(t.Value(), "F");
 }
 
 TEST(WkCheckBox, BoundToAnInactiveLinkIgnoresSetChecked) {
