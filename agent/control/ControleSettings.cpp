@@ -1,3 +1,4 @@
+#include "KivText.h"
 #include "control/ControleSettings.h"
 
 #include "ControleUtils.h"
@@ -34,7 +35,8 @@ void TdmControleSettings::LoadFolderSettings() {
 
 bool TdmControleSettings::SetCaptureFolder(const std::string& folder) {
     std::error_code ec;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return false;
+    // The setting is Windows-1252; the file system's name is its UTF-8 form.
+    if (folder.empty() || !std::filesystem::is_directory(AnsiToUtf8(folder), ec)) return false;
     PastaCaptura = folder;
     return true;
 }

@@ -25,9 +25,10 @@
 
 namespace {
 
+// Folder settings are Windows-1252 texts; the file system's name is UTF-8.
 bool FolderExists(const std::string& folder) {
     std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+    return !folder.empty() && std::filesystem::is_directory(AnsiToUtf8(folder), ec);
 }
 
 // The clock as "hhnn", compared as text.
@@ -156,7 +157,7 @@ bool TdmControle::SetCaptureFolder(const std::string& folder) {
         }
         QStringList dirs = folderMonitor_->directories();
         if (!dirs.isEmpty()) folderMonitor_->removePaths(dirs);
-        folderMonitor_->addPath(QFile::decodeName(QByteArray::fromStdString(folder)));
+        folderMonitor_->addPath(QFile::decodeName(QByteArray::fromStdString(AnsiToUtf8(folder))));
     }
     IniciarLeituraPastaCapturaInstantanea();
     return true;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "KivText.h"
 #include "KivTypes.h"
 
 using namespace scheduler_test;
@@ -395,4 +396,24 @@ TEST_F(SchedulerTest, ShutdownWithoutRunningModulesDoesNotWait) {
     ctl->Shutdown();
     EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(ctl->Log, nullptr);
+}
+
+// Folder settings are Windows-1252 texts; on disk the name is UTF-8. An
+// accented capture folder is found, watched and scanned under its setting.
+TEST_F(SchedulerTest, AccentedCaptureFolderIsFoundAndWatched) {
+    const std::string c = programFolder.Path() + "Declarações";   // Windows-1252 bytes
+    const std::string onDisk = AnsiToUtf8(c);
+    std::filesystem::create_directories(onDisk);
+    ASSERT_TRUE(ctl->SetCaptureFolder(c));
+    EXPECT_EQ(ctl->PastaCaptura, c);
+    EXPECT_EQ(ctl->WatchedFolder(), onDisk);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0]->Folder, c);
+    launched[0]->Status.Finished = true;
+    std::ofstream(onDisk + "/recibo.pdf") << "%PDF";
+    for (int i = 0; i < 1000 && launched.size() < 2; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(launched.size(), 2u);
 }
