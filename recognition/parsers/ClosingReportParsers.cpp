@@ -15,6 +15,7 @@
 #include "parsers/DeclarationSteps.h"
 #include "parsers/FederalParsers.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "stamps/ReceiptStamps.h"
 
 namespace {
@@ -28,11 +29,10 @@ const char* const StampDateMinutePattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
-std::string Group(const std::string& pattern, const std::string& text, int group) {
-    return RegexGroup(pattern, text, 0, group);
-}
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::Group;
+
 std::string RepairedDigits(const std::string& s) { return OnlyDigits(Repaired(s)); }
 
 std::string PaddedTo(const std::string& s, size_t width) {

@@ -6,6 +6,7 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 #include "ground/RecognitionTypes.h"
+#include "parsers/ParserHelpers.h"
 #include "stamps/ReceiptStamps.h"
 
 const char* const IeSaoPauloPattern =
@@ -13,7 +14,7 @@ const char* const IeSaoPauloPattern =
 const char* const MonthYearPattern = "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})";
 
 namespace {
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
+using declhelp::Repaired;
 }  // namespace
 
 std::string AnchoredDateTime(std::string_view k1, std::string_view k2) {

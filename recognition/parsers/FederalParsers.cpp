@@ -11,7 +11,9 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 #include "pagetext/PageText.h"
+#include "parsers/GuideNotation.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "pdf/WkPdfDocument.h"
 #include "stamps/ReceiptStamps.h"
 
@@ -28,30 +30,15 @@ const char* const StampTimeHm = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2
 // Digits with their look-alikes, letters T, i and I included.
 const char* const WideDigit = "0-9oO°l|TiI";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
-std::string Group(const std::string& pattern, const std::string& text, int group) {
-    return RegexGroup(pattern, text, 0, group);
-}
-
-std::string SpacesRemoved(std::string s) {
-    std::erase(s, ' ');
-    return s;
-}
-
-TDateTime DateOrZero(int year, int month, int day) {
-    TDateTime d = 0;
-    return TryEncodeDate(year, month, day, d) ? d : 0;
-}
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::Group;
+using declhelp::SpacesRemoved;
+using guide::DateOrZero;
 
 // dd?mm?yyyy read by positions; 0 when it is no date.
 TDateTime DateByPositions(const std::string& s) {
     return DateOrZero(StrToIntDef(Copy(s, 7, 4), 0), StrToIntDef(Copy(s, 4, 2), 0), StrToIntDef(Copy(s, 1, 2), 0));
-}
-
-TDateTime MonthEnd(int year, int month) {
-    const TDateTime first = DateOrZero(year, month, 1);
-    return first == 0 ? 0 : LastDayOfMonth(first);
 }
 
 TDateTime YearEnd(const std::string& year) { return DateOrZero(StrToIntDef(year, 0), 12, 31); }

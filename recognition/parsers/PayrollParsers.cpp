@@ -15,6 +15,7 @@
 #include "ground/OcrPatterns.h"
 #include "parsers/DeclarationSteps.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "stamps/ReceiptStamps.h"
 
 namespace {
@@ -25,13 +26,11 @@ const char* const StampTimeHm = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2
 // yyyy?mm?dd, as the XML returns write their processing dates.
 const char* const IsoDate = "[0-9oO°l|]{4}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
-std::string DigitsOf(const std::string& s) { return OnlyDigits(Repaired(s)); }
-std::string Group(const std::string& pattern, const std::string& text, int group, int occurrence = 0) {
-    return RegexGroup(pattern, text, occurrence, group);
-}
-int ValueOf(const std::string& s) { return StrToIntDef(s, 0); }
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::DigitsOf;
+using declhelp::Group;
+using declhelp::ValueOf;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);

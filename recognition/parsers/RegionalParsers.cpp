@@ -11,28 +11,25 @@
 #include "ground/OcrPatterns.h"
 #include "parsers/DeclarationSteps.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "stamps/ReceiptStamps.h"
 
 namespace {
 
 const char* const Digit = "[0-9oO°l|]";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
-std::string DigitsOf(const std::string& s) { return OnlyDigits(Repaired(s)); }
-std::string Group(const std::string& pattern, const std::string& text, int group) {
-    return RegexGroup(pattern, text, 0, group);
-}
-int ValueOf(const std::string& s) { return StrToIntDef(s, 0); }
-bool Contains(const std::string& text, const char* tag) { return text.find(tag) != std::string::npos; }
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::DigitsOf;
+using declhelp::Group;
+using declhelp::MonthEndOfMmYyyy;
+using declhelp::Contains;
+using declhelp::ValueOf;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
     guia.TipoGuia = kind;
 }
-
-// mmyyyy digits as the month's last day (0 when that month does not exist).
-TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueOf(Copy(s, 3, 4)), ValueOf(Copy(s, 1, 2))); }
 
 // mmyyyy digits as the month's last day, only for the years 2021 to 2100:
 // an older or garbled year gives 0.

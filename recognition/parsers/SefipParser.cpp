@@ -13,6 +13,7 @@
 #include "ground/OcrPatterns.h"
 #include "parsers/DeclarationSteps.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "regex/WkRegExpr.h"
 #include "stamps/ReceiptStamps.h"
 
@@ -26,12 +27,11 @@ const std::string SefipCodeClassSlash = "['0-9a-zA-ZÀ-ú|\\-=_><l:›‹¡×?¢
 const char* const Digitish = "[0-9oO°l|]";
 const char* const FullDate = "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1}))([0-9oO°l|]{4})";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(std::string_view s) { return OcrLettersToDigits(s, false); }
-std::string DigitsOf(std::string_view s) { return OnlyDigits(Repaired(s)); }
-std::string Group(const std::string& pattern, const std::string& text, int group, int occurrence = 0) {
-    return RegexGroup(pattern, text, occurrence, group);
-}
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::DigitsOf;
+using declhelp::Group;
+
 void RemoveBlanks(std::string& s) { std::erase(s, ' '); }
 
 // A text matched literally by a pattern.

@@ -12,6 +12,7 @@
 #include "ground/OcrPatterns.h"
 #include "parsers/DeclarationSteps.h"
 #include "parsers/ParseRoutines.h"
+#include "parsers/ParserHelpers.h"
 #include "stamps/ReceiptStamps.h"
 
 namespace {
@@ -21,22 +22,14 @@ const char* const MonthLetters = "[jJaAáÁâÂãÃnNFfeEéÉêÊvVMmrRtTbBiIí�
 const char* const StampTime = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}";
 const char* const StampDate = "[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4}";
 
-std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
-std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
-std::string DigitsOf(const std::string& s) { return OnlyDigits(Repaired(s)); }
-std::string Group(const std::string& pattern, const std::string& text, int group, int occurrence = 0) {
-    return RegexGroup(pattern, text, occurrence, group);
-}
-int ValueOf(const std::string& s) { return StrToIntDef(s, 0); }
-bool Contains(const std::string& text, const char* tag) { return text.find(tag) != std::string::npos; }
-
-std::string SpacesRemoved(std::string s) {
-    std::erase(s, ' ');
-    return s;
-}
-
-// mmyyyy digits as the month's last day.
-TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueOf(Copy(s, 3, 4)), ValueOf(Copy(s, 1, 2))); }
+using declhelp::Ocr;
+using declhelp::Repaired;
+using declhelp::DigitsOf;
+using declhelp::Group;
+using declhelp::MonthEndOfMmYyyy;
+using declhelp::SpacesRemoved;
+using declhelp::Contains;
+using declhelp::ValueOf;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);

@@ -1,0 +1,38 @@
+#pragma once
+// Small text helpers shared by the declaration parse routines (federal,
+// state, payroll, regional, closing report, SEFIP). A routine file brings
+// them into its own anonymous namespace with using-declarations, so they
+// hide any same-named helper of another area.
+#include <string>
+#include <string_view>
+
+#include "KivDate.h"
+#include "KivText.h"
+#include "KivUtils.h"
+#include "ground/FieldPrimitives.h"
+#include "ground/OcrPatterns.h"
+#include "parsers/DeclarationSteps.h"
+
+namespace declhelp {
+
+// The OCR-tolerant pattern of a literal (no wildcard position, no variants).
+inline std::string Ocr(std::string_view w) { return BuildOcrRegex(w, 0, false); }
+// Look-alike letters turned into digits, letters not kept.
+inline std::string Repaired(std::string_view s) { return OcrLettersToDigits(s, false); }
+// The digits of s after look-alike repair.
+inline std::string DigitsOf(std::string_view s) { return OnlyDigits(Repaired(s)); }
+// Group `group` of the match number `occurrence` (RegexGroup's counting).
+inline std::string Group(const std::string& pattern, const std::string& text, int group, int occurrence = 0) {
+    return RegexGroup(pattern, text, occurrence, group);
+}
+// s read as an integer, 0 when it is not one.
+inline int ValueOf(const std::string& s) { return StrToIntDef(s, 0); }
+inline bool Contains(const std::string& text, const char* tag) { return text.find(tag) != std::string::npos; }
+inline std::string SpacesRemoved(std::string s) {
+    std::erase(s, ' ');
+    return s;
+}
+// mmyyyy digits as the month's last day (0 when that month does not exist).
+inline TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueOf(Copy(s, 3, 4)), ValueOf(Copy(s, 1, 2))); }
+
+}  // namespace declhelp
