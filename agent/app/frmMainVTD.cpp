@@ -2,7 +2,7 @@
 
 #include "AgentDialogs.h"
 #include "AgentQt.h"
-#include "DataSetModel.h"
+#include "grid/WkDataSetModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,7 +193,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     FOLDERS.FieldByName("SUBFOLDER").OnGetText = [](TField& field, std::string& text, bool) {
         text = field.IsNull() ? "" : field.AsBoolean() ? "Sim" : "Não";
     };
-    foldersModel_ = std::make_unique<TDataSetModel>(&FOLDERS);
+    foldersModel_ = std::make_unique<TWkDataSetModel>(&FOLDERS);
     gridFolders->setModel(foldersModel_.get());
     gridFolders->setColumnWidth(0, 220);
 

@@ -29,7 +29,7 @@ class QTimer;
 class QToolButton;
 class TIniFile;
 class TdmControle;
-class TDataSetModel;
+class TWkDataSetModel;
 class IAgentDialogs;
 
 struct TMainWindowOptions {
@@ -130,7 +130,7 @@ private:
     TdmControle& controle_;
     std::shared_ptr<IAgentDialogs> dialogs_;
     TMainWindowOptions options_;
-    std::unique_ptr<TDataSetModel> foldersModel_;
+    std::unique_ptr<TWkDataSetModel> foldersModel_;
     bool closing_ = false;
     bool debug_ = false;
     bool created_ = false;

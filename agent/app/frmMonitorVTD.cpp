@@ -2,7 +2,7 @@
 
 #include "AgentDialogs.h"
 #include "AgentQt.h"
-#include "DataSetModel.h"
+#include "grid/WkDataSetModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,8 +143,8 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     FOLDERS.SetDatabase(&KivDatabase);
     FOLDERS.SetTransaction(&KivIBTransaction);
     FOLDERS.SetSelectSQL("select * from FOLDERS_READ_INDEX\n\norder by ID desc");
-    filesModel_ = std::make_unique<TDataSetModel>(&FILES);
-    foldersModel_ = std::make_unique<TDataSetModel>(&FOLDERS);
+    filesModel_ = std::make_unique<TWkDataSetModel>(&FILES);
+    foldersModel_ = std::make_unique<TWkDataSetModel>(&FOLDERS);
     gridFiles->setModel(filesModel_.get());
     gridFolders->setModel(foldersModel_.get());
 

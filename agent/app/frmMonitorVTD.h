@@ -22,7 +22,7 @@ class QTabWidget;
 class QTableView;
 class TWkMemo;
 class TdmControle;
-class TDataSetModel;
+class TWkDataSetModel;
 class IAgentDialogs;
 class ILogMonitorSink;
 class IDocumentRecogniser;
@@ -97,6 +97,6 @@ private:
     TdmControle& controle_;
     std::shared_ptr<IAgentDialogs> dialogs_;
     std::shared_ptr<TSink> sink_;
-    std::unique_ptr<TDataSetModel> filesModel_;
-    std::unique_ptr<TDataSetModel> foldersModel_;
+    std::unique_ptr<TWkDataSetModel> filesModel_;
+    std::unique_ptr<TWkDataSetModel> foldersModel_;
 };

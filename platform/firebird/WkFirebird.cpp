@@ -425,14 +425,20 @@ void TFbTransaction::CloseCursors() {
     }
 }
 
-void TFbTransaction::Commit() {
-    if (!InTransaction()) throw EFbError("Transaction is not active");
+// Ending the transaction ends its statements' cursors first; a statement
+// that cannot be closed is left to the server.
+void TFbTransaction::CloseStatements() {
     for (auto* s : statements_) {
         try {
             s->Close();
         } catch (...) {
         }
     }
+}
+
+void TFbTransaction::Commit() {
+    if (!InTransaction()) throw EFbError("Transaction is not active");
+    CloseStatements();
     ISC_STATUS_ARRAY st;
     isc_commit_transaction(st, &handle_);
     Check(st);
@@ -449,12 +455,7 @@ void TFbTransaction::CommitRetaining() {
 
 void TFbTransaction::Rollback() {
     if (!InTransaction()) throw EFbError("Transaction is not active");
-    for (auto* s : statements_) {
-        try {
-            s->Close();
-        } catch (...) {
-        }
-    }
+    CloseStatements();
     ISC_STATUS_ARRAY st;
     isc_rollback_transaction(st, &handle_);
     if (st[0] == 1 && st[1]) {

@@ -207,6 +207,7 @@ public:
 private:
     std::string BuildTpb() const;
     void CloseCursors();
+    void CloseStatements();
     friend class TFbDatabase;
     TFbDatabase* db_ = nullptr;
     unsigned int handle_ = 0;
