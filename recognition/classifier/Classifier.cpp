@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string UpperExtension(const std::string& fileName) {
-    const size_t slash = fileName.find_last_of("/\\");
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return AnsiUpperCase(fileName.substr(dot));
-}
-
 std::string JoinPattern(const std::vector<TPatternPiece>& pieces) {
     std::string p;
     for (const TPatternPiece& piece : pieces) p += piece.Ocr ? BuildOcrRegex(piece.Text, 0, false) : piece.Text;

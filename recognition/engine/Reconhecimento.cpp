@@ -7,17 +7,6 @@
 #include "KivText.h"
 #include "custom/CustomKind.h"
 
-namespace {
-
-std::string UpperExtension(const std::string& fileName) {
-    const size_t slash = fileName.find_last_of("/\\");
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return AnsiUpperCase(fileName.substr(dot));
-}
-
-}  // namespace
-
 TReconhecimento::TReconhecimento(std::string fileName) : TDocumentText(std::move(fileName)) {
     ClearGuia(Guia);
     ClearRuleDeclaration(MatchedRule);
@@ -151,4 +140,11 @@ TGuia TReconhecimento::Analyse() {
         }
     }
     return r;
+}
+
+std::string UpperExtension(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of("/\\");
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return AnsiUpperCase(fileName.substr(dot));
 }

@@ -16,6 +16,9 @@
 #include "ground/RecognitionTypes.h"
 #include "pagetext/DocumentText.h"
 
+// The file name's extension with its dot, upper-cased (".PDF"); empty when none.
+std::string UpperExtension(const std::string& fileName);
+
 class TReconhecimento;
 
 // Families to recognise, one bit each; a set is one byte.
