@@ -373,19 +373,24 @@ void TDataSet::SetRecNo(int recNo) {
     MoveBy(recNo - 1 - cur_);
 }
 
-bool TDataSet::Locate(std::string_view keyFields, const std::vector<TFbVariant>& keyValues, unsigned options) {
-    CheckActive();
-    CheckBrowseMode();
-    std::vector<TField*> keys;
-    std::string names(keyFields);
+std::vector<TField*> TDataSet::FieldsByNames(std::string_view fieldNames) {
+    std::vector<TField*> fields;
+    const std::string names(fieldNames);
     size_t start = 0;
     while (start <= names.size()) {
         size_t end = names.find(';', start);
         if (end == std::string::npos) end = names.size();
         const std::string n = Trim(names.substr(start, end - start));
-        if (!n.empty()) keys.push_back(&FieldByName(n));
+        if (!n.empty()) fields.push_back(&FieldByName(n));
         start = end + 1;
     }
+    return fields;
+}
+
+bool TDataSet::Locate(std::string_view keyFields, const std::vector<TFbVariant>& keyValues, unsigned options) {
+    CheckActive();
+    CheckBrowseMode();
+    const std::vector<TField*> keys = FieldsByNames(keyFields);
     if (keys.empty() || keys.size() != keyValues.size()) throw EDatabaseError("Locate: key fields and values differ");
     for (int row = 0; row < RecordCount(); ++row) {
         bool all = true;

@@ -149,6 +149,8 @@ public:
     int RecordCount() const { return static_cast<int>(records_.size()); }
     int RecNo() const { return cur_ + 1; }   // 1-based; 0 when empty
     void SetRecNo(int recNo);
+    // The fields named in a ";"-separated list, in order (FieldByName for each).
+    std::vector<TField*> FieldsByNames(std::string_view fieldNames);
     bool Locate(std::string_view keyFields, const std::vector<TFbVariant>& keyValues, unsigned options = loNone);
     bool Locate(std::string_view keyField, std::string_view value, unsigned options = loNone);
 

@@ -14,16 +14,7 @@ void TMemoryData::EmptyTable() {
 void TMemoryData::SortOnFields(std::string_view fieldNames, bool caseInsensitive, bool descending) {
     if (!Active()) throw EDatabaseError(Name + ": Cannot perform this operation on a closed dataset");
     CheckBrowseMode();
-    std::vector<TField*> keys;
-    const std::string names(fieldNames);
-    size_t start = 0;
-    while (start <= names.size()) {
-        size_t end = names.find(';', start);
-        if (end == std::string::npos) end = names.size();
-        const std::string n = Trim(names.substr(start, end - start));
-        if (!n.empty()) keys.push_back(&FieldByName(n));
-        start = end + 1;
-    }
+    const std::vector<TField*> keys = FieldsByNames(fieldNames);
     if (keys.empty()) return;
     const TBookmark current = GetBookmark();
     auto compare = [&](const TRecord& a, const TRecord& b) {
