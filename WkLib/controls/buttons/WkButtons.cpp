@@ -574,7 +574,7 @@ TWkSpeedButton::TWkSpeedButton(QWidget* parent) : TWkCommonControl<QAbstractButt
 
 TWkSpeedButton::~TWkSpeedButton() {
     UnregisterHotKey();
-    DropCompanion();
+    companion_.Drop();
 }
 
 void TWkSpeedButton::SetFontColor(TColor v) {
@@ -593,31 +593,18 @@ void TWkSpeedButton::SetWkIcon(TKivIconColor v) {
     SetFontColor(kFontColors[v]);
 }
 
-void TWkSpeedButton::DropCompanion() {
-    if (companionGone_) QObject::disconnect(companionGone_);
-    if (companionProps_ && listener_) RemoveWindowListener(companionProps_, listener_);
-    listener_ = nullptr;
-    companionProps_ = nullptr;
-}
-
 void TWkSpeedButton::SetFocusControl(QWidget* control) {
-    QWidget* old = focusControl_;
+    QWidget* old = FocusControl();
     if (old && old != control) {
         if (auto* edit = dynamic_cast<TWkSpockCustom*>(old); edit && edit->WkSpeedButton() == this)
             edit->SetWkSpeedButton(nullptr);
     }
-    DropCompanion();
+    companion_.Drop();
     UnregisterHotKey();
-    focusControl_ = control;
+    companion_.Follow(
+        this, control, [this](QWidget* c, QEvent* e) { return CompanionEvent(c, e); },
+        [this] { companion_.Drop(); });
     if (!control) return;
-    companionProps_ = FindCommonProperties(control);
-    if (companionProps_)
-        listener_ = AddWindowListener(companionProps_, [this](QWidget* c, QEvent* e) { return CompanionEvent(c, e); });
-    companionGone_ = connect(control, &QObject::destroyed, this, [this] {
-        listener_ = nullptr;
-        focusControl_ = nullptr;
-        DropCompanion();
-    });
     RegisterHotKey();
     QFont f = font();
     f.setFamily(control->font().family());
@@ -654,15 +641,15 @@ void TWkSpeedButton::SetShortCut(TShortCut v) {
 
 void TWkSpeedButton::RegisterHotKey() {
     UnregisterHotKey();
-    if (shortCut_ == 0 || !focusControl_) return;
+    if (shortCut_ == 0 || !FocusControl()) return;
     const QKeySequence seq = HotKeySequence(ShortCutHotKey(shortCut_));
     if (seq.isEmpty()) return;   // a key that cannot be registered is ignored
     // The nearest Qt form of a system-wide hot key: a shortcut for the whole
     // application, living on the companion.
-    hotKey_ = new QShortcut(seq, focusControl_, nullptr, nullptr, Qt::ApplicationShortcut);
+    hotKey_ = new QShortcut(seq, FocusControl(), nullptr, nullptr, Qt::ApplicationShortcut);
     connect(hotKey_, &QShortcut::activated, this, [this] {
         try {
-            QWidget* c = focusControl_;
+            QWidget* c = FocusControl();
             if (c && c->isEnabled() && c->isVisible() && c->focusPolicy() != Qt::NoFocus) c->setFocus(Qt::ShortcutFocusReason);
         } catch (...) {
         }
@@ -676,7 +663,7 @@ void TWkSpeedButton::UnregisterHotKey() {
 
 void TWkSpeedButton::Clicked() {
     if (OnClick) OnClick(*this);
-    if (focusControl_) SendWkMessage(focusControl_, WM_WK_DROPDOWN, 0, 0);
+    if (FocusControl()) SendWkMessage(FocusControl(), WM_WK_DROPDOWN, 0, 0);
 }
 
 void TWkSpeedButton::enterEvent(QEnterEvent* e) {

@@ -27,6 +27,7 @@
 
 #include "KivTypes.h"
 #include "common/WkCommon.h"
+#include "common/WkCompanionLink.h"
 #include "spock/WkSpock.h"
 
 #include <QShortcut>
@@ -215,7 +216,7 @@ public:
     void SetWkIcon(TKivIconColor v);
     const std::string& GlyphResourceName() const { return resourceName_; }   // the last one loaded
 
-    QWidget* FocusControl() const { return focusControl_; }
+    QWidget* FocusControl() const { return companion_.Control(); }
     void SetFocusControl(QWidget* control) override;
 
     TShortCut ShortCut() const { return shortCut_; }
@@ -244,17 +245,13 @@ protected:
 
 private:
     bool CompanionEvent(QWidget* control, QEvent* event);
-    void DropCompanion();
     void RegisterHotKey();
     void UnregisterHotKey();
     void Clicked();
 
     TKivIconColor wkIcon_ = bcCustom;
     std::string resourceName_;
-    QPointer<QWidget> focusControl_;
-    QPointer<TCommonProperties> companionProps_;
-    TListenerHandle listener_ = nullptr;
-    QMetaObject::Connection companionGone_;
+    TWkCompanionLink companion_;
     TShortCut shortCut_ = 0;
     QPointer<QShortcut> hotKey_;
     bool flat_ = false;

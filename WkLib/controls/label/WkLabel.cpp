@@ -26,12 +26,6 @@ void FollowControl(QWidget* companion, const QMoveEvent* controlMove) {
 }
 
 namespace {
-void SetPaletteRole(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-    QPalette pal = w->palette();
-    pal.setColor(role, c);
-    w->setPalette(pal);
-}
-
 // The screen rectangle a window at p should stay inside.
 QRect ScreenRectAt(const QPoint& p) {
     QScreen* s = QGuiApplication::screenAt(p);
@@ -71,103 +65,94 @@ void TZoomOptions::SetEnabled(bool v) {
     if (v && label_) label_->locateEnabled_ = false;
 }
 
-// ---------------------------------------------------------------- TWkLabel
+// ---------------------------------------------------------------- companion label
 
-TWkLabel::TWkLabel(QWidget* parent) : QLabel(parent), link_(this) {
+TWkCompanionLabel::TWkCompanionLabel(QWidget* parent) : QLabel(parent), link_(this) {
     props_ = std::make_unique<TCommonProperties>(this);
-    SetTransparent(true);
     link_.OnDataChange = [this](TWkFieldDataLink&) { DataChange(); };
     link_.OnActiveChange = [this](TWkFieldDataLink&) { ActiveChange(); };
 }
 
-TWkLabel::~TWkLabel() {
-    if (zoom_) delete zoom_.data();
+TWkCompanionLabel::~TWkCompanionLabel() {
     DropCompanion();
     link_.OnDataChange = link_.OnActiveChange = nullptr;
     link_.SetDataSource(nullptr);
     props_.reset();
 }
 
-void TWkLabel::SetDataField(const std::string& v) {
+void TWkCompanionLabel::SetDataField(const std::string& v) {
     link_.SetFieldName(AnsiUpperCase(v));
     DataChange();
 }
 
-void TWkLabel::SetDataSource(TDataSource* ds) {
+void TWkCompanionLabel::SetDataSource(TDataSource* ds) {
     link_.SetDataSource(ds);
     DataChange();
+}
+
+void TWkCompanionLabel::DataChange() {
+    if (!DataSource()) return;
+    TField* f = link_.Field();
+    setText(f ? QtStr(f->DisplayText()) : QString());
+}
+
+void TWkCompanionLabel::ActiveChange() {
+    DataChange();
+    update();
+}
+
+void TWkCompanionLabel::SetColor(TColor v) { SetPaletteRole(this, QPalette::Window, ColorToQColor(v)); }
+void TWkCompanionLabel::SetFontColor(TColor v) { SetPaletteRole(this, QPalette::WindowText, ColorToQColor(v)); }
+
+void TWkCompanionLabel::DropCompanion() {
+    companion_.Drop();
+    colors_.Restore(this);
+}
+
+void TWkCompanionLabel::FollowCompanion(QWidget* control, std::function<void()> onGone) {
+    DropCompanion();
+    companion_.Follow(
+        this, control, [this](QWidget* c, QEvent* e) { return CompanionEvent(c, e); },
+        [this, onGone = std::move(onGone)] {
+            if (onGone) onGone();
+            DropCompanion();
+        });
+}
+
+void TWkCompanionLabel::ShowFocusColors(const TColor* focusColor, TColor focusFontColor) {
+    colors_.Save(this);
+    if (focusColor) SetColor(*focusColor);
+    SetFontColor(focusFontColor);
+}
+
+// ---------------------------------------------------------------- TWkLabel
+
+TWkLabel::TWkLabel(QWidget* parent) : TWkCompanionLabel(parent) { SetTransparent(true); }
+
+TWkLabel::~TWkLabel() {
+    if (zoom_) delete zoom_.data();
+    DropCompanion();
 }
 
 void TWkLabel::SetCaption(const std::string& v) {
     if (!DataSource()) setText(QtStr(v));
 }
 
-void TWkLabel::DataChange() {
-    if (!DataSource()) return;
-    TField* f = link_.Field();
-    setText(f ? QtStr(f->DisplayText()) : QString());
-}
-
-void TWkLabel::ActiveChange() {
-    DataChange();
-    update();
-}
-
-void TWkLabel::SetColor(TColor v) { SetPaletteRole(this, QPalette::Window, ColorToQColor(v)); }
-void TWkLabel::SetFontColor(TColor v) { SetPaletteRole(this, QPalette::WindowText, ColorToQColor(v)); }
-
-void TWkLabel::DropCompanion() {
-    if (companionGone_) QObject::disconnect(companionGone_);
-    if (companionProps_ && listener_) RemoveWindowListener(companionProps_, listener_);
-    listener_ = nullptr;
-    companionProps_ = nullptr;
-    if (colorsSaved_) {
-        SetPaletteRole(this, QPalette::Window, savedColor_);
-        SetPaletteRole(this, QPalette::WindowText, savedFontColor_);
-        colorsSaved_ = false;
-    }
-}
-
 void TWkLabel::SetFocusControl(QWidget* control) {
-    QWidget* old = focusControl_;
+    QWidget* old = FocusControl();
     if (old && old != control) {
         if (auto* edit = dynamic_cast<TWkSpockCustom*>(old); edit && edit->WkLabel() == this) edit->SetWkLabel(nullptr);
     }
-    DropCompanion();
-    focusControl_ = control;
     auto* edit = dynamic_cast<TWkSpockCustom*>(control);
     boundCompanion_ = edit && !edit->DataField().empty();
-    if (control) {
-        companionProps_ = FindCommonProperties(control);
-        if (companionProps_)
-            listener_ = AddWindowListener(companionProps_, [this](QWidget* c, QEvent* e) { return CompanionEvent(c, e); });
-        companionGone_ = connect(control, &QObject::destroyed, this, [this] {
-            listener_ = nullptr;   // its properties went with it
-            focusControl_ = nullptr;
-            boundCompanion_ = false;
-            DropCompanion();
-        });
-    }
+    FollowCompanion(control, [this] { boundCompanion_ = false; });
     setBuddy(control);
 }
 
 bool TWkLabel::CompanionEvent(QWidget*, QEvent* e) {
     switch (e->type()) {
-    case QEvent::FocusIn:
-        if (!colorsSaved_) {
-            savedColor_ = palette().color(QPalette::Window);
-            savedFontColor_ = palette().color(QPalette::WindowText);
-            colorsSaved_ = true;
-        }
-        SetFontColor(focusFontColor_);
-        break;
-    case QEvent::FocusOut:
-        if (colorsSaved_) {
-            SetPaletteRole(this, QPalette::Window, savedColor_);
-            SetPaletteRole(this, QPalette::WindowText, savedFontColor_);
-            colorsSaved_ = false;
-        }
-        break;
+    case QEvent::FocusIn: ShowFocusColors(nullptr, focusFontColor_); break;
+    case QEvent::FocusOut: HideFocusColors(); break;
     case QEvent::Move: FollowControl(this, static_cast<QMoveEvent*>(e)); break;
     default: break;
     }
@@ -191,7 +176,7 @@ bool TWkLabel::CanZoom() const {
 }
 
 bool TWkLabel::CanLocate() const {
-    auto* edit = dynamic_cast<TWkSpockCustom*>(focusControl_.data());
+    auto* edit = dynamic_cast<TWkSpockCustom*>(FocusControl());
     if (!edit || !edit->DataSource() || !edit->DataSource()->DataSet() || edit->DataField().empty()) return false;
     const TDataSetState st = edit->DataSource()->DataSet()->State();
     return st != dsEdit && st != dsInsert && locateEnabled_ && boundCompanion_;
@@ -318,7 +303,7 @@ private:
 }  // namespace
 
 void TWkLabel::ShowLocateDialog() {
-    auto* companion = dynamic_cast<TWkSpockCustom*>(focusControl_.data());
+    auto* companion = dynamic_cast<TWkSpockCustom*>(FocusControl());
     if (!companion) return;
     auto* dialog = new QDialog(this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     std::unique_ptr<QDialog> owner(dialog);
@@ -361,7 +346,7 @@ bool TWkLabel::LocateEditKeyDown(QDialog* dialog, QKeyEvent* key) {
         return true;
     }
     if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-    auto* companion = dynamic_cast<TWkSpockCustom*>(focusControl_.data());
+    auto* companion = dynamic_cast<TWkSpockCustom*>(FocusControl());
     auto* edit = dialog->findChild<TWkSpockCustom*>(kLocateEditName);
     if (!companion || !edit) return true;
     TDataSet* ds = companion->DataSource() ? companion->DataSource()->DataSet() : nullptr;
@@ -380,95 +365,27 @@ bool TWkLabel::LocateEditKeyDown(QDialog* dialog, QKeyEvent* key) {
 
 // ---------------------------------------------------------------- TWkPanel
 
-TWkPanel::TWkPanel(QWidget* parent) : QLabel(parent), link_(this) {
-    props_ = std::make_unique<TCommonProperties>(this);
+TWkPanel::TWkPanel(QWidget* parent) : TWkCompanionLabel(parent) {
     setAutoFillBackground(true);
     setAlignment(Qt::AlignCenter);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    link_.OnDataChange = [this](TWkFieldDataLink&) { DataChange(); };
-    link_.OnActiveChange = [this](TWkFieldDataLink&) { ActiveChange(); };
 }
 
-TWkPanel::~TWkPanel() {
-    DropCompanion();
-    link_.OnDataChange = link_.OnActiveChange = nullptr;
-    link_.SetDataSource(nullptr);
-    props_.reset();
-}
-
-void TWkPanel::SetDataField(const std::string& v) {
-    link_.SetFieldName(AnsiUpperCase(v));
-    DataChange();
-}
-
-void TWkPanel::SetDataSource(TDataSource* ds) {
-    link_.SetDataSource(ds);
-    DataChange();
-}
-
-void TWkPanel::DataChange() {
-    if (!DataSource()) return;
-    TField* f = link_.Field();
-    setText(f ? QtStr(f->DisplayText()) : QString());
-}
-
-void TWkPanel::ActiveChange() {
-    DataChange();
-    update();
-}
-
-void TWkPanel::SetColor(TColor v) { SetPaletteRole(this, QPalette::Window, ColorToQColor(v)); }
-void TWkPanel::SetFontColor(TColor v) { SetPaletteRole(this, QPalette::WindowText, ColorToQColor(v)); }
-
-void TWkPanel::DropCompanion() {
-    if (companionGone_) QObject::disconnect(companionGone_);
-    if (companionProps_ && listener_) RemoveWindowListener(companionProps_, listener_);
-    listener_ = nullptr;
-    companionProps_ = nullptr;
-    if (colorsSaved_) {
-        SetPaletteRole(this, QPalette::Window, savedColor_);
-        SetPaletteRole(this, QPalette::WindowText, savedFontColor_);
-        colorsSaved_ = false;
-    }
-}
+TWkPanel::~TWkPanel() { DropCompanion(); }
 
 void TWkPanel::SetFocusControl(QWidget* control) {
-    QWidget* old = focusControl_;
+    QWidget* old = FocusControl();
     if (old && old != control) {
         if (auto* edit = dynamic_cast<TWkSpockCustom*>(old); edit && edit->WkPanel() == this) edit->SetWkPanel(nullptr);
     }
-    DropCompanion();
-    focusControl_ = control;
-    if (!control) return;
-    companionProps_ = FindCommonProperties(control);
-    if (companionProps_)
-        listener_ = AddWindowListener(companionProps_, [this](QWidget* c, QEvent* e) { return CompanionEvent(c, e); });
-    companionGone_ = connect(control, &QObject::destroyed, this, [this] {
-        listener_ = nullptr;
-        focusControl_ = nullptr;
-        DropCompanion();
-    });
+    FollowCompanion(control);
 }
 
 bool TWkPanel::CompanionEvent(QWidget* control, QEvent* e) {
     switch (e->type()) {
     case QEvent::EnabledChange: setEnabled(control->isEnabled()); break;
-    case QEvent::FocusIn:
-        if (!colorsSaved_) {
-            savedColor_ = palette().color(QPalette::Window);
-            savedFontColor_ = palette().color(QPalette::WindowText);
-            colorsSaved_ = true;
-        }
-        SetColor(FocusColor);
-        SetFontColor(FocusFontColor);
-        break;
-    case QEvent::FocusOut:
-        if (colorsSaved_) {
-            SetPaletteRole(this, QPalette::Window, savedColor_);
-            SetPaletteRole(this, QPalette::WindowText, savedFontColor_);
-            colorsSaved_ = false;
-        }
-        break;
+    case QEvent::FocusIn: ShowFocusColors(&FocusColor, FocusFontColor); break;
+    case QEvent::FocusOut: HideFocusColors(); break;
     case QEvent::Move: FollowControl(this, static_cast<QMoveEvent*>(e)); break;
     default: break;
     }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/WkCommon.h"
+#include "common/WkCompanionLink.h"
 #include "common/WkFieldDataLink.h"
 #include "spock/WkSpock.h"
 
@@ -64,12 +65,13 @@ private:
 // Moves a companion by the movement of the control it follows.
 void FollowControl(QWidget* companion, const QMoveEvent* controlMove);
 
-class TWkLabel : public QLabel, public IWkCompanion {
-    friend class TZoomOptions;
-
+// What label and panel share: the properties object, the bound field shown
+// as the caption, the link to the followed control and the colours saved
+// while that control has the focus.
+class TWkCompanionLabel : public QLabel, public IWkCompanion {
 public:
-    explicit TWkLabel(QWidget* parent = nullptr);
-    ~TWkLabel() override;
+    explicit TWkCompanionLabel(QWidget* parent = nullptr);
+    ~TWkCompanionLabel() override;
 
     TCommonProperties* CommonProperties() const { return props_.get(); }
 
@@ -80,12 +82,41 @@ public:
     void SetDataSource(TDataSource* ds);
     TWkFieldDataLink& DataLink() { return link_; }
 
+    QWidget* FocusControl() const { return companion_.Control(); }
+    void SetColor(TColor v);
+    void SetFontColor(TColor v);
+
+protected:
+    virtual void DataChange();
+    virtual void ActiveChange();
+    // Follows control; onGone runs once the control was destroyed.
+    void FollowCompanion(QWidget* control, std::function<void()> onGone = nullptr);
+    // Stops following and puts the own colours back.
+    void DropCompanion();
+    virtual bool CompanionEvent(QWidget* control, QEvent* event) = 0;
+    // Takes the focus colours (background only when focusColor is given).
+    void ShowFocusColors(const TColor* focusColor, TColor focusFontColor);
+    void HideFocusColors() { colors_.Restore(this); }
+
+private:
+    std::unique_ptr<TCommonProperties> props_;
+    TWkCompanionLink companion_;
+    TWkSavedColors colors_;
+    TWkFieldDataLink link_;
+};
+
+class TWkLabel : public TWkCompanionLabel {
+    friend class TZoomOptions;
+
+public:
+    explicit TWkLabel(QWidget* parent = nullptr);
+    ~TWkLabel() override;
+
     // Written only while not bound.
     std::string Caption() const { return AnsiStr(text()); }
     void SetCaption(const std::string& v);
 
     // ---- companion ----
-    QWidget* FocusControl() const { return focusControl_; }
     void SetFocusControl(QWidget* control) override;
     TColor FocusColor() const { return focusColor_; }   // kept; not applied
     virtual void SetFocusColor(TColor v) { focusColor_ = v; }
@@ -94,8 +125,6 @@ public:
     // The companion was a Spock edit with a DataField when it was linked.
     bool BoundCompanion() const { return boundCompanion_; }
 
-    void SetColor(TColor v);
-    void SetFontColor(TColor v);
     bool Transparent() const { return !autoFillBackground(); }
     void SetTransparent(bool v) { setAutoFillBackground(!v); }
 
@@ -117,8 +146,6 @@ public:
     static constexpr const char* kLocateEditName = "WkLocateEdit";
 
 protected:
-    virtual void DataChange();
-    virtual void ActiveChange();
     virtual bool LocateEditKeyDown(QDialog* dialog, QKeyEvent* key);
 
     void enterEvent(QEnterEvent* e) override;
@@ -126,18 +153,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
+    bool CompanionEvent(QWidget* control, QEvent* event) override;
+
 private:
-    bool CompanionEvent(QWidget* control, QEvent* event);
-    void DropCompanion();
     void BuildZoom();
 
-    std::unique_ptr<TCommonProperties> props_;
-    QPointer<QWidget> focusControl_;
-    QPointer<TCommonProperties> companionProps_;
-    TListenerHandle listener_ = nullptr;
-    QMetaObject::Connection companionGone_;
-    QColor savedColor_, savedFontColor_;
-    bool colorsSaved_ = false;
     bool boundCompanion_ = false;
     TColor focusColor_ = clWindow;
     TColor focusFontColor_ = clRed;
@@ -145,34 +165,22 @@ private:
     TZoomOptions zoomOptions_{this};
     QPointer<QDialog> locate_;
     QPointer<QWidget> zoom_;
-    TWkFieldDataLink link_;
 };
 
 enum TWkPanelKind { pkExternal, pkInternal };
 
-class TWkPanel : public QLabel, public IWkCompanion {
+class TWkPanel : public TWkCompanionLabel {
 public:
     explicit TWkPanel(QWidget* parent = nullptr);
     ~TWkPanel() override;
 
-    TCommonProperties* CommonProperties() const { return props_.get(); }
-
-    QWidget* FocusControl() const { return focusControl_; }
     void SetFocusControl(QWidget* control) override;
     TColor FocusColor = cl3DLight;          // background while the companion has the focus
     TColor FocusFontColor = clWindowText;   // font colour while the companion has the focus
     TWkPanelKind PanelKind = pkExternal;    // kept; not read
 
-    const std::string& DataField() const { return link_.FieldName(); }
-    void SetDataField(const std::string& v);
-    TDataSource* DataSource() const { return link_.DataSource(); }
-    void SetDataSource(TDataSource* ds);
-    TWkFieldDataLink& DataLink() { return link_; }
-
     std::string Caption() const { return AnsiStr(text()); }
     void SetCaption(const std::string& v) { setText(QtStr(v)); }
-    void SetColor(TColor v);
-    void SetFontColor(TColor v);
 
     // Drawn at the top left inside a frame.
     QPixmap Picture;
@@ -180,24 +188,11 @@ public:
     std::function<void(TWkPanel&)> OnMouseEnter, OnMouseLeave;
 
 protected:
-    virtual void DataChange();
-    virtual void ActiveChange();
+    bool CompanionEvent(QWidget* control, QEvent* event) override;
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
-private:
-    bool CompanionEvent(QWidget* control, QEvent* event);
-    void DropCompanion();
-
-    std::unique_ptr<TCommonProperties> props_;
-    QPointer<QWidget> focusControl_;
-    QPointer<TCommonProperties> companionProps_;
-    TListenerHandle listener_ = nullptr;
-    QMetaObject::Connection companionGone_;
-    QColor savedColor_, savedFontColor_;
-    bool colorsSaved_ = false;
-    TWkFieldDataLink link_;
 };
 
 // Draws a panel's or area's picture at the top left with its frame.
