@@ -2,8 +2,10 @@
 # Installs every Debian package the build, the agent and the tests need.
 # Non-interactive and safe to run again.
 set -euo pipefail
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# As root, apt-get runs directly; otherwise through sudo, keeping the
+# environment (DEBIAN_FRONTEND) with -E.
+AS_ROOT=()
+if [ "$(id -u)" -ne 0 ]; then AS_ROOT=(sudo -E); fi
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
@@ -24,6 +26,6 @@ for p in "${PACKAGES[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO -E apt-get install -y -qq "${missing[@]}"
+  "${AS_ROOT[@]}" apt-get update -qq
+  "${AS_ROOT[@]}" apt-get install -y -qq "${missing[@]}"
 fi
