@@ -40,6 +40,10 @@ class Failure(Exception):
     pass
 
 
+def status_text(rc):
+    return "killed by signal %d" % -rc if rc < 0 else "exit status %d" % rc
+
+
 def firebird_password():
     if os.environ.get("ISC_PASSWORD"):
         return os.environ["ISC_PASSWORD"]
@@ -95,8 +99,10 @@ class Screen:
         if not number:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode()
+        runtime = os.path.join(root, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=root)
+                        XDG_RUNTIME_DIR=runtime)
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def close(self):
@@ -153,7 +159,7 @@ class Agent:
     def alive(self):
         rc = self.proc.poll()
         if rc is not None:
-            raise Failure("the program ended with status %d after %s" % (rc, self.what))
+            raise Failure("the program ended (%s) after %s" % (status_text(rc), self.what))
 
     def press(self, window, key, what):
         """Focus window, press key, and check that the program lives on."""
@@ -256,7 +262,7 @@ def check_tour(screen, exe, folder, log, shots):
     agent.what = "SIGTERM"
     rc = agent.terminate()
     if rc != 0:
-        raise Failure("SIGTERM: exit status %d, expected 0" % rc)
+        raise Failure("SIGTERM: %s, expected exit status 0" % status_text(rc))
     with open(os.path.join(folder, "vantor.ini"), "rb") as f:
         if b"FOLDER_COUNT=" not in f.read():
             raise Failure("the settings were not saved on SIGTERM")
@@ -277,7 +283,7 @@ def check_term_with_modal(screen, exe, log):
         raise Failure("the options dialog did not open")
     rc = agent.terminate()
     if rc != 0:
-        raise Failure("SIGTERM with the options dialog open: exit status %d, expected 0" % rc)
+        raise Failure("SIGTERM with the options dialog open: %s, expected exit status 0" % status_text(rc))
 
 
 def main():
