@@ -231,6 +231,13 @@ def check_tour(screen, exe, folder, log, shots):
     time.sleep(1)
     keep = set(screen.windows())
     screen.shot(shots, "monitor_and_settings")
+    # The settings are written when the program closes: take out a key that
+    # the closing writes back.
+    ini = os.path.join(folder, "vantor.ini")
+    with open(ini, "rb") as f:
+        lines = [l for l in f.read().split(b"\r\n") if not l.startswith(b"FOLDER_COUNT=")]
+    with open(ini, "wb") as f:
+        f.write(b"\r\n".join(lines))
 
     tour(agent, monitor, 16, keep)
 
@@ -263,7 +270,7 @@ def check_tour(screen, exe, folder, log, shots):
     rc = agent.terminate()
     if rc != 0:
         raise Failure("SIGTERM: %s, expected exit status 0" % status_text(rc))
-    with open(os.path.join(folder, "vantor.ini"), "rb") as f:
+    with open(ini, "rb") as f:
         if b"FOLDER_COUNT=" not in f.read():
             raise Failure("the settings were not saved on SIGTERM")
 
