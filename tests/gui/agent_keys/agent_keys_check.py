@@ -19,7 +19,7 @@ screen, with xdotool:
    have been saved on the way out.
 3. Once more with a modal dialog open: SIGTERM still ends it with 0.
 
---shots keeps a screen picture (XWD) of each window as the tour opens it.
+--shots keeps a picture (XWD) of each window as the tour opens it.
 """
 import os
 import shutil
@@ -140,12 +140,12 @@ class Screen:
     def key(self, *keys):
         self.xdotool("key", "--delay", "30", *keys)
 
-    def shot(self, folder, name):
+    def shot(self, folder, name, window):
         if not folder:
             return
         time.sleep(1)   # let it paint
         with open(os.path.join(folder, name + ".xwd"), "wb") as f:
-            subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=f, check=False)
+            subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, stdout=f, check=False)
 
 
 class Agent:
@@ -210,7 +210,7 @@ def tour_dialog(agent, settings, title, steps, keep, shots, typed=""):
             agent.press(settings, "space", "Space on the button of \"%s\"" % title)
             dialog = agent.screen.wait_for(title, 10)
             if depth == 0 and key == "Return":
-                agent.screen.shot(shots, title.replace(" ", "_"))
+                agent.screen.shot(shots, title.replace(" ", "_"), dialog)
             if typed and depth == 0:
                 agent.screen.focus(dialog)
                 agent.screen.xdotool("type", "--delay", "30", typed)
@@ -230,7 +230,8 @@ def check_tour(screen, exe, folder, log, shots):
     screen.xdotool("windowmove", settings, "910", "0")
     time.sleep(1)
     keep = set(screen.windows())
-    screen.shot(shots, "monitor_and_settings")
+    screen.shot(shots, "monitor", monitor)
+    screen.shot(shots, "settings", settings)
     # The settings are written when the program closes: take out a key that
     # the closing writes back.
     ini = os.path.join(folder, "vantor.ini")
