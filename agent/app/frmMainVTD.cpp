@@ -469,6 +469,7 @@ void TfrmMainVTD::LoadSyncOptions(const TIniFile& ini) {
     controle_.SincronizaImposto = shown.Imposto;
     controle_.ImpostoDesde = shown.Desde;
     controle_.UseLumetra = ReadLumetraSwitch(ini);
+    controle_.TempoLimiteOcr = ReadOcrTimeLimit(ini);
 }
 
 void TfrmMainVTD::SaveSyncOptions(TIniFile& ini) {

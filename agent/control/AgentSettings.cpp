@@ -73,6 +73,11 @@ bool ReadDebugSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vanto
 
 bool ReadLumetraSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vantor, IniKeys::Lumetra) == "ATIVO"; }
 
+int ReadOcrTimeLimit(const TIniFile& ini) {
+    const int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::TempoLimiteOcr, DefaultOcrTimeLimitSeconds);
+    return (n < 1 || n > MaxOcrTimeLimitSeconds) ? DefaultOcrTimeLimitSeconds : n;
+}
+
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(currentFolder) / IniKeys::OcrMarkerFile, ec)) return false;

@@ -34,6 +34,7 @@ inline constexpr char SincronizaObrigacao[] = "SINCRONIZA_OBRIGACAO";
 inline constexpr char SincronizaImposto[] = "SINCRONIZA_IMPOSTO";
 inline constexpr char SincronizaImpostoDesde[] = "SINCRONIZA_IMPOSTO_DESDE";
 inline constexpr char FolderLimitCount[] = "FOLDER_LIMIT_COUNT";
+inline constexpr char TempoLimiteOcr[] = "TEMPO_LIMITE_OCR";   // never written by the program
 inline constexpr char Lumetra[] = "LUMETRA";
 inline constexpr char Debug[] = "DEBUG";
 inline constexpr char GDrive[] = "GDRIVE";
@@ -59,6 +60,12 @@ inline constexpr char DatabaseName[] = "DATABASENAME";
 // Marker file looked for in the current working folder.
 inline constexpr char OcrMarkerFile[] = "HomologacaoOcrGoogle.txt";
 }  // namespace IniKeys
+
+// Seconds one OCR program run may take before it is killed and its page
+// gives no text: a normal page takes a few seconds, a damaged scan may keep
+// an OCR program busy for minutes.
+inline constexpr int DefaultOcrTimeLimitSeconds = 60;
+inline constexpr int MaxOcrTimeLimitSeconds = 3600;
 
 struct TProxySettings {
     bool BasicAuthentication = false;   // AUTENTICACAO_BASICA = "SIM"
@@ -91,6 +98,7 @@ struct TAgentSettings {
     std::string DefaultFbPassword = DefaultLocalFbPassword;       // SENHA_PADRAO_FB
     std::string FbPasswordSeed = DefaultLocalFbPasswordSeed;      // SEMENTE_SENHA_FB
     bool UseLumetra = false;            // LUMETRA = "ATIVO"
+    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds per OCR program run
     std::string GDrive;                 // GDRIVE
     std::string ServiceUrl;             // URL_SERVICO
 };
@@ -116,6 +124,8 @@ void ReadAccountSettings(const TIniFile& ini, TAgentSettings& s);
 void ReadSyncSettings(const TIniFile& ini, TAgentSettings& s);
 bool ReadDebugSwitch(const TIniFile& ini);
 bool ReadLumetraSwitch(const TIniFile& ini);
+// TEMPO_LIMITE_OCR in seconds; missing, not a number or outside 1..3600 = 60.
+int ReadOcrTimeLimit(const TIniFile& ini);
 // When the marker file exists in currentFolder and LUMETRA is empty, writes
 // LUMETRA = "ATIVO" and returns true.
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder);

@@ -31,16 +31,19 @@ protected:
 };
 
 TEST_F(SettingsTest, NumbersFallBackToTheirDefaults) {
-    struct Case { const char* text; int instances; const char* port; } cases[] = {
-        {nullptr, 2, "3050"}, {"0", 2, "0"}, {"11", 2, "11"}, {"x", 2, "3050"},
-        {"10", 10, "10"},     {"1", 1, "1"},    {" 7 ", 7, "7"},
+    struct Case { const char* text; int instances; const char* port; int ocrSeconds; } cases[] = {
+        {nullptr, 2, "3050", 60}, {"0", 2, "0", 60},    {"11", 2, "11", 11},  {"x", 2, "3050", 60},
+        {"10", 10, "10", 10},     {"1", 1, "1", 1},     {" 7 ", 7, "7", 7},   {"-5", 2, "-5", 60},
+        {"3600", 2, "3600", 3600}, {"3601", 2, "3601", 60},
     };
     for (const Case& c : cases) {
-        Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text + "\n"
+        Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text +
+                         "\nTEMPO_LIMITE_OCR=" + c.text + "\n"
                    : "[VANTOR]\n");
         TIniFile ini(file);
         EXPECT_EQ(ReadFolderLimitCount(ini), c.instances) << (c.text ? c.text : "missing");
         EXPECT_EQ(ReadLocalFbPort(ini), c.port) << (c.text ? c.text : "missing");
+        EXPECT_EQ(ReadOcrTimeLimit(ini), c.ocrSeconds) << (c.text ? c.text : "missing");
     }
 }
 
