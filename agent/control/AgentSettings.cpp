@@ -1,11 +1,15 @@
 #include "control/AgentSettings.h"
 
 #include "KivTypes.h"
+#include "folder/FolderFiles.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
 #include "ini/IniFile.h"
 #include "localdb/dmFireBird.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -14,9 +18,51 @@ std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToS
 
 }  // namespace
 
+std::string SettingsFileProblem(const TIniFile& ini) {
+    const TIniFileStatus s = ini.Status();
+    switch (s.State) {
+    case TIniFileState::Missing:
+        return "";
+    case TIniFileState::Ready:
+        return ini.SectionExists(IniKeys::Vantor) ? "" : "não tem a seção [VANTOR]";
+    case TIniFileState::Empty:
+        return "está vazio";
+    case TIniFileState::Utf16:
+        return "foi salvo em Unicode (UTF-16); salve-o de novo com a codificação ANSI";
+    case TIniFileState::NotAFile:
+        return s.Error == EISDIR ? "é uma pasta, não um arquivo" : "não é um arquivo comum";
+    case TIniFileState::BrokenLink:
+        return "é um link para \"" + FolderFiles::AnsiName(s.Target) + "\", que não existe";
+    case TIniFileState::Unreadable:
+        return "não pode ser lido (" + std::string(std::strerror(s.Error)) + ")";
+    }
+    return "";
+}
+
+std::string SettingsFileMessage(const std::string& fileName, const std::string& problem) {
+    return "O arquivo de configurações \"" + FolderFiles::AnsiName(fileName) + "\" " + problem +
+           ". Nenhuma configuração foi lida e nada será gravado nele: corrija-o e abra o programa de novo.";
+}
+
+int ReadFolderCount(const TIniFile& ini) {
+    const int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
+    if (count <= 0) return 0;
+    const std::string prefix = Copy(IniKeys::FolderIndex, 1, Pos("%s", IniKeys::FolderIndex) - 1);
+    int last = -1;
+    for (const std::string& key : ini.ReadSection(IniKeys::Vantor)) {
+        if (key.size() <= prefix.size() || key.size() > prefix.size() + 10 ||
+            UpperCase(key.substr(0, prefix.size())) != prefix)
+            continue;
+        const std::string digits = key.substr(prefix.size());
+        const int n = StrToIntDef(digits, -1);
+        if (n > last && IntToStr(n) == digits) last = n;   // the key the program reads for n
+    }
+    return std::min(count, last + 1);
+}
+
 TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn) {
     TFolderSettings f;
-    int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
+    const int count = ReadFolderCount(ini);
     for (int n = 0; n < count; ++n) f.Folders.Add(ini.ReadString(IniKeys::Vantor, Indexed(IniKeys::FolderIndex, n)));
     if (withCaptureAndReturn) {
         f.PastaCaptura = ini.ReadString(IniKeys::Vantor, IniKeys::PastaCaptura);
