@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -206,20 +207,17 @@ Document Load(const std::string& fileName) {
 // read the same whatever their comments, spacing and order.
 std::vector<std::tuple<std::string, std::string, std::string>> Values(const Document& doc) {
     std::vector<std::tuple<std::string, std::string, std::string>> values;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (size_t i = 0; i < doc.lines.size(); ++i) {
         if (doc.lines[i].kind != LineKind::Section) continue;
         const std::string section = LowerName(doc.lines[i].name);
-        if (std::find(seen.begin(), seen.end(), section) != seen.end()) continue;
-        seen.push_back(section);
+        if (!seen.insert(section).second) continue;
         values.emplace_back(section, std::string(), std::string(1, '\0'));   // the section itself
-        std::vector<std::string> keys;
+        std::unordered_set<std::string> keys;
         for (size_t k = i + 1; k < doc.lines.size() && doc.lines[k].kind != LineKind::Section; ++k) {
             if (doc.lines[k].kind != LineKind::Key) continue;
-            const std::string key = LowerName(doc.lines[k].name);
-            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-            keys.push_back(key);
-            values.emplace_back(section, key, CleanValue(doc.lines[k].value));
+            std::string key = LowerName(doc.lines[k].name);
+            if (keys.insert(key).second) values.emplace_back(section, std::move(key), CleanValue(doc.lines[k].value));
         }
     }
     std::sort(values.begin(), values.end());
@@ -506,14 +504,10 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
         std::vector<std::string> keys;
         size_t header, end;
         if (!doc.FindSection(doc.Enc(section), header, end)) return keys;
-        std::vector<std::string> seen;
-        for (size_t i = header + 1; i < end; ++i) {
-            if (doc.lines[i].kind != LineKind::Key) continue;
-            std::string lower = LowerName(doc.lines[i].name);
-            if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
-            seen.push_back(std::move(lower));
-            keys.push_back(doc.Dec(doc.lines[i].name));
-        }
+        std::unordered_set<std::string> seen;
+        for (size_t i = header + 1; i < end; ++i)
+            if (doc.lines[i].kind == LineKind::Key && seen.insert(LowerName(doc.lines[i].name)).second)
+                keys.push_back(doc.Dec(doc.lines[i].name));
         return keys;
     });
 }
@@ -521,14 +515,9 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 std::vector<std::string> TIniFile::ReadSections() const {
     return Read(fileName_, held_ ? &held_->doc : nullptr, [&](const Document& doc) {
         std::vector<std::string> sections;
-        std::vector<std::string> seen;
-        for (const Line& l : doc.lines) {
-            if (l.kind != LineKind::Section) continue;
-            std::string lower = LowerName(l.name);
-            if (std::find(seen.begin(), seen.end(), lower) != seen.end()) continue;
-            seen.push_back(std::move(lower));
-            sections.push_back(doc.Dec(l.name));
-        }
+        std::unordered_set<std::string> seen;
+        for (const Line& l : doc.lines)
+            if (l.kind == LineKind::Section && seen.insert(LowerName(l.name)).second) sections.push_back(doc.Dec(l.name));
         return sections;
     });
 }
