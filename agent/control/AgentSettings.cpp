@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToStr(n)}); }
@@ -21,8 +23,20 @@ std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToS
 std::string SettingsFileProblem(const TIniFile& ini) {
     const TIniFileStatus s = ini.Status();
     switch (s.State) {
-    case TIniFileState::Missing:
+    case TIniFileState::Missing: {
+        // Copied from Windows, where names ignore case, the file may be
+        // "VANTOR.INI": read nothing rather than start over beside it.
+        const fs::path path(ini.FileName());
+        std::error_code ec;
+        for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name != path.filename().string() && UpperCase(name) == UpperCase(path.filename().string()))
+                return "não existe, mas a pasta tem \"" + FolderFiles::AnsiName(name) +
+                       "\": renomeie-o para \"" + path.filename().string() + "\"";
+        }
         return "";
+    }
     case TIniFileState::Ready:
         return ini.SectionExists(IniKeys::Vantor) ? "" : "não tem a seção [VANTOR]";
     case TIniFileState::Empty:

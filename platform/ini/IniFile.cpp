@@ -380,11 +380,14 @@ void Edit(const std::string& fileName, Document* held, const std::function<bool(
     else SaveIfChanged(fileName, doc);
 }
 
+// A text handed to a profile write ends at its first NUL, as the C string
+// the Windows call takes.
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
 void CheckText(std::string_view s, bool isKey) {
     for (char c : s)
-        if (c == '\r' || c == '\n' || c == '\0' || (isKey && c == '='))
-            throw EKivException("Texto inválido para o arquivo de configuração: " +
-                                std::string(s.substr(0, s.find('\0'))));
+        if (c == '\r' || c == '\n' || (isKey && c == '='))
+            throw EKivException("Texto inválido para o arquivo de configuração: " + std::string(s));
 }
 
 }  // namespace
@@ -449,6 +452,9 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    section = UpToNul(section);
+    key = UpToNul(key);
+    value = UpToNul(value);
     CheckText(section, false);
     CheckText(key, true);
     CheckText(value, false);

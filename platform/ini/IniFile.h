@@ -67,10 +67,11 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def = {}) const;
-    // Raises EKivException when the file cannot be written (see above), or
-    // when the section, key or value holds a line break or a NUL (it would
-    // forge or hide other keys) or the key holds "=". DeleteKey,
-    // EraseSection and DeleteLinesContaining raise the same way.
+    // Section, key and value end at their first NUL, as the C strings of a
+    // profile write. Raises EKivException when the file cannot be written
+    // (see above), or when the section, key or value holds a line break (it
+    // would forge other keys) or the key holds "=". DeleteKey, EraseSection
+    // and DeleteLinesContaining raise the same way.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
     // StrToIntDef of the value read.

@@ -294,6 +294,12 @@ TEST_F(SettingsTest, SettingsFileProblems) {
     fs::create_symlink(dir / "rede" / "vantor.ini", file);
     EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "é um link para \"" + (dir / "rede" / "vantor.ini").string() + "\", que não existe");
 
+    fs::remove(file);
+    Put("");
+    fs::rename(file, dir / "Vantor.INI");   // copied from Windows
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)),
+              "não existe, mas a pasta tem \"Vantor.INI\": renomeie-o para \"vantor.ini\"");
+
     EXPECT_EQ(SettingsFileMessage("/opt/vantor/vantor.ini", "está vazio")
                   .find("O arquivo de configurações \"/opt/vantor/vantor.ini\" está vazio."),
               0u);
@@ -324,6 +330,20 @@ TEST_F(SettingsTest, FolderCountStopsAtTheLastFolderKey) {
         EXPECT_EQ(ReadFolderCount(ini), c.count) << c.name;
         EXPECT_EQ(ReadFolderSettings(ini, false).Folders.Count(), c.count) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The access key ends at a NUL in its value: what follows never reaches the
+// token sent to the web service.
+TEST_F(SettingsTest, NulEndsTheAccessKey) {
+    Put(std::string("[VANTOR]\r\nCHAVE_ACESSO=KEY123\0\r\nDOCUMENTO=x\r\nUSUARIO=ana\0junk\r\n", 63));
+    TAgentSettings s;
+    ReadAccountSettings(TIniFile(file), s);
+    EXPECT_EQ(s.ChaveAcesso, "KEY123");
+    EXPECT_EQ(s.Usuario, "ana");
 }
 
 }  // namespace

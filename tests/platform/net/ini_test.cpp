@@ -244,7 +244,8 @@ TEST_F(IniFileTest, ReaderNeverSeesHalfAFile) {
 namespace {
 
 // A value ends at its first NUL byte, as a profile read hands it over; the
-// keys after it are read as usual, and no NUL can be written.
+// keys after it are read as usual. A written text ends at its first NUL too,
+// as the C string a profile write takes.
 TEST_F(IniFileTest, ValueEndsAtTheFirstNul) {
     Put(std::string("[VANTOR]\r\n"
                     "CHAVE_ACESSO=abc\0DEBUG=ATIVO\r\n"
@@ -261,12 +262,10 @@ TEST_F(IniFileTest, ValueEndsAtTheFirstNul) {
     EXPECT_EQ(ini.ReadString("VANTOR", "AFTER"), "ok");
     EXPECT_EQ(ini.ReadString("VANTOR", "DEBUG"), "");
     const std::string before = Get();
-    EXPECT_THROW(ini.WriteString("VANTOR", "CHAVE_ACESSO", std::string("k\0DEBUG=ATIVO", 13)), EKivException);
-    EXPECT_THROW(ini.WriteString("VANTOR", std::string("A\0", 2), "x"), EKivException);
-    EXPECT_EQ(Get(), before);
-    // Another key written keeps the line with the NUL as it was.
-    ini.WriteString("VANTOR", "AFTER", "novo");
+    // Another key written keeps the lines with a NUL as they were.
+    ini.WriteString("VANTOR", std::string("AFTER\0=x", 8), std::string("novo\0\r\nDEBUG=ATIVO", 17));
     EXPECT_EQ(Get(), std::string(before).replace(before.find("AFTER=ok"), 8, "AFTER=novo"));
+    EXPECT_EQ(ini.ReadString("VANTOR", "DEBUG"), "");
 }
 
 // Notepad's "UTF-8" puts a byte order mark in front: the file stays UTF-8,
