@@ -294,20 +294,27 @@ void TfrmMainVTD::FormCreate() {
 
 // ---- Load and save ----
 
+bool TfrmMainVTD::SettingsFileUsable() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        const TIniFile ini(controle_.IniFileName());
+        const std::string problem = SettingsFileProblem(ini);
+        if (problem.empty()) return true;
+        ReportSettingsFault(SettingsFileMessage(ini.FileName(), problem));
+    }
+    ShowPendingMessages();
+    return false;
+}
+
 bool TfrmMainVTD::LoadSettings() {
+    // A file that cannot hold the settings (empty, without section VANTOR,
+    // saved as UTF-16...) is said so and left alone: read with every
+    // default, the agent would only fail later, on the local database's
+    // login, and its exit would write over the file.
+    if (!SettingsFileUsable()) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
         TIniFile ini(controle_.IniFileName());
-        // A file that cannot hold the settings (empty, without section
-        // VANTOR, saved as UTF-16...) is said so and left alone: read with
-        // every default, the agent would only fail later, on the local
-        // database's login, and its exit would write over the file.
-        const std::string problem = SettingsFileProblem(ini);
-        if (!problem.empty()) {
-            ReportSettingsFault(SettingsFileMessage(ini.FileName(), problem));
-            ShowPendingMessages();
-            return false;
-        }
         CheckOcrMarkerFile(ini);
         LoadLocalFirebirdSettings(ini);
         LoadAccessKey(ini);

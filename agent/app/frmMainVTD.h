@@ -128,6 +128,8 @@ private:
     void FormCreate();
     void HideWindow();
     void ShowPendingMessages();
+    // False, after saying why, when "vantor.ini" cannot hold the settings.
+    bool SettingsFileUsable();
     // A settings-file fault: logged now, told to the user with the pending messages.
     void ReportSettingsFault(const std::string& text);
     // One change of "vantor.ini" under the INI lock, written in one swap; false
