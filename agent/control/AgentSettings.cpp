@@ -48,6 +48,7 @@ std::string SettingsFileProblem(const TIniFile& ini) {
     case TIniFileState::BrokenLink:
         return "é um link para \"" + FolderFiles::AnsiName(s.Target) + "\", que não existe";
     case TIniFileState::Unreadable:
+        if (s.Error == EACCES || s.Error == EPERM) return "não pode ser lido: falta permissão de leitura";
         return "não pode ser lido (" + std::string(std::strerror(s.Error)) + ")";
     }
     return "";

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -293,6 +296,20 @@ TEST_F(SettingsTest, SettingsFileProblems) {
     fs::remove(file);
     fs::create_symlink(dir / "rede" / "vantor.ini", file);
     EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "é um link para \"" + (dir / "rede" / "vantor.ini").string() + "\", que não existe");
+
+    // Left by another account, readable by it only.
+    fs::remove(file);
+    Put("[VANTOR]\r\n");
+    chmod(file.c_str(), geteuid() == 0 ? 0600 : 0);
+    chmod(dir.c_str(), 0755);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) setfsuid(65534);
+        _exit(SettingsFileProblem(TIniFile(file)) == "não pode ser lido: falta permissão de leitura" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     fs::remove(file);
     Put("");
