@@ -21,6 +21,12 @@ std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToS
 }  // namespace
 
 std::string SettingsFileProblem(const TIniFile& ini) {
+    // Every key read loads the whole file: one that grew by mistake (a log
+    // sent into it) is refused before it is read at all.
+    std::error_code ec;
+    const uintmax_t size = fs::is_regular_file(ini.FileName(), ec) ? fs::file_size(ini.FileName(), ec) : 0;
+    if (!ec && size > MaxSettingsFileSize)
+        return "tem " + IntToStr(static_cast<int>(size >> 20)) + " MB, grande demais para um arquivo de configurações";
     const TIniFileStatus s = ini.Status();
     switch (s.State) {
     case TIniFileState::Missing: {

@@ -10,6 +10,7 @@
 #include "KivText.h"
 #include "localdb/dmFireBird.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -100,8 +101,10 @@ struct TAgentSettings {
 // tem a seção [VANTOR]", ...); empty when it can. A missing file can (a
 // first start: every key has its default and the exit writes the file); an
 // empty one, one without section VANTOR, one saved as UTF-16, a folder, a
-// link to nothing and a file that cannot be read cannot.
+// link to nothing, a file that cannot be read and one over
+// MaxSettingsFileSize cannot.
 std::string SettingsFileProblem(const TIniFile& ini);
+inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
 // The start-up's message box and log text for that problem, naming the file.
 std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
 inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";

@@ -297,6 +297,14 @@ TEST_F(SettingsTest, SettingsFileProblems) {
     fs::create_symlink(dir / "rede" / "vantor.ini", file);
     EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "é um link para \"" + (dir / "rede" / "vantor.ini").string() + "\", que não existe");
 
+    // Grown by mistake (a log sent into it).
+    fs::remove(file);
+    Put("[VANTOR]\r\nCHAVE_ACESSO=k\r\n");
+    fs::resize_file(file, MaxSettingsFileSize + 1);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "tem 4 MB, grande demais para um arquivo de configurações");
+    fs::resize_file(file, MaxSettingsFileSize);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "");
+
     // Left by another account, readable by it only.
     fs::remove(file);
     Put("[VANTOR]\r\n");

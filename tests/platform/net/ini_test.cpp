@@ -541,4 +541,24 @@ TEST_F(IniFileTest, VeryLongLines) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+// A writer killed at any moment leaves the old file or the new one, whole.
+TEST_F(IniFileTest, KilledWriterLeavesAWholeFile) {
+    const std::string pad(20000, 'x');
+    Put("[VANTOR]\r\nPAD=" + pad + "\r\nCHAVE_ACESSO=k\r\n");
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        if (child == 0) {
+            TIniFile ini(file);
+            for (int i = 0;; ++i) ini.WriteString("VANTOR", "PAD", pad + std::to_string(i));
+        }
+        usleep(static_cast<useconds_t>(1000 + round * 997 % 15000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString("VANTOR", "CHAVE_ACESSO"), "k") << "round " << round;
+        EXPECT_EQ(ini.ReadString("VANTOR", "PAD").compare(0, pad.size(), pad), 0) << "round " << round;
+        EXPECT_EQ(Get().substr(Get().size() - 16), "CHAVE_ACESSO=k\r\n") << "round " << round;
+    }
+}
+
 }  // namespace
