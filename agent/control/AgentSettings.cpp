@@ -33,9 +33,9 @@ std::string SettingsFileProblem(const TIniFile& ini) {
         // Copied from Windows, where names ignore case, the file may be
         // "VANTOR.INI": read nothing rather than start over beside it.
         const fs::path path(ini.FileName());
-        std::error_code ec;
-        for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec), end;
-             !ec && it != end; it.increment(ec)) {
+        std::error_code listError;
+        for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), listError), end;
+             !listError && it != end; it.increment(listError)) {
             const std::string name = it->path().filename().string();
             if (name != path.filename().string() && UpperCase(name) == UpperCase(path.filename().string()))
                 return "não existe, mas a pasta tem \"" + FolderFiles::AnsiName(name) +

@@ -99,9 +99,10 @@ struct TAgentSettings {
 // ---- The file itself ----
 // Why "vantor.ini" cannot be used, as a sentence's end ("está vazio", "não
 // tem a seção [VANTOR]", ...); empty when it can. A missing file can (a
-// first start: every key has its default and the exit writes the file); an
-// empty one, one without section VANTOR, one saved as UTF-16, a folder, a
-// link to nothing, a file that cannot be read and one over
+// first start: every key has its default and the exit writes the file),
+// unless the folder holds it under another case ("VANTOR.INI", copied from
+// Windows); an empty one, one without section VANTOR, one saved as UTF-16,
+// a folder, a link to nothing, a file that cannot be read and one over
 // MaxSettingsFileSize cannot.
 std::string SettingsFileProblem(const TIniFile& ini);
 inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
