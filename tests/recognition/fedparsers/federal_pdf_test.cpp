@@ -40,6 +40,53 @@ TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
     }
 }
 
+// The samples set in Courier (every glyph 0.6 of the size wide), each line
+// either drawn as one string or word by word, every word a string of its own
+// placed where the whole line would have it.
+std::vector<TTestPdfPage> InCourier(const std::vector<TTestPdfPage>& pages, bool wordByWord) {
+    std::vector<TTestPdfPage> out = pages;
+    for (TTestPdfPage& page : out) {
+        std::vector<TTestPdfText> texts;
+        for (TTestPdfText t : page.Texts) {
+            t.Font = "F2";
+            if (!wordByWord) {
+                texts.push_back(t);
+                continue;
+            }
+            for (size_t start = 0; start < t.Text.size();) {
+                size_t end = t.Text.find(' ', start);
+                if (end == std::string::npos) end = t.Text.size();
+                if (end > start)
+                    texts.push_back({t.X + 0.6 * t.Size * static_cast<double>(start), t.Y, t.Size,
+                                     t.Text.substr(start, end - start), "F2"});
+                start = end + 1;
+            }
+        }
+        page.Texts = texts;
+    }
+    return out;
+}
+
+TEST(FederalPdfs, WholeLineRunsAndTheirWordByWordTwinsGiveTheSameRecord) {
+    TTestTempDir dir;
+    for (const TFederalSample& s : FederalSamples()) {
+        SCOPED_TRACE(s.Name);
+        for (bool wordByWord : {false, true}) {
+            SCOPED_TRACE(wordByWord ? "word by word" : "whole lines");
+            const std::string path = dir.File(s.Name + (wordByWord ? "_words.pdf" : "_lines.pdf"));
+            WriteTestPdf(path, InCourier(s.Pages, wordByWord));
+            TReconhecimento e(path);
+            e.SetOptions(ooDeclarations);
+            e.Execute();
+            EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
+            EXPECT_EQ(e.Guia.Documento, s.Documento);
+            EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
+            EXPECT_EQ(e.Guia.Descricao, s.Descricao);
+            EXPECT_EQ(e.OcrEngine, 0);
+        }
+    }
+}
+
 // The stamp and the number of this DSUP stand on its second page only.
 TEST(FederalPdfs, DsupReadsItsFurtherPagesFromThePdf) {
     TTestTempDir dir;
