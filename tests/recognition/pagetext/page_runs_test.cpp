@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,4 +228,29 @@ TEST(PageRuns, RotatedTextIsPlacedByItsMatrix) {
     for (int i = 0; i < 60; ++i) expected += u"\r\n";
     expected += Blanks(41) + u"VERTICAL\r\n";
     EXPECT_EQ(drawn.Text, expected);
+}
+
+TEST(PageRuns, DocumentsOnManyThreadsShareTheGlobalsSafely) {
+    // The agent reads several files at once; poppler's globals are set up
+    // once and shared by every document.
+    TTestTempDir dir;
+    const std::string pdf = dir.File("page.pdf");
+    TTestPdfPage page;
+    page.Texts = {{50, 790, 10, "CNPJ:  12.345.678/0001-95", "F2"}, {300, 790, 10, "Período: 01/2024"}};
+    page.Content = Show("F3", 50, 700, TestPdfHex16("A   B")) + Show("F4", 50, 680, "(TIPO  III)");
+    WriteTestPdf(pdf, {page});
+    auto text = [&pdf] {
+        TWkPdfDocument doc;
+        return doc.LoadFromFile(pdf) && doc.SelectPage(1) ? LayoutPageText(doc) : std::u16string();
+    };
+    const std::u16string expected = text();
+    ASSERT_NE(expected.find(u"TIPO  III"), std::u16string::npos);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) mismatches += text() != expected;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
