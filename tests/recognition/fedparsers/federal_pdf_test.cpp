@@ -8,14 +8,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "EngineRecord.h"
 #include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
 #include "engine/Reconhecimento.h"
 
 namespace {
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
 
 TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
     TTestTempDir dir;
@@ -26,15 +25,7 @@ TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
         const TFederalSample& s = samples[i];
         SCOPED_TRACE(s.Name);
         std::mutex lock;
-        TReconhecimento e(paths[i]);
-        e.SetOptions(ooDeclarations);
-        e.Lock = &lock;
-        e.Execute();
-        EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
-        EXPECT_EQ(e.Guia.Documento, s.Documento);
-        EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
-        EXPECT_EQ(e.Guia.Descricao, s.Descricao);
-        EXPECT_EQ(e.OcrEngine, 0) << "a complete text layer runs no OCR";
+        ExpectRecordFromTextLayer(paths[i], ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao}, &lock);
         EXPECT_TRUE(lock.try_lock()) << "the lock is left after every use";
         lock.unlock();
     }
@@ -75,14 +66,7 @@ TEST(FederalPdfs, WholeLineRunsAndTheirWordByWordTwinsGiveTheSameRecord) {
             SCOPED_TRACE(wordByWord ? "word by word" : "whole lines");
             const std::string path = dir.File(s.Name + (wordByWord ? "_words.pdf" : "_lines.pdf"));
             WriteTestPdf(path, InCourier(s.Pages, wordByWord));
-            TReconhecimento e(path);
-            e.SetOptions(ooDeclarations);
-            e.Execute();
-            EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
-            EXPECT_EQ(e.Guia.Documento, s.Documento);
-            EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
-            EXPECT_EQ(e.Guia.Descricao, s.Descricao);
-            EXPECT_EQ(e.OcrEngine, 0);
+            ExpectRecordFromTextLayer(path, ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao});
         }
     }
 }
