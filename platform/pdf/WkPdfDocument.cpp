@@ -154,13 +154,13 @@ public:
 
 private:
     bool Start(GfxState* state) {
-        const GfxFont* font = state->getFont().get();
+        const std::shared_ptr<GfxFont>& font = state->getFont();
         if (!font) return false;
         std::memcpy(tm_, state->getTextMat(), sizeof tm_);
         det_ = tm_[0] * tm_[3] - tm_[1] * tm_[2];
         if (!std::isfinite(det_) || std::fabs(det_) < 1e-12) return false;
         if (font != font_) {
-            font_ = font;
+            font_ = font;   // held, so that no other font can take its address
             metrics_ = MetricsOf(*font);
             fontName_ = font->getName() ? *font->getName() : std::string();
         }
@@ -191,7 +191,7 @@ private:
     double fontSize_ = 0;
     double endX_ = 0;
     int chars_ = 0;
-    const GfxFont* font_ = nullptr;
+    std::shared_ptr<GfxFont> font_;
     TFontMetrics metrics_;
     std::string fontName_;
 };
