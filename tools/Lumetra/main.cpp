@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     TOcrSettings settings;
     settings.PageSegMode = 6;   // one uniform block of text
     settings.PreserveSpaces = true;
-    settings.Binarize = true;
+    settings.Binarize = true;   // when the page cannot be cleaned as a scan
     TOcrReader reader(settings);
     if (!reader.Ready()) return 3;
     std::string text;

@@ -1,15 +1,19 @@
 #include "OcrPage.h"
 
+#include "OcrVocabulary.h"
 #include "pdf/WkPdfDocument.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -17,10 +21,122 @@ struct TOcrReader::Impl {
     tesseract::TessBaseAPI api;
 };
 
+namespace {
+
+PIX* PixOf(const TPdfGrayImage& img) {
+    PIX* pix = pixCreate(img.Width, img.Height, 8);
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < img.Height; ++y) {
+        l_uint32* line = data + static_cast<size_t>(y) * wpl;
+        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
+        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
+    }
+    return pix;
+}
+
+// Owns one Leptonica image.
+struct TPix {
+    PIX* p = nullptr;
+    explicit TPix(PIX* pix = nullptr) : p(pix) {}
+    ~TPix() { pixDestroy(&p); }
+    TPix(const TPix&) = delete;
+    TPix& operator=(const TPix&) = delete;
+    void Reset(PIX* pix) {
+        if (pix == p) return;
+        pixDestroy(&p);
+        p = pix;
+    }
+};
+
+// A scanned page made ready for the recogniser (8-bit grey in, 1-bit out):
+//  1. a 3x3 median takes out the paper's grain and one- or two-pixel specks
+//     without thinning strokes;
+//  2. the background is normalised, so toned or unevenly lit paper turns
+//     white and faint ink keeps its contrast;
+//  3. the sheet's turn is measured on a thresholded copy and undone on the
+//     grey page (a turned line drifts across its neighbours over a wide page);
+//  4. the page is thresholded by Otsu's rule per tile, which follows what
+//     is left of uneven light;
+//  5. dark specks smaller than any printed mark (both sides under 3 pixels
+//     at 300 dpi; a full stop is about 4) are removed.
+// Any step that fails leaves the page as the step before gave it.
+PIX* CleanScannedPage(PIX* grey) {
+    TPix page(pixClone(grey));
+    if (PIX* smooth = pixMedianFilter(page.p, 3, 3)) page.Reset(smooth);
+    if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
+    if (PIX* probe = pixConvertTo1(page.p, 160)) {
+        l_float32 angle = 0, conf = 0;
+        if (pixFindSkew(probe, &angle, &conf) == 0 && conf > 2.5f && std::fabs(angle) >= 0.1f &&
+            std::fabs(angle) <= 5.0f) {
+            if (PIX* straight = pixRotateAMGray(page.p, static_cast<l_float32>(angle * M_PI / 180.0), 255))
+                page.Reset(straight);
+        }
+        pixDestroy(&probe);
+    }
+    PIX* binary = nullptr;
+    if (pixOtsuAdaptiveThreshold(page.p, 300, 300, 0, 0, 0.1f, nullptr, &binary) != 0 || !binary) return nullptr;
+    if (PIX* clean = pixSelectBySize(binary, 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
+        pixDestroy(&binary);
+        binary = clean;
+    }
+    return binary;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines written to a private temporary file, removed when the object
+// goes away; an empty name when it cannot be written.
+class TLinesFile {
+public:
+    explicit TLinesFile(const std::vector<std::string>& lines) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/wkocrXXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return;
+        std::string data;
+        for (const std::string& l : lines) data += l + "\n";
+        const bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+        close(fd);
+        if (ok) name_ = name;
+        else unlink(name.c_str());
+    }
+    ~TLinesFile() {
+        if (!name_.empty()) unlink(name_.c_str());
+    }
+    TLinesFile(const TLinesFile&) = delete;
+    TLinesFile& operator=(const TLinesFile&) = delete;
+    const std::string& Name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
+
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
     // Keep the engine's diagnostics out of the caller's console.
     d_->api.SetVariable("debug_file", "/dev/null");
-    ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+    std::vector<std::string> names, values;
+    // The engine reads the vocabulary files while it starts; they go away after.
+    std::unique_ptr<TLinesFile> words, patterns;
+    if (settings_.UseVocabulary) {
+        words = std::make_unique<TLinesFile>(OcrUserWords());
+        patterns = std::make_unique<TLinesFile>(OcrUserPatterns());
+        if (!words->Name().empty()) {
+            names.push_back("user_words_file");
+            values.push_back(words->Name());
+        }
+        if (!patterns->Name().empty()) {
+            names.push_back("user_patterns_file");
+            values.push_back(patterns->Name());
+        }
+    }
+    ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                          false) == 0;
     if (!ready_) return;
     d_->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(settings_.PageSegMode));
     if (settings_.PreserveSpaces) d_->api.SetVariable("preserve_interword_spaces", "1");
@@ -40,6 +156,22 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
     for (int page = first; page <= last; ++page) {
         TPdfGrayImage img;
         if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
+        if (settings_.CleanScan) {
+            TPix grey(PixOf(img));
+            TPix clean(grey.p ? CleanScannedPage(grey.p) : nullptr);
+            if (clean.p) {
+                pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
+                d_->api.SetImage(clean.p);
+                d_->api.SetSourceResolution(settings_.Dpi);
+                char* text = d_->api.GetUTF8Text();
+                if (text) {
+                    utf8 += text;
+                    delete[] text;
+                }
+                d_->api.Clear();
+                continue;
+            }
+        }
         if (settings_.Binarize) {
             // Otsu's threshold over the grey histogram.
             long hist[256] = {};
