@@ -1,6 +1,6 @@
 // ocrscan_bench: how well scans of the generated declarations read.
 //
-//   ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--verbose]
+//   ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--verbose]
 //
 // Writes the generated federal, state and regional declarations and
 // receipts as text-layer PDFs, then makes scanned copies of them: every page
@@ -16,6 +16,8 @@
 //     one blank).
 // Every OCR process runs with one engine thread (OMP_THREAD_LIMIT=1); --jobs
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
+// --no-plain leaves the plain pipeline out (the scans are the same in every
+// run: their noise is seeded).
 #include "FederalSamples.h"
 #include "TestPdf.h"
 
@@ -335,15 +337,16 @@ struct TOutcome {
 int main(int argc, char** argv) {
     int jobs = 3;
     std::string only, keep;
-    bool verbose = false;
+    bool verbose = false, plain = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (a == "--verbose") verbose = true;
+        else if (a == "--no-plain") plain = false;
         else {
-            std::fprintf(stderr, "usage: ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--verbose]\n");
+            std::fprintf(stderr, "usage: ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--verbose]\n");
             return 2;
         }
     }
@@ -393,8 +396,10 @@ int main(int argc, char** argv) {
             const std::string ours = dir + "/" + s.Name + ".ours.txt";
             o.OursMs = RunTimed(pdf2txtocr, {"-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", scan, ours});
             const std::string base = dir + "/" + s.Name + ".base";
-            o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-png", "-singlefile", scan, base});
-            o.BaseMs += RunTimed("tesseract", {base + ".png", base, "-l", "por"});
+            if (plain) {
+                o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-png", "-singlefile", scan, base});
+                o.BaseMs += RunTimed("tesseract", {base + ".png", base, "-l", "por"});
+            }
             const std::string oursText = Collapsed(Utf8ToAnsi(FileText(ours)));
             const std::string baseText = Collapsed(Utf8ToAnsi(FileText(base + ".txt")));
             o.Chars = layer.size();

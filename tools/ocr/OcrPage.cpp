@@ -118,8 +118,10 @@ private:
 }  // namespace
 
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
-    // Keep the engine's diagnostics out of the caller's console.
+    // Keep the engine's and the image library's diagnostics out of the
+    // caller's console.
     d_->api.SetVariable("debug_file", "/dev/null");
+    setMsgSeverity(L_SEVERITY_NONE);
     std::vector<std::string> names, values;
     // The engine reads the vocabulary files while it starts; they go away after.
     std::unique_ptr<TLinesFile> words, patterns;
