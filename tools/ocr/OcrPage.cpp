@@ -57,8 +57,9 @@ struct TPix {
 //     white and faint ink keeps its contrast;
 //  3. the sheet's turn is measured on a thresholded copy and undone on the
 //     grey page (a turned line drifts across its neighbours over a wide page);
-//  4. the page is thresholded by Otsu's rule per tile, which follows what
-//     is left of uneven light;
+//  4. the page is thresholded half-way between the evened paper (200) and
+//     ink (a tile-wise threshold would turn the grain of blank paper into
+//     print);
 //  5. dark specks smaller than any printed mark (both sides under 3 pixels
 //     at 300 dpi; a full stop is about 4) are removed.
 // Any step that fails leaves the page as the step before gave it.
@@ -75,8 +76,8 @@ PIX* CleanScannedPage(PIX* grey) {
         }
         pixDestroy(&probe);
     }
-    PIX* binary = nullptr;
-    if (pixOtsuAdaptiveThreshold(page.p, 300, 300, 0, 0, 0.1f, nullptr, &binary) != 0 || !binary) return nullptr;
+    PIX* binary = pixConvertTo1(page.p, 130);
+    if (!binary) return nullptr;
     if (PIX* clean = pixSelectBySize(binary, 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
         pixDestroy(&binary);
         binary = clean;
