@@ -19,6 +19,7 @@
 // --no-plain leaves the plain pipeline out (the scans are the same in every
 // run: their noise is seeded).
 #include "FederalSamples.h"
+#include "ScannedPdf.h"
 #include "TestPdf.h"
 
 #include "KivDate.h"
@@ -26,8 +27,6 @@
 #include "KivUtils.h"
 #include "engine/Reconhecimento.h"
 #include "pdf/WkPdfDocument.h"
-
-#include <leptonica/allheaders.h>
 
 #include <algorithm>
 #include <atomic>
@@ -178,88 +177,6 @@ std::vector<TDocument> StateAndRegionalDocuments() {
     return docs;
 }
 
-// ---- the scanner ----
-
-struct TStrength {
-    const char* Name;
-    double Degrees;   // turn of the sheet
-    int Paper;        // grey of the blank paper
-    int Ink;          // grey of full ink
-    double Noise;     // standard deviation of the grain
-    int Specks;       // dark specks per page
-};
-
-const TStrength Strengths[] = {
-    {"light", 0.4, 240, 30, 5, 300},
-    {"medium", 0.55, 224, 45, 10, 1200},
-    {"heavy", 0.7, 208, 60, 16, 3000},
-};
-
-PIX* PixOf(const TPdfGrayImage& img) {
-    PIX* pix = pixCreate(img.Width, img.Height, 8);
-    l_uint32* data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < img.Height; ++y) {
-        l_uint32* line = data + y * wpl;
-        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
-        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
-    }
-    return pix;
-}
-
-// One scanned page: turned, toned, grained and specked.
-PIX* ScannedPage(const TPdfGrayImage& page, const TStrength& s, bool clockwise, std::mt19937& rng) {
-    PIX* flat = PixOf(page);
-    const double radians = (clockwise ? -1 : 1) * s.Degrees * M_PI / 180.0;
-    PIX* turned = pixRotate(flat, static_cast<float>(radians), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
-    pixDestroy(&flat);
-    const int w = pixGetWidth(turned), h = pixGetHeight(turned), wpl = pixGetWpl(turned);
-    l_uint32* data = pixGetData(turned);
-    std::normal_distribution<double> grain(0, s.Noise);
-    for (int y = 0; y < h; ++y) {
-        l_uint32* line = data + y * wpl;
-        for (int x = 0; x < w; ++x) {
-            const int v = GET_DATA_BYTE(line, x);
-            const double toned = s.Ink + (s.Paper - s.Ink) * v / 255.0 + grain(rng);
-            SET_DATA_BYTE(line, x, std::clamp(static_cast<int>(std::lround(toned)), 0, 255));
-        }
-    }
-    std::uniform_int_distribution<int> px(0, w - 1), py(0, h - 1), size(1, 3), shade(0, 60);
-    for (int i = 0; i < s.Specks; ++i) {
-        const int cx = px(rng), cy = py(rng), r = size(rng), g = s.Ink + shade(rng);
-        for (int y = std::max(0, cy - r / 2); y < std::min(h, cy + (r + 1) / 2); ++y)
-            for (int x = std::max(0, cx - r / 2); x < std::min(w, cx + (r + 1) / 2); ++x)
-                SET_DATA_BYTE(data + y * wpl, x, g);
-    }
-    return turned;
-}
-
-// An image-only PDF of the original's pages as scanned; false on failure.
-bool WriteScan(const std::string& original, const std::string& scan, const TStrength& s, bool clockwise,
-               unsigned seed) {
-    TWkPdfDocument doc;
-    if (!doc.LoadFromFile(original)) return false;
-    std::mt19937 rng(seed);
-    PIXA* pixa = pixaCreate(0);
-    bool ok = true;
-    for (int p = 1; p <= doc.PageCount() && ok; ++p) {
-        TPdfGrayImage img;
-        ok = doc.SelectPage(p) && doc.RenderPage(300, 0, img);
-        if (ok) pixaAddPix(pixa, ScannedPage(img, s, clockwise, rng), L_INSERT);
-    }
-    l_uint8* data = nullptr;
-    size_t size = 0;
-    ok = ok && pixaConvertToPdfData(pixa, 300, 1.0, L_JPEG_ENCODE, 75, nullptr, &data, &size) == 0;
-    pixaDestroy(&pixa);
-    if (ok) {
-        std::ofstream out(scan, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        ok = static_cast<bool>(out);
-    }
-    lept_free(data);
-    return ok;
-}
-
 // ---- measures ----
 
 std::string Collapsed(const std::string& s) {
@@ -368,7 +285,7 @@ int main(int argc, char** argv) {
         // Every document at one strength, the first twelve at a second one.
         std::vector<int> strengths = {static_cast<int>(i % 3)};
         if (i < 12) strengths.push_back(static_cast<int>((i + 1) % 3));
-        for (int k : strengths) scans.push_back({i, k, docs[i].Name + "_scan_" + Strengths[k].Name});
+        for (int k : strengths) scans.push_back({i, k, docs[i].Name + "_scan_" + ScanStrengths[k].Name});
     }
 
     std::vector<std::string> originals(docs.size());
@@ -382,7 +299,7 @@ int main(int argc, char** argv) {
             const std::string original = dir + "/" + docs[s.Document].Name + ".pdf";
             const std::string scan = dir + "/" + s.Name + ".pdf";
             TOutcome& o = outcomes[i];
-            if (!WriteScan(original, scan, Strengths[s.Strength], i % 2 == 0, static_cast<unsigned>(1000 + i))) {
+            if (!WriteScannedCopy(original, scan, ScanStrengths[s.Strength], i % 2 == 0, static_cast<unsigned>(1000 + i))) {
                 std::lock_guard<std::mutex> g(out);
                 std::fprintf(stderr, "%s: the scan cannot be made\n", s.Name.c_str());
                 continue;
@@ -435,7 +352,7 @@ int main(int argc, char** argv) {
     const double n = static_cast<double>(std::max<size_t>(1, scans.size()));
     std::printf("\nscans: %zu from %zu documents\n", scans.size(), docs.size());
     std::printf("same record as the original: %zu of %zu (%.1f%%)", same, scans.size(), 100.0 * same / n);
-    for (int k = 0; k < 3; ++k) std::printf("; %s %d/%d", Strengths[k].Name, sameByStrength[k], byStrength[k]);
+    for (int k = 0; k < 3; ++k) std::printf("; %s %d/%d", ScanStrengths[k].Name, sameByStrength[k], byStrength[k]);
     std::printf("\ncharacter error rate, page 1: pdf2txtocr %.2f%%, pdftoppm + tesseract %.2f%%\n",
                 100.0 * oursErr / std::max<size_t>(1, chars), 100.0 * baseErr / std::max<size_t>(1, chars));
     std::printf("OCR time per page: pdf2txtocr %.0f ms, pdftoppm + tesseract %.0f ms (ratio %.2f)\n", oursMs / n,
