@@ -51,21 +51,20 @@ struct TPix {
 };
 
 // A scanned page made ready for the recogniser (8-bit grey in, 1-bit out):
-//  1. a 3x3 median takes out the paper's grain and one- or two-pixel specks
-//     without thinning strokes;
-//  2. the background is normalised, so toned or unevenly lit paper turns
+//  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
-//  3. the sheet's turn is measured on a thresholded copy and undone on the
+//  2. the sheet's turn is measured on a thresholded copy and undone on the
 //     grey page (a turned line drifts across its neighbours over a wide page);
-//  4. the page is thresholded half-way between the evened paper (200) and
-//     ink (a tile-wise threshold would turn the grain of blank paper into
-//     print);
-//  5. dark specks smaller than any printed mark (both sides under 3 pixels
+//  3. the page is thresholded half-way between the evened paper (200) and
+//     ink: the grain of the paper stays above it (a tile-wise threshold
+//     turned the grain of blank paper into print);
+//  4. dark specks smaller than any printed mark (both sides under 3 pixels
 //     at 300 dpi; a full stop is about 4) are removed.
+// A median filter against the grain was tried and dropped: it rounds the
+// hook of a J into a parenthesis ("CNP)").
 // Any step that fails leaves the page as the step before gave it.
 PIX* CleanScannedPage(PIX* grey) {
     TPix page(pixClone(grey));
-    if (PIX* smooth = pixMedianFilter(page.p, 3, 3)) page.Reset(smooth);
     if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
     if (PIX* probe = pixConvertTo1(page.p, 160)) {
         l_float32 angle = 0, conf = 0;

@@ -9,10 +9,10 @@ struct TOcrSettings {
     int PageSegMode = 3;            // tesseract's PSM_AUTO
     bool PreserveSpaces = false;    // keep runs of blanks between words
     bool Binarize = false;          // threshold the page before reading it (Otsu, whole page)
-    // Clean the page as a scan before reading it: grain and specks filtered
-    // out, the paper evened to white, the sheet's turn found and undone, the
-    // page thresholded and specks too small to be print removed. Replaces
-    // Binarize. A clean page rendered from a text layer reads the same.
+    // Clean the page as a scan before reading it: the paper evened to white,
+    // the sheet's turn found and undone, the page thresholded and specks too
+    // small to be print removed. Replaces Binarize. A clean page rendered
+    // from a text layer reads the same.
     bool CleanScan = true;
     // Hand the documents' fixed vocabulary (OcrVocabulary.h) to the engine.
     bool UseVocabulary = true;
