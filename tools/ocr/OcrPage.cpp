@@ -1,6 +1,5 @@
 #include "OcrPage.h"
 
-#include "OcrVocabulary.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <leptonica/allheaders.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -54,14 +52,21 @@ struct TPix {
 //  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
 //  2. the sheet's turn is measured on a thresholded copy and undone on the
-//     grey page (a turned line drifts across its neighbours over a wide page);
+//     grey page (a turned line drifts across its neighbours over a wide
+//     page; the interpolation of the turn also softens the grain);
 //  3. the page is thresholded half-way between the evened paper (200) and
-//     ink: the grain of the paper stays above it (a tile-wise threshold
-//     turned the grain of blank paper into print);
+//     ink: the grain of the paper stays above it;
 //  4. dark specks smaller than any printed mark (both sides under 3 pixels
 //     at 300 dpi; a full stop is about 4) are removed.
-// A median filter against the grain was tried and dropped: it rounds the
-// hook of a J into a parenthesis ("CNP)").
+// Tried on the scan benchmark (bench/ocrscan) and dropped: a median filter
+// against the grain (it rounds the hook of a J into a parenthesis, "CNP)");
+// a tile-wise threshold (it turns the grain of blank paper into print);
+// thresholds of 150 and 170 (fewer records right); reading the evened grey
+// page, or the grey print on white paper, instead of the thresholded page;
+// reading at twice the resolution; reading both the cleaned and the rendered
+// page and keeping the more confident reading; and the documents' fixed
+// vocabulary (labels, month names, shapes of dates and numbers) given to the
+// engine as user words and patterns, which changed no record.
 // Any step that fails leaves the page as the step before gave it.
 PIX* CleanScannedPage(PIX* grey) {
     TPix page(pixClone(grey));
@@ -86,59 +91,12 @@ PIX* CleanScannedPage(PIX* grey) {
 
 }  // namespace
 
-namespace {
-
-// The lines written to a private temporary file, removed when the object
-// goes away; an empty name when it cannot be written.
-class TLinesFile {
-public:
-    explicit TLinesFile(const std::vector<std::string>& lines) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/wkocrXXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd < 0) return;
-        std::string data;
-        for (const std::string& l : lines) data += l + "\n";
-        const bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-        close(fd);
-        if (ok) name_ = name;
-        else unlink(name.c_str());
-    }
-    ~TLinesFile() {
-        if (!name_.empty()) unlink(name_.c_str());
-    }
-    TLinesFile(const TLinesFile&) = delete;
-    TLinesFile& operator=(const TLinesFile&) = delete;
-    const std::string& Name() const { return name_; }
-
-private:
-    std::string name_;
-};
-
-}  // namespace
-
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
     // Keep the engine's and the image library's diagnostics out of the
     // caller's console.
     d_->api.SetVariable("debug_file", "/dev/null");
     setMsgSeverity(L_SEVERITY_NONE);
-    std::vector<std::string> names, values;
-    // The engine reads the vocabulary files while it starts; they go away after.
-    std::unique_ptr<TLinesFile> words, patterns;
-    if (settings_.UseVocabulary) {
-        words = std::make_unique<TLinesFile>(OcrUserWords());
-        patterns = std::make_unique<TLinesFile>(OcrUserPatterns());
-        if (!words->Name().empty()) {
-            names.push_back("user_words_file");
-            values.push_back(words->Name());
-        }
-        if (!patterns->Name().empty()) {
-            names.push_back("user_patterns_file");
-            values.push_back(patterns->Name());
-        }
-    }
-    ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
-                          false) == 0;
+    ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
     if (!ready_) return;
     d_->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(settings_.PageSegMode));
     if (settings_.PreserveSpaces) d_->api.SetVariable("preserve_interword_spaces", "1");

@@ -6,7 +6,7 @@
 struct TOcrSettings {
     std::string Language = "por";
     int Dpi = 300;
-    int PageSegMode = 3;            // tesseract's PSM_AUTO
+    int PageSegMode = 4;            // tesseract's PSM_SINGLE_COLUMN: lines across the page, as on forms
     bool PreserveSpaces = false;    // keep runs of blanks between words
     bool Binarize = false;          // threshold the page before reading it (Otsu, whole page)
     // Clean the page as a scan before reading it: the paper evened to white,
@@ -14,8 +14,6 @@ struct TOcrSettings {
     // small to be print removed. Replaces Binarize. A clean page rendered
     // from a text layer reads the same.
     bool CleanScan = true;
-    // Hand the documents' fixed vocabulary (OcrVocabulary.h) to the engine.
-    bool UseVocabulary = true;
 };
 
 class TOcrReader {
