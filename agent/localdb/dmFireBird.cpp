@@ -358,7 +358,7 @@ void TdmFireBird::Migrate(const std::string& storeName, char separator, const st
             continue;
         }
         try {
-            SQL.SetSQL(sql);
+            if (SQL.SQL() != sql) SQL.SetSQL(sql);   // prepared once for every line
             for (size_t p = 0; p < names.size() && p < row.size(); ++p) SQL.ParamByName(names[p]).AsString(row[p]);
             SQL.ExecQuery();
         } catch (const Exception&) {
