@@ -1,5 +1,6 @@
 #include "localdb/dmFireBird.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -105,6 +107,9 @@ TdmFireBird::TdmFireBird(const std::string& programFolder)
     : FTransaction(&FDataBase), SQL(&FDataBase, &FTransaction),
       programFolder_(programFolder.empty() ? GetProgramFolder() : programFolder) {
     if (!programFolder_.empty() && programFolder_.back() != '/') programFolder_ += '/';
+    static std::atomic<unsigned> modules{0};
+    buildingFile_ = std::string(DatabaseFileName) + "." + std::to_string(getpid()) + "-" +
+                    std::to_string(time(nullptr)) + "-" + std::to_string(++modules) + ".tmp";
     FDataBase.SQLDialect = 3;
     FDataBase.LoginPrompt = false;
     FDataBase.Params = ConnectParams();
@@ -122,6 +127,12 @@ TdmFireBird::~TdmFireBird() {
         FDataBase.Close();
     } catch (...) {
     }
+}
+
+bool TdmFireBird::IsBuildingFileName(const std::string& fileName) {
+    const std::string prefix = std::string(DatabaseFileName) + ".";
+    return fileName.size() > prefix.size() + 4 && fileName.compare(0, prefix.size(), prefix) == 0 &&
+           fileName.compare(fileName.size() - 4, 4, ".tmp") == 0;
 }
 
 std::string TdmFireBird::ConnectionName(const std::string& fileName) const {
@@ -171,12 +182,18 @@ void TdmFireBird::PrepareLocalDatabase() {
         // A new database is built under another name and takes its own only
         // when every script has run: a start stopped half-way leaves no
         // DATA.FDB behind, and the next start builds it again from nothing.
-        const std::string building = DataFolder() + BuildingFileName;
-        if (Exists(building) && unlink(building.c_str()) != 0)
-            LogText("Error removing " + building + ": " + std::strerror(errno));
+        if (DIR* dir = opendir(DataFolder().c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                const std::string stale = DataFolder() + e->d_name;
+                if (IsBuildingFileName(e->d_name) && unlink(stale.c_str()) != 0)
+                    LogText("Error removing " + stale + ": " + std::strerror(errno));
+            }
+            closedir(dir);
+        }
+        const std::string building = DataFolder() + buildingFile_;
         CreateLocalDatabase();
         if (Exists(building)) {
-            UpgradeLocalDatabase(ConnectionName(BuildingFileName));
+            UpgradeLocalDatabase(ConnectionName(buildingFile_));
             FDataBase.Close();
             chmod(building.c_str(), 0660);   // only where this process may
             if (std::rename(building.c_str(), file.c_str()) != 0)
@@ -194,11 +211,11 @@ void TdmFireBird::PrepareLocalDatabase() {
 }
 
 void TdmFireBird::CreateLocalDatabase() {
-    const std::string building = DataFolder() + BuildingFileName;
+    const std::string building = DataFolder() + buildingFile_;
     try {
         TKivIBDatabase db;
         EnsureDataFolder();
-        db.DatabaseName = ConnectionName(BuildingFileName);
+        db.DatabaseName = ConnectionName(buildingFile_);
         db.SQLDialect = 3;
         // Each value is an item of its own in the parameter block: a
         // password is passed as it is, whatever characters it holds.

@@ -64,9 +64,13 @@ public:
     TWkIBSQLObj IBSQLObj;
     TWkScriptsSQL Scripts;
 
-    // The database file, and the name a new one has while it is being built.
+    // The database file. A new one is built as "DATA.FDB.<start>.tmp", a
+    // name of its own for each start: the server may still hold the file a
+    // killed start was building while the next start builds its own.
     static constexpr const char* DatabaseFileName = "DATA.FDB";
-    static constexpr const char* BuildingFileName = "DATA.FDB.tmp";
+    static bool IsBuildingFileName(const std::string& fileName);
+    // The name this start builds a new database under.
+    const std::string& BuildingFileName() const { return buildingFile_; }
 
     std::string DataFolder() const { return programFolder_ + "Log/Data/"; }
     // "localhost/" + port + ":" + folder + "DATA.FDB" (or the file named).
@@ -75,10 +79,11 @@ public:
     // Creates, upgrades, reconnects, migrates and disconnects. Errors
     // propagate; LocalDbBusy is cleared on every path. It may be stopped at
     // any point (a kill, a power cut): the next call finishes the work.
-    // A missing DATA.FDB is built as BuildingFileName, which takes its name
-    // once every script has run.
+    // A missing DATA.FDB is built under BuildingFileName(), which takes its
+    // name once every script has run; files a stopped start was building are
+    // removed first.
     void PrepareLocalDatabase();
-    // Creates the empty database as BuildingFileName; a failure is shown
+    // Creates the empty database as BuildingFileName(); a failure is shown
     // through the notifier, never raised.
     void CreateLocalDatabase();
     // Connects, finds the schema version and runs the newer scripts: from
@@ -104,4 +109,5 @@ private:
                  const std::function<std::vector<std::string>(const std::vector<std::string>&)>& values);
     void LogText(const std::string& text);
     std::string programFolder_;
+    std::string buildingFile_;
 };

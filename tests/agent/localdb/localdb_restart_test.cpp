@@ -69,9 +69,19 @@ struct TKilled {};
 
 class LocalDbRestart : public ::testing::Test {
 protected:
+    // The files starts were building a new database in.
+    std::vector<std::string> BuildingFiles() const {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(DataFolder(), ec))
+            if (TdmFireBird::IsBuildingFileName(e.path().filename().string())) files.push_back(e.path().string());
+        return files;
+    }
+
     void TearDown() override {
-        for (const char* file : {TdmFireBird::DatabaseFileName, TdmFireBird::BuildingFileName}) {
-            const std::string path = DataFolder() + file;
+        std::vector<std::string> files = BuildingFiles();
+        files.push_back(DataFolder() + TdmFireBird::DatabaseFileName);
+        for (const std::string& path : files) {
             if (!std::filesystem::exists(path)) continue;
             try {
                 TFbDatabase db;
@@ -129,7 +139,7 @@ protected:
         } catch (const Exception& e) {
             FAIL() << e.Message;
         }
-        EXPECT_FALSE(std::filesystem::exists(DataFolder() + TdmFireBird::BuildingFileName));
+        EXPECT_EQ(BuildingFiles(), std::vector<std::string>{});
         EXPECT_EQ(LocalDbCheck::Schema(dm->ConnectionName()), kSchema);
         EXPECT_EQ(LocalDbCheck::Capture(*dm, folder.Path()), 2);
     }
@@ -173,7 +183,7 @@ TEST_P(FirstStartKilled, NextStartFinishes) {
     StartKilledAfter(GetParam());
     // Nothing half built carries the database's own name.
     EXPECT_FALSE(std::filesystem::exists(DataFolder() + TdmFireBird::DatabaseFileName));
-    EXPECT_TRUE(std::filesystem::exists(DataFolder() + TdmFireBird::BuildingFileName));
+    EXPECT_EQ(BuildingFiles().size(), 1u);
     StartAndCheck();
 }
 
@@ -244,9 +254,20 @@ TEST_F(LocalDbRestart, DatabasesLeftHalfBuiltByEarlierProgramsAreFinished) {
 // first statement (inside the creation) or after the last (before the
 // rename): the next start builds it again from nothing.
 TEST_F(LocalDbRestart, LeftoverBuildingFileIsBuiltAgain) {
-    for (const std::string leftover : {"", "not a database", "whole"}) {
+    for (const std::string leftover : {"", "not a database", "whole", "still held by the server"}) {
         SCOPED_TRACE("leftover: " + leftover);
-        if (leftover == "whole") {
+        // The killed start's connection, not yet noticed gone by the server.
+        TFbDatabase held;
+        std::unique_ptr<TFbTransaction> heldWork;
+        if (leftover == "still held by the server") {
+            std::filesystem::create_directories(DataFolder());
+            chmod(DataFolder().c_str(), 0777);
+            held.DatabaseName = FbTestEnv::Host() + ":" + DataFolder() + "DATA.FDB.1-2-3.tmp";
+            held.Params = FbTestEnv::ConnectParams();
+            held.CreateDatabase();
+            heldWork = std::make_unique<TFbTransaction>(&held);
+            heldWork->StartTransaction();
+        } else if (leftover == "whole") {
             auto dm = Start();
             dm->PrepareLocalDatabase();
             // The database as it was before its rename, a row already in it.
@@ -262,12 +283,14 @@ TEST_F(LocalDbRestart, LeftoverBuildingFileIsBuiltAgain) {
             tr.Commit();
             db.Close();
             std::filesystem::rename(DataFolder() + TdmFireBird::DatabaseFileName,
-                                    DataFolder() + TdmFireBird::BuildingFileName);
+                                    DataFolder() + "DATA.FDB.1-2-3.tmp");
         } else {
             std::filesystem::create_directories(DataFolder());
-            std::ofstream(DataFolder() + TdmFireBird::BuildingFileName, std::ios::binary) << leftover;
+            std::ofstream(DataFolder() + "DATA.FDB.1-2-3.tmp", std::ios::binary) << leftover;
         }
         StartAndCheck();
+        heldWork.reset();
+        held.Close();
         EXPECT_EQ(LocalDbCheck::Rows(Start()->ConnectionName(), "select count(*) from FILES where HASH = 'X'"),
                   std::vector<std::string>{"0"});
         TearDown();
