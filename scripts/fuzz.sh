@@ -27,6 +27,7 @@ TARGETS=(pdf text ini isql multipart json)
 # runaway allocation (libFuzzer's malloc limit follows the RSS limit).
 TIMEOUT=10
 RSS_MB=2048
+export LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 build() {
   python3 scripts/fuzz_encode.py "$ROOT" "$OUT/src" base platform WkLib/data recognition agent/export
