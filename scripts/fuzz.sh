@@ -14,7 +14,8 @@
 # of the sources, obj/ the build, corpus/<target> the working corpus (seeded
 # from fuzz/seeds, fuzz/regressions and the inputs the test support
 # generates), findings/<target> the crashes, hangs and runaway allocations,
-# logs/<target>.log each run's output. A finding is kept in the repository
+# logs/<target>.log each run's output, dicts/ the generated dictionaries
+# (fuzz/dicts holds the hand-written ones). A finding is kept in the repository
 # under fuzz/regressions/<target>/ once fixed; ctest replays those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,9 @@ export LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPT
 
 build() {
   python3 scripts/fuzz_encode.py "$ROOT" "$OUT/src" base platform WkLib/data recognition agent/export
+  # The text target's dictionary: the words recognition's literals look for.
+  mkdir -p "$OUT/dicts"
+  python3 scripts/fuzz_encode.py --dict "$OUT/src/recognition" "$OUT/dicts/text.dict"
   if [ ! -f "$OUT/obj/build.ninja" ]; then
     cmake -S fuzz -B "$OUT/obj" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DWK_SRC="$OUT/src" \
@@ -74,7 +78,8 @@ run_all() {
   local seconds=$1 t pids=() failed=0
   for t in "${TARGETS[@]}"; do
     local dict=()
-    [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="fuzz/dicts/$t.dict")
+    [ -f "fuzz/dicts/$t.dict" ] && dict=(-dict="$ROOT/fuzz/dicts/$t.dict")
+    [ -f "$OUT/dicts/$t.dict" ] && dict=(-dict="$OUT/dicts/$t.dict")
     (cd "$OUT/findings/$t" && exec "$OUT/obj/${t}_fuzz" "$OUT/corpus/$t" "${dict[@]}" \
         -max_total_time="$seconds" -timeout=$TIMEOUT -rss_limit_mb=$RSS_MB -max_len=65536 \
         -print_final_stats=1 -report_slow_units=2 -artifact_prefix="$OUT/findings/$t/" \

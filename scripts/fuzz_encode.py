@@ -15,8 +15,13 @@ copies every file under each DIR (relative to SOURCE_ROOT) to DEST_ROOT,
 re-encoding .cpp and .h files and copying the others as they are. A file
 whose copy is already up to date is left alone, so the build does not
 recompile it.
+
+    fuzz_encode.py --dict COPY_DIR DICT_FILE
+
+writes a libFuzzer dictionary of the words in the copy's narrow literals.
 """
 import os
+import re
 import sys
 
 IDENT = set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_")
@@ -103,7 +108,29 @@ def copy_tree(src_root, dst_root, rel):
             os.replace(tmp, dst)
 
 
+def write_dict(src_dir, out_file):
+    """A libFuzzer dictionary of the words in the narrow literals under
+    src_dir (an already re-encoded copy): the keywords the classifier and the
+    parsers look for, which the fuzzer cannot learn from PCRE2's matching."""
+    words = set()
+    for folder, _dirs, files in os.walk(src_dir):
+        for name in files:
+            if not name.endswith(".cpp"):
+                continue
+            with open(os.path.join(folder, name), "rb") as f:
+                data = f.read()
+            for literal in re.findall(rb'(?<![uUL8R])"((?:[^"\\\n]|\\.)*)"', data):
+                for w in re.findall(rb"[A-Za-z0-9\xc0-\xff]{4,32}", literal):
+                    words.add(w)
+    with open(out_file, "w") as f:
+        for w in sorted(words)[:20000]:
+            f.write('"' + "".join(chr(b) if 32 <= b < 127 and b not in b'"\\' else "\\x%02X" % b for b in w) + '"\n')
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "--dict":
+        write_dict(argv[2], argv[3])
+        return
     if len(argv) < 4:
         sys.exit(__doc__)
     src_root, dst_root = argv[1], argv[2]
