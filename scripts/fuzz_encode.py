@@ -88,6 +88,12 @@ def encode_source(text):
 
 def copy_tree(src_root, dst_root, rel):
     src_dir = os.path.join(src_root, rel)
+    # Copies of files the sources no longer have would still be built.
+    for folder, _dirs, files in os.walk(os.path.join(dst_root, rel)):
+        for name in files:
+            dst = os.path.join(folder, name)
+            if not os.path.exists(os.path.join(src_root, os.path.relpath(dst, dst_root))):
+                os.remove(dst)
     for folder, _dirs, files in os.walk(src_dir):
         for name in files:
             src = os.path.join(folder, name)
