@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh TARGET [libFuzzer options...]
 #                                   one target on its corpus, as given
 #
-# Targets: pdf text ini isql multipart json (fuzz/targets/<name>_fuzz.cpp).
+# Targets: pdf layout text ini isql multipart json (fuzz/targets/<name>_fuzz.cpp).
 # The build lives in $WK_FUZZ_DIR (build-fuzz): src/ is the re-encoded copy
 # of the sources, obj/ the build, corpus/<target> the working corpus (seeded
 # from fuzz/seeds, fuzz/regressions and the inputs the test support
@@ -23,7 +23,7 @@ ROOT=$PWD
 OUT="${WK_FUZZ_DIR:-build-fuzz}"
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
-TARGETS=(pdf text ini isql multipart json)
+TARGETS=(pdf layout text ini isql multipart json)
 # A single input taking longer than this is a hang; more memory than this a
 # runaway allocation (libFuzzer's malloc limit follows the RSS limit).
 TIMEOUT=10

@@ -208,11 +208,16 @@ std::u16string TPDFTextFunnel::Layout() {
     std::stable_sort(heads.begin(), heads.end(),
                      [this](int x, int y) { return blocks_[x].Top < blocks_[y].Top; });
 
-    // 7. One output line per head.
+    // 7. One output line per head. The empty lines before a head reach no
+    // further than the rows' last line: text placed far below the page (a
+    // y of -1e9, or a page billions of points tall) would otherwise ask for
+    // billions of line breaks.
+    constexpr int64_t kLastLine = static_cast<int64_t>(kRows / kVerticalFactor);
     int64_t current = 1;
     std::u16string grid;
     for (int head : heads) {
-        int64_t lineNo = NearHalfEven(static_cast<double>(blocks_[head].Top) / kVerticalFactor);
+        int64_t lineNo =
+            std::min(NearHalfEven(static_cast<double>(blocks_[head].Top) / kVerticalFactor), kLastLine);
         if (current < lineNo) {
             for (int64_t k = 0; k < lineNo - current - 1; ++k) out += u"\r\n";
             current = lineNo;

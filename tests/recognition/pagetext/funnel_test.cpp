@@ -149,6 +149,28 @@ TEST(PDFTextFunnel, HeadsOnOneLineNumberFollowEachOther) {
     EXPECT_EQ(f.Layout(), Empty(14) + Blanks(21) + u"LONGTEXT\r\n" + Blanks(23) + u"X\r\n");
 }
 
+// Text far below the page (a huge translation, or a page billions of points
+// tall) keeps its order, after no more empty lines than the rows' last line
+// (10000 points / 8 = 1250) gives, instead of billions of line breaks.
+TEST(PDFTextFunnel, FarTextGetsNoMoreEmptyLinesThanTheRows) {
+    const struct { const char* what; double pageHeight, topY, farY; } cases[] = {
+        {"far below the page", 842, 742, -1e9},
+        {"just past the last row", 842, 742, 842 - 10000 - 100},
+        {"page 4294967296 points tall", 4294967296.0, 742, 700},
+    };
+    for (const auto& c : cases) {
+        TPDFTextFunnel f(595, c.pageHeight);
+        f.AddRun(MakeRun("TOP", 100, c.topY, 15));
+        f.AddRun(MakeRun("FAR", 100, c.farY, 15));
+        const std::u16string out = f.Layout();
+        ASSERT_LT(out.size(), 2 * 1250 + 200u) << c.what;
+        const size_t top = out.find(u"TOP"), far = out.find(u"FAR");
+        ASSERT_NE(top, std::u16string::npos) << c.what;
+        ASSERT_NE(far, std::u16string::npos) << c.what;
+        EXPECT_LT(top, far) << c.what;
+    }
+}
+
 TEST(PDFTextFunnel, TallBlockStartsNoLine) {
     {   // alone it is a line of its own
         TPDFTextFunnel f(595, 842);
