@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh --ci            every target for $WK_FUZZ_SECONDS (25) s,
 #                                   in parallel, after replaying the
 #                                   regression inputs; fails on any finding
-#   scripts/fuzz.sh --long SECONDS  every target for SECONDS, in parallel
+#   scripts/fuzz.sh --long SECONDS  every target for SECONDS, in parallel;
+#                                   then times each kept corpus input
 #   scripts/fuzz.sh --build         only build
 #   scripts/fuzz.sh TARGET [libFuzzer options...]
 #                                   one target on its corpus, as given
@@ -94,12 +95,23 @@ run_all() {
     local execs slow
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$OUT/logs/$t.log" | grep -o '[0-9]*$' || echo '?')
     slow=$(grep -o 'Slowest unit: [0-9]* s' "$OUT/logs/$t.log" | grep -o '[0-9]*' | sort -n | tail -1 || true)
+    if [ -n "${WK_FUZZ_TIME_CORPUS:-}" ] && [ "$rc" -eq 0 ]; then
+      # libFuzzer counts the slowest unit in whole seconds: time each kept
+      # input of the corpus again, in milliseconds.
+      slow=$(cd "$OUT/corpus/$t" && find . -maxdepth 1 -type f -print0 |
+        xargs -0 -r "$OUT/obj/${t}_fuzz" -timeout=$TIMEOUT -rss_limit_mb=$RSS_MB 2>&1 |
+        grep -o 'Executed .* in [0-9]* ms' | awk '{ if ($(NF-1) > m) { m = $(NF-1); f = $2 } } END { print m " ms (" f ")" }')
+    fi
     if [ "$rc" -ne 0 ]; then
       failed=1
       echo "fuzz: $t FOUND A FAULT (exit $rc), see $OUT/logs/$t.log and $OUT/findings/$t"
-      grep -E 'ERROR:|SUMMARY:|fuzz check failed|Test unit written' "$OUT/logs/$t.log" | head -8
+      grep -E 'ERROR:|SUMMARY:|fuzz check failed|Test unit written' "$OUT/logs/$t.log" | head -8 || true
     else
-      echo "fuzz: $t ok, ${execs} executions in ${seconds} s${slow:+, slowest input ${slow} s}"
+      if [ -n "${WK_FUZZ_TIME_CORPUS:-}" ]; then
+        echo "fuzz: $t ok, ${execs} executions in ${seconds} s, slowest kept input ${slow}"
+      else
+        echo "fuzz: $t ok, ${execs} executions in ${seconds} s${slow:+, slowest input ${slow} s}"
+      fi
     fi
   done
   return $failed
@@ -115,6 +127,7 @@ case "${1:---ci}" in
     run_all "${WK_FUZZ_SECONDS:-25}"
     ;;
   --long)
+    export WK_FUZZ_TIME_CORPUS=1
     build
     seed
     replay
