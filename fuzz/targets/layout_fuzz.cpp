@@ -2,12 +2,9 @@
 // the PDF renderer, reached directly (the pdf target reaches it only through
 // poppler, which the fuzzer cannot see into). Each coordinate is a small
 // number (two bytes, in quarter points) or, after a flag byte with its high
-// bit set, any double at all (NaN, infinities, 1e308). The layout must give
-// text for any runs without a fault.
-//
-// The page's own size stays within 100,000 points a side: the grid is sized
-// by the page width, and a larger page asks for gigabytes (a known fault
-// whose fix sizes the grid by the text instead).
+// bit set, any double at all (NaN, infinities, 1e308); so is the page size.
+// The layout must give text for any runs without a fault, in bounded time
+// and memory.
 #include "FuzzSupport.h"
 #include "pagetext/PDFTextFunnel.h"
 
@@ -45,8 +42,8 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 16 * 1024) return 0;
     TReader in(data, size);
-    const double width = (in.Byte() << 8 | in.Byte()) * 1.5;    // up to 98,302 points
-    const double height = (in.Byte() << 8 | in.Byte()) * 1.5;
+    const double width = in.Number() * 4;   // up to 131,068 points, or any double
+    const double height = in.Number() * 4;
     TPDFTextFunnel funnel(width, height, 0.1 + in.Byte() / 64.0);
     int runs = 0;
     while (!in.Empty() && runs++ < 400) {

@@ -121,8 +121,9 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
             content = TextContent(p);
         }
         int contentId = w.Add({"<< >>", content, true});
-        int pageId = w.Add({"<< /Type /Page /Parent " + std::to_string(pagesId) + " 0 R /MediaBox [0 0 " +
-                            Num(p.Width) + " " + Num(p.Height) + "] /Rotate " + std::to_string(p.Rotate) +
+        const std::string box = p.MediaBox.empty() ? "0 0 " + Num(p.Width) + " " + Num(p.Height) : p.MediaBox;
+        int pageId = w.Add({"<< /Type /Page /Parent " + std::to_string(pagesId) + " 0 R /MediaBox [" + box +
+                            "] /Rotate " + std::to_string(p.Rotate) +
                             " /Resources << " + resources + " >> /Contents " + std::to_string(contentId) +
                             " 0 R >>"});
         kids += std::to_string(pageId) + " 0 R ";

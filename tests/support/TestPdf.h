@@ -18,6 +18,9 @@ struct TTestPdfPage {
     std::vector<TTestPdfText> Texts;
     bool ImageOnly = false;   // the texts are drawn as a 300 dpi grey image
     int Rotate = 0;           // the page's /Rotate entry (multiple of 90)
+    // When set, the four numbers of the /MediaBox array as written (hostile
+    // boxes such as "-2147483648 0 595 842"); else 0 0 Width Height.
+    std::string MediaBox;
 };
 
 // A page of text lines in 10-point type, from the top down, 16 points apart.

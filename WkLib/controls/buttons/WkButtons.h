@@ -118,6 +118,8 @@ private:
 // ---- TWkButton ----
 
 class TWkButton : public TWkCommonControl<QPushButton> {
+    Q_OBJECT
+
 public:
     explicit TWkButton(QWidget* parent = nullptr);
     explicit TWkButton(const QString& caption, QWidget* parent = nullptr);

@@ -88,6 +88,8 @@ struct TListenerRecord;
 using TListenerHandle = TListenerRecord*;
 
 class TCommonProperties : public QObject {
+    Q_OBJECT
+
 public:
     explicit TCommonProperties(QWidget* control);
     ~TCommonProperties() override;

@@ -170,6 +170,8 @@ private:
 enum TWkPanelKind { pkExternal, pkInternal };
 
 class TWkPanel : public TWkCompanionLabel {
+    Q_OBJECT
+
 public:
     explicit TWkPanel(QWidget* parent = nullptr);
     ~TWkPanel() override;

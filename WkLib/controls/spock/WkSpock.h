@@ -142,6 +142,7 @@ using TWkLookUpFunction = std::function<bool(TDataSet* dataSet, const std::strin
                                              const QVariant& argument)>;
 
 class TWkSpockCustom : public QLineEdit {
+    Q_OBJECT
     friend class TWkSpockList;
     friend class TWkStaticField;
 

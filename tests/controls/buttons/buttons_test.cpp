@@ -1,4 +1,6 @@
+#include <QCheckBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -114,6 +116,43 @@ TEST_F(ButtonForm, DefaultButtonTakesEnterFromAnotherControl) {
 
     // A button on no form does nothing.
     EXPECT_FALSE(TWkButton().DialogKey(Qt::Key_Return, Qt::NoModifier));
+}
+
+// A form of plain Qt buttons (a message box, an input box) while our
+// buttons exist elsewhere: Enter takes Qt's own course there, clicking the
+// default button, and Enter elsewhere on such a form does nothing.
+TEST_F(ButtonForm, EnterOnAFormOfPlainQtButtons) {
+    TWkButton ours(QStringLiteral("Ours"));   // our Enter handling is installed
+    auto* edit = new QLineEdit(&form);
+    auto* box = new QCheckBox(QStringLiteral("Ativar"), &form);
+    box->move(0, 30);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    ok->move(0, 60);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &form);
+    cancel->move(100, 60);
+    int okClicks = 0, cancelClicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++okClicks; });
+    QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancelClicks; });
+    QObject::connect(ok, &QPushButton::clicked, &form, &QDialog::accept);
+    Show();
+
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(box)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        okClicks = 0;
+        Show();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(okClicks, 1);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_FALSE(box->isChecked());
+    }
+    okClicks = 0;
+    Show();
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    EXPECT_EQ(cancelClicks, 1);
+    EXPECT_EQ(okClicks, 0);
 }
 
 TEST(WkButton, LookSwitchesExcludeEachOther) {

@@ -1,4 +1,5 @@
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -8,7 +9,9 @@
 
 #include "KivDate.h"
 #include "QtTestApp.h"
+#include "buttons/WkButtons.h"
 #include "common/WkCommon.h"
+#include "label/WkLabel.h"
 #include "spock/WkSpock.h"
 
 namespace {
@@ -245,4 +248,25 @@ TEST(WkCommonRoutines, ColoursAndMessages) {
     WkShowMessage("Olá");
     SetWkMessageHandler(old);
     EXPECT_EQ(shown, std::vector<std::string>{"Olá"});
+}
+
+// Looking a control of ours up by its type finds it and nothing else: not
+// the plain Qt control it is made from, on which its own methods would run.
+TEST(LookUpByType, FindsOurControlsOnly) {
+    QWidget form;
+    new QPushButton(&form);
+    auto* plainEdit = new QLineEdit(&form);
+    new QLabel(&form);
+    auto* button = new TWkButton(&form);
+    auto* spock = new TWkSpockCustom(&form);
+    auto* panel = new TWkPanel(&form);
+    // An object of another kind under the properties object's name.
+    auto* impostor = new QObject(plainEdit);
+    impostor->setObjectName(FindCommonProperties(button)->objectName());
+
+    EXPECT_EQ(form.findChildren<TWkButton*>(), QList<TWkButton*>{button});
+    EXPECT_EQ(form.findChildren<TWkSpockCustom*>(), QList<TWkSpockCustom*>{spock});
+    EXPECT_EQ(form.findChildren<TWkPanel*>(), QList<TWkPanel*>{panel});
+    EXPECT_EQ(FindCommonProperties(plainEdit), nullptr);
+    EXPECT_EQ(form.findChildren<TCommonProperties*>().size(), 3);   // the button's, the edit's, the panel's
 }
