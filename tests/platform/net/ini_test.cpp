@@ -284,6 +284,24 @@ TEST_F(IniFileTest, Utf8FileWithByteOrderMark) {
     EXPECT_EQ(ini.ReadString("VANTOR", "LOCAL_INI"), "/opt/Módulos");
 }
 
+// In a UTF-8 file, a section or key name that is not valid UTF-8 (typed in
+// Windows-1252 after the mark) is listed as it stands, and can be read and
+// written under that listed name.
+TEST_F(IniFileTest, Utf8FileNamesThatAreNotUtf8CanBeReadAsListed) {
+    Put("\xEF\xBB\xBF[Se\xE7\xE3o]\r\nCHAVE_\xC9=1\r\n[T\r\xBF\r\n");
+    TIniFile ini(file);
+    const std::vector<std::string> sections = ini.ReadSections();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0], "Se\xE7\xE3o");
+    for (const std::string& section : sections) EXPECT_TRUE(ini.SectionExists(section)) << section;
+    ASSERT_EQ(ini.ReadSection(sections[0]), std::vector<std::string>{"CHAVE_\xC9"});
+    EXPECT_TRUE(ini.ValueExists(sections[0], "CHAVE_\xC9"));
+    EXPECT_EQ(ini.ReadString(sections[0], "CHAVE_\xC9"), "1");
+    ini.WriteString(sections[0], "CHAVE_\xC9", "2");
+    EXPECT_EQ(ini.ReadString(sections[0], "CHAVE_\xC9"), "2");
+    EXPECT_EQ(Get(), "\xEF\xBB\xBF[Se\xE7\xE3o]\r\nCHAVE_\xC9=2\r\n[T\r\xBF\r\n");
+}
+
 // A file saved as UTF-16 is not Windows-1252 text: it has no keys for the
 // program, Status() says what it is, and no write touches it.
 TEST_F(IniFileTest, Utf16FileIsNeverWritten) {
