@@ -14,18 +14,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string content(reinterpret_cast<const char*>(data), size);
     TIniFile ini(fuzz::ScratchFile(content, ".ini"));
 
+    // A UTF-8 file's names with characters that Windows-1252 lacks reach the
+    // program with "?" for them, as Windows' own ANSI calls hand them over,
+    // and cannot be asked for again: such names are only listed.
+    const bool utf8 = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    auto askable = [&](const std::string& name) { return !utf8 || name.find('?') == std::string::npos; };
+
     std::map<std::pair<std::string, std::string>, std::string> before;
-    const std::vector<std::string> sections = ini.ReadSections();
+    std::vector<std::string> sections = ini.ReadSections();
+    std::erase_if(sections, [&](const std::string& name) { return !askable(name); });
     for (const std::string& section : sections) {
         fuzz::Check(ini.SectionExists(section), "a listed section does not exist");
         for (const std::string& key : ini.ReadSection(section)) {
+            if (!askable(key)) continue;
             fuzz::Check(ini.ValueExists(section, key), "a listed key does not exist");
             before.emplace(std::make_pair(section, key), ini.ReadString(section, key, "\x01"));
             (void)ini.ReadInteger(section, key, 0);
         }
     }
 
-    const std::string section = sections.empty() ? std::string("VANTOR") : sections[size % sections.size()];
+    // Writes take names up to their first NUL, as profile calls do; a listed
+    // name holding one (a NUL typed into a section header) is not written to.
+    std::string section = sections.empty() ? std::string("VANTOR") : sections[size % sections.size()];
+    if (section.find('\0') != std::string::npos) section = "VANTOR";
     const std::string key = "FuzzKey";
     const std::string value = "fuzz value 1";
     try {
