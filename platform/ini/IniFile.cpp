@@ -375,6 +375,11 @@ void SaveIfChanged(const std::string& fileName, Document& doc) {
     Parse(before);
     if (Values(before) == Values(doc)) return;
     std::string data = doc.Serialize();
+    // A file that starts with NUL bytes ("\0\2\0" and the like) would, once
+    // written, look like UTF-16 and read back with no keys at all: what was
+    // written would be lost. It is no settings text: leave it as it is.
+    if (!doc.utf8 && LooksUtf16(data))
+        throw EKivException("O arquivo " + fileName + " não é um arquivo de texto: nada foi gravado nele.");
     Save(fileName, data);
     doc.original = std::move(data);
 }

@@ -302,6 +302,17 @@ TEST_F(IniFileTest, Utf8FileNamesThatAreNotUtf8CanBeReadAsListed) {
     EXPECT_EQ(Get(), "\xEF\xBB\xBF[Se\xE7\xE3o]\r\nCHAVE_\xC9=2\r\n[T\r\xBF\r\n");
 }
 
+// A file whose first bytes are NUL bytes would look like UTF-16 once a key
+// is added after them, and the key would never read back: the write is
+// refused and the file stays as it is.
+TEST_F(IniFileTest, WriteThatWouldLookUtf16IsRefused) {
+    const std::string odd("\0\2\0", 3);
+    Put(odd);
+    TIniFile ini(file);
+    EXPECT_THROW(ini.WriteString("VANTOR", "URL_SERVICO", "https://x"), EKivException);
+    EXPECT_EQ(Get(), odd);
+}
+
 // A file saved as UTF-16 is not Windows-1252 text: it has no keys for the
 // program, Status() says what it is, and no write touches it.
 TEST_F(IniFileTest, Utf16FileIsNeverWritten) {
