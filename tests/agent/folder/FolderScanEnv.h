@@ -122,7 +122,7 @@ public:
         Wire(m, task);
         m.DoExport();
         if (task.RecheckDelayMs > 0) ++recheck;
-        moreToRead = task.MoreToRead;
+        moreToRead = task.MoreToRead.load();
         return m.Count;
     }
 
