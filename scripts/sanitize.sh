@@ -9,8 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/sanitize-env.sh
 BUILD_DIR="${WK_ASAN_BUILD_DIR:-build-asan}"
+# Without address randomisation where that can be switched off, as the
+# ThreadSanitizer test does: some sanitizer runtimes cannot map their shadow
+# memory beside a kernel's most randomised layouts. Children inherit it.
+NORAND=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then NORAND=(setarch "$(uname -m)" -R); fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWK_SANITIZE=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+"${NORAND[@]}" cmake --build "$BUILD_DIR" -j"$(nproc)"
 cd "$BUILD_DIR"
 reports="$PWD/sanitizer-reports"
 rm -rf "$reports"
@@ -18,7 +23,7 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="$ASAN_OPTIONS:log_path=$reports/asan:log_exe_name=1"
 export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$reports/ubsan:log_exe_name=1"
 rc=0
-ctest --output-on-failure -j"$(nproc)" "$@" || rc=$?
+"${NORAND[@]}" ctest --output-on-failure -j"$(nproc)" "$@" || rc=$?
 if [ -n "$(ls -A "$reports")" ]; then
   echo "Sanitizer reports:" >&2
   for f in "$reports"/*; do echo "== $f" >&2; cat "$f" >&2; done
