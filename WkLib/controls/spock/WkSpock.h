@@ -90,11 +90,13 @@ public:
 private:
     bool EditListener(QWidget* control, QEvent* event);
     bool ListBoxEvent(QObject* watched, QEvent* event);
+    void ReleaseListBox();
 
     TWkSpockCustom* edit_;
     TListenerHandle listener_ = nullptr;
     QPointer<TWkSpockForm> form_;
     QPointer<TWkListBox> listBox_;
+    QPointer<QObject> hook_;   // the list box's event filter, owned by form_
     bool dropped_ = false;
     bool mousePressed_ = false;
     std::string textAtOpen_;

@@ -312,6 +312,34 @@ TEST_F(SpockForm, ListLosingTheFocusTakesTheSelectedRow) {
     EXPECT_EQ(closed, 2);
 }
 
+// A closed list's window is deleted later (the close may run inside its own
+// event); an edit destroyed before that must leave no hook behind that calls
+// into the freed list. The sanitizer build reports the use after free.
+TEST_F(SpockForm, EditDestroyedWhileItsClosedListAwaitsDeletion) {
+    for (bool byMouse : {false, true}) {
+        SCOPED_TRACE(byMouse);
+        auto* e = NewEdit(10, "Tipo");
+        e->SetEditKind(ekList);
+        e->SpockList().Items = {"1", "2"};
+        Show();
+        e->show();
+        e->setFocus();
+        SendWkMessage(e, WM_WK_DROPDOWN);
+        ASSERT_TRUE(e->SpockList().Dropped());
+        QPointer<TWkListBox> box = e->SpockList().ListBox();
+        if (byMouse)
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              box->visualItemRect(box->item(1)).center());
+        else
+            e->SpockList().CloseUp();
+        ASSERT_FALSE(e->SpockList().Dropped());
+        ASSERT_FALSE(box.isNull());   // still waiting for its deferred deletion
+        delete e;
+        EXPECT_TRUE(box.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SpockForm, EmptyListOpensFourPixelsHighWithNoRow) {
     auto* e = NewEdit(10, "Tipo");
     e->SetEditKind(ekList);
