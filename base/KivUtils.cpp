@@ -383,11 +383,21 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
     const bool limited = timeLimitMs > 0;
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
+    // The program starts with no signal blocked and every signal at its
+    // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
+    // and a child that inherited that could not be stopped by them.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
     if (limited) {
         // A group of its own, so that the program's own children go with it.
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
     }
+    posix_spawnattr_setflags(&attr, flags);
 
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());

@@ -10,6 +10,7 @@
 #include "KivText.h"
 #include "localdb/dmFireBird.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -103,14 +104,32 @@ struct TAgentSettings {
     std::string ServiceUrl;             // URL_SERVICO
 };
 
+// ---- The file itself ----
+// Why "vantor.ini" cannot be used, as a sentence's end ("está vazio", "não
+// tem a seção [VANTOR]", ...); empty when it can. A missing file can (a
+// first start: every key has its default and the exit writes the file),
+// unless the folder holds it under another case ("VANTOR.INI", copied from
+// Windows); an empty one, one without section VANTOR, one saved as UTF-16,
+// a folder, a link to nothing, a file that cannot be read and one over
+// MaxSettingsFileSize cannot.
+std::string SettingsFileProblem(const TIniFile& ini);
+inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
+// The start-up's message box and log text for that problem, naming the file.
+std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
+inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";
+
 // ---- Readers ----
+// FOLDER_COUNT (missing, not a number or below 0 = 0), but never past the
+// last FOLDER_INDEX_n of the section: a count typed wrong must not make the
+// program take millions of empty folders.
+int ReadFolderCount(const TIniFile& ini);
 struct TFolderSettings {
     TStringList Folders;      // FOLDER_INDEX_0 .. count-1, empty values too
     std::string PastaCaptura;
     std::string PastaRetorno;
 };
-// FOLDER_COUNT (missing or not a number = no folders) and the folders; the
-// capture and return folders only when withCaptureAndReturn.
+// ReadFolderCount() folders (empty values too); the capture and return
+// folders only when withCaptureAndReturn.
 TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn);
 std::string ReadLocalFbPort(const TIniFile& ini);        // not a number = "3050"
 // SENHA_PADRAO_FB and SEMENTE_SENHA_FB (empty = the built-in defaults), then

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <chrono>
@@ -187,6 +189,24 @@ TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
 
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$KIV_X\" = 1"}, "", {"KIV_X=1"}), 0);
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
+}
+
+TEST_F(RunAndWaitTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
+    // The agent blocks the stop signals on its own threads and may ignore
+    // others; a program it runs must still be stoppable by them.
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    struct sigaction ignore{}, oldHup{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &oldHup);
+    const int term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
+    const int hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
+    sigaction(SIGHUP, &oldHup, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(term, 128 + SIGTERM);
+    EXPECT_EQ(hup, 128 + SIGHUP);
 }
 
 namespace {
