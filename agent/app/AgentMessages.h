@@ -11,7 +11,8 @@
 // non-blocking and bounded (a line, a connection, the number of open
 // connections and their lifetime), so no client can hold the GUI thread.
 //
-//   $ printf 'WM_AGENT_STATUS\n' | socat - UNIX-CONNECT:build/bin/vantor-agent.sock
+//   s = socket.socket(socket.AF_UNIX)      # Python, as another program
+//   s.connect("build/bin/vantor-agent.sock"); s.sendall(b"WM_AGENT_STATUS\n")
 //
 // A socket left by an agent that died is replaced; the socket of an agent
 // that still answers is left alone (this one then does not listen), and a
