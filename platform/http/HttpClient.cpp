@@ -1,6 +1,7 @@
 #include "http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -10,9 +11,24 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
+struct TReplyBody {
+    std::string Text;
+    size_t Limit = 0;
+    bool TooLong = false;
+};
+
+// A reply longer than the limit ends the transfer (curl sees a short write):
+// a wrong address or a broken proxy streaming without end must not grow the
+// agent until the machine runs out of memory.
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<TReplyBody*>(user);
+    const size_t n = size * count;
+    if (n > body->Limit - std::min(body->Limit, body->Text.size())) {
+        body->TooLong = true;
+        return 0;
+    }
+    body->Text.append(data, n);
+    return n;
 }
 
 size_t CollectStatusLine(char* data, size_t size, size_t count, void* user) {
@@ -51,7 +67,9 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     lastStatus_ = 0;
     lastStatusLine_.clear();
 
-    std::string reply;
+    TReplyBody replyBody;
+    replyBody.Limit = MaxReplyBytes;
+    std::string& reply = replyBody.Text;
     std::string statusLine;
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::string urlText(url);
@@ -79,7 +97,7 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyTls ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyTls ? 2L : 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &replyBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectStatusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
@@ -101,6 +119,8 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     // Drop references to this call's buffers before they go away.
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    if (rc != CURLE_OK && replyBody.TooLong)
+        throw EHttpError("Erro de comunicação: resposta com mais de " + std::to_string(MaxReplyBytes) + " bytes", 0);
     if (rc != CURLE_OK) {
         std::string msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         throw EHttpError("Erro de comunicação: " + msg, 0);

@@ -49,6 +49,8 @@ public:
     // move for LowSpeedTimeSec seconds.
     long LowSpeedTimeSec = 120;
     long LowSpeedLimit = 1;
+    // A longer reply body is given up as a transport failure.
+    size_t MaxReplyBytes = 16u << 20;
     // Certificate and host name checks on https addresses.
     bool VerifyTls = true;
 

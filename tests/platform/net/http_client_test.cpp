@@ -51,6 +51,7 @@ TEST(HttpClient, FailuresRaise) {
         {"redirect not followed", TFakeReply::Error(302, ""), 302},
         {"closed without reply", TFakeReply::Close(), 0},
         {"stalled", TFakeReply::Stall(), 0},
+        {"reply longer than the limit", TFakeReply::Text("RETURN:POSITIVE;" + std::string(16u << 20, 'A')), 0},
     };
     for (const Case& c : cases) {
         svc.Answer("/ws/ws/gateway", c.reply);
@@ -68,7 +69,15 @@ TEST(HttpClient, FailuresRaise) {
             }
         }
     }
-    EXPECT_EQ(svc.RequestCount(), 4u);   // the redirect target was never asked for
+    EXPECT_EQ(svc.RequestCount(), 5u);   // the redirect target was never asked for
+
+    // A reply of exactly the limit is taken.
+    svc.Answer("/ws/ws/gateway", TFakeReply::Text(std::string(1000, 'A')));
+    THttpClient http;
+    http.MaxReplyBytes = 1000;
+    EXPECT_EQ(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody).size(), 1000u);
+    http.MaxReplyBytes = 999;
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
 }
 
 TEST(HttpClient, NoListenerRaisesTransportError) {
