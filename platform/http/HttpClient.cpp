@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -39,6 +40,13 @@ size_t CollectStatusLine(char* data, size_t size, size_t count, void* user) {
         *static_cast<std::string*>(user) = line;
     }
     return size * count;
+}
+
+// Called by curl about once a second, and as data moves: a non-zero answer
+// aborts the transfer.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
 }
 
 struct HeaderList {
@@ -101,6 +109,12 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectStatusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    if (Cancel) {
+        if (Cancel->load()) throw EHttpError("Erro de comunicação: envio cancelado", 0);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, Cancel);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
 
     std::string proxyHost = Proxy.Server;
     if (proxyHost.empty()) {
@@ -119,6 +133,7 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     // Drop references to this call's buffers before they go away.
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) throw EHttpError("Erro de comunicação: envio cancelado", 0);
     if (rc != CURLE_OK && replyBody.TooLong)
         throw EHttpError("Erro de comunicação: resposta com mais de " + std::to_string(MaxReplyBytes) + " bytes", 0);
     if (rc != CURLE_OK) {

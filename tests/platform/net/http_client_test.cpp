@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +81,34 @@ TEST(HttpClient, FailuresRaise) {
     EXPECT_EQ(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody).size(), 1000u);
     http.MaxReplyBytes = 999;
     EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+}
+
+// A program that is closing gives up a post to a stalled service at once
+// instead of waiting for the timeout; a post started after that is refused.
+TEST(HttpClient, CancelFlagGivesUpThePost) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/gateway", {});
+    svc.Answer("/ws/ws/gateway", TFakeReply::Stall());
+    std::atomic<bool> cancel{false};
+    THttpClient http;
+    http.LowSpeedTimeSec = 60;
+    http.Cancel = &cancel;
+    std::thread closer([&] {
+        while (svc.RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody);
+        ADD_FAILURE() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_EQ(e.Message, "Erro de comunicação: envio cancelado");
+    }
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+    EXPECT_EQ(svc.RequestCount(), 1u);
 }
 
 TEST(HttpClient, NoListenerRaisesTransportError) {
