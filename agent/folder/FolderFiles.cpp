@@ -220,12 +220,24 @@ bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::
         close(in);
         return false;
     }
-    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-    if (out < 0) {
-        error = errno == EEXIST ? "exists" : ErrnoText(errno);
+    struct stat existing;
+    if (lstat(target.c_str(), &existing) == 0) {
+        error = "exists";
         close(in);
         return false;
     }
+    // The copy is written under a hidden name beside the target and takes
+    // the target's name only when it is whole: a kill half-way leaves the
+    // source and a stray ".part" file, never a truncated file under the
+    // final name.
+    std::string aside = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX.part")).string();
+    int out = mkstemps(aside.data(), 5);
+    if (out < 0) {
+        error = ErrnoText(errno);
+        close(in);
+        return false;
+    }
+    fchmod(out, st.st_mode & 0777);
     MD5Context written;
     MD5Init(written);
     char buf[1 << 16];
@@ -267,7 +279,7 @@ bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::
         std::string expected = MD5DigestToHex(copied);
         std::string onTarget, onSource;
         try {
-            onTarget = MD5FileHex(target.string());
+            onTarget = MD5FileHex(aside);
             onSource = MD5FileHex(source.string());
         } catch (const std::exception& e) {
             error = e.what();
@@ -278,10 +290,21 @@ bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::
             ok = false;
         }
     }
-    if (!ok) {
-        unlink(target.c_str());
-        return false;
+    if (ok && renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        const int e = errno;
+        if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+            // No no-replace rename here: a hard link fails on an existing name too.
+            if (link(aside.c_str(), target.c_str()) != 0) {
+                error = errno == EEXIST ? "exists" : ErrnoText(errno);
+                ok = false;
+            }
+        } else {
+            error = e == EEXIST ? "exists" : ErrnoText(e);
+            ok = false;
+        }
     }
+    unlink(aside.c_str());   // after a link, or a failure; gone after a rename
+    if (!ok) return false;
     SyncFolderOf(target);
     if (unlink(source.c_str()) != 0) {
         // The copy stays; a source that cannot be removed is reported, the

@@ -10,7 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace FolderFiles;
@@ -101,6 +104,37 @@ TEST(FolderFiles, MovesNeverReplaceAndPickTheNextFreeName) {
     EXPECT_EQ(Read(first), "one");
     EXPECT_EQ(Read(second), "two");
     EXPECT_FALSE(fs::exists(d / "in" / "r.pdf"));
+}
+
+TEST(FolderFiles, CopyKilledHalfWayLeavesNothingUnderTheTargetName) {
+    // The source is a pipe, so the copying process is surely stopped in the
+    // middle of its copy when it is killed.
+    TTestTempDir dir;
+    fs::path d = dir.Path();
+    const fs::path source = d / "src.pdf";
+    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        CopyFlushVerifyRemove(source, d / "dst.pdf", error);
+        _exit(0);
+    }
+    {
+        std::ofstream pipe(source, std::ios::binary);
+        pipe << std::string(100000, 'x') << std::flush;
+        // Wait until the first bytes have been written aside.
+        for (int i = 0; i < 500; ++i) {
+            bool written = false;
+            for (const auto& e : fs::directory_iterator(d))
+                if (e.path().extension() == ".part" && fs::file_size(e.path()) > 0) written = true;
+            if (written) break;
+            usleep(10000);
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_FALSE(fs::exists(d / "dst.pdf"));
 }
 
 TEST(FolderFiles, CrossDeviceMoveCopiesVerifiesThenRemoves) {
