@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "ControleUtils.h"
-#include "control/ProductDatabase.h"
+#include "settings/ProductDatabase.h"
 #include "control/dmControle.h"
 #include "errorlog/dmErrorLog.h"
 #include "folder/FolderFiles.h"

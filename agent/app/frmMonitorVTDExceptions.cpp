@@ -15,7 +15,7 @@
 
 #include "KivDate.h"
 #include "MD5Digest2002.h"
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "control/dmControle.h"
 #include "folder/ExportFolder.h"
 #include "folder/FolderFiles.h"

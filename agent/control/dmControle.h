@@ -16,7 +16,7 @@
 // writes; IniLock (inherited) guards "vantor.ini" and the data logs. The only
 // nesting is IniLock then QueueLock. The main thread never processes events
 // while holding one of them.
-#include "control/ControleSettings.h"
+#include "settings/ControleSettings.h"
 #include "control/ExportModules.h"
 #include "control/SchedulerTimer.h"
 #include "export/ExportTypes.h"

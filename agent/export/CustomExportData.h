@@ -11,7 +11,7 @@
 //
 // The scheduler fills the fields below (ApplySettings copies the settings
 // snapshot), calls DoExport once and deletes the module.
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "export/ExportTypes.h"
 #include "KivDatabase.h"
 #include "http/HttpClient.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the folder scan asks of recognition for one file, behind an interface
 // so that a scan can run on another recogniser (tests, diagnostics).
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 #include "ground/RecognitionTypes.h"
 
 #include <functional>

@@ -20,7 +20,7 @@
 
 #include "ControleUtils.h"
 #include "KivText.h"
-#include "control/ProductDatabase.h"
+#include "settings/ProductDatabase.h"
 #include "control/dmControle.h"
 #include "ini/IniFile.h"
 #include "localdb/dmFireBird.h"

@@ -1,5 +1,5 @@
 // Locating and probing the other products' database on the real server.
-#include "control/ProductDatabase.h"
+#include "settings/ProductDatabase.h"
 
 #include "FbTestEnv.h"
 #include "KivText.h"

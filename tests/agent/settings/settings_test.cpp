@@ -1,4 +1,4 @@
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 
 #include "KivTypes.h"
 #include "http/HttpClient.h"
@@ -187,7 +187,7 @@ TEST(AccessKey, TokenReplyTable) {
 }  // namespace
 
 #include "ControleUtils.h"
-#include "control/ControleSettings.h"
+#include "settings/ControleSettings.h"
 #include "localdb/dmFireBird.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 
 #include "FakeWebService.h"
 #include "http/HttpClient.h"

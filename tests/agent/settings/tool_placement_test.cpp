@@ -1,4 +1,4 @@
-#include "control/ToolPlacement.h"
+#include "settings/ToolPlacement.h"
 
 #include <gtest/gtest.h>
 

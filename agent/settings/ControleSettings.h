@@ -4,8 +4,8 @@
 // scheduler's own connection to the other products' database and HTTP
 // client, and the operations on them. The scheduler derives from it and
 // overrides the Set... hooks to reach its folder watch and local database.
-#include "control/AgentSettings.h"
-#include "control/ProductDatabase.h"
+#include "settings/AgentSettings.h"
+#include "settings/ProductDatabase.h"
 #include "http/HttpClient.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "KivText.h"
-#include "control/ControleSettings.h"
+#include "settings/ControleSettings.h"
 
 #include "ControleUtils.h"
-#include "control/ToolPlacement.h"
+#include "settings/ToolPlacement.h"
 #include "ini/IniFile.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "control/ProductDatabase.h"
+#include "settings/ProductDatabase.h"
 
-#include "control/AgentSettings.h"
+#include "settings/AgentSettings.h"
 
 TProductDatabase::TProductDatabase(std::string password) : Password(std::move(password)) {
     Transaction.SetDefaultDatabase(&Database);
