@@ -5,6 +5,10 @@
 #include "frmMonitorVTD.h"
 
 #include <QCheckBox>
+
+#include <QMenu>
+
+#include "other/WkOther.h"
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
