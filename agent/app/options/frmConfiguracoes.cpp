@@ -246,6 +246,8 @@ void TfrmConfiguracoes::btnSincCadClick() {
         controle_.SincronizaCliente = chbClientes->isChecked();
     }
     controle_.EnqueueCadastros();
+    // The monitor window keeps the scheduler's timers off: started now, or not at all.
+    controle_.DispatchQueue();
 }
 
 void TfrmConfiguracoes::btnSincOCRClick() {
@@ -255,6 +257,7 @@ void TfrmConfiguracoes::btnSincOCRClick() {
         controle_.SincronizaObrigacao = chbObrigacao->isChecked();
     }
     controle_.CheckFolders();
+    controle_.DispatchQueue();
 }
 
 void TfrmConfiguracoes::btnProtocoloClick() {

@@ -144,6 +144,26 @@ TEST_F(OptionsDialogTest, ActionsWaitForTheLocalDatabaseThenStartTheRegistration
     EXPECT_EQ(ctl->UploadSlotCount(), 6);
 }
 
+// The timers are off while the monitor window lives: "Iniciar agora" starts
+// what it queued at once (it used to wait for an unrelated dispatch).
+TEST_F(OptionsDialogTest, StartNowDispatchesWhatItQueuedWithTheTimersOff) {
+    const std::string pasta = (folder_ / "pasta").string();
+    ctl->Folders.Add(pasta);
+    dlg->chbClientes->setChecked(true);
+    dlg->btnSincCad->click();
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.front().Kind, ekClientes);
+
+    launched.clear();
+    dlg->chbObrigacao->setChecked(true);
+    dlg->btnSincOCR->click();
+    bool folderStarted = false;
+    for (const TLaunched& l : launched) folderStarted = folderStarted || (l.Kind == ekGuia && l.Folder == pasta);
+    EXPECT_TRUE(folderStarted);
+    for (TSchedulerTimer* t : {&ctl->tmChecaFila, &ctl->tmCadastros, &ctl->tmFolders, &ctl->tmVersion, &ctl->tmStartCheck})
+        EXPECT_FALSE(t->Enabled());
+}
+
 TEST_F(OptionsDialogTest, ReanalysisResetsOffTheMainThreadThenQueuesTheScanEvenInTheNightPause) {
     Clock::SetFixed(EncodeDate(2024, 3, 5) + EncodeTime(22, 45, 0, 0));
     ASSERT_TRUE(TdmControle::InNightPause());
