@@ -19,10 +19,21 @@
 #include "localdb/dmFireBird.h"
 #include "options/frmConfiguracoes.h"
 #include "spock/WkSpockDate.h"
+#include "buttons/WkButtons.h"
+#include <QTest>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Controls of a class under a window (by the C++ type: some classes of the
+// set have no meta-object of their own).
+template <class T>
+int CountOf(const QWidget* window) {
+    int n = 0;
+    for (const QWidget* w : window->findChildren<QWidget*>()) n += dynamic_cast<const T*>(w) != nullptr;
+    return n;
+}
 
 // Runs the main thread's queued work for a moment.
 void Settle() {
@@ -142,6 +153,38 @@ TEST_F(OptionsDialogTest, ActionsWaitForTheLocalDatabaseThenStartTheRegistration
     dlg->btnSincCad->click();
     EXPECT_TRUE(ctl->SincronizaCliente);
     EXPECT_EQ(ctl->UploadSlotCount(), 6);
+}
+
+TEST_F(OptionsDialogTest, BuiltFromTheControlSetWithTheProgramsButtonLook) {
+    for (TWkButton* b : {dlg->btnSincCad, dlg->btnProtocolo, dlg->btnSincOCR, dlg->btnAnalisar,
+                         dlg->btnReanalisarPasta, dlg->btnOk, dlg->btnCancelar}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_TRUE(b->Flat());
+        EXPECT_TRUE(b->XPEffect());
+        EXPECT_TRUE(b->font().bold());
+    }
+    EXPECT_EQ(CountOf<TWkPanel>(dlg.get()), 3);
+    EXPECT_EQ(CountOf<TWkBevel>(dlg.get()), 1);
+    EXPECT_EQ(CountOf<TWkGroupBox>(dlg.get()), 1);
+    EXPECT_EQ(CountOf<TWkStatusBar>(dlg.get()), 1);
+    EXPECT_EQ(dlg->lblaPartir->FocusControl(), dlg->edtaPartir);
+}
+
+// "Competência Inicial:" is red while its date edit has the focus, navy otherwise.
+TEST_F(OptionsDialogTest, StartPeriodLabelTurnsRedWhileTheDateEditHasTheFocus) {
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->btnOk->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clNavy));
+    dlg->edtaPartir->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clRed));
+    dlg->btnOk->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clNavy));
+    dlg->hide();
 }
 
 // The timers are off while the monitor window lives: "Iniciar agora" starts
