@@ -289,6 +289,14 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
         ShowPendingMessages();
         TdmErrorLog::ReportUnhandled(std::current_exception());
     }
+    // Even when the creation stopped early (a missing or unusable
+    // "vantor.ini", a local database that could not be prepared), the
+    // window stays reachable so that the settings can be filled in.
+    try {
+        SetUpTray();
+    } catch (...) {
+        TdmErrorLog::ReportUnhandled(std::current_exception());
+    }
 }
 
 TfrmMainVTD::~TfrmMainVTD() {
@@ -328,7 +336,9 @@ void TfrmMainVTD::FormCreate() {
     controle_.Debug = LoadDebugSwitch();
     created_ = true;
     controle_.DispatchQueue();
+}
 
+void TfrmMainVTD::SetUpTray() {
     if (controle_.IsMonitorProgram()) return;
     const bool tray = options_.TrayAvailable ? *options_.TrayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
     if (tray) {

@@ -139,6 +139,9 @@ protected:
 
 private:
     void FormCreate();
+    // The notification-area icon and its menu (none for the monitor
+    // program); without a notification area the window shows itself.
+    void SetUpTray();
     void HideWindow();
     void ShowPendingMessages();
     void SetKeyEditsReadOnly(bool readOnly);
