@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -18,6 +19,13 @@ void StyleProgramButton(TWkButton* button) {
     QFont f = button->font();
     f.setBold(true);
     button->setFont(f);
+}
+
+void KeepLayoutRoom(QWidget* panel) {
+    if (QLayout* l = panel->layout()) {
+        l->activate();
+        panel->setMinimumSize(l->minimumSize().expandedTo(l->sizeHint()));
+    }
 }
 
 QPoint OnScreenPosition(const QWidget* window, const QPoint& topLeft) {

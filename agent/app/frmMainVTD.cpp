@@ -104,6 +104,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     hl->addWidget(lblTitulo);
     hl->addStretch();
     hl->addWidget(lblVersao, 0, Qt::AlignBottom);
+    KeepLayoutRoom(pnlTopo);
     top->addWidget(pnlTopo);
 
     auto* product = new QGroupBox(QString::fromUtf16(u" Módulos Kivora ( Firebird ) "));
@@ -230,6 +231,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     sv->addWidget(gridFolders);
     sv->addLayout(sb);
     pv->addWidget(scan);
+    KeepLayoutRoom(pnlFolders);
     Pages->addTab(pnlFolders, QStringLiteral("Escanear pasta/subpastas"));
     top->addWidget(Pages, 1);
 
