@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <csignal>
+#include <dirent.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -249,6 +251,85 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
     }
 }
 
+namespace {
+
+bool IsUpperHex(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+// "kiv" + decimal pid + "-" + six characters: the pid, else 0.
+pid_t PrivateFolderOwnerPid(std::string_view name) {
+    if (name.substr(0, 3) != "kiv") return 0;
+    const size_t dash = name.find('-', 3);
+    if (dash == std::string_view::npos || dash == 3 || dash > 3 + 9 || name.size() != dash + 7) return 0;
+    pid_t pid = 0;
+    for (size_t i = 3; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+// prefix + hex + extension, or that followed by "." and six characters.
+bool IsStaleName(std::string_view name, std::string_view prefix, std::string_view extension) {
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+    std::string_view rest = name.substr(prefix.size());
+    const size_t ext = rest.find(extension);
+    if (extension.empty() || ext == std::string_view::npos || !IsUpperHex(rest.substr(0, ext))) return false;
+    rest = rest.substr(ext + extension.size());
+    return rest.empty() || (rest.size() == 7 && rest[0] == '.');
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(const std::string& folder, const std::string& prefix, const std::string& extension) {
+    std::string base = folder.empty() ? GetTempDir() : folder;
+    if (base.empty()) return 0;
+    if (base.back() != '/') base += '/';
+    const std::string stem = prefix.substr(0, std::min<size_t>(3, prefix.size()));
+    const uid_t me = geteuid();
+    int removed = 0;
+    DIR* top = opendir(base.c_str());
+    if (!top) return 0;
+    while (dirent* e = readdir(top)) {
+        const pid_t pid = PrivateFolderOwnerPid(e->d_name);
+        if (pid <= 0 || pid == getpid() || ProcessRuns(pid)) continue;
+        const std::string dir = base + e->d_name;
+        struct stat st;
+        if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) continue;
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // The folder was opened without following a link: what is removed
+        // below is removed from that folder, whatever its path names meanwhile.
+        struct stat opened;
+        if (fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+            close(fd);
+            continue;
+        }
+        DIR* inner = fdopendir(fd);
+        if (!inner) {
+            close(fd);
+            continue;
+        }
+        while (dirent* f = readdir(inner)) {
+            if (!IsStaleName(f->d_name, stem, extension)) continue;
+            struct stat fs;
+            if (fstatat(fd, f->d_name, &fs, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(fs.st_mode) || fs.st_uid != me)
+                continue;
+            if (unlinkat(fd, f->d_name, 0) == 0) ++removed;
+        }
+        closedir(inner);
+        rmdir(dir.c_str());   // only succeeds when nothing else is left
+    }
+    closedir(top);
+    return removed;
+}
+
 // ---- Processes ----
 namespace {
 std::mutex gPumpLock;
@@ -264,7 +345,14 @@ void SetRunAndWaitEventPump(std::function<void()> pump) {
 
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workDir, const std::vector<std::string>& extraEnv) {
-    if (program.empty()) return -1;
+    return RunAndWaitLimited(program, args, workDir, extraEnv, 0).ExitCode;
+}
+
+TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir, const std::vector<std::string>& extraEnv,
+                             int64_t timeLimitMs) {
+    TRunResult result;
+    if (program.empty()) return result;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -292,31 +380,63 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
     if (!workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
 
+    const bool limited = timeLimitMs > 0;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The program starts with no signal blocked and every signal at its
+    // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
+    // and a child that inherited that could not be stopped by them.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    if (limited) {
+        // A group of its own, so that the program's own children go with it.
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return result;
 
     std::function<void()> pump;
     {
         std::lock_guard<std::mutex> guard(gPumpLock);
         if (gPumpThread == std::this_thread::get_id()) pump = gPump;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limited ? timeLimitMs : 0);
     int status = 0;
-    if (pump) {
+    if (pump || limited) {
+        auto pause = std::chrono::milliseconds(1);
         while (true) {
             const pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
-            if (r < 0 && errno != EINTR) return -1;
-            pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (r < 0 && errno != EINTR) return result;
+            if (limited && std::chrono::steady_clock::now() >= deadline) {
+                kill(-pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                result.TimedOut = true;
+                return result;
+            }
+            if (pump) pump();
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
     } else {
         while (waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return -1;
+            if (errno != EINTR) return result;
         }
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    if (WIFEXITED(status))
+        result.ExitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.ExitCode = 128 + WTERMSIG(status);
+    return result;
 }

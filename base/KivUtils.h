@@ -66,6 +66,15 @@ std::string GetTempDir();
 // `prefix`.
 std::string MakeTempFileName(const std::string& folder, const std::string& prefix,
                              const std::string& newExtension);
+// Removes what a process of this user that did not end normally (killed,
+// power cut) left of MakeTempFileName's names in `folder` (the temporary
+// folder when empty): in each private folder of a process that no longer
+// runs, owned by this user and not a link, the regular files of this user
+// named prefix + upper-case hexadecimal digits + extension, and such a name
+// followed by "." and six characters (a copy being written aside); then the
+// folder itself when that leaves it empty. Nothing else is touched. Returns
+// the number of files removed; never raises.
+int RemoveStaleTempFiles(const std::string& folder, const std::string& prefix, const std::string& extension);
 
 // ---- Processes ----
 // Starts `program` (a path, or a name searched on PATH) with the argument
@@ -78,6 +87,19 @@ std::string MakeTempFileName(const std::string& folder, const std::string& prefi
 // cannot be started gives -1.
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workDir, const std::vector<std::string>& extraEnv = {});
+
+// RunAndWait with a time limit (0 or less: none). The program runs in a
+// process group of its own; when it has not ended within the limit, the
+// whole group is killed (SIGKILL), the program is reaped, TimedOut is set and
+// ExitCode is -1. Waits on the registered thread keep its events flowing as
+// RunAndWait's do.
+struct TRunResult {
+    int ExitCode = -1;
+    bool TimedOut = false;
+};
+TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& workDir, const std::vector<std::string>& extraEnv,
+                             int64_t timeLimitMs);
 // The window layer registers the calling thread's event processing here (on
 // the main thread): RunAndWait on that thread then keeps calling it while it
 // waits, so the windows stay alive. nullptr unregisters. Other threads wait

@@ -11,7 +11,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev libssl-dev zlib1g-dev libjpeg-dev
-  libpoppler-cpp-dev poppler-utils
+  libpoppler-cpp-dev libpoppler-private-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev

@@ -330,7 +330,10 @@ void TfrmMainVTD::FormCreate() {
     // Nothing is dispatched until the local database is ready: the capture
     // check of the loading queues, the dispatch after preparation starts it.
     LocalDbBusy = true;
-    LoadSettings();
+    if (!LoadSettings()) {
+        LocalDbBusy = false;
+        return;
+    }
     controle_.Version = GetExeFileVersion();
     controle_.dmFireBird->LocalFbPassword = controle_.LocalFbPassword;
     controle_.dmFireBird->PrepareLocalDatabase();
@@ -373,7 +376,24 @@ void TfrmMainVTD::SetUpTray() {
 
 // ---- Load and save ----
 
-void TfrmMainVTD::LoadSettings() {
+bool TfrmMainVTD::SettingsFileUsable() {
+    {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        const TIniFile ini(controle_.IniFileName());
+        const std::string problem = SettingsFileProblem(ini);
+        if (problem.empty()) return true;
+        ReportSettingsFault(SettingsFileMessage(ini.FileName(), problem));
+    }
+    ShowPendingMessages();
+    return false;
+}
+
+bool TfrmMainVTD::LoadSettings() {
+    // A file that cannot hold the settings (empty, without section VANTOR,
+    // saved as UTF-16...) is said so and left alone: read with every
+    // default, the agent would only fail later, on the local database's
+    // login, and its exit would write over the file.
+    if (!SettingsFileUsable()) return false;
     {
         std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
         TIniFile ini(controle_.IniFileName());
@@ -390,24 +410,50 @@ void TfrmMainVTD::LoadSettings() {
     ShowPendingMessages();
     controle_.LoadProxySettings();
     controle_.IniciarLeituraPastaCapturaInstantanea();
+    return true;
 }
 
 void TfrmMainVTD::SaveSettings() {
     std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-    {
-        TIniFile ini(controle_.IniFileName());
+    // The whole file in one swap: an exit cut short leaves the old file or
+    // the new one, never one without its folders.
+    const bool saved = WriteSettings([this](TIniFile& ini) {
         SaveSyncOptions(ini);
-    }
-    SaveFolders();
-    {
-        TIniFile ini(controle_.IniFileName());
+        WriteFolderKeys(ini);
         SaveAccessKey(ini);
+        WriteLocalFirebirdSettings(ini, productFolder_, controle_.LocalFbPort);
+    });
+    if (saved) controle_.LoadFolderSettings();
+}
+
+void TfrmMainVTD::ReportSettingsFault(const std::string& text) {
+    try {
+        if (controle_.Log) controle_.Log->WriteLog(text);
+    } catch (const std::exception&) {
     }
-    SaveLocalFirebirdSettings();
+    pendingErrors_.emplace_back(SettingsFileCaption, text);
+}
+
+bool TfrmMainVTD::WriteSettings(const std::function<void(TIniFile&)>& change) {
+    std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+    TIniFile ini(controle_.IniFileName());
+    ini.Hold();
+    try {
+        change(ini);
+        ini.UpdateFile();
+        return true;
+    } catch (const EKivException& e) {
+        ReportSettingsFault(e.what());
+        return false;
+    }
 }
 
 void TfrmMainVTD::CheckOcrMarkerFile(TIniFile& ini) {
-    ::CheckOcrMarkerFile(ini, options_.CurrentFolder.empty() ? CurrentFolder() : options_.CurrentFolder);
+    try {
+        ::CheckOcrMarkerFile(ini, options_.CurrentFolder.empty() ? CurrentFolder() : options_.CurrentFolder);
+    } catch (const EKivException& e) {
+        ReportSettingsFault(e.what());
+    }
 }
 
 void TfrmMainVTD::LoadLocalFirebirdSettings(const TIniFile& ini) {
@@ -423,9 +469,7 @@ void TfrmMainVTD::LoadLocalFirebirdSettings(const TIniFile& ini) {
 }
 
 void TfrmMainVTD::SaveLocalFirebirdSettings() {
-    std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-    TIniFile ini(controle_.IniFileName());
-    WriteLocalFirebirdSettings(ini, productFolder_, controle_.LocalFbPort);
+    WriteSettings([this](TIniFile& ini) { WriteLocalFirebirdSettings(ini, productFolder_, controle_.LocalFbPort); });
 }
 
 bool TfrmMainVTD::OpenProductDatabase(const std::string& folder) {
@@ -491,10 +535,13 @@ void TfrmMainVTD::SaveAccessKey(TIniFile& ini) {
     WriteAccountSettings(ini, Ansi(lblChave->text()), Ansi(edtDocumento->text()), Ansi(edtUsuario->text()));
 }
 
-void TfrmMainVTD::LoadFolders(const TIniFile& ini) {
+void TfrmMainVTD::LoadFolders(const TIniFile& file) {
+    TIniFile ini(file.FileName());
+    ini.Hold();   // one read for every folder key
     if (!FOLDERS.Active()) FOLDERS.Open();
-    const int count = StrToIntDef(ini.ReadString(IniKeys::Vantor, IniKeys::FolderCount), 0);
+    const int count = ReadFolderCount(ini);
     FOLDERS.DisableControls();
+    FOLDERS.EmptyTable();
     for (int n = 0; n < count; ++n) {
         const std::string name = IntToStr(n);
         std::string key = IniKeys::FolderIndex;
@@ -515,24 +562,24 @@ void TfrmMainVTD::LoadFolders(const TIniFile& ini) {
 }
 
 void TfrmMainVTD::SaveFolders() {
-    std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-    const std::string file = controle_.IniFileName();
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-        TStringList lines;
-        lines.LoadFromFile(file);
-        for (int i = lines.Count() - 1; i >= 0; --i)
-            if (Pos("FOLDER_COUNT", lines[i]) > 0 || Pos("FOLDER_INDEX_", lines[i]) > 0) lines.Delete(i);
-        lines.SaveToFile(file);
+    {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        if (WriteSettings([this](TIniFile& ini) { WriteFolderKeys(ini); }))
+            controle_.LoadFolderSettings();
+        else
+            LoadFolders(TIniFile(controle_.IniFileName()));   // the window shows again what the file holds
     }
+    ShowPendingMessages();
+}
+
+void TfrmMainVTD::WriteFolderKeys(TIniFile& ini) {
+    // The file as plain lines first: every line holding "FOLDER_COUNT" or
+    // "FOLDER_INDEX_" goes ("SUBFOLDER_INDEX_" lines too).
+    ini.DeleteLinesContaining({"FOLDER_COUNT", "FOLDER_INDEX_"});
     TStringList folders;
     for (int row = 0; row < FOLDERS.RecordCount(); ++row)
         folders.Add(FOLDERS.RecordValue(row, FOLDERS.FieldByName("FOLDER").Index()).AsString());
-    {
-        TIniFile ini(file);
-        WriteFolderSettings(ini, folders, pastaCaptura_, pastaRetorno_);
-    }
-    controle_.LoadFolderSettings();
+    WriteFolderSettings(ini, folders, pastaCaptura_, pastaRetorno_);
 }
 
 void TfrmMainVTD::LoadSyncOptions(const TIniFile& ini) {
@@ -551,6 +598,7 @@ void TfrmMainVTD::LoadSyncOptions(const TIniFile& ini) {
     controle_.SincronizaImposto = shown.Imposto;
     controle_.ImpostoDesde = shown.Desde;
     controle_.UseLumetra = ReadLumetraSwitch(ini);
+    controle_.TempoLimiteOcr = ReadOcrTimeLimit(ini);
 }
 
 void TfrmMainVTD::SaveSyncOptions(TIniFile& ini) {
@@ -577,9 +625,8 @@ void TfrmMainVTD::GetAccessKey() {
     controle_.Documento = documento;
     controle_.Usuario = usuario;
     lblChave->setText(QStr(chave));
-    std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-    TIniFile ini(controle_.IniFileName());
-    SaveAccessKey(ini);
+    WriteSettings([this](TIniFile& ini) { SaveAccessKey(ini); });
+    ShowPendingMessages();
 }
 
 void TfrmMainVTD::spdLixoClick() {
@@ -592,10 +639,12 @@ void TfrmMainVTD::RevokeAccessKey() {
     edtUsuario->clear();
     lblChave->clear();
     controle_.ChaveAcesso.clear();
-    std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-    TIniFile ini(controle_.IniFileName());
-    SaveAccessKey(ini);
-    LoadAccessKey(ini);
+    {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        WriteSettings([this](TIniFile& ini) { SaveAccessKey(ini); });
+        LoadAccessKey(TIniFile(controle_.IniFileName()));
+    }
+    ShowPendingMessages();
 }
 
 // ---- Folders ----
@@ -657,11 +706,8 @@ void TfrmMainVTD::SpeedButton4Click() {
 void TfrmMainVTD::btnConfClick() {
     const QPoint topLeft = mapToGlobal(QPoint(width() / 2, 0));
     if (!frmConfiguracoes->Execute(this, topLeft)) return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
-        TIniFile ini(controle_.IniFileName());
-        SaveSyncOptions(ini);
-    }
+    WriteSettings([this](TIniFile& ini) { SaveSyncOptions(ini); });
+    ShowPendingMessages();
     const TSyncOptions o = frmConfiguracoes->SyncOptions();
     std::lock_guard<std::recursive_mutex> lock(controle_.QueueLock);
     controle_.SincronizaCliente = o.Cliente;

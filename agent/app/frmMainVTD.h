@@ -10,6 +10,7 @@
 // steps report is shown once the INI lock is released.
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,7 +99,10 @@ public:
     bool Created() const { return created_; }
     bool HasTray() const { return TrayIcon != nullptr; }
 
-    void LoadSettings();
+    // False when "vantor.ini" cannot be used: that was said (message box and
+    // log) and nothing was read; nothing is written at exit either.
+    bool LoadSettings();
+    // One write of every setting (under the INI lock).
     void SaveSettings();
     void LoadAccessKey(const TIniFile& ini);
     void SaveAccessKey(TIniFile& ini);
@@ -144,6 +148,15 @@ private:
     void SetUpTray();
     void HideWindow();
     void ShowPendingMessages();
+    // False, after saying why, when "vantor.ini" cannot hold the settings.
+    bool SettingsFileUsable();
+    // A settings-file fault: logged now, told to the user with the pending messages.
+    void ReportSettingsFault(const std::string& text);
+    // One change of "vantor.ini" under the INI lock, written in one swap; false
+    // when it could not be written (a read-only file, a full disk): the fault is
+    // reported and the file stays as it was.
+    bool WriteSettings(const std::function<void(TIniFile&)>& change);
+    void WriteFolderKeys(TIniFile& ini);
     void SetKeyEditsReadOnly(bool readOnly);
     std::string ChooseFolder();
 

@@ -398,6 +398,9 @@ std::string TfrmMonitorVTD::AnalyseFile(const std::string& fsFile) {
         if (!recogniser) {
             auto engine = std::make_shared<TEngineRecogniser>();
             engine->ProgramFolder = controle_.ProgramFolder();
+            engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+            if (TLogCenter* log = controle_.Log.get())
+                engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
             recogniser = engine;
         }
         TRecognitionResult r = recogniser->Recognise(fsFile, controle_.UseLumetra, controle_.Documento);

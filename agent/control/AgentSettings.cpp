@@ -1,12 +1,18 @@
 #include "control/AgentSettings.h"
 
 #include "KivTypes.h"
+#include "folder/FolderFiles.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
 #include "ini/IniFile.h"
 #include "localdb/dmFireBird.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -14,9 +20,70 @@ std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToS
 
 }  // namespace
 
+std::string SettingsFileProblem(const TIniFile& ini) {
+    // Every key read loads the whole file: one that grew by mistake (a log
+    // sent into it) is refused before it is read at all.
+    std::error_code ec;
+    const uintmax_t size = fs::is_regular_file(ini.FileName(), ec) ? fs::file_size(ini.FileName(), ec) : 0;
+    if (!ec && size > MaxSettingsFileSize)
+        return "tem " + IntToStr(static_cast<int>(size >> 20)) + " MB, grande demais para um arquivo de configurações";
+    const TIniFileStatus s = ini.Status();
+    switch (s.State) {
+    case TIniFileState::Missing: {
+        // Copied from Windows, where names ignore case, the file may be
+        // "VANTOR.INI": read nothing rather than start over beside it.
+        const fs::path path(ini.FileName());
+        std::error_code listError;
+        for (fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), listError), end;
+             !listError && it != end; it.increment(listError)) {
+            const std::string name = it->path().filename().string();
+            if (name != path.filename().string() && UpperCase(name) == UpperCase(path.filename().string()))
+                return "não existe, mas a pasta tem \"" + FolderFiles::AnsiName(name) +
+                       "\": renomeie-o para \"" + path.filename().string() + "\"";
+        }
+        return "";
+    }
+    case TIniFileState::Ready:
+        return ini.SectionExists(IniKeys::Vantor) ? "" : "não tem a seção [VANTOR]";
+    case TIniFileState::Empty:
+        return "está vazio";
+    case TIniFileState::Utf16:
+        return "foi salvo em Unicode (UTF-16); salve-o de novo com a codificação ANSI";
+    case TIniFileState::NotAFile:
+        return s.Error == EISDIR ? "é uma pasta, não um arquivo" : "não é um arquivo comum";
+    case TIniFileState::BrokenLink:
+        return "é um link para \"" + FolderFiles::AnsiName(s.Target) + "\", que não existe";
+    case TIniFileState::Unreadable:
+        if (s.Error == EACCES || s.Error == EPERM) return "não pode ser lido: falta permissão de leitura";
+        return "não pode ser lido (" + std::string(std::strerror(s.Error)) + ")";
+    }
+    return "";
+}
+
+std::string SettingsFileMessage(const std::string& fileName, const std::string& problem) {
+    return "O arquivo de configurações \"" + FolderFiles::AnsiName(fileName) + "\" " + problem +
+           ". Nenhuma configuração foi lida e nada será gravado nele: corrija-o e abra o programa de novo.";
+}
+
+int ReadFolderCount(const TIniFile& ini) {
+    const int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
+    if (count <= 0) return 0;
+    const std::string prefix = Copy(IniKeys::FolderIndex, 1, Pos("%s", IniKeys::FolderIndex) - 1);
+    int last = -1;
+    for (const std::string& key : ini.ReadSection(IniKeys::Vantor)) {
+        if (key.size() <= prefix.size() || key.size() > prefix.size() + 10 ||
+            UpperCase(key.substr(0, prefix.size())) != prefix)
+            continue;
+        const std::string digits = key.substr(prefix.size());
+        const int n = StrToIntDef(digits, -1);
+        if (n > last && IntToStr(n) == digits) last = n;   // the key the program reads for n
+    }
+    return std::min(count, last + 1);
+}
+
 TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn) {
     TFolderSettings f;
-    int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
+    const int count = ReadFolderCount(ini);
     for (int n = 0; n < count; ++n) f.Folders.Add(ini.ReadString(IniKeys::Vantor, Indexed(IniKeys::FolderIndex, n)));
     if (withCaptureAndReturn) {
         f.PastaCaptura = ini.ReadString(IniKeys::Vantor, IniKeys::PastaCaptura);
@@ -72,6 +139,11 @@ void ReadSyncSettings(const TIniFile& ini, TAgentSettings& s) {
 bool ReadDebugSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vantor, IniKeys::Debug) == "ATIVO"; }
 
 bool ReadLumetraSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Vantor, IniKeys::Lumetra) == "ATIVO"; }
+
+int ReadOcrTimeLimit(const TIniFile& ini) {
+    const int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::TempoLimiteOcr, DefaultOcrTimeLimitSeconds);
+    return (n < 1 || n > MaxOcrTimeLimitSeconds) ? DefaultOcrTimeLimitSeconds : n;
+}
 
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder) {
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include "KivText.h"
 #include "localdb/dmFireBird.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ inline constexpr char SincronizaObrigacao[] = "SINCRONIZA_OBRIGACAO";
 inline constexpr char SincronizaImposto[] = "SINCRONIZA_IMPOSTO";
 inline constexpr char SincronizaImpostoDesde[] = "SINCRONIZA_IMPOSTO_DESDE";
 inline constexpr char FolderLimitCount[] = "FOLDER_LIMIT_COUNT";
+inline constexpr char TempoLimiteOcr[] = "TEMPO_LIMITE_OCR";   // never written by the program
 inline constexpr char Lumetra[] = "LUMETRA";
 inline constexpr char Debug[] = "DEBUG";
 inline constexpr char GDrive[] = "GDRIVE";
@@ -59,6 +61,12 @@ inline constexpr char DatabaseName[] = "DATABASENAME";
 // Marker file looked for in the current working folder.
 inline constexpr char OcrMarkerFile[] = "HomologacaoOcrGoogle.txt";
 }  // namespace IniKeys
+
+// Seconds one OCR program run may take before it is killed and its page
+// gives no text: a normal page takes a few seconds, a damaged scan may keep
+// an OCR program busy for minutes.
+inline constexpr int DefaultOcrTimeLimitSeconds = 60;
+inline constexpr int MaxOcrTimeLimitSeconds = 3600;
 
 struct TProxySettings {
     bool BasicAuthentication = false;   // AUTENTICACAO_BASICA = "SIM"
@@ -91,18 +99,37 @@ struct TAgentSettings {
     std::string DefaultFbPassword = DefaultLocalFbPassword;       // SENHA_PADRAO_FB
     std::string FbPasswordSeed = DefaultLocalFbPasswordSeed;      // SEMENTE_SENHA_FB
     bool UseLumetra = false;            // LUMETRA = "ATIVO"
+    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds per OCR program run
     std::string GDrive;                 // GDRIVE
     std::string ServiceUrl;             // URL_SERVICO
 };
 
+// ---- The file itself ----
+// Why "vantor.ini" cannot be used, as a sentence's end ("está vazio", "não
+// tem a seção [VANTOR]", ...); empty when it can. A missing file can (a
+// first start: every key has its default and the exit writes the file),
+// unless the folder holds it under another case ("VANTOR.INI", copied from
+// Windows); an empty one, one without section VANTOR, one saved as UTF-16,
+// a folder, a link to nothing, a file that cannot be read and one over
+// MaxSettingsFileSize cannot.
+std::string SettingsFileProblem(const TIniFile& ini);
+inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
+// The start-up's message box and log text for that problem, naming the file.
+std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
+inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";
+
 // ---- Readers ----
+// FOLDER_COUNT (missing, not a number or below 0 = 0), but never past the
+// last FOLDER_INDEX_n of the section: a count typed wrong must not make the
+// program take millions of empty folders.
+int ReadFolderCount(const TIniFile& ini);
 struct TFolderSettings {
     TStringList Folders;      // FOLDER_INDEX_0 .. count-1, empty values too
     std::string PastaCaptura;
     std::string PastaRetorno;
 };
-// FOLDER_COUNT (missing or not a number = no folders) and the folders; the
-// capture and return folders only when withCaptureAndReturn.
+// ReadFolderCount() folders (empty values too); the capture and return
+// folders only when withCaptureAndReturn.
 TFolderSettings ReadFolderSettings(const TIniFile& ini, bool withCaptureAndReturn);
 std::string ReadLocalFbPort(const TIniFile& ini);        // not a number = "3050"
 // SENHA_PADRAO_FB and SEMENTE_SENHA_FB (empty = the built-in defaults), then
@@ -116,6 +143,8 @@ void ReadAccountSettings(const TIniFile& ini, TAgentSettings& s);
 void ReadSyncSettings(const TIniFile& ini, TAgentSettings& s);
 bool ReadDebugSwitch(const TIniFile& ini);
 bool ReadLumetraSwitch(const TIniFile& ini);
+// TEMPO_LIMITE_OCR in seconds; missing, not a number or outside 1..3600 = 60.
+int ReadOcrTimeLimit(const TIniFile& ini);
 // When the marker file exists in currentFolder and LUMETRA is empty, writes
 // LUMETRA = "ATIVO" and returns true.
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder);

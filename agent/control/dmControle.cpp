@@ -7,6 +7,7 @@
 #include "KivTypes.h"
 #include "export/CustomExportData.h"
 #include "localdb/dmFireBird.h"
+#include "pagetext/DocumentText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -68,6 +69,11 @@ TdmControle::TdmControle(std::string programFolder, std::string programFileName,
     SleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     Log = std::make_unique<TLogCenter>(ProgramFolder());
     for (const std::string& m : placement) LogLine(m);
+    // OCR output that a run killed with the program left behind holds a
+    // client's text: it goes now.
+    if (const int removed = RemoveLeftoverOcrOutput())
+        LogLine("Removidos " + std::to_string(removed) +
+                " arquivos temporários de OCR deixados por uma execução interrompida.");
     dmFireBird = std::make_unique<TdmFireBird>(ProgramFolder());
     dmFireBird->Log = Log.get();
     dmFireBird->Port = LocalFbPort;

@@ -9,6 +9,8 @@ TRecognitionResult TEngineRecogniser::Recognise(const std::string& fsPath, bool 
     engine->UseOcr = useOcr;
     engine->OcrDocument = ocrDocument;
     if (!ProgramFolder.empty()) engine->ProgramFolder = ProgramFolder;
+    engine->OcrTimeLimitMs = static_cast<int64_t>(OcrTimeLimitSeconds) * 1000;
+    engine->OnLogError = OnLog;
     engine->Execute();
     TRecognitionResult r;
     r.Guia = engine->Guia;

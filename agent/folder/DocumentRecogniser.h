@@ -1,7 +1,10 @@
 #pragma once
 // What the folder scan asks of recognition for one file, behind an interface
 // so that a scan can run on another recogniser (tests, diagnostics).
+#include "control/AgentSettings.h"
 #include "ground/RecognitionTypes.h"
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -26,4 +29,8 @@ class TEngineRecogniser : public IDocumentRecogniser {
 public:
     TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override;
     std::string ProgramFolder;   // where the engine looks for its own settings; empty = the program's
+    int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per OCR program run
+    // Where the engine's own reports go (an OCR run killed at its time
+    // limit); standard error when unset.
+    std::function<void(const std::string&)> OnLog;
 };

@@ -89,7 +89,9 @@ struct TClaimGuard {
 TdmExportFolder::TdmExportFolder() {
     Modulo = ekGuia;
     Dedupe = false;
-    Recogniser = std::make_shared<TEngineRecogniser>();
+    auto engine = std::make_shared<TEngineRecogniser>();
+    engine->OnLog = [this](const std::string& text) { LogToFile(text); };
+    Recogniser = engine;
 }
 
 TdmExportFolder::~TdmExportFolder() {
@@ -102,6 +104,8 @@ void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
     GDrivePrefix = s.GDrive;
     FolderLimitCount = s.FolderLimitCount;
     UseOcr = s.UseLumetra;
+    if (auto* engine = dynamic_cast<TEngineRecogniser*>(Recogniser.get()))
+        engine->OcrTimeLimitSeconds = s.TempoLimiteOcr;
 }
 
 bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }

@@ -69,6 +69,7 @@ void LoadSettings(TdmControle& ctl) {
     ReadSyncSettings(ini, ctl);
     ctl.FolderLimitCount = ReadFolderLimitCount(ini);
     ctl.UseLumetra = ReadLumetraSwitch(ini);
+    ctl.TempoLimiteOcr = ReadOcrTimeLimit(ini);
     ctl.GDrive = ini.ReadString(IniKeys::Vantor, IniKeys::GDrive);
     ctl.ServiceUrl = ini.ReadString(IniKeys::Vantor, IniKeys::UrlServico);
 }

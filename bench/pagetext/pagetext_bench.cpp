@@ -7,6 +7,7 @@
 #include "KivUtils.h"
 #include "TestPdf.h"
 #include "pagetext/DocumentText.h"
+#include "pagetext/PDFTextFunnel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,8 +120,41 @@ void BM_OcrVsPdftoppmTesseract(benchmark::State& state) {
     Report(state, ours, theirs);
 }
 
+// The layout alone on floods of runs that a hostile page can hand over,
+// each past the layout's bounds: 0: tiny words side by side on one baseline
+// (every run a block of its own, one chain); 1: a word on every row of a
+// 20,000-point page (ten thousand lines to chain onto); 2: runs of a
+// 1e300-point font (each joins the first block); 3: words 3 points apart on
+// a 2^32-point page. Counters: blocks kept, output characters and the widest
+// grid line, against a normal page's 476 cells.
+void BM_LayoutHostileRuns(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    size_t blocks = 0, output = 0, cells = 0;
+    for (auto _ : state) {
+        TPDFTextFunnel f(mode == 3 ? 4294967296.0 : 595, mode == 1 ? 20000 : 842);
+        TPdfTextFunnelRun r;
+        r.Text = u"a";
+        for (int i = 0; i < 60000; ++i) {
+            switch (mode) {
+                case 0: r.X = i * 0.01; r.Y = 400; r.Width = r.Height = r.FontSize = 0.001; break;
+                case 1: r.X = 5; r.Y = 20000 - i; r.Width = 1; r.Height = 0.4; r.FontSize = 0.1; break;
+                case 2: r.X = (i % 7) * 80; r.Y = 400; r.Width = 1; r.Height = 100; r.FontSize = 1e300; break;
+                default: r.X = i * 3.0; r.Y = 400 + (i % 100); r.Width = 1; r.Height = 1; r.FontSize = 1; break;
+            }
+            f.AddRun(r);
+        }
+        output = f.Layout().size();
+        blocks = f.Blocks().size();
+        cells = f.GridCellsUsed();
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["output_chars"] = static_cast<double>(output);
+    state.counters["grid_cells"] = static_cast<double>(cells);
+}
+
 }  // namespace
 
+BENCHMARK(BM_LayoutHostileRuns)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 // 0: the form page, 1: the crowded page
 BENCHMARK(BM_TextLayerVsPdftotext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OcrVsPdftoppmTesseract)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -46,9 +46,40 @@ bool FileExists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
-std::string OcrOutputName() { return MakeTempFileName(GetTempDir(), "qel", ".txt"); }
+constexpr const char* kOcrOutputPrefix = "qel";
+constexpr const char* kOcrOutputExtension = ".txt";
+
+std::string OcrOutputName() { return MakeTempFileName(GetTempDir(), kOcrOutputPrefix, kOcrOutputExtension); }
+
+// Milliseconds as seconds with a decimal comma when not whole: "60", "0,25".
+std::string SecondsText(int64_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 == 0) return text;
+    char frac[8];
+    std::snprintf(frac, sizeof frac, "%03d", static_cast<int>(ms % 1000));
+    std::string f = frac;
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    return text + "," + f;
+}
+
+// A killed OCR program may leave the copy it was writing aside
+// (the output name + "." + six characters).
+void RemoveWriteAsideCopies(const std::string& output) {
+    const std::filesystem::path path(output);
+    const std::string stem = path.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == stem.size() + 6 && name.compare(0, stem.size(), stem) == 0)
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
 
 }  // namespace
+
+int RemoveLeftoverOcrOutput(const std::string& folder) {
+    return RemoveStaleTempFiles(folder, kOcrOutputPrefix, kOcrOutputExtension);
+}
 
 std::string ReadOcrOutput(const std::string& fileName) {
     TStringList lines;
@@ -56,9 +87,16 @@ std::string ReadOcrOutput(const std::string& fileName) {
     return Utf8ToAnsi(lines.Text());
 }
 
-int TDocumentText::RunOcrProgram(const std::string& program, const std::vector<std::string>& args) {
+TRunResult TDocumentText::RunOcrProgram(const std::string& program, const std::vector<std::string>& args) {
     // One OCR thread per program: parallel folder scans already fill the cores.
-    return RunAndWait(program, args, std::string(), {"OMP_THREAD_LIMIT=1"});
+    return RunAndWaitLimited(program, args, std::string(), {"OMP_THREAD_LIMIT=1"}, OcrTimeLimitMs);
+}
+
+void TDocumentText::ReportError(const std::string& message) {
+    if (OnLogError)
+        OnLogError(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 std::string TDocumentText::GetText(int page, uint8_t source, bool store) {
@@ -113,13 +151,22 @@ std::string TDocumentText::Ocr(int page, bool store) {
             program = dir + kPdf2TxtOcr;
             args = pdf2txtocrArgs(false);
         }
-        RunOcrProgram(program, args);
-
-        if (FileExists(txt.Name())) {
+        // A run cut short by the time limit gives the page no text, even
+        // when an earlier run left its output.
+        auto run = [&](const std::vector<std::string>& a) {
+            if (!RunOcrProgram(program, a).TimedOut) return true;
+            RemoveWriteAsideCopies(txt.Name());
+            ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() +
+                        " encerrado por exceder o tempo limite de " + SecondsText(OcrTimeLimitMs) +
+                        " s na página " + pageText + " de " + (IsValidUtf8(FileName) ? Utf8ToAnsi(FileName) : FileName) +
+                        "; página sem texto.");
+            return false;
+        };
+        if (run(args) && FileExists(txt.Name())) {
             result = ReadOcrOutput(txt.Name());
             if (OcrEngine == oePdf2TxtOcr && IsGarbledText(result)) {
                 // Perhaps a page scanned sideways: read it once more turned.
-                RunOcrProgram(program, pdf2txtocrArgs(true));
+                if (!run(pdf2txtocrArgs(true))) return std::string();
                 if (FileExists(txt.Name())) result = ReadOcrOutput(txt.Name());
             }
             if (store) OcrText = result;
@@ -146,10 +193,6 @@ void TDocumentText::WriteDebugDump() {
         dump.SaveToFile(GetProgramFolder() + part);
     } catch (const std::exception& e) {
         // A lost copy of the text must not lose the document itself.
-        const std::string message = std::string("GetText: debug dump not written: ") + e.what();
-        if (OnLogError)
-            OnLogError(message);
-        else
-            std::fprintf(stderr, "%s\n", message.c_str());
+        ReportError(std::string("GetText: debug dump not written: ") + e.what());
     }
 }

@@ -2,6 +2,8 @@
 // Getting one page's text of a document: the PDF's own text layer laid out
 // as character-grid lines, or an OCR program run on the page. Holds the
 // recognition engine's text fields; the engine derives from this class.
+#include "KivUtils.h"
+
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,21 +42,33 @@ public:
     std::string ExtraText;
     uint8_t OcrEngine = oeNone;
     std::string OcrDocument;     // the account's CNPJ or CPF; its digits go to Lumetra
+    // Time one OCR program run may take; a run still going then is killed
+    // with its process group and the page gives no text. 0: no limit.
+    static constexpr int64_t kDefaultOcrTimeLimitMs = 60000;
+    int64_t OcrTimeLimitMs = kDefaultOcrTimeLimitMs;
 
     // Where failures that do not reach the caller are reported (the debug
-    // dump that cannot be written); standard error when unset.
+    // dump that cannot be written, an OCR run cut short by its time limit);
+    // standard error when unset.
     std::function<void(const std::string&)> OnLogError;
 
 protected:
-    // Starts an OCR program and waits for it; returns its exit code or -1.
+    // Starts an OCR program and waits for it at most OcrTimeLimitMs; gives
+    // its exit code (-1 when it could not start) or that it timed out.
     // Tests replace it to watch the calls.
-    virtual int RunOcrProgram(const std::string& program, const std::vector<std::string>& args);
+    virtual TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args);
 
 private:
+    void ReportError(const std::string& message);
     std::string TextLayer(int page, bool store);
     std::string Ocr(int page, bool store);
     void WriteDebugDump();
 };
+
+// Removes the OCR output files that runs of a process killed meanwhile left
+// in the temporary folder (or in `folder`); see RemoveStaleTempFiles.
+// Returns how many were removed.
+int RemoveLeftoverOcrOutput(const std::string& folder = "");
 
 // Reads an OCR output file: its lines joined with CR LF after each, from
 // UTF-8 to Windows-1252; the empty text when any byte sequence is not valid

@@ -33,6 +33,8 @@ TPDFTextFunnel::TPDFTextFunnel(double pageWidth, double pageHeight, double wordG
     : pageWidth_(std::fabs(pageWidth)), pageHeight_(std::fabs(pageHeight)), wordGap_(wordGap) {}
 
 void TPDFTextFunnel::AddRun(const TPdfTextFunnelRun& run) {
+    if (runs_ >= kMaxRuns) return;
+    ++runs_;
     const TPdfPoint a = Apply(run.Matrix, run.X, run.Y);
     const TPdfPoint b = Apply(run.Matrix, run.X + run.Width, run.Y);
     const TPdfPoint c = Apply(run.Matrix, run.X + run.Width, run.Y + run.Height);
@@ -46,7 +48,8 @@ void TPDFTextFunnel::AddRun(const TPdfTextFunnelRun& run) {
         // Either rule needs the corners' y within max(2, K / 10) of each other.
         const double reach = std::max(2.0, k / 10);
         candidates_.clear();
-        for (auto it = byBottom_.lower_bound(a.Y - reach); it != byBottom_.end() && it->first <= a.Y + reach; ++it)
+        for (auto it = byBottom_.lower_bound(a.Y - reach);
+             it != byBottom_.end() && it->first <= a.Y + reach && candidates_.size() < kMaxCandidates; ++it)
             candidates_.push_back(it->second);
         std::sort(candidates_.begin(), candidates_.end());
         for (int i : candidates_) {
@@ -174,7 +177,9 @@ std::u16string TPDFTextFunnel::Layout() {
         int p = best;
         ++walk;
         seen[p] = walk;
-        while (blocks_[p].Next >= 0 && blocks_[blocks_[p].Next].Prev == p && seen[blocks_[p].Next] != walk) {
+        for (int steps = 0; steps < kMaxChainWalk && blocks_[p].Next >= 0 && blocks_[blocks_[p].Next].Prev == p &&
+                            seen[blocks_[p].Next] != walk;
+             ++steps) {
             p = blocks_[p].Next;
             seen[p] = walk;
         }
@@ -200,24 +205,27 @@ std::u16string TPDFTextFunnel::Layout() {
         if (blocks_[i].Next >= 0) blocks_[blocks_[i].Next].Prev = i;
 
     // 6. The grid and the chain heads, top to bottom.
-    const int64_t cells = static_cast<int64_t>(std::trunc(pageWidth_ / kHorizontalFactor)) * 4;
-    const size_t gridWidth = cells > 0 ? static_cast<size_t>(cells) : 0;
+    const size_t gridWidth = GridWidth();
     std::vector<int> heads;
     for (int i = 0; i < n; ++i)
         if (blocks_[i].Prev < 0) heads.push_back(i);
     std::stable_sort(heads.begin(), heads.end(),
                      [this](int x, int y) { return blocks_[x].Top < blocks_[y].Top; });
 
-    // 7. One output line per head.
+    // 7. One output line per head. The grid line only grows as far as its
+    // characters reach: the blanks after them would be trimmed anyway.
     int64_t current = 1;
     std::u16string grid;
+    gridCellsUsed_ = 0;
     for (int head : heads) {
-        int64_t lineNo = NearHalfEven(static_cast<double>(blocks_[head].Top) / kVerticalFactor);
+        if (out.size() >= kMaxOutput) break;
+        const int64_t lineNo =
+            std::min(NearHalfEven(static_cast<double>(blocks_[head].Top) / kVerticalFactor), kMaxLineNumber);
         if (current < lineNo) {
             for (int64_t k = 0; k < lineNo - current - 1; ++k) out += u"\r\n";
             current = lineNo;
         }
-        grid.assign(gridWidth, u' ');
+        grid.clear();
         int64_t lastEnd = -1, lastRight = -1;
         ++walk;
         for (int cur = head; cur >= 0 && seen[cur] != walk; cur = blocks_[cur].Next) {
@@ -233,7 +241,9 @@ std::u16string TPDFTextFunnel::Layout() {
                 const int64_t len = static_cast<int64_t>(b.Text.size());
                 for (int64_t k = 1; k <= len; ++k) {
                     int64_t cell = col + k;
-                    if (cell >= 0 && cell < static_cast<int64_t>(gridWidth)) grid[cell] = b.Text[k - 1];
+                    if (cell < 0 || cell >= static_cast<int64_t>(gridWidth)) continue;
+                    if (static_cast<size_t>(cell) >= grid.size()) grid.resize(static_cast<size_t>(cell) + 1, u' ');
+                    grid[cell] = b.Text[k - 1];
                 }
                 end = col + len;
                 b.Written = true;
@@ -243,11 +253,18 @@ std::u16string TPDFTextFunnel::Layout() {
             lastEnd = end;
             lastRight = b.Right;
         }
+        gridCellsUsed_ = std::max(gridCellsUsed_, grid.size());
         size_t used = grid.size();
         while (used > 0 && grid[used - 1] <= u' ') --used;
-        out.append(grid, 0, used);
+        out.append(grid, 0, std::min(used, kMaxOutput - std::min(out.size(), kMaxOutput)));
         out += u"\r\n";
         ++current;
     }
     return out;
+}
+
+size_t TPDFTextFunnel::GridWidth() const {
+    // Not-a-number and infinite widths count as the largest page.
+    const double width = pageWidth_ <= kMaxPageSide ? pageWidth_ : kMaxPageSide;
+    return static_cast<size_t>(std::trunc(width / kHorizontalFactor)) * 4;
 }

@@ -40,6 +40,26 @@ public:
     static constexpr int kRows = 10000;
     static constexpr int kTallBlock = 175;
 
+    // Bounds that keep a hostile page (an absurd media box, text placed
+    // millions of points away, a flood of runs) from taking the machine's
+    // memory or time; a real page (a crowded one has some 3,000 words, a
+    // line a few dozen blocks) never reaches them:
+    // - the grid is at most as wide as the largest page a PDF may have (200
+    //   inches), and a vertical gap brings the line count to at most that
+    //   page's height in lines;
+    // - the page gives at most kMaxOutput characters;
+    // - runs after the first kMaxRuns are left out;
+    // - a run looks for a block to join among at most kMaxCandidates blocks
+    //   near its baseline, and the walk to the end of a chain stops after
+    //   kMaxChainWalk blocks.
+    static constexpr double kMaxPageSide = 14400;
+    static constexpr int64_t kMaxGridCells = static_cast<int64_t>(kMaxPageSide / kHorizontalFactor) * 4;
+    static constexpr int64_t kMaxLineNumber = static_cast<int64_t>(kMaxPageSide / kVerticalFactor);
+    static constexpr size_t kMaxOutput = size_t{1} << 22;
+    static constexpr size_t kMaxRuns = 20000;
+    static constexpr size_t kMaxCandidates = 256;
+    static constexpr int kMaxChainWalk = 256;
+
     struct Block {
         std::u16string Text;
         TPdfPoint BottomLeft, BottomRight, TopRight, TopLeft;
@@ -66,10 +86,18 @@ public:
     // The page's lines, each followed by CR LF; empty without runs.
     std::u16string Layout();
 
+    // Cells of the grid: the page's width in columns, at most kMaxGridCells.
+    size_t GridWidth() const;
+    // The most cells that one grid line of the last Layout held: only as
+    // many as the line's characters reach, never more than GridWidth().
+    size_t GridCellsUsed() const { return gridCellsUsed_; }
+
 private:
     void Index(int block);
     double pageWidth_, pageHeight_, wordGap_;
     bool mayJoin_ = true;
+    size_t runs_ = 0;
+    size_t gridCellsUsed_ = 0;
     std::vector<Block> blocks_;
     // Blocks by the y of their bottom-right corner: a run can only join a
     // block whose corner is within a few points of its baseline, so the

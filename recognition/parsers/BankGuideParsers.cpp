@@ -150,13 +150,16 @@ bool IsSocialSecurityDarf(const std::string& text) {
 }
 
 // The text with the further pages of its "Página x de y" line appended.
+// The line is only printed on the page: no page past the document's own
+// count is asked for (each would be a failing OCR run).
 std::string WithFurtherPages(TReconhecimento& engine, const std::string& text) {
     const int n = StrToIntDef(Group("(" + Ocr("SENDA") + ")(.*?)(" + Ocr("Página") +
                                         ")(.*?)([0-9]{1,2})(.*?)([0-9]{1,2})(.*?)" + DatePattern,
                                     text, 7),
                               0);
+    const int last = std::min(n, engine.PageCount);
     std::string all = text;
-    for (int page = 2; page <= n; ++page) all += engine.GetText(page, engine.TextSource, false);
+    for (int page = 2; page <= last; ++page) all += engine.GetText(page, engine.TextSource, false);
     return all;
 }
 

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 
+#include "ControleUtils.h"
 #include "MD5Digest2002.h"
 #include "buttons/WkButtons.h"
 #include "cadastro/CadastroExports.h"
@@ -362,6 +363,9 @@ void TfrmConfiguracoes::btnAnalisarClick() {
     if (!recogniser) {
         auto engine = std::make_shared<TEngineRecogniser>();
         engine->ProgramFolder = controle_.ProgramFolder();
+        engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+        if (TLogCenter* log = controle_.Log.get())
+            engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
         recogniser = engine;
     }
     const bool useOcr = controle_.UseLumetra;

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include "ControleUtils.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "AgentProgram.h"
 #include "AgentQt.h"
@@ -241,6 +242,83 @@ TEST_F(ProgramTest, ClosingTheMonitorEndsTheProgramWhileTheSettingsWindowIsOpen)
     EXPECT_FALSE(timedOut);
     program->Shutdown();
     EXPECT_EQ(Key("CHAVE_ACESSO"), "KEY123");
+}
+
+}  // namespace
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A read-only "vantor.ini" (made so on purpose, or left by another account)
+// is never replaced: a change the user makes is refused with a message and a
+// log line, the window goes back to what the file holds, and an exit that
+// changes nothing writes nothing and says nothing.
+TEST_F(ProgramTest, ReadOnlySettingsFileIsReportedAndLeftAlone) {
+    WriteIni("");
+    Start("vantor-agent", true)->Shutdown();   // the file as the program writes it
+    chmod(Ini().c_str(), 0444);
+    const std::string text = ReadText(Ini());
+    struct stat before;
+    ASSERT_EQ(stat(Ini().c_str(), &before), 0);
+
+    auto program = Start("vantor-agent", true);
+    ASSERT_TRUE(program->Main->Created());
+    EXPECT_TRUE(dialogs->Messages.empty());
+    fs::create_directories(Folder() + "pasta2");
+    dialogs->Folder = Folder() + "pasta2";
+    program->Main->SpeedButton2Click();
+    ASSERT_EQ(dialogs->Messages.size(), 1u);
+    EXPECT_NE(dialogs->Messages[0].Text.find(Ini() + " é somente leitura"), std::string::npos)
+        << dialogs->Messages[0].Text;
+    EXPECT_EQ(program->Main->FOLDERS.RecordCount(), 1);
+    EXPECT_EQ(program->Controle->Folders.Count(), 1);
+
+    dialogs->Answer = true;
+    program->Main->spdLixoClick();   // revoking: not saved, so the key stays
+    EXPECT_EQ(dialogs->Messages.size(), 2u);
+    EXPECT_EQ(program->Controle->ChaveAcesso, "KEY123");
+    program->Shutdown();
+
+    struct stat after;
+    ASSERT_EQ(stat(Ini().c_str(), &after), 0);
+    EXPECT_EQ(ReadText(Ini()), text);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0444u);
+    EXPECT_EQ(Count(ReadText(Folder() + "Log/log.txt"), "somente leitura"), 2);
+}
+
+// A "vantor.ini" that is a symbolic link (to a shared or versioned file) is
+// written through: the file it leads to gets the changes, with its rights,
+// and the link stays.
+TEST_F(ProgramTest, SettingsFileLinkIsWrittenThrough) {
+    fs::create_directories(Folder() + "conf");
+    WriteText(Folder() + "conf/vantor.ini", "");
+    fs::create_symlink("conf/vantor.ini", Ini());
+    WriteIni("");
+    chmod((Folder() + "conf/vantor.ini").c_str(), 0640);
+
+    auto program = Start("vantor-agent", true);
+    ASSERT_TRUE(program->Main->Created());
+    fs::create_directories(Folder() + "pasta2");
+    dialogs->Folder = Folder() + "pasta2";
+    program->Main->SpeedButton2Click();
+    EXPECT_TRUE(dialogs->Messages.empty());
+    program->Shutdown();
+
+    EXPECT_TRUE(fs::is_symlink(Ini()));
+    const TIniFile real(Folder() + "conf/vantor.ini");
+    EXPECT_EQ(real.ReadString("VANTOR", "FOLDER_COUNT"), "2");
+    EXPECT_EQ(real.ReadString("VANTOR", "FOLDER_INDEX_1"), Folder() + "pasta2");
+    EXPECT_EQ(real.ReadString("VANTOR", "CHAVE_ACESSO"), "KEY123");
+    struct stat st;
+    ASSERT_EQ(stat((Folder() + "conf/vantor.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder() + "conf"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

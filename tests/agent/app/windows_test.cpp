@@ -1,17 +1,20 @@
 // The monitor window without a database: log lines from worker threads,
-// the view's switches, the folder count and closing.
+// the view's switches, the folder count and closing. The settings window's
+// start on a settings file it cannot use.
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
 #include "control/dmControle.h"
+#include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
 #include "spock/WkSpock.h"
 
@@ -144,6 +147,78 @@ TEST_F(MonitorWindowTest, ClosingTheMonitorEndsTheEventLoop) {
     guard.start(5000);
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+
+namespace {
+
+class SettingsFileStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("agent_settings_file_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        ini_ = folder_ / "vantor.ini";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_, ini_;
+};
+
+// A "vantor.ini" that cannot hold the settings is said so, naming the file,
+// in a message box and in the log; nothing is read from it (no login to
+// the local database with default settings) and nothing is written to it,
+// at start (the OCR marker check) or at exit.
+TEST_F(SettingsFileStartTest, UnusableFileIsSaidAndLeftAlone) {
+    auto put = [this](const std::string& text) { WriteText(ini_, text); };
+    const std::string utf16("\xFF\xFE[\0V\0A\0N\0T\0O\0R\0]\0\r\0\n\0", 22);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"empty", [&] { put(""); }, "está vazio"},
+        {"no section", [&] { put("[PROXY]\r\nSERVIDOR=proxy\r\nCHAVE_ACESSO=k\r\n"); }, "não tem a seção [VANTOR]"},
+        {"UTF-16", [&] { put(utf16); }, "foi salvo em Unicode (UTF-16)"},
+        {"folder", [&] { fs::create_directory(ini_); }, "é uma pasta, não um arquivo"},
+        {"link to nothing", [&] { fs::create_symlink(folder_ / "rede" / "vantor.ini", ini_); }, "que não existe"},
+    };
+    WriteText(folder_ / "HomologacaoOcrGoogle.txt", "");   // would write LUMETRA at start
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(ini_);
+        fs::remove_all(folder_ / "Log");
+        c.make();
+        const std::string before = fs::is_regular_file(ini_) ? ReadText(ini_) : "";
+        auto dialogs = std::make_shared<TFakeDialogs>();
+        {
+            TdmControle ctl(folder_.string() + "/", "vantor-agent", TControleOptions{false});
+            TMainWindowOptions o;
+            o.TrayAvailable = true;
+            o.CurrentFolder = folder_.string();
+            TfrmMainVTD main(ctl, dialogs, o);
+            EXPECT_FALSE(main.Created());
+            EXPECT_FALSE(LocalDbBusy);
+            ASSERT_EQ(dialogs->Messages.size(), 1u) << (dialogs->Messages.empty() ? "" : dialogs->Messages.back().Text);
+            EXPECT_EQ(dialogs->Messages[0].Caption, "Arquivo de Configurações");
+            const std::string& text = dialogs->Messages[0].Text;
+            EXPECT_NE(text.find("\"" + ini_.string() + "\" "), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_NE(ReadText(folder_ / "Log" / "log.txt").find(text), std::string::npos);
+        }
+        EXPECT_EQ(dialogs->Messages.size(), 1u);
+        if (fs::is_symlink(ini_)) {
+            EXPECT_FALSE(fs::exists(folder_ / "rede"));
+        } else if (fs::is_directory(ini_)) {
+            EXPECT_TRUE(fs::is_empty(ini_));
+        } else {
+            EXPECT_EQ(ReadText(ini_), before);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 3);   // ini, marker, Log
+    }
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,16 +35,19 @@ protected:
 };
 
 TEST_F(SettingsTest, NumbersFallBackToTheirDefaults) {
-    struct Case { const char* text; int instances; const char* port; } cases[] = {
-        {nullptr, 2, "3050"}, {"0", 2, "0"}, {"11", 2, "11"}, {"x", 2, "3050"},
-        {"10", 10, "10"},     {"1", 1, "1"},    {" 7 ", 7, "7"},
+    struct Case { const char* text; int instances; const char* port; int ocrSeconds; } cases[] = {
+        {nullptr, 2, "3050", 60}, {"0", 2, "0", 60},    {"11", 2, "11", 11},  {"x", 2, "3050", 60},
+        {"10", 10, "10", 10},     {"1", 1, "1", 1},     {" 7 ", 7, "7", 7},   {"-5", 2, "-5", 60},
+        {"3600", 2, "3600", 3600}, {"3601", 2, "3601", 60},
     };
     for (const Case& c : cases) {
-        Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text + "\n"
+        Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text +
+                         "\nTEMPO_LIMITE_OCR=" + c.text + "\n"
                    : "[VANTOR]\n");
         TIniFile ini(file);
         EXPECT_EQ(ReadFolderLimitCount(ini), c.instances) << (c.text ? c.text : "missing");
         EXPECT_EQ(ReadLocalFbPort(ini), c.port) << (c.text ? c.text : "missing");
+        EXPECT_EQ(ReadOcrTimeLimit(ini), c.ocrSeconds) << (c.text ? c.text : "missing");
     }
 }
 
@@ -255,6 +262,116 @@ TEST_F(SettingsTest, ProxyLoadedUnderTheSettings) {
     TAgentSettings snap = c.Snapshot();
     EXPECT_EQ(snap.Proxy.Server, "10.1.1.1");
     EXPECT_EQ(snap.Version, GetExeFileVersion());
+}
+
+}  // namespace
+
+namespace {
+
+// What makes "vantor.ini" unusable, in the words the start-up shows; a
+// missing file is a first start and is usable.
+TEST_F(SettingsTest, SettingsFileProblems) {
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* problem;   // the start of it
+    } cases[] = {
+        {"settings", "[VANTOR]\r\nCHAVE_ACESSO=k\r\n", ""},
+        {"lower-case section", "[vantor]\r\n", ""},
+        {"Notepad's UTF-8", "\xEF\xBB\xBF[VANTOR]\r\nCHAVE_ACESSO=k\r\n", ""},
+        {"empty", "", "está vazio"},
+        {"blank lines", "\r\n\r\n", "está vazio"},
+        {"another section only", "[PROXY]\r\nSERVIDOR=x\r\nCHAVE_ACESSO=k\r\n", "não tem a seção [VANTOR]"},
+        {"keys without a section", "CHAVE_ACESSO=k\r\n", "não tem a seção [VANTOR]"},
+        {"cut before the section", "; configura", "não tem a seção [VANTOR]"},
+        {"UTF-16", std::string("\xFF\xFE[\0V\0A\0N\0T\0O\0R\0]\0", 18), "foi salvo em Unicode (UTF-16)"},
+    };
+    for (const Case& c : cases) {
+        Put(c.text);
+        const std::string problem = SettingsFileProblem(TIniFile(file));
+        EXPECT_EQ(problem.substr(0, std::strlen(c.problem)), c.problem) << c.name << ": " << problem;
+        EXPECT_EQ(problem.empty(), *c.problem == '\0') << c.name;
+    }
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "é uma pasta, não um arquivo");
+    fs::remove(file);
+    fs::create_symlink(dir / "rede" / "vantor.ini", file);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "é um link para \"" + (dir / "rede" / "vantor.ini").string() + "\", que não existe");
+
+    // Grown by mistake (a log sent into it).
+    fs::remove(file);
+    Put("[VANTOR]\r\nCHAVE_ACESSO=k\r\n");
+    fs::resize_file(file, MaxSettingsFileSize + 1);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "tem 4 MB, grande demais para um arquivo de configurações");
+    fs::resize_file(file, MaxSettingsFileSize);
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)), "");
+
+    // Left by another account, readable by it only.
+    fs::remove(file);
+    Put("[VANTOR]\r\n");
+    chmod(file.c_str(), geteuid() == 0 ? 0600 : 0);
+    chmod(dir.c_str(), 0755);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) setfsuid(65534);
+        _exit(SettingsFileProblem(TIniFile(file)) == "não pode ser lido: falta permissão de leitura" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    fs::remove(file);
+    Put("");
+    fs::rename(file, dir / "Vantor.INI");   // copied from Windows
+    EXPECT_EQ(SettingsFileProblem(TIniFile(file)),
+              "não existe, mas a pasta tem \"Vantor.INI\": renomeie-o para \"vantor.ini\"");
+
+    EXPECT_EQ(SettingsFileMessage("/opt/vantor/vantor.ini", "está vazio")
+                  .find("O arquivo de configurações \"/opt/vantor/vantor.ini\" está vazio."),
+              0u);
+}
+
+// FOLDER_COUNT counts the folders, empty ones between them too, but a count
+// past the last folder key adds nothing: a count typed wrong does not make
+// the program take (and the start-up loop over) millions of folders.
+TEST_F(SettingsTest, FolderCountStopsAtTheLastFolderKey) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        int count;
+    } cases[] = {
+        {"missing", "", 0},
+        {"not a number", "FOLDER_COUNT=x\r\nFOLDER_INDEX_0=/a\r\n", 0},
+        {"negative", "FOLDER_COUNT=-3\r\nFOLDER_INDEX_0=/a\r\n", 0},
+        {"as many as keys", "FOLDER_COUNT=2\r\nFOLDER_INDEX_0=/a\r\nFOLDER_INDEX_1=/b\r\n", 2},
+        {"fewer than keys", "FOLDER_COUNT=1\r\nFOLDER_INDEX_0=/a\r\nFOLDER_INDEX_1=/b\r\n", 1},
+        {"a gap is kept", "FOLDER_COUNT=3\r\nFOLDER_INDEX_0=/a\r\nfolder_index_2=/c\r\n", 3},
+        {"huge", "FOLDER_COUNT=2147483647\r\nFOLDER_INDEX_0=/a\r\nFOLDER_INDEX_1=/b\r\n", 2},
+        {"huge without folders", "FOLDER_COUNT=999999999\r\nSUBFOLDER_INDEX_5=S\r\n", 0},
+        {"keys the program never reads", "FOLDER_COUNT=50\r\nFOLDER_INDEX_07=/x\r\nFOLDER_INDEX_+9=/y\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        Put("[VANTOR]\r\n" + c.keys);
+        TIniFile ini(file);
+        EXPECT_EQ(ReadFolderCount(ini), c.count) << c.name;
+        EXPECT_EQ(ReadFolderSettings(ini, false).Folders.Count(), c.count) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The access key ends at a NUL in its value: what follows never reaches the
+// token sent to the web service.
+TEST_F(SettingsTest, NulEndsTheAccessKey) {
+    Put(std::string("[VANTOR]\r\nCHAVE_ACESSO=KEY123\0\r\nDOCUMENTO=x\r\nUSUARIO=ana\0junk\r\n", 63));
+    TAgentSettings s;
+    ReadAccountSettings(TIniFile(file), s);
+    EXPECT_EQ(s.ChaveAcesso, "KEY123");
+    EXPECT_EQ(s.Usuario, "ana");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -188,6 +191,78 @@ TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
 }
 
+TEST_F(RunAndWaitTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
+    // The agent blocks the stop signals on its own threads and may ignore
+    // others; a program it runs must still be stoppable by them.
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    struct sigaction ignore{}, oldHup{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &oldHup);
+    const int term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
+    const int hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
+    sigaction(SIGHUP, &oldHup, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(term, 128 + SIGTERM);
+    EXPECT_EQ(hup, 128 + SIGHUP);
+}
+
+namespace {
+
+// Whether the process has ended: gone, or a zombie no one has reaped yet.
+bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+}  // namespace
+
+TEST_F(RunAndWaitTest, TimeLimitKillsTheProgramAndItsGroup) {
+    // A stand-in that hangs, with a child of its own in its process group;
+    // the limit is tiny so that the test takes no time.
+    const std::string pidFile = dir + "/child.pid";
+    const auto start = std::chrono::steady_clock::now();
+    const TRunResult hung = RunAndWaitLimited(
+        "sh", {"-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile}, "", {}, 200);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(hung.TimedOut);
+    EXPECT_EQ(hung.ExitCode, -1);
+    EXPECT_LT(waited, std::chrono::seconds(20));   // not the 30 s of the stand-in
+    std::ifstream f(pidFile);
+    pid_t child = 0;
+    ASSERT_TRUE(f >> child);
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the program's own child outlived it";
+
+    // Within the limit, or with none, the exit code comes back as RunAndWait gives it.
+    const struct { const char* script; int64_t limitMs; int exitCode; } cases[] = {
+        {"exit 7", 60000, 7},
+        {"kill -TERM $$", 60000, 128 + 15},
+        {"sleep 0.05; exit 3", 0, 3},
+        {"exit 5", -1, 5},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = RunAndWaitLimited("sh", {"-c", c.script}, "", {}, c.limitMs);
+        EXPECT_FALSE(r.TimedOut) << c.script;
+        EXPECT_EQ(r.ExitCode, c.exitCode) << c.script;
+    }
+    EXPECT_EQ(RunAndWaitLimited("/no/such/program", {}, "", {}, 1000).ExitCode, -1);
+}
+
+TEST(RunAndWaitPump, LimitedRunOnTheRegisteredThreadKeepsProcessingEvents) {
+    int pumped = 0;
+    SetRunAndWaitEventPump([&pumped] { ++pumped; });
+    const TRunResult r = RunAndWaitLimited("sleep", {"30"}, "", {}, 150);
+    SetRunAndWaitEventPump(nullptr);
+    EXPECT_TRUE(r.TimedOut);
+    EXPECT_GT(pumped, 2);
+}
+
 TEST(RunAndWaitPump, RegisteredThreadKeepsProcessingEvents) {
     int pumped = 0;
     SetRunAndWaitEventPump([&pumped] { ++pumped; });
@@ -263,4 +338,65 @@ TEST(TempNamesProcess, PrivateFolderRemovedAtExit) {
     fs::remove(probe);
     ASSERT_FALSE(folder.empty());
     EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(TempFolder, StaleTempFilesOfEndedProcessesAreRemoved) {
+    // A process that has ended: its pid is free (for a moment at least).
+    pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::string deadFolder = dir + "/kiv" + std::to_string(dead) + "-Ab12Cd";
+    const std::string liveFolder = dir + "/kiv" + std::to_string(getpid()) + "-Zz99Yy";
+    const std::string elsewhere = dir + "/elsewhere";
+    for (const std::string& d : {deadFolder, liveFolder, elsewhere}) fs::create_directories(d);
+    auto put = [](const std::string& path) { std::ofstream(path) << "CNPJ 12.345.678/0001-95"; };
+    const struct { std::string path; bool removed; } files[] = {
+        {deadFolder + "/qel1A.txt", true},             // an OCR output a killed run left
+        {deadFolder + "/qel2.txt.xY7_aB", true},       // the OCR program's copy being written
+        {deadFolder + "/qel1a.txt", false},            // not the name the program makes
+        {deadFolder + "/qel.txt", false},
+        {deadFolder + "/qel1A.txt.long-suffix", false},
+        {deadFolder + "/other.txt", false},
+        {deadFolder + "/qel3.tmp", false},
+        {liveFolder + "/qel4.txt", false},              // this process's own, in use
+        {elsewhere + "/qel5.txt", false},               // not a private folder
+        {dir + "/qel6.txt", false},                     // loose in the folder
+    };
+    for (const auto& f : files) put(f.path);
+    fs::create_directory(deadFolder + "/qel7.txt");    // a folder of that name stays
+    // A link named like a private folder of an ended process is not followed.
+    const std::string linked = dir + "/kiv" + std::to_string(dead) + "-Link00";
+    fs::create_directory_symlink(elsewhere, linked);
+
+    EXPECT_EQ(RemoveStaleTempFiles(dir, "qel", ".txt"), 2);
+    for (const auto& f : files) EXPECT_EQ(fs::exists(f.path), !f.removed) << f.path;
+    EXPECT_TRUE(fs::exists(deadFolder));   // still holds other files
+    EXPECT_TRUE(fs::is_symlink(linked));
+
+    // Emptied, the folder goes too.
+    fs::remove(deadFolder + "/qel1a.txt");
+    fs::remove(deadFolder + "/qel.txt");
+    fs::remove(deadFolder + "/qel1A.txt.long-suffix");
+    fs::remove(deadFolder + "/other.txt");
+    fs::remove(deadFolder + "/qel3.tmp");
+    fs::remove(deadFolder + "/qel7.txt");
+    put(deadFolder + "/qelFF.txt");
+    EXPECT_EQ(RemoveStaleTempFiles(dir, "qel", ".txt"), 1);
+    EXPECT_FALSE(fs::exists(deadFolder));
+
+    // Another user's folder and files are left alone (root alone can make them here).
+    if (geteuid() != 0) return;
+    const std::string theirs = dir + "/kiv" + std::to_string(dead) + "-Other1";
+    fs::create_directory(theirs);
+    put(theirs + "/qel8.txt");
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((theirs + "/qel8.txt").c_str(), 65534, 65534), 0);
+    const std::string mixed = dir + "/kiv" + std::to_string(dead) + "-Mixed2";
+    fs::create_directory(mixed);
+    put(mixed + "/qel9.txt");
+    ASSERT_EQ(chown((mixed + "/qel9.txt").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(RemoveStaleTempFiles(dir, "qel", ".txt"), 0);
+    EXPECT_TRUE(fs::exists(theirs + "/qel8.txt"));
+    EXPECT_TRUE(fs::exists(mixed + "/qel9.txt"));
 }

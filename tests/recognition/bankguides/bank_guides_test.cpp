@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FakePageSource.h"
 #include "KivDate.h"
@@ -174,28 +176,43 @@ TEST(BankGuideParsers, EachCaseFillsTheRecord) {
 }
 
 TEST(BankGuideParsers, SocialSecurityDarfReadsTheFurtherPagesItsPageLineAnnounces) {
-    for (int pages : {1, 3}) {
-        SCOPED_TRACE(pages);
+    // The page line is printed text: pages past the document's own count are
+    // never asked for (a one-page guide saying "Página 1 de 99" made 98
+    // failing OCR runs).
+    const struct {
+        const char* pageLine;
+        int pageCount;             // the document's
+        std::vector<int> requested;
+        const char* identificacao;
+    } cases[] = {
+        {"Página 1 de 1", 3, {}, "DARF_PREV, 1082, 1099"},
+        {"Página 1 de 3", 3, {2, 3}, "DARF_PREV, 1082, 1099, 1138, 1141"},
+        {"Página 1 de 99", 1, {}, "DARF_PREV, 1082, 1099"},
+        {"Página 1 de 99", 3, {2, 3}, "DARF_PREV, 1082, 1099, 1138, 1141"},
+        {"Página 1 de 3", 2, {2}, "DARF_PREV, 1082, 1099, 1138"},
+        {"Página 1 de 3", 0, {}, "DARF_PREV, 1082, 1099"},   // a document that did not load
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pageLine) + ", " + std::to_string(c.pageCount) + " pages");
         auto source = std::make_shared<TFakePageSource>();
-        source->Pages = 3;
+        source->Pages = c.pageCount;
         source->Ocr[2] = "1138 CP DESCONTADA 10,00\r\n";
         source->Ocr[3] = "1141 CP TERCEIROS 20,00\r\n";
         TReconhecimento e("/nonexistent/guide.pdf");
         e.PageSource = source;
+        e.PageCount = c.pageCount;   // read with the text layer of page 1
         e.TextSource = 2;   // the text under analysis came from OCR: further pages too
-        const TGuia g = Parse(e, 21, pages == 1 ? PREV(PREV_PAYER, PREV_SOCIAL_CODES, "", "Página 1 de 1", "")
-                                                : PREV(PREV_PAYER, PREV_SOCIAL_CODES, "", "Página 1 de 3", ""));
-        if (pages == 1) {
-            EXPECT_TRUE(source->Requests.empty());
-            EXPECT_EQ(g.Identificacao, "DARF_PREV, 1082, 1099");
-        } else {
-            ASSERT_EQ(source->Requests.size(), 2u);
-            EXPECT_EQ(source->Requests[0].Page, 2);
-            EXPECT_EQ(source->Requests[1].Page, 3);
-            EXPECT_EQ(source->Count(2), 2);
-            EXPECT_FALSE(source->Requests[0].Store);
-            EXPECT_EQ(g.Identificacao, "DARF_PREV, 1082, 1099, 1138, 1141");
+        std::string text = PREV(PREV_PAYER, PREV_SOCIAL_CODES, "", "@PAGE@", "");
+        text.replace(text.find("@PAGE@"), 6, c.pageLine);
+        const TGuia g = Parse(e, 21, text);
+        std::vector<int> requested;
+        for (const auto& r : source->Requests) {
+            requested.push_back(r.Page);
+            EXPECT_EQ(r.Source, 2);
+            EXPECT_FALSE(r.Store);
         }
+        EXPECT_EQ(requested, c.requested);
+        EXPECT_EQ(g.Identificacao, c.identificacao);
     }
 }
 

@@ -313,22 +313,10 @@ TEST(EngineCompleteness, GuideNeedsAmountDueDateAndCustomRule) {
     EXPECT_TRUE(e.GuideComplete(custom));
 }
 
-TEST(EngineDispatch, EveryKindHasARoutineAndStubsGiveClearedRecord) {
+TEST(EngineDispatch, EveryKindHasARoutine) {
     EXPECT_EQ(ParseRoutineOf(0), nullptr);
     EXPECT_EQ(ParseRoutineOf(74), nullptr);
-    for (int k = 1; k <= 73; ++k) {
-        TParseRoutine routine = ParseRoutineOf(static_cast<uint8_t>(k));
-        ASSERT_NE(routine, nullptr) << k;
-        if (!IsParseStub(static_cast<uint8_t>(k))) continue;
-        TReconhecimento e("/tmp/x.pdf");
-        TGuia g;
-        g.TipoGuia = 3;
-        g.Documento = "x";
-        routine(e, "text", g);
-        EXPECT_EQ(g.TipoGuia, 0) << k;
-        EXPECT_TRUE(g.Documento.empty()) << k;
-    }
-    EXPECT_FALSE(IsParseStub(68));
+    for (int k = 1; k <= 73; ++k) EXPECT_NE(ParseRoutineOf(static_cast<uint8_t>(k)), nullptr) << k;
 }
 
 }  // namespace

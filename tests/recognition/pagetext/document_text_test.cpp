@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,8 +90,8 @@ public:
     std::string lastOutput;
 
 protected:
-    int RunOcrProgram(const std::string& program, const std::vector<std::string>& args) override {
-        int rc = TDocumentText::RunOcrProgram(program, args);
+    TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args) override {
+        TRunResult rc = TDocumentText::RunOcrProgram(program, args);
         lastOutput = args[args.size() - 1];
         if (++calls == throwOnCall) throw std::runtime_error("OCR failed");
         return rc;
@@ -302,6 +303,66 @@ TEST_F(DocumentTextTest, ConcurrentRequestsNeverShareAnOutputFile) {
         });
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
+    // Stand-ins that hang, with the limit cut to a fifth of a second:
+    // - before writing anything;
+    // - after writing a first output, on the turned retry (the first output
+    //   does not count either);
+    // - Lumetra, with a child of its own in its process group.
+    const struct {
+        const char* name;
+        std::string pdf2Body, lumetraBody;
+        bool forceLumetra;
+        size_t calls;
+    } cases[] = {
+        {"hangs at once", "sleep 30", "", false, 1},
+        {"hangs on the turned retry",
+         std::string("[ $ROTATED = yes ] && sleep 30; printf '") + kGarbledUtf8 + "' > \"$OUT\"", "", false, 2},
+        {"Lumetra hangs with a child", "", "sleep 30 & echo $! > '" + dir.File("child.pid") + "'; wait", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.File("calls.log"));
+        fs::remove(progDir + "Lumetra");
+        WriteFake("pdf2txtocr", c.pdf2Body);
+        if (!c.lumetraBody.empty()) WriteFake("Lumetra", c.lumetraBody);
+        TDocumentText t(pdf);
+        t.OcrTimeLimitMs = 200;
+        t.ForceLumetra = c.forceLumetra;
+        t.OcrText = "earlier";
+        std::vector<std::string> logged;
+        t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(t.GetText(1, 2, true), "");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(t.OcrText, "earlier");   // as when a program writes nothing
+        EXPECT_EQ(Calls().size(), c.calls);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("tempo limite de 0,2 s"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(c.forceLumetra ? "Lumetra" : "pdf2txtocr"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("página 1 de " + pdf), std::string::npos) << logged[0];
+    }
+    // The hung Lumetra's own child went with it.
+    std::ifstream f(dir.File("child.pid"));
+    int child = 0;
+    ASSERT_TRUE(f >> child);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text;
+        ended = !std::getline(stat, text) || text.find(") Z") != std::string::npos;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended);
+
+    // A run that ends within the limit is read as ever.
+    WriteFake("pdf2txtocr", std::string("printf '") + kGoodUtf8 + "' > \"$OUT\"");
+    TDocumentText t(pdf);
+    t.OcrTimeLimitMs = 10000;
+    EXPECT_EQ(t.GetText(1, 2, true), kGoodAnsi);
+    EXPECT_EQ(TDocumentText(pdf).OcrTimeLimitMs, 60000);   // the default
 }
 
 TEST_F(DocumentTextTest, DebugDumpHoldsStoredTextAndExtra) {

@@ -1,9 +1,11 @@
 // Layout of synthetic runs: the numeric cases of the character-grid layout.
+#include "MemoryLimit.h"
 #include "pagetext/PDFTextFunnel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,5 +248,107 @@ TEST(PDFTextFunnel, CollectorMatchesTheTwoPassRuleOnRandomRuns) {
             ASSERT_EQ(f.Blocks().size(), ref.size()) << round << "/" << i;
         }
         for (size_t b = 0; b < ref.size(); ++b) ASSERT_EQ(f.Blocks()[b].Text, ref[b].text) << round << "/" << b;
+    }
+}
+
+TEST(PDFTextFunnel, HostilePageSizesKeepTheGridSmall) {
+    // The grid used to be as wide as the page: 2^32 points asked for 3.4
+    // thousand million cells. Each case lays out one run at (100, 700) in a
+    // child that may grow by 64 MB at most; a normal page needs a grid of 24
+    // cells for it, and no case may need more.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double width, height;
+        size_t gridWidth;   // cells of the page
+        bool text;          // ABC comes out in its column
+    } cases[] = {
+        {"A4", 595, 842, 476, true},
+        {"2^31 + 595 wide", 2147484243.0, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"2^32 wide", 4294967296.0, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"1e300 wide", 1e300, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"infinitely wide", inf, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"minus infinity wide", -inf, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"not-a-number wide", nan, 842, TPDFTextFunnel::kMaxGridCells, true},
+        {"negative width", -595, 842, 476, true},
+        {"no width", 0, 842, 0, false},
+        {"2^31 tall", 595, 2147483648.0, 476, true},
+        {"infinitely tall", 595, inf, 476, true},
+        {"not-a-number tall", 595, nan, 476, true},
+        {"1e300 by 1e300", 1e300, 1e300, TPDFTextFunnel::kMaxGridCells, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TLimitedRun run = RunWithAddressSpaceLimit(64u << 20, [&c] {
+            TPDFTextFunnel f(c.width, c.height);
+            f.AddRun(MakeRun("ABC", 100, 700, 20));
+            const std::u16string out = f.Layout();
+            size_t lines = 0;
+            for (size_t p = 0; (p = out.find(u"\r\n", p)) != std::u16string::npos; p += 2) ++lines;
+            const bool textOk = c.text ? out.find(Blanks(21) + u"ABC\r\n") != std::u16string::npos
+                                       : out.find(u"ABC") == std::u16string::npos;
+            return f.GridWidth() == c.gridWidth && f.GridCellsUsed() <= 24 && textOk &&
+                   lines <= static_cast<size_t>(TPDFTextFunnel::kMaxLineNumber) + 1;
+        });
+        EXPECT_TRUE(run.Passed) << run.Failure;
+    }
+    // The normal page is unchanged: 14 empty lines, then ABC in cell 21.
+    TPDFTextFunnel f(595, 842);
+    f.AddRun(MakeRun("ABC", 100, 700, 20));
+    EXPECT_EQ(f.Layout(), Empty(14) + Blanks(21) + u"ABC\r\n");
+    EXPECT_EQ(f.GridCellsUsed(), 24u);
+}
+
+TEST(PDFTextFunnel, HostileRunsStayWithinTheBounds) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    {   // text a thousand million points down the page or far to the right:
+        // the vertical gap and the grid stay within the largest page
+        const TLimitedRun run = RunWithAddressSpaceLimit(64u << 20, [] {
+            TPDFTextFunnel f(4294967296.0, 4294967296.0);
+            f.AddRun(MakeRun("TOP", 100, 4294967000.0, 20));
+            f.ForbidJoin();
+            f.AddRun(MakeRun("DEEP", 100, 700, 20));
+            f.ForbidJoin();
+            f.AddRun(MakeRun("FAR", 2e9, 700, 20));
+            const std::u16string out = f.Layout();
+            size_t lines = 0;
+            for (size_t p = 0; (p = out.find(u"\r\n", p)) != std::u16string::npos; p += 2) ++lines;
+            return out.find(u"TOP") != std::u16string::npos && out.find(u"DEEP") != std::u16string::npos &&
+                   lines <= static_cast<size_t>(TPDFTextFunnel::kMaxLineNumber) + 3 &&
+                   f.GridCellsUsed() <= static_cast<size_t>(TPDFTextFunnel::kMaxGridCells);
+        });
+        EXPECT_TRUE(run.Passed) << run.Failure;
+    }
+    {   // geometry that is not a number, infinite, or a font of 1e300 points
+        const double values[] = {nan, inf, -inf, 1e300, -1e300};
+        for (double v : values) {
+            SCOPED_TRACE(v);
+            const TLimitedRun run = RunWithAddressSpaceLimit(64u << 20, [v] {
+                TPDFTextFunnel f(595, 842);
+                f.AddRun(MakeRun("X", v, 700, 5));
+                f.AddRun(MakeRun("Y", 100, v, 5));
+                f.AddRun(MakeRun("W", 100, 650, v));
+                f.AddRun(MakeRun("H", 100, 600, 5, v));
+                f.AddRun(MakeRun("K", 100, 550, 5, 10, v));
+                f.AddRun(MakeRun("K2", 100, 550, 5, 10, v));
+                TPdfTextFunnelRun m = MakeRun("M", 100, 500, 5);
+                m.Matrix[0] = m.Matrix[3] = v;
+                f.AddRun(m);
+                const std::u16string out = f.Layout();
+                return out.size() < 100000 && out.find(u"K") != std::u16string::npos;
+            });
+            EXPECT_TRUE(run.Passed) << run.Failure;
+        }
+    }
+    {   // a flood of runs: those after the first kMaxRuns are left out
+        TPDFTextFunnel f(595, 842);
+        for (size_t i = 0; i < TPDFTextFunnel::kMaxRuns + 100; ++i) {
+            f.ForbidJoin();
+            f.AddRun(MakeRun("w", static_cast<double>(i % 50) * 10, 800 - static_cast<double>(i / 50 % 700), 4));
+        }
+        EXPECT_EQ(f.Blocks().size(), TPDFTextFunnel::kMaxRuns);
+        EXPECT_LE(f.Layout().size(), TPDFTextFunnel::kMaxOutput + 2);
     }
 }

@@ -1,5 +1,7 @@
 // Page text of generated PDFs: columns, lines and the document edge cases.
+#include "MemoryLimit.h"
 #include "TestPdf.h"
+#include "pagetext/PDFTextFunnel.h"
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -145,4 +147,50 @@ TEST(PdfPageText, TurnedPageIsLaidOutAsDisplayed) {
     EXPECT_EQ(doc.PageSize().Width, 600);
     EXPECT_EQ(doc.PageSize().Height, 300);
     EXPECT_NE(LayoutPageText(doc).find(u"TEXTO"), std::u16string::npos);
+}
+
+TEST(PdfPageText, HostileMediaBoxesAndRotationsStayWithinAFewTimesANormalPage) {
+    // A 1 KB PDF with an absurd media box made the page-text grid take
+    // gigabytes. Each page is read in a child that may grow by 256 MB: far
+    // more than a normal page needs (a few MB with the font), far less than
+    // the grid of any of these boxes used to be.
+    const std::string nines(400, '9');   // read as an infinite number
+    const struct {
+        const char* name;
+        std::string mediaBox;
+        int rotate;
+        int text;   // 1: the words come out; 0: they lie off the grid; -1: either
+    } cases[] = {
+        {"normal", "", 0, 1},
+        {"left edge at -2^31", "-2147483648 0 595 842", 0, 0},   // the words lie 2^31 points right
+        {"2^32 wide", "0 0 4294967296 842", 0, 1},
+        {"2^31 tall", "0 0 595 2147483648", 0, 1},
+        {"infinitely wide", "0 0 " + nines + " 842", 0, 1},
+        {"infinitely tall", "0 0 595 " + nines, 0, -1},  // where the words land depends on the reader's number
+        {"corners swapped", "595 842 0 0", 0, 1},
+        {"2^32 wide, turned a quarter", "0 0 4294967296 842", 90, -1},
+        {"2^31 tall, turned a quarter", "0 0 595 2147483648", 270, -1},
+        {"rotation -90", "", -90, -1},
+        {"rotation 45", "", 45, 1},
+        {"rotation 2^31 - 1", "", 2147483647, 1},
+        {"rotation -2^31", "", -2147483647 - 1, 1},
+        {"empty box", "0 0 0 0", 0, 1},
+    };
+    TTestTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = dir.File("hostile.pdf");
+        TTestPdfPage page;
+        page.MediaBox = c.mediaBox;
+        page.Rotate = c.rotate;
+        page.Texts = {{100, 700, 12, "CNPJ 12.345.678/0001-95"}, {100, 600, 12, "Total a pagar"}};
+        WriteTestPdf(pdf, {page});
+        const TLimitedRun run = RunWithAddressSpaceLimit(256u << 20, [&pdf, &c] {
+            const std::u16string text = PageText(pdf, 1);
+            const bool found = text.find(u"CNPJ 12.345.678/0001-95") != std::u16string::npos &&
+                               text.find(u"Total a pagar") != std::u16string::npos;
+            return (c.text < 0 || found == (c.text == 1)) && text.size() <= TPDFTextFunnel::kMaxOutput + 2;
+        });
+        EXPECT_TRUE(run.Passed) << run.Failure;
+    }
 }

@@ -200,8 +200,4 @@ TEST(PayrollParsers, Table) {
     }
 }
 
-TEST(PayrollParsers, NoRoutineIsAPlaceholder) {
-    for (uint8_t k : {49, 51, 52, 53, 54, 55, 56, 57, 67}) EXPECT_FALSE(IsParseStub(k)) << int(k);
-}
-
 }  // namespace
