@@ -187,6 +187,18 @@ TEST_F(OptionsDialogTest, StartPeriodLabelTurnsRedWhileTheDateEditHasTheFocus) {
     dlg->hide();
 }
 
+// A click anywhere into the empty date edit, then digits: the date is typed.
+TEST_F(OptionsDialogTest, DigitsTypedAfterAClickIntoTheEmptyDateEditTypeTheDate) {
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    TWkSpockDate* edit = dlg->edtaPartir;
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+    QTest::keyClicks(edit, QStringLiteral("01022024"));
+    EXPECT_EQ(Trim(edit->Text()), "01/02/2024");
+    dlg->hide();
+}
+
 // The timers are off while the monitor window lives: "Iniciar agora" starts
 // what it queued at once (it used to wait for an unrelated dispatch).
 TEST_F(OptionsDialogTest, StartNowDispatchesWhatItQueuedWithTheTimersOff) {
