@@ -1,6 +1,7 @@
 #include "AgentLook.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -19,6 +20,10 @@ void StyleProgramButton(TWkButton* button) {
     QFont f = button->font();
     f.setBold(true);
     button->setFont(f);
+    // The bold caption with room on both sides inside the rounded frame.
+    QString caption = button->text();
+    caption.remove(QLatin1Char('&'));
+    button->setMinimumWidth(std::max(100, QFontMetrics(f).horizontalAdvance(caption) + 24));
 }
 
 void KeepLayoutRoom(QWidget* panel) {
