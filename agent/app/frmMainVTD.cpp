@@ -2,6 +2,7 @@
 
 #include "AgentDialogs.h"
 #include "AgentLook.h"
+#include "AgentMessages.h"
 #include "AgentQt.h"
 #include "buttons/WkButtons.h"
 #include "grid/WkDBGrid.h"
@@ -282,6 +283,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     connect(chbLigar, &QAbstractButton::toggled, this, [this] { chbLigarClick(); });
     connect(WkTimer, &QTimer::timeout, this, [this] { WkTimerTimer(); });
     connect(btnMinimiza, &QAbstractButton::clicked, this, [this] { btnMinimizaClick(); });
+
+    // WM_AGENT_STATUS and WM_AGENT_CLOSE from other programs.
+    new TAgentMessages(controle_.ProgramFolder(), [this] { AgentStatus(); }, [this] { AgentClose(); },
+                       controle_.Log.get(), this);
 
     try {
         FormCreate();

@@ -152,13 +152,17 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     Button2 = AddButton(u"Analisar arquivo...");
     Button5 = AddButton(u"Reanalisar pasta");
     Button6 = AddButton(u"Vai ler essa pasta?");
+    // Present, never shown: nothing reaches it in use.
+    Button4 = AddButton(u"Setar Pasta lida de Exeção(não está usando)");
+    Button4->setVisible(false);
     buttons->addWidget(Button3, 0, 0);
     buttons->addWidget(Label3, 0, 1);
     buttons->addWidget(Button1, 0, 2);
     buttons->addWidget(Button2, 1, 0);
     buttons->addWidget(Button5, 1, 1);
     buttons->addWidget(Button6, 1, 2);
-    buttons->setColumnStretch(3, 1);
+    buttons->addWidget(Button4, 1, 3);
+    buttons->setColumnStretch(4, 1);
     diagnostics->setMinimumHeight(diagnostics->sizeHint().height());
     Splitter2->addWidget(diagnostics);
     Splitter2->setStretchFactor(0, 1);
@@ -183,6 +187,7 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     connect(Button3, &QAbstractButton::clicked, this, [this] { Button3Click(); });
     connect(Button5, &QAbstractButton::clicked, this, [this] { Button5Click(); });
     connect(Button6, &QAbstractButton::clicked, this, [this] { Button6Click(); });
+    connect(Button4, &QAbstractButton::clicked, this, [this] { Button4Click(); });
 
     // The connection to the local database, prepared but not opened.
     TAgentSettings local;

@@ -68,6 +68,10 @@ TdmControle::TdmControle(std::string programFolder, std::string programFileName,
     launcher_ = [this](TUpload& task, const TTaskContext& context) { StartWorker(task, context); };
     SleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     Log = std::make_unique<TLogCenter>(ProgramFolder());
+    FILA.Name = "FILA";
+    FILA.FieldDefs = {{"TIPO_ENVIO", ftInteger}, {"ENVIADO", ftBoolean}, {"DATA_HORA", ftDateTime}};
+    FILA.Close();
+    FILA.Open();
     for (const std::string& m : placement) LogLine(m);
     // OCR output that a run killed with the program left behind holds a
     // client's text: it goes now.
@@ -653,6 +657,7 @@ void TdmControle::Shutdown() {
     // Dropping the context discards what workers posted to the main thread.
     mainContext_.reset();
     dmFireBird.reset();
+    FILA.Close();
     Log.reset();
     std::lock_guard<std::recursive_mutex> lock(QueueLock);
     runningModules_.clear();

@@ -1,6 +1,7 @@
 #include "http/HttpClient.h"
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -47,7 +48,12 @@ THttpClient::~THttpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
 
 std::string THttpClient::Post(std::string_view url, std::string_view contentType, std::string_view body) {
     CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_reset(c);
+    // Every option is set on every post, so nothing of an earlier post is
+    // left over. The handle is not reset: curl_easy_reset would keep the
+    // cookie engine running but lose (and leak) the cookie file list, and
+    // setting that list again on each post would grow it for ever. The
+    // cookie engine is switched on once and off again only when
+    // AllowCookies is cleared (which also forgets the cookies).
     lastStatus_ = 0;
     lastStatusLine_.clear();
 
@@ -71,8 +77,11 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
-    if (!UserAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.c_str());
-    if (AllowCookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, UserAgent.empty() ? nullptr : UserAgent.c_str());
+    if (AllowCookies != cookiesOn_) {
+        curl_easy_setopt(c, CURLOPT_COOKIEFILE, AllowCookies ? "" : nullptr);
+        cookiesOn_ = AllowCookies;
+    }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, LowSpeedTimeSec);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
@@ -85,22 +94,20 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
 
     std::string proxyHost = Proxy.Server;
-    if (proxyHost.empty()) {
-        curl_easy_setopt(c, CURLOPT_PROXY, "");
-    } else {
-        curl_easy_setopt(c, CURLOPT_PROXY, proxyHost.c_str());
-        if (Proxy.Port > 0) curl_easy_setopt(c, CURLOPT_PROXYPORT, static_cast<long>(Proxy.Port));
-        if (Proxy.BasicAuthentication) {
-            curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, Proxy.Username.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, Proxy.Password.c_str());
-        }
-    }
+    const bool proxyLogin = !proxyHost.empty() && Proxy.BasicAuthentication;
+    curl_easy_setopt(c, CURLOPT_PROXY, proxyHost.c_str());   // "": no proxy, not even the environment's
+    curl_easy_setopt(c, CURLOPT_PROXYPORT, proxyHost.empty() ? 0L : static_cast<long>(std::max(Proxy.Port, 0)));
+    curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, proxyLogin ? Proxy.Username.c_str() : nullptr);
+    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, proxyLogin ? Proxy.Password.c_str() : nullptr);
 
     CURLcode rc = curl_easy_perform(c);
     // Drop references to this call's buffers before they go away.
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
     if (rc != CURLE_OK) {
         std::string msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         throw EHttpError("Erro de comunicação: " + msg, 0);

@@ -61,6 +61,7 @@ public:
 
 private:
     void* curl_;
+    bool cookiesOn_ = false;   // the handle's cookie engine runs
     int lastStatus_ = 0;
     std::string lastStatusLine_;
 };

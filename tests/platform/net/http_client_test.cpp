@@ -108,6 +108,46 @@ TEST(HttpClient, GoesThroughProxyWithBasicAuthentication) {
     EXPECT_EQ(reqs[0].Header("Proxy-Authorization"), "Basic YW5hOnMzbmhh");
 }
 
+// One client serves a worker's whole run: each post starts from the
+// client's fields as they are now, and the session cookie the service set
+// travels on the next posts. (A handle reset per post leaked the cookie
+// settings, which the sanitizer build reports at exit.)
+TEST(HttpClient, ReusedClientKeepsTheSessionCookieAndNothingElseOfEarlierPosts) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/gateway", {});
+    TFakeReply reply = TFakeReply::Text("ok");
+    reply.Headers = {"Set-Cookie: SESSAO=abc123; Path=/"};
+    svc.Answer("/ws/ws/gateway", reply);
+    TFakeWebService proxy;
+    proxy.Answer(svc.BaseUrl() + "/ws/ws/gateway", TFakeReply::Text("via proxy"));
+
+    THttpClient http;
+    const std::string url = svc.BaseUrl() + "/ws/ws/gateway";
+    http.UserAgent = "Agente/1";
+    http.Proxy = {true, "127.0.0.1", proxy.Port(), "ana", "s3nha"};
+    EXPECT_EQ(http.Post(url, kType, kBody), "via proxy");
+    http.Proxy = {};
+    EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+    http.UserAgent.clear();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+    http.AllowCookies = false;
+    EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+
+    ASSERT_EQ(proxy.RequestCount(), 1u);
+    EXPECT_EQ(proxy.Requests()[0].Header("User-Agent"), "Agente/1");
+    auto reqs = svc.Requests();
+    ASSERT_EQ(reqs.size(), 5u);
+    EXPECT_EQ(reqs[0].Header("User-Agent"), "Agente/1");
+    EXPECT_FALSE(reqs[0].HasHeader("Cookie"));
+    EXPECT_FALSE(reqs[0].HasHeader("Proxy-Authorization"));
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(reqs[i].HasHeader("User-Agent"));
+        EXPECT_EQ(reqs[i].Header("Cookie"), "SESSAO=abc123");
+    }
+    EXPECT_FALSE(reqs[4].HasHeader("Cookie"));
+}
+
 // The fake service checks the form it receives, so a test posting fields
 // out of order or a broken body cannot pass by accident.
 TEST(FakeWebService, RefusesFormsThatAreNotAsExpected) {
