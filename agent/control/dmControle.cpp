@@ -580,6 +580,9 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         module->LocalDatabaseName = context.LocalDatabaseName;
         module->LocalDatabaseParams = context.LocalDatabaseParams;
         module->QueueLock = &QueueLock;
+        // A post in flight when the program closes is given up (the task
+        // stays unsent) rather than holding the close for its timeout.
+        module->IdHTTP.Cancel = &shuttingDown_;
         module->RemoveUpload = [this](int i) { RemoveUpload(i); };
         module->IniLock = &IniLock;
         module->ProgramFolder = ProgramFolder();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
@@ -11,9 +12,24 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
 
+struct TReplyBody {
+    std::string Text;
+    size_t Limit = 0;
+    bool TooLong = false;
+};
+
+// A reply longer than the limit ends the transfer (curl sees a short write):
+// a wrong address or a broken proxy streaming without end must not grow the
+// agent until the machine runs out of memory.
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<TReplyBody*>(user);
+    const size_t n = size * count;
+    if (n > body->Limit - std::min(body->Limit, body->Text.size())) {
+        body->TooLong = true;
+        return 0;
+    }
+    body->Text.append(data, n);
+    return n;
 }
 
 size_t CollectStatusLine(char* data, size_t size, size_t count, void* user) {
@@ -24,6 +40,13 @@ size_t CollectStatusLine(char* data, size_t size, size_t count, void* user) {
         *static_cast<std::string*>(user) = line;
     }
     return size * count;
+}
+
+// Called by curl about once a second, and as data moves: a non-zero answer
+// aborts the transfer.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel && cancel->load() ? 1 : 0;
 }
 
 struct HeaderList {
@@ -57,7 +80,9 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     lastStatus_ = 0;
     lastStatusLine_.clear();
 
-    std::string reply;
+    TReplyBody replyBody;
+    replyBody.Limit = MaxReplyBytes;
+    std::string& reply = replyBody.Text;
     std::string statusLine;
     char errbuf[CURL_ERROR_SIZE] = {0};
     std::string urlText(url);
@@ -88,10 +113,19 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, VerifyTls ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, VerifyTls ? 2L : 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &replyBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectStatusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &statusLine);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    if (Cancel) {
+        if (Cancel->load()) throw EHttpError("Erro de comunicação: envio cancelado", 0);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, Cancel);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    }
 
     std::string proxyHost = Proxy.Server;
     const bool proxyLogin = !proxyHost.empty() && Proxy.BasicAuthentication;
@@ -108,6 +142,9 @@ std::string THttpClient::Post(std::string_view url, std::string_view contentType
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
+    if (rc == CURLE_ABORTED_BY_CALLBACK) throw EHttpError("Erro de comunicação: envio cancelado", 0);
+    if (rc != CURLE_OK && replyBody.TooLong)
+        throw EHttpError("Erro de comunicação: resposta com mais de " + std::to_string(MaxReplyBytes) + " bytes", 0);
     if (rc != CURLE_OK) {
         std::string msg = errbuf[0] ? errbuf : curl_easy_strerror(rc);
         throw EHttpError("Erro de comunicação: " + msg, 0);

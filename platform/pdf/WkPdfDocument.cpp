@@ -13,6 +13,7 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -108,13 +109,55 @@ TFontMetrics MetricsOf(const GfxFont& font) {
     return m;
 }
 
+// poppler keeps a whole copy of the graphics state for every "q" not yet
+// closed, and reads a page's content for as long as it lasts: a few
+// kilobytes of compressed "q q q ..." ask for gigabytes, and a content stream
+// that inflates to gigabytes of operators keeps a reading instance busy for
+// hours. No real page nests its states thousands deep or takes minutes to
+// read, so the interpreter is stopped there (it checks every few operators)
+// and the page keeps what it drew until then.
+class TBoundedDevice : public OutputDev {
+public:
+    explicit TBoundedDevice(std::chrono::milliseconds timeLimit)
+        : deadline_(std::chrono::steady_clock::now() + timeLimit) {}
+
+    void saveState(GfxState*) override { ++depth_; }
+    void restoreState(GfxState*) override {
+        if (depth_ > 0) --depth_;
+    }
+
+    static bool Stop(void* data) {
+        auto* self = static_cast<TBoundedDevice*>(data);
+        if (self->depth_ > TWkPdfDocument::kMaxStateDepth) self->stopped_ = true;
+        if (std::chrono::steady_clock::now() > self->deadline_) self->stopped_ = true;
+        return self->stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+    int depth_ = 0;
+    bool stopped_ = false;
+};
+
+// Only follows the graphics states, for the check before a rendering.
+class TStateProbeDevice final : public TBoundedDevice {
+public:
+    using TBoundedDevice::TBoundedDevice;
+    bool upsideDown() override { return false; }
+    bool useDrawChar() override { return false; }
+    bool interpretType3Chars() override { return false; }
+    bool needNonText() override { return false; }
+};
+
 // Turns what poppler's interpreter draws into text runs: every string shown
 // becomes one run, drawn or not (invisible text of scanned pages counts);
 // nothing but text is looked at, and no glyph is rasterised, so no font file
 // is ever needed.
-class TTextRunDevice final : public OutputDev {
+class TTextRunDevice final : public TBoundedDevice {
 public:
-    explicit TTextRunDevice(const TPdfTextRunSink& sink) : sink_(sink) {}
+    TTextRunDevice(const TPdfTextRunSink& sink, std::chrono::milliseconds timeLimit)
+        : TBoundedDevice(timeLimit), sink_(sink) {}
 
     bool upsideDown() override { return false; }
     bool useDrawChar() override { return true; }
@@ -252,10 +295,10 @@ TPdfPageSize TWkPdfDocument::PageSize() const {
 
 bool TWkPdfDocument::DrawPageText(const TPdfTextRunSink& sink) const {
     if (!d_->doc || page_ < 1) return false;
-    TTextRunDevice device(sink);
+    TTextRunDevice device(sink, pageTimeLimit_);
     // 72 dpi on the media box: device space is the displayed page in points,
     // y upward, turned by the page's own rotation.
-    d_->doc->displayPage(&device, page_, 72, 72, 0, true, false, false);
+    d_->doc->displayPage(&device, page_, 72, 72, 0, true, false, false, TBoundedDevice::Stop, &device);
     return true;
 }
 
@@ -268,6 +311,11 @@ std::vector<TPdfTextRun> TWkPdfDocument::PageTextRuns() const {
 bool TWkPdfDocument::RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& out) const {
     out = TPdfGrayImage{};
     if (!d_->doc || page_ < 1) return false;
+    // poppler-cpp's renderer cannot be stopped half way: a page that the
+    // text reading would have to stop is not rendered at all.
+    TStateProbeDevice probe(pageTimeLimit_);
+    d_->doc->displayPage(&probe, page_, 72, 72, 0, true, false, false, TBoundedDevice::Stop, &probe);
+    if (probe.Stopped()) return false;
     if (!d_->cppDoc) {
         d_->cppDoc.reset(poppler::document::load_from_file(d_->path));
         if (!d_->cppDoc || d_->cppDoc->is_locked()) {

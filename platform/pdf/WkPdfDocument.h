@@ -4,6 +4,7 @@
 // the text runs it draws and a rendered bitmap of it. Text comes from
 // poppler's core output-device interface (no font files are looked up);
 // rendering goes through poppler-cpp. poppler's own error printing is off.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,19 +70,26 @@ public:
     TPdfPageSize PageSize() const;
 
     // Draws the selected page's text and hands every run to the sink, in
-    // drawing order; false when no page is selected.
+    // drawing order; false when no page is selected. The drawing stops, and
+    // the page keeps the runs drawn so far, when more than kMaxStateDepth
+    // graphics states are open at once or the page takes longer than the
+    // page time limit.
     bool DrawPageText(const TPdfTextRunSink& sink) const;
+    static constexpr int kMaxStateDepth = 4096;
+    void SetPageTimeLimit(std::chrono::milliseconds limit) { pageTimeLimit_ = limit; }
 
     // The same runs gathered in a list; empty when no page is selected or
     // the page has no text.
     std::vector<TPdfTextRun> PageTextRuns() const;
 
     // Renders the selected page at the given resolution, turned clockwise
-    // by rotateDegrees (0, 90, 180 or 270); false when there is no page.
+    // by rotateDegrees (0, 90, 180 or 270); false when there is no page or
+    // its text drawing would be stopped (see DrawPageText).
     bool RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& out) const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     int page_ = 0;
+    std::chrono::milliseconds pageTimeLimit_{60000};
 };

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +54,7 @@ TEST(HttpClient, FailuresRaise) {
         {"redirect not followed", TFakeReply::Error(302, ""), 302},
         {"closed without reply", TFakeReply::Close(), 0},
         {"stalled", TFakeReply::Stall(), 0},
+        {"reply longer than the limit", TFakeReply::Text("RETURN:POSITIVE;" + std::string(16u << 20, 'A')), 0},
     };
     for (const Case& c : cases) {
         svc.Answer("/ws/ws/gateway", c.reply);
@@ -68,7 +72,43 @@ TEST(HttpClient, FailuresRaise) {
             }
         }
     }
-    EXPECT_EQ(svc.RequestCount(), 4u);   // the redirect target was never asked for
+    EXPECT_EQ(svc.RequestCount(), 5u);   // the redirect target was never asked for
+
+    // A reply of exactly the limit is taken.
+    svc.Answer("/ws/ws/gateway", TFakeReply::Text(std::string(1000, 'A')));
+    THttpClient http;
+    http.MaxReplyBytes = 1000;
+    EXPECT_EQ(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody).size(), 1000u);
+    http.MaxReplyBytes = 999;
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+}
+
+// A program that is closing gives up a post to a stalled service at once
+// instead of waiting for the timeout; a post started after that is refused.
+TEST(HttpClient, CancelFlagGivesUpThePost) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/gateway", {});
+    svc.Answer("/ws/ws/gateway", TFakeReply::Stall());
+    std::atomic<bool> cancel{false};
+    THttpClient http;
+    http.LowSpeedTimeSec = 60;
+    http.Cancel = &cancel;
+    std::thread closer([&] {
+        while (svc.RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody);
+        ADD_FAILURE() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_EQ(e.Message, "Erro de comunicação: envio cancelado");
+    }
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+    EXPECT_EQ(svc.RequestCount(), 1u);
 }
 
 TEST(HttpClient, NoListenerRaisesTransportError) {

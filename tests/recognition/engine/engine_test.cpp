@@ -2,8 +2,14 @@
 // handling and the completeness tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "FakePageSource.h"
 #include "KivDate.h"
@@ -342,3 +348,34 @@ TEST(RecognitionLine, Format) {
 }
 
 }  // namespace
+
+// A pipe named like a document (picked in the analysis dialog) would hold
+// the reading until some program writes to it: it is not opened.
+TEST(EngineFiles, OnlyPlainFilesAreRead) {
+    TTestTempDir dir;
+    for (const char* name : {"pipe.pdf", "pipe.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string fifo = dir.File(name);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Stands for the writer that may never come: it unblocks a reader
+        // that opened the pipe, and tells.
+        std::atomic<bool> done{false}, readerWaited{false};
+        std::thread writer([&] {
+            while (!done) {
+                int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        TReconhecimento e(fifo);
+        e.SetOptions(ooDeclarations);
+        e.Execute();
+        done = true;
+        writer.join();
+        EXPECT_FALSE(readerWaited);
+        EXPECT_EQ(e.Guia.TipoGuia, 0);
+    }
+}
