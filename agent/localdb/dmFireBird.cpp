@@ -1,5 +1,6 @@
 #include "localdb/dmFireBird.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,12 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <vector>
 
 #include "ControleUtils.h"
 #include "KivText.h"
 #include "KivTypes.h"
 #include "MD5Digest2002.h"
+#include "localdb/LocalDbSchema.h"
 #include "localdb/LocalDbScripts.h"
 
 std::atomic<bool> LocalDbBusy{false};
@@ -103,6 +107,9 @@ TdmFireBird::TdmFireBird(const std::string& programFolder)
     : FTransaction(&FDataBase), SQL(&FDataBase, &FTransaction),
       programFolder_(programFolder.empty() ? GetProgramFolder() : programFolder) {
     if (!programFolder_.empty() && programFolder_.back() != '/') programFolder_ += '/';
+    static std::atomic<unsigned> modules{0};
+    buildingFile_ = std::string(DatabaseFileName) + "." + std::to_string(getpid()) + "-" +
+                    std::to_string(time(nullptr)) + "-" + std::to_string(++modules) + ".tmp";
     FDataBase.SQLDialect = 3;
     FDataBase.LoginPrompt = false;
     FDataBase.Params = ConnectParams();
@@ -122,8 +129,14 @@ TdmFireBird::~TdmFireBird() {
     }
 }
 
-std::string TdmFireBird::ConnectionName() const {
-    return "localhost/" + Port + ":" + DataFolder() + "DATA.FDB";
+bool TdmFireBird::IsBuildingFileName(const std::string& fileName) {
+    const std::string prefix = std::string(DatabaseFileName) + ".";
+    return fileName.size() > prefix.size() + 4 && fileName.compare(0, prefix.size(), prefix) == 0 &&
+           fileName.compare(fileName.size() - 4, 4, ".tmp") == 0;
+}
+
+std::string TdmFireBird::ConnectionName(const std::string& fileName) const {
+    return "localhost/" + Port + ":" + DataFolder() + fileName;
 }
 
 std::vector<std::string> TdmFireBird::ConnectParams() const {
@@ -164,7 +177,29 @@ void TdmFireBird::PrepareLocalDatabase() {
         ~ClearBusy() { LocalDbBusy = false; }
     } clearBusy;
 
-    if (!Exists(DataFolder() + "DATA.FDB")) CreateLocalDatabase();
+    const std::string file = DataFolder() + DatabaseFileName;
+    if (!Exists(file)) {
+        // A new database is built under another name and takes its own only
+        // when every script has run: a start stopped half-way leaves no
+        // DATA.FDB behind, and the next start builds it again from nothing.
+        if (DIR* dir = opendir(DataFolder().c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                const std::string stale = DataFolder() + e->d_name;
+                if (IsBuildingFileName(e->d_name) && unlink(stale.c_str()) != 0)
+                    LogText("Error removing " + stale + ": " + std::strerror(errno));
+            }
+            closedir(dir);
+        }
+        const std::string building = DataFolder() + buildingFile_;
+        CreateLocalDatabase();
+        if (Exists(building)) {
+            UpgradeLocalDatabase(ConnectionName(buildingFile_));
+            FDataBase.Close();
+            chmod(building.c_str(), 0660);   // only where this process may
+            if (std::rename(building.c_str(), file.c_str()) != 0)
+                throw EInOutError("Não foi possível renomear " + building + ": " + std::strerror(errno));
+        }
+    }
     UpgradeLocalDatabase(ConnectionName());
     FDataBase.Close();
     FDataBase.Open();
@@ -176,22 +211,50 @@ void TdmFireBird::PrepareLocalDatabase() {
 }
 
 void TdmFireBird::CreateLocalDatabase() {
-    const std::string name = ConnectionName();
+    const std::string building = DataFolder() + buildingFile_;
     try {
         TKivIBDatabase db;
         EnsureDataFolder();
-        db.DatabaseName = name;
+        db.DatabaseName = ConnectionName(buildingFile_);
         db.SQLDialect = 3;
-        db.Params = {"USER \"" + UserName + "\"", "PASSWORD \"" + LocalFbPassword + "\"", "PAGE_SIZE 4096"};
+        // Each value is an item of its own in the parameter block: a
+        // password is passed as it is, whatever characters it holds.
+        db.Params = {"user_name=" + UserName, "password=" + LocalFbPassword, "page_size=4096"};
         db.CreateDatabase();
         db.Close();
-        chmod((DataFolder() + "DATA.FDB").c_str(), 0660);   // only where this process may
     } catch (const Exception& e) {
-        if (Exists(DataFolder() + "DATA.FDB")) return;
+        if (Exists(building)) return;
         if (Notifier)
             Notifier("Atenção!", std::string("O arquivo local banco de dados não foi criado.") + "\r" +
-                                     "Favor checar se o Firebird está ativo." + "\r" + e.Message + "\r" + name);
+                                     "Favor checar se o Firebird está ativo." + "\r" + e.Message + "\r" +
+                                     ConnectionName());
     }
+}
+
+std::string TdmFireBird::CompleteVersion() {
+    TLocalDbCatalog catalog(SQL);
+    std::string complete = "0.99";
+    for (int i = 0; i < Scripts.Versions().Count(); ++i) {
+        const TKivSQLScriptVersion& item = Scripts.Versions().Items(i);
+        TStringList statements;
+        if (!WkIsql::SplitScript(item.Script, ";", statements)) break;
+        for (int j = 0; j < statements.Count(); ++j) {
+            const TLocalDbStep step = LocalDbStepOf(statements[j]);
+            if (step.CreatesObject() && !catalog.Done(step)) return complete;
+        }
+        complete = item.Version;
+    }
+    return complete;
+}
+
+void TdmFireBird::ConnectForSchema() {
+    if (!FDataBase.Connected()) {
+        FDataBase.Params = ConnectParams();
+        FDataBase.Open();
+    }
+    if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
+    SQL.SetDatabase(&FDataBase);
+    SQL.SetTransaction(&FTransaction);
 }
 
 bool TdmFireBird::UpgradeLocalDatabase(const std::string& connectionName) {
@@ -201,9 +264,7 @@ bool TdmFireBird::UpgradeLocalDatabase(const std::string& connectionName) {
     FDataBase.Open();
     if (!FDataBase.Connected())
         throw EKivException(std::string("Firebird local não conectado.") + "\r" + "Verifique se o Firebird está ativo.");
-    if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
-    SQL.SetDatabase(&FDataBase);
-    SQL.SetTransaction(&FTransaction);
+    ConnectForSchema();
 
     auto selectsOne = [&](const std::string& sql, const std::string& field) {
         SQL.SetSQL(sql);
@@ -226,14 +287,34 @@ bool TdmFireBird::UpgradeLocalDatabase(const std::string& connectionName) {
     } else {
         version = "0.99";
     }
+    // The recorded version is trusted only as far as the schema bears it
+    // out: a start stopped inside a script leaves that script's first
+    // objects without its version, and the old starts that followed went on
+    // with the next scripts. The scripts run again from the first one not
+    // complete, each skipping the statements whose work is already there.
+    const std::string complete = CompleteVersion();
+    if (complete < version) version = complete;
 
     DefaultTrans.SetDefaultDatabase(&FDataBase);
     DDLTrans.SetDefaultDatabase(&FDataBase);
     FDataBase.DefaultTransaction = &DefaultTrans;
     FDataBase.DatabaseName = connectionName;
 
+    IBSQLObj.OnStatementFilter = [this](const std::string& statement) {
+        const TLocalDbStep step = LocalDbStepOf(statement);
+        if (step.Kind == TLocalDbStep::Other) return true;
+        ConnectForSchema();
+        return !TLocalDbCatalog(SQL).Done(step);
+    };
+    struct ClearFilter {
+        TWkIBSQLObj& runner;
+        ~ClearFilter() { runner.OnStatementFilter = nullptr; }
+    } clearFilter{IBSQLObj};
+
+    std::string last;
     for (int i = 0; i < Scripts.Versions().Count(); ++i) {
         TKivSQLScriptVersion& item = Scripts.Versions().Items(i);
+        last = item.Version;
         if (!FDataBase.Connected()) {
             FDataBase.Params = ConnectParams();
             FDataBase.Open();
@@ -249,30 +330,59 @@ bool TdmFireBird::UpgradeLocalDatabase(const std::string& connectionName) {
         if (DDLTrans.InTransaction()) DDLTrans.Commit();
         FDataBase.Close();
     }
+
+    // Never go on with a schema the export modules would fail on.
+    ConnectForSchema();
+    const std::string reached = CompleteVersion();
+    if (reached < last)
+        throw EKivException("Banco de dados local incompleto: esquema na versão " + reached + " de " + last + ".");
     return true;
 }
 
 void TdmFireBird::Migrate(const std::string& storeName, char separator, const std::string& sql,
-                          const std::string& table,
-                          const std::function<void(const std::vector<std::string>&)>& bind) {
+                          const std::string& table, const std::string& columns,
+                          const std::function<std::vector<std::string>(const std::vector<std::string>&)>& values) {
     const std::string store = DataFolder() + storeName;
-    if (!Exists(store) || !Exists(DataFolder() + "DATA.FDB")) return;
+    if (!Exists(store) || !Exists(DataFolder() + DatabaseFileName)) return;
     SQL.SetDatabase(&FDataBase);
     SQL.SetTransaction(&FTransaction);
+    if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
     TStringList lines;
     lines.LoadFromFile(store);
+
+    // The rows go in with one commit, before the store is renamed. A start
+    // stopped before that commit left nothing; one stopped between the
+    // commit and the rename left every row the store gives: a row already
+    // in the table is taken as one of those and not inserted again.
+    std::map<std::vector<std::string>, int> present;
+    SQL.SetSQL("select " + columns + " from " + table);
+    for (SQL.ExecQuery(); !SQL.Eof(); SQL.Next()) {
+        std::vector<std::string> row;
+        for (int f = 0; f < SQL.FieldCount(); ++f) row.push_back(SQL.Fields(f).AsString());
+        ++present[row];
+    }
+    SQL.Close();
+
+    // The parameters are named as the columns.
+    std::vector<std::string> names = SplitAt(columns, ',');
+    for (std::string& n : names) n = Trim(n);
     const std::string tail(4, separator);
     for (int i = 0; i < lines.Count(); ++i) {
-        std::vector<std::string> parts = SplitAt(lines[i] + tail, separator);
+        const std::vector<std::string> row = values(SplitAt(lines[i] + tail, separator));
+        auto found = present.find(row);
+        if (found != present.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
         try {
-            SQL.SetSQL(sql);
-            bind(parts);
+            if (SQL.SQL() != sql) SQL.SetSQL(sql);   // prepared once for every line
+            for (size_t p = 0; p < names.size() && p < row.size(); ++p) SQL.ParamByName(names[p]).AsString(row[p]);
             SQL.ExecQuery();
         } catch (const Exception&) {
             LogText("Error SQL: Insert into " + table + "->" + sql);
         }
-        FTransaction.CommitRetaining();
     }
+    FTransaction.CommitRetaining();
     if (std::rename(store.c_str(), (store + ".conv").c_str()) != 0)
         LogText("Error renaming " + store + ": " + std::strerror(errno));
 }
@@ -281,21 +391,17 @@ void TdmFireBird::MigrateStoreMd5() {
     Migrate("Store.md5", ':',
             " Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  ( :MODULO, :HASH, :PARAMETRO , "
             ":COMENTARIO )",
-            "FILES", [this](const std::vector<std::string>& p) {
+            "FILES", "MODULO, HASH, PARAMETRO, COMENTARIO", [](const std::vector<std::string>& p) {
                 const bool driveLetter = !p[4].empty();
-                SQL.ParamByName("MODULO").AsString(p[0]);
-                SQL.ParamByName("HASH").AsString(p[1]);
-                SQL.ParamByName("PARAMETRO").AsString(driveLetter ? p[2] + ":" + p[3] : p[2]);
-                SQL.ParamByName("COMENTARIO").AsString(driveLetter ? p[4] : p[3]);
+                return std::vector<std::string>{p[0], p[1], driveLetter ? p[2] + ":" + p[3] : p[2],
+                                                driveLetter ? p[4] : p[3]};
             });
 }
 
 void TdmFireBird::MigrateStoreFoldersMd5() {
     Migrate("StoreFolders.md5", '|',
             " Insert Into FOLDERS ( HASH, FOLDER, DATA_HORA ) values  ( :HASH, :FOLDER, :DATA_HORA )", "FOLDERS",
-            [this](const std::vector<std::string>& p) {
-                SQL.ParamByName("HASH").AsString(MD5StringHex(p[0]));
-                SQL.ParamByName("FOLDER").AsString(p[0]);
-                SQL.ParamByName("DATA_HORA").AsString(p[1]);
+            "HASH, FOLDER, DATA_HORA", [](const std::vector<std::string>& p) {
+                return std::vector<std::string>{MD5StringHex(p[0]), p[0], p[1]};
             });
 }

@@ -64,17 +64,37 @@ public:
     TWkIBSQLObj IBSQLObj;
     TWkScriptsSQL Scripts;
 
+    // The database file. A new one is built as "DATA.FDB.<start>.tmp", a
+    // name of its own for each start: the server may still hold the file a
+    // killed start was building while the next start builds its own.
+    static constexpr const char* DatabaseFileName = "DATA.FDB";
+    static bool IsBuildingFileName(const std::string& fileName);
+    // The name this start builds a new database under.
+    const std::string& BuildingFileName() const { return buildingFile_; }
+
     std::string DataFolder() const { return programFolder_ + "Log/Data/"; }
-    // "localhost/" + port + ":" + folder + "DATA.FDB".
-    std::string ConnectionName() const;
+    // "localhost/" + port + ":" + folder + "DATA.FDB" (or the file named).
+    std::string ConnectionName(const std::string& fileName = DatabaseFileName) const;
 
     // Creates, upgrades, reconnects, migrates and disconnects. Errors
-    // propagate; LocalDbBusy is cleared on every path.
+    // propagate; LocalDbBusy is cleared on every path. It may be stopped at
+    // any point (a kill, a power cut): the next call finishes the work.
+    // A missing DATA.FDB is built under BuildingFileName(), which takes its
+    // name once every script has run; files a stopped start was building are
+    // removed first.
     void PrepareLocalDatabase();
-    // Creates DATA.FDB; a failure is shown through the notifier, never raised.
+    // Creates the empty database as BuildingFileName(); a failure is shown
+    // through the notifier, never raised.
     void CreateLocalDatabase();
-    // Connects, finds the schema version and runs the newer scripts.
+    // Connects, finds the schema version and runs the newer scripts: from
+    // the version VERSAO records, or from the first script whose objects are
+    // not all there when that is earlier, skipping every statement whose
+    // work is already done. Raises when the schema is still incomplete.
     bool UpgradeLocalDatabase(const std::string& connectionName);
+    // The last script version whose objects, and those of every script
+    // before it, all exist; "0.99" when the first script's do not. Needs
+    // FDataBase connected.
+    std::string CompleteVersion();
     // Position of the named transaction in FDataBase's list, or -1.
     int TransactionIndex(const std::string& name) const;
     void MigrateStoreMd5();
@@ -83,8 +103,11 @@ public:
 private:
     std::vector<std::string> ConnectParams() const;
     void EnsureDataFolder() const;
+    void ConnectForSchema();
     void Migrate(const std::string& storeName, char separator, const std::string& sql, const std::string& table,
-                 const std::function<void(const std::vector<std::string>&)>& bind);
+                 const std::string& columns,
+                 const std::function<std::vector<std::string>(const std::vector<std::string>&)>& values);
     void LogText(const std::string& text);
     std::string programFolder_;
+    std::string buildingFile_;
 };

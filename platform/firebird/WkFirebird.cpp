@@ -187,9 +187,12 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
         else if (name == "connect_timeout") AddDpbInt(dpb, isc_dpb_connect_timeout, std::atoi(value.c_str()));
         else if (name == "force_write") AddDpbInt(dpb, isc_dpb_force_write, std::atoi(value.c_str()));
         else {
-            // Name only: a mistyped line may hold a password.
-            throw EFbError("Unknown connection parameter: " +
-                           line.substr(0, line.find_first_of("= \t")));
+            // Name only: a mistyped line may hold a password. A line with
+            // no "=" may be nothing but one: it is named by its position.
+            const size_t eq = line.find('=');
+            throw EFbError(eq == std::string::npos
+                               ? "Unknown connection parameter (line " + std::to_string(&raw - Params.data() + 1) + ")"
+                               : "Unknown connection parameter: " + line.substr(0, line.find_first_of("= \t")));
         }
     }
     // CREATE DATABASE clauses: USER u, PASSWORD p, PAGE_SIZE [=] n,
@@ -221,7 +224,9 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
             AddDpbString(dpb, isc_dpb_lc_ctype, w[i + 2]);
             i += 3;
         } else {
-            throw EFbError("Unknown database clause: " + w[i]);
+            // Its position, not the word: a password whose quotes broke the
+            // clauses apart would land here in pieces.
+            throw EFbError("Unknown database clause (word " + std::to_string(i + 1) + " of the clauses)");
         }
     }
     if (!dialectGiven) AddDpbInt(dpb, isc_dpb_sql_dialect, SQLDialect);

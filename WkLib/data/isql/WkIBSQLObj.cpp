@@ -234,7 +234,9 @@ void TWkIBSQLObj::ExecuteScript() {
     for (int i = 0; i < statements.Count(); ++i) {
         if (ProcessMessages) ProcessMessages();
         if (OnQueryProgress) OnQueryProgress();
+        if (OnStatementFilter && !OnStatementFilter(statements[i])) continue;
         RunStatement(w, statements[i]);
+        if (OnStatementDone) OnStatementDone(statements[i]);
     }
 
     try {

@@ -73,6 +73,14 @@ public:
     TDataOutput OnDataOutput;         // kept for the owner; the runner never calls it
     TISQLEvent OnISQLEvent;
     std::function<void()> OnQueryProgress;   // before each statement of this runner's script
+    // Asked before each statement of this runner's script, after
+    // OnQueryProgress: false skips the statement. A caller finishing a
+    // script that an interrupted run left half done skips what that run
+    // already did. Empty: every statement runs.
+    std::function<bool(const std::string& statement)> OnStatementFilter;
+    // Told after each statement of this runner's script has run (a skipped
+    // one is not told); an exception it raises ends the run there.
+    std::function<void(const std::string& statement)> OnStatementDone;
     WkIsql::ProcessMessages ProcessMessages; // between script lines and statements
 
     // After a run: the number of statements found, minus one.

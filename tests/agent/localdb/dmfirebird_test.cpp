@@ -220,6 +220,55 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
     admin.DropDatabase();
 }
 
+// A password is handed to the server as it is, whatever it holds, and no
+// message shows any of it.
+TEST_F(LocalDb, PasswordWithQuotesAndBlanksCreatesTheDatabaseAndNeverShows) {
+    const std::string user = "WKQ_" + std::to_string(getpid());
+    const std::string password = "pa\"ss'w rd";
+    TFbDatabase admin;
+    admin.DatabaseName = folder.DatabaseName("admin.fdb");
+    admin.Params = FbTestEnv::ConnectParams();
+    admin.CreateDatabase();
+    auto exec = [&](const std::string& sql) {
+        TFbTransaction tr(&admin);
+        tr.StartTransaction();
+        TFbSQL q(&admin, &tr);
+        q.SetSQL(sql);
+        q.ExecQuery();
+        tr.Commit();
+    };
+    exec("create user " + user + " password 'pa\"ss''w rd'");
+    exec("grant create database to user " + user);
+
+    // A wrong password of the same kind: the creation fails and says why,
+    // without a piece of the password.
+    dm.UserName = user;
+    dm.LocalFbPassword = "Zq9\"Xv8'Jk7 Wy6";
+    try {
+        dm.PrepareLocalDatabase();
+        ADD_FAILURE() << "a wrong password must fail";
+    } catch (const Exception& e) {
+        for (const char* piece : {"Zq9", "Xv8", "Jk7", "Wy6"})
+            EXPECT_EQ(e.Message.find(piece), std::string::npos) << e.Message;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    for (const char* piece : {"Zq9", "Xv8", "Jk7", "Wy6"})
+        EXPECT_EQ(shown[0].text.find(piece), std::string::npos) << shown[0].text;
+    shown.clear();
+
+    dm.LocalFbPassword = password;
+    try {
+        dm.PrepareLocalDatabase();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message;
+    }
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
+    EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
+    EXPECT_EQ(dm.FDataBase.Params, (std::vector<std::string>{"user_name=" + user, "password=" + password}));
+    exec("drop user " + user);
+    admin.DropDatabase();
+}
+
 TEST_F(LocalDb, ServerOutOfReachIsShownAndRaised) {
     dm.Port = "1";
     WriteStore("Store.md5", "GUIA:X:a:b\r\n");

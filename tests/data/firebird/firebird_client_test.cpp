@@ -356,3 +356,27 @@ TEST(FirebirdParams, UnknownParameterErrorKeepsTheValueOut) {
         EXPECT_EQ(message.find("s3cr3t"), std::string::npos);
     }
 }
+
+// Parameter lines whose quoting a password broke apart, or that hold
+// nothing but a password: refused without repeating any piece of it.
+TEST(FirebirdParams, BrokenLinesAreRefusedWithoutTheirText) {
+    const struct {
+        std::vector<std::string> params;
+        bool create;
+    } cases[] = {
+        {{"USER \"SYSDBA\"", "PASSWORD \"se\"cr3t\""}, true},
+        {{"USER 'SYSDBA' PASSWORD 'se'cr3t'"}, true},
+        {{"user_name=SYSDBA", "secr3t"}, false},
+    };
+    for (const auto& c : cases) {
+        TFbDatabase db;
+        db.DatabaseName = "localhost:/nonexistent/never.fdb";
+        db.Params = c.params;
+        try {
+            c.create ? db.CreateDatabase() : db.Open();
+            ADD_FAILURE() << "the parameters must be refused";
+        } catch (const EFbError& e) {
+            EXPECT_EQ(e.Message.find("cr3t"), std::string::npos) << e.Message;
+        }
+    }
+}

@@ -154,6 +154,27 @@ TEST_F(IsqlRun, RunsEachKindOnItsTransactionAndLeavesTheCommitToTheCaller) {
     EXPECT_EQ(runner.StatisticsList().Count(), 20);
 }
 
+// The filter skips a statement; an exception from the statement-done
+// event stops the run right there, the statements before it done.
+TEST_F(IsqlRun, FilteredStatementsAreSkippedAndTheDoneEventCanStopTheRun) {
+    struct Stop {};
+    std::vector<std::string> done;
+    runner.OnStatementFilter = [](const std::string& s) { return s.find(" B ") == std::string::npos; };
+    runner.OnStatementDone = [&](const std::string& s) {
+        done.push_back(s);
+        if (s.rfind("insert", 0) == 0) throw Stop{};
+    };
+    EXPECT_THROW(Run({"create table A (ID integer);", "create table B (ID integer);", "insert into A values (1);",
+                      "commit;", "create table C (ID integer);"}),
+                 Stop);
+    EXPECT_EQ(done, (std::vector<std::string>{"create table A (ID integer)", "insert into A values (1)"}));
+    EXPECT_TRUE(TableExists("A"));
+    EXPECT_FALSE(TableExists("B"));
+    EXPECT_FALSE(TableExists("C"));
+    defaultTrans->Rollback();
+    EXPECT_EQ(Count("A"), 0);   // stopped before its commit
+}
+
 TEST_F(IsqlRun, RollbackAndDdlWithoutAutoCommit) {
     Run({"create table A (ID integer);", "commit;", "insert into A values (1);", "rollback;",
          "set autoddl off;", "create table B (ID integer);"});
