@@ -450,6 +450,8 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         if (entry.IsDir) {
             if (excluded || capture) continue;
             ScanFolder(folder.Child(entry.FsName), walk);
+            // A subfolder that filled the upload ends this listing too.
+            if (walk.DocumentCount >= MaxUploadDocuments) break;
             continue;
         }
         if (Upload->Stop) break;
