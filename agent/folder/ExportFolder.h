@@ -17,10 +17,12 @@
 #include "folder/FolderFiles.h"
 #include "regex/WkRegExpr.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 constexpr int64_t MaxUploadBytes = 62914560;   // 60 MiB: per file and per upload
@@ -115,6 +117,24 @@ private:
         std::string Items;
         bool StoppedAtLimit = false;   // the batch filled up with files left to read
     };
+    // A file of the folder being visited, examined ahead of the walk: its
+    // status, fingerprints and whether FILES held them (one look-up for
+    // many files).
+    struct TFileCheck {
+        bool Prepared = false;
+        bool HasInfo = false;
+        FolderFiles::TFileInfo Info;
+        bool Fingerprinted = false;
+        std::string PathHash, ContentHash;
+        std::string HashError;   // why the content could not be read
+        bool KnownContent = false, KnownPath = false;
+    };
+    // Status and fingerprints of one file; true when it is a PDF or XML
+    // the walk looks up in FILES.
+    bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
+                     time_t now, TFileCheck& check);
+    void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
+                       size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
@@ -137,4 +157,34 @@ private:
     std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
     bool readTimesLoaded_ = false;
     int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
+
+    // Writes of a walk are held back and committed together, at the end of
+    // the walk (before the upload) and every few seconds of a long walk:
+    // first the FILES rows of settled files, then the folders' read times,
+    // then the resume position. A kill before a commit loses only writes
+    // whose absence means a folder read again.
+    struct TReadTime {
+        std::string Folder, When;
+        uint64_t Generation;   // FolderClaims::ResetGeneration() before its files were checked
+    };
+    struct TWalkWrites {
+        std::vector<std::pair<std::string, std::string>> Files;   // key, note
+        std::vector<TReadTime> ReadTimes;
+        bool HasIndex = false;
+        int Index = 0;
+        bool Empty() const { return Files.empty() && ReadTimes.empty() && !HasIndex; }
+    };
+    bool walking_ = false;
+    TWalkWrites walkWrites_;
+    std::unordered_set<std::string> recordedHashes_;   // FILES HASH of the rows this walk recorded
+    std::chrono::steady_clock::time_point lastFlush_;
+    int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
+    void RecordSettled(const std::string& key, const std::string& note);
+    bool RecordedInWalk(const std::string& key) const;
+    void FlushWalkWrites();
+    void FlushWalkWritesWhenDue();
+    // The files of the visit whose read time is being worked out.
+    const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
+    const std::vector<TFileCheck>* visitChecks_ = nullptr;
+    uint64_t checkGeneration_ = 0;   // FolderClaims::ResetGeneration() when the visit began
 };

@@ -2,6 +2,7 @@
 
 #include "MD5Digest2002.h"
 
+#include <atomic>
 #include <list>
 #include <unordered_map>
 
@@ -60,6 +61,12 @@ namespace FolderClaims {
 bool FileTempClaim(const std::string& contentFingerprint) { return FileTemp().TestAndAdd(contentFingerprint); }
 bool FolderTempClaim(const std::string& folder) { return FolderTemp().TestAndAdd(MD5StringHex(folder)); }
 void FolderTempRelease(const std::string& folder) { FolderTemp().Remove(MD5StringHex(folder)); }
+namespace {
+std::atomic<uint64_t> resetGeneration{0};
+}
+uint64_t ResetGeneration() { return resetGeneration.load(); }
+void BumpResetGeneration() { ++resetGeneration; }
+
 int FileTempCount() { return FileTemp().Count(); }
 int FolderTempCount() { return FolderTemp().Count(); }
 void ClearFileTemp() { FileTemp().Clear(); }
