@@ -222,12 +222,12 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
 
 // ---- Writes of the walk ----
 
-void TdmExportFolder::RecordSettled(const std::string& key, const std::string& note) {
+void TdmExportFolder::RecordSettled(const std::string& key, const std::string& note, uint64_t generation) {
     if (!walking_) {
         FilesRecord(key, note);
         return;
     }
-    walkWrites_.Files.emplace_back(key, note);
+    walkWrites_.Files.push_back({key, note, generation});
     recordedHashes_.insert(MD5StringHex(key));
     FlushWalkWritesWhenDue();
 }
@@ -249,18 +249,22 @@ void TdmExportFolder::FlushWalkWrites() {
     walkWrites_ = TWalkWrites();
     const bool writeIndex = w.HasIndex && w.Index != dbIndex_ && Upload;
     if (w.Files.empty() && w.ReadTimes.empty() && !writeIndex) return;
+    std::unique_lock<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : FallbackLock());
+    // Under the local-database lock: a reset that has not begun yet deletes
+    // what this commits only after it. What was worked out before a reset
+    // that began since is left out: its files and folders are read again.
+    const uint64_t generation = FolderClaims::ResetGeneration();
+    auto current = [&](uint64_t g) { return g % 2 == 0 && g == generation; };
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const TSettled& f : w.Files)
+        if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
     // The FILES rows go first: a read time is never committed without the
     // rows that let the folder count as read.
-    FilesRecordAll(w.Files, [&](TWkIBSQL&) {
-        // Under the local-database lock: a reset that has not begun yet
-        // deletes what this commits only after it.
-        const uint64_t generation = FolderClaims::ResetGeneration();
+    FilesRecordAll(rows, [&](TWkIBSQL&) {
         TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
         bool prepared = false;
         for (const TReadTime& t : w.ReadTimes) {
-            // A reset began after the folder's files were checked: the
-            // folder is read again instead.
-            if (t.Generation % 2 != 0 || t.Generation != generation) continue;
+            if (!current(t.Generation)) continue;
             if (!prepared) {
                 update.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
                 insert.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
@@ -694,7 +698,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             continue;
         }
         if (info.Size > MaxUploadBytes) {
-            RecordSettled(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.");
+            RecordSettled(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.", visitGeneration);
             continue;
         }
         if (TotalBytes + info.Size > MaxUploadBytes) {
@@ -705,7 +709,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             claimedElsewhere = true;
             continue;
         }
-        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete);
+        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete, visitGeneration);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
             break;
@@ -767,7 +771,7 @@ std::string TdmExportFolder::BuildDocumentJson(const TGuia& guia, const std::str
 
 void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& entry, const TScanPath& file,
                                    int64_t size, const std::string& fingerprint, TWalk& walk, int& folderDocuments,
-                                   bool& complete) {
+                                   bool& complete, uint64_t generation) {
     (void)size;
     const std::string where = "Inicio/Index[" + IntToStr(walk.StartIndex) + "/" + IntToStr(walk.Counter) + "]";
     ShowInMonitor(ScanLinePrefix(walk) + where + " OCR em :..." + file.Ansi);
@@ -802,7 +806,7 @@ void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& 
     }
     const bool isXml = UpperCase(FolderFiles::FileExt(file.Ansi)) == ".XML";
     if (isXml || (!Trim(r.Text).empty() && !Trim(r.OcrText).empty())) {
-        RecordSettled(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.");
+        RecordSettled(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.", generation);
     } else {
         complete = false;
     }

@@ -139,7 +139,7 @@ private:
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
                       const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
-                      TWalk& walk, int& folderDocuments, bool& complete);
+                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation);
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);
@@ -167,8 +167,12 @@ private:
         std::string Folder, When;
         uint64_t Generation;   // FolderClaims::ResetGeneration() before its files were checked
     };
+    struct TSettled {
+        std::string Key, Note;
+        uint64_t Generation;   // as for a read time
+    };
     struct TWalkWrites {
-        std::vector<std::pair<std::string, std::string>> Files;   // key, note
+        std::vector<TSettled> Files;
         std::vector<TReadTime> ReadTimes;
         bool HasIndex = false;
         int Index = 0;
@@ -179,7 +183,7 @@ private:
     std::unordered_set<std::string> recordedHashes_;   // FILES HASH of the rows this walk recorded
     std::chrono::steady_clock::time_point lastFlush_;
     int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
-    void RecordSettled(const std::string& key, const std::string& note);
+    void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
     bool RecordedInWalk(const std::string& key) const;
     void FlushWalkWrites();
     void FlushWalkWritesWhenDue();

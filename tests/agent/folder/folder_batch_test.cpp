@@ -116,6 +116,49 @@ protected:
         return out;
     }
 
+    // What a kill does to a task: nothing after it runs. Not an Exception,
+    // so no handler of the module takes it for an error to deal with.
+    struct TKilled {};
+    // One scan task killed at its n-th commit of the local database: just
+    // before the commit is sent, or just after the server took it. The next
+    // task is the first of a new process (no claims).
+    void ScanKilledAt(int n, bool afterCommit, const std::string& capture = "") {
+        TUpload task;
+        task.Kind = ekGuia;
+        task.UpIndex = ++tasks;
+        task.Folder = Root();
+        task.Instancia = 1;
+        task.PastaCaptura = capture;
+        int commits = 0;
+        {
+            TdmExportFolder m;
+            Wire(m, task);
+            m.FTransaction.OnCommit = [&](bool done) {
+                if (done == afterCommit && ++commits == n) throw TKilled{};
+            };
+            EXPECT_THROW(m.DoExport(), TKilled);
+        }
+        EXPECT_EQ(commits, n);
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+    }
+    // The lines of a record from the last "TASK" line on, without it.
+    static std::string LastTask(const std::string& record) {
+        size_t at = record.rfind("TASK ");
+        return record.substr(record.find('\n', at) + 1);
+    }
+    // The lines of a text that start with the prefix, sorted.
+    static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+        std::vector<std::string> out;
+        std::stringstream ss(text);
+        for (std::string line; std::getline(ss, line);)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void MonitoredTree();
+    void CaptureFolder();
+
     std::map<std::string, std::string> names_;
     size_t seenRequests_ = 0;
 };
@@ -123,7 +166,7 @@ protected:
 // A monitored tree: collected PDFs over several uploads, a settled XML, a
 // scanned PDF without text, a file of another type, a file sent before,
 // two files of one content and a reply that leaves one document out.
-TEST_F(FolderBatch, MonitoredTreeRecordsUploadsAndMarksAsBefore) {
+void FolderBatch::MonitoredTree() {
     Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
     Recogniser->ByName["scan.pdf"] = TFakeRecogniser::Unrecognised("", "");
     Recogniser->ByName["texto.pdf"] = TFakeRecogniser::Unrecognised("algo", "ocr");
@@ -150,23 +193,17 @@ TEST_F(FolderBatch, MonitoredTreeRecordsUploadsAndMarksAsBefore) {
         m.DisconnectDatabases();
     }
     const std::string left = MD5FileHex(Root() + "/e/f/n15.pdf");
-    svc.Respond([&](const TFakeRequest& r) {
+    svc.Respond([left](const TFakeRequest& r) {
         std::vector<std::string> echo;
         for (const std::string& h : TFakeWebService::HashesInData(r))
             if (h != left) echo.push_back(h);
         return TFakeReply::Positive(echo);
     });
-    std::string record;
-    for (int task = 0; task < 6; ++task) {
-        int n = Scan(Root());
-        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
-    }
-    ExpectRecord(record, "monitored", kMonitored);
 }
 
 // A capture folder: filed by kind and month, set aside by kind of file,
 // and the unconfirmed document left where it is.
-TEST_F(FolderBatch, CaptureFolderFilesAndRecordsAsBefore) {
+void FolderBatch::CaptureFolder() {
     Recogniser->ByName["nao.pdf"] = TFakeRecogniser::Unrecognised("", "");
     Pdf("ok1.pdf");
     Pdf("ok2.pdf");
@@ -187,12 +224,26 @@ TEST_F(FolderBatch, CaptureFolderFilesAndRecordsAsBefore) {
         m.DisconnectDatabases();
     }
     const std::string left = MD5FileHex(Root() + "/fica.pdf");
-    svc.Respond([&](const TFakeRequest& r) {
+    svc.Respond([left](const TFakeRequest& r) {
         std::vector<std::string> echo;
         for (const std::string& h : TFakeWebService::HashesInData(r))
             if (h != left) echo.push_back(h);
         return TFakeReply::Positive(echo);
     });
+}
+
+TEST_F(FolderBatch, MonitoredTreeRecordsUploadsAndMarksAsBefore) {
+    MonitoredTree();
+    std::string record;
+    for (int task = 0; task < 6; ++task) {
+        int n = Scan(Root());
+        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+    }
+    ExpectRecord(record, "monitored", kMonitored);
+}
+
+TEST_F(FolderBatch, CaptureFolderFilesAndRecordsAsBefore) {
+    CaptureFolder();
     std::string record;
     for (int task = 0; task < 3; ++task) {
         int n = Scan(Root(), 1, Root());
@@ -416,5 +467,124 @@ LOG ok1.pdf Reconhecido, movido para: <root>/Retorno/Recibos/DIFPapelImune/2024-
 LOG ok2.pdf Reconhecido, movido para: <root>/Retorno/Recibos/DIFPapelImune/2024-01/
 LOG igual2.pdf Hash: 363A374A1F09D1C530111207424CD4D7 j\xE1 existe o hash, movido para: <root>/Retorno/J\xE1 foram enviados/
 )";
+
+// Killed before the commit of the rows of a confirmed upload: nothing is
+// recorded or filed; the next task sends the same documents again and
+// ends where an uninterrupted run ends.
+TEST_F(FolderBatch, CaptureKilledBeforeTheUploadIsCommittedSendsAgain) {
+    CaptureFolder();
+    ScanKilledAt(1, false, Root());
+    EXPECT_EQ(Lines(State(), "FILES "), std::vector<std::string>{"FILES GUIA ja.pdf [<root>/ja.pdf][]"});
+    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
+        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    EXPECT_EQ(Scan(Root(), 1, Root()), 4);
+    EXPECT_EQ(Scan(Root(), 1, Root()), 0);
+    EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
+    EXPECT_EQ(Lines(Files(), "FILE <"), Lines(kCapture, "FILE <"));
+    EXPECT_EQ(svc.RequestCount(), 2u);
+    EXPECT_EQ(svc.Requests()[0].Field("DATA"), svc.Requests()[1].Field("DATA"));
+}
+
+// Killed right after that commit, before any move: the confirmed
+// documents are recorded and the next task files them as already sent;
+// the unconfirmed one is sent again.
+TEST_F(FolderBatch, CaptureKilledAfterTheUploadIsCommittedFilesTheRecordedAsSent) {
+    CaptureFolder();
+    ScanKilledAt(1, true, Root());
+    EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
+    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
+        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    EXPECT_EQ(Scan(Root(), 1, Root()), 1);
+    std::vector<std::string> rows = Lines(LastTask(kCapture), "FILES ");
+    rows.push_back("FILES GUIA other [][]");   // the text of the second upload
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(Lines(State(), "FILES "), rows);
+    const std::string sent = Root() + "/Retorno/" + AnsiToUtf8("Já foram enviados") + "/";
+    for (const char* name : {"ok1", "ok2", "igual1", "igual2"})
+        EXPECT_TRUE(fs::exists(sent + name + AnsiToUtf8("(recibo já enviado).pdf"))) << name;
+    EXPECT_TRUE(fs::exists(Root() + "/fica.pdf"));
+    ASSERT_EQ(svc.RequestCount(), 2u);
+    EXPECT_EQ(svc.Requests()[1].Files().size(), 1u);
+}
+
+// Killed at the commit that ends the walk (settled files, read times,
+// resume position), before the upload: none of it is written, and the
+// tasks that follow do exactly what the uninterrupted tasks did.
+TEST_F(FolderBatch, MonitoredKilledAtTheEndOfTheWalkReadsAgain) {
+    MonitoredTree();
+    ScanKilledAt(1, false);
+    EXPECT_EQ(Lines(State(), "FILES ").size(), 1u);   // only the file sent before
+    EXPECT_EQ(Lines(State(), "FOLDERS ").size(), 0u);
+    EXPECT_EQ(svc.RequestCount(), 0u);
+    std::string record;
+    for (int task = 0; task < 6; ++task) {
+        int n = Scan(Root());
+        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+    }
+    EXPECT_EQ(record, kMonitored);
+}
+
+// Killed before the commit of the first upload's rows: the walk's own
+// writes stand (its resume position too, so the documents go again once
+// a walk from the top takes them) and every document ends recorded once.
+TEST_F(FolderBatch, MonitoredKilledBeforeTheUploadIsCommittedSendsAgain) {
+    MonitoredTree();
+    ScanKilledAt(2, false);
+    EXPECT_EQ(svc.RequestCount(), 1u);
+    for (int task = 0; task < 7; ++task) Scan(Root());
+    const std::string state = State();
+    std::vector<std::string> rows = Lines(state, "FILES ");
+    rows.erase(std::remove(rows.begin(), rows.end(), "FILES GUIA other [][]"), rows.end());
+    std::vector<std::string> before = Lines(LastTask(kMonitored), "FILES ");
+    before.erase(std::remove(before.begin(), before.end(), "FILES GUIA other [][]"), before.end());
+    EXPECT_EQ(rows, before);
+    EXPECT_EQ(Lines(state, "FOLDERS "), Lines(LastTask(kMonitored), "FOLDERS "));
+}
+
+// A re-analysis of a folder while a walk holds writes for it: the walk
+// leaves out what it worked out before the reset, so the folder's files
+// are offered again as the reset asked.
+TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
+    Recogniser->ByName["x.xml"] = TFakeRecogniser::Unrecognised("", "");
+    const std::string xml = Put("a/x.xml", "<xml/>");
+    Pdf("b/y.pdf");
+    struct TResetting : IDocumentRecogniser {
+        FolderBatch* t;
+        std::shared_ptr<TFakeRecogniser> inner;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "y.pdf") {
+                TUpload task;
+                task.Folder = t->Root();
+                TdmExportFolder m;
+                t->Wire(m, task);
+                m.ReanalyseFolder(t->Root() + "/a");
+            }
+            return inner->Recognise(fsPath, ocr, doc);
+        }
+    };
+    auto resetting = std::make_shared<TResetting>();
+    resetting->t = this;
+    resetting->inner = Recogniser;
+    TUpload task;
+    task.Kind = ekGuia;
+    task.Folder = Root();
+    task.Instancia = 1;
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = resetting;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+    }
+    EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(xml)) + "'"), 0);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 0);
+    // The walk saved its resume position past "a": the next walk that
+    // starts at the top reads it again.
+    EXPECT_EQ(Scan(Root()), 0);
+    EXPECT_EQ(Scan(Root()), 0);
+    EXPECT_EQ(Recogniser->Calls.load(), 3);   // x.xml recognised again
+    EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(xml)) + "'"), 1);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 1);
+}
 
 }  // namespace
