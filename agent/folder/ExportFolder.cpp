@@ -95,6 +95,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
+    ahead_.reset();
     readTimeSql_.reset();
     readTransaction_.reset();
 }
@@ -571,6 +572,41 @@ void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<T
     }
 }
 
+void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
+                                     const TScanPath& folder, size_t from, TWalk& walk, bool capture) {
+    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
+    for (size_t j = from; j < entries.size(); ++j) {
+        // The walk enters a subfolder before the files after it: they wait.
+        if (entries[j].IsDir) break;
+        TFileCheck& c = checks[j];
+        if (!c.Prepared) break;
+        if (!c.Fingerprinted || c.HasAhead) continue;
+        const bool contentOnly = capture && c.ContentHash != c.PathHash;
+        const bool known = contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                                       : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
+                                             RecordedInWalk(c.PathHash);
+        if (known || c.Info.Size > MaxUploadBytes) continue;
+        // Room as if every document ahead were collected: no more than the
+        // walk can take.
+        if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
+        if (TotalBytes + walk.AheadBytes + c.Info.Size > MaxUploadBytes) break;
+        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
+        if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
+        c.Ahead = ahead_->Submit(folder.Child(entries[j].FsName).Fs.string(), UseOcr, Documento);
+        c.HasAhead = true;
+        ++walk.AheadDocuments;
+        walk.AheadBytes += c.Info.Size;
+    }
+}
+
+void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
+    if (!check.HasAhead) return;
+    check.HasAhead = false;
+    check.Ahead.Cancelled->store(true);
+    --walk.AheadDocuments;
+    walk.AheadBytes -= check.Info.Size;
+}
+
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     if (walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes || Upload->Stop) return {};
     FolderFiles::TOpenFolder open(folder.Fs);
@@ -642,11 +678,13 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         if (!read) continue;
         TScanPath file = folder.Child(entry.FsName);
         if (!checks[i].Prepared) PrepareChecks(folder, entries, i, capture, now, checks);
+        RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
         if (!FolderFiles::GetFileInfo(file.Fs, info)) continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.
+            DropAhead(check, walk);
             check = TFileCheck();
             check.Prepared = true;
             if (ExamineFile(file, entry, capture, now, check)) {
@@ -709,13 +747,16 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             claimedElsewhere = true;
             continue;
         }
-        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete, visitGeneration);
+        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete, visitGeneration,
+                     check);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
             break;
         }
     }
 
+    // What was recognised ahead for files the walk did not hand over is dropped.
+    for (TFileCheck& check : checks) DropAhead(check, walk);
     if ((read || excluded) && folderDocuments < MaxUploadDocuments && walk.DocumentCount < MaxUploadDocuments &&
         Upload->SaveIndex && !Upload->Stop && !capture)
         SaveReadIndex(Upload->Folder, Upload->Instancia, walk.Counter);
@@ -771,11 +812,20 @@ std::string TdmExportFolder::BuildDocumentJson(const TGuia& guia, const std::str
 
 void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& entry, const TScanPath& file,
                                    int64_t size, const std::string& fingerprint, TWalk& walk, int& folderDocuments,
-                                   bool& complete, uint64_t generation) {
+                                   bool& complete, uint64_t generation, TFileCheck& check) {
     (void)size;
     const std::string where = "Inicio/Index[" + IntToStr(walk.StartIndex) + "/" + IntToStr(walk.Counter) + "]";
     ShowInMonitor(ScanLinePrefix(walk) + where + " OCR em :..." + file.Ansi);
-    TRecognitionResult r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
+    TRecognitionResult r;
+    if (check.HasAhead) {
+        TRecognitionAhead::TResult done = check.Ahead.Result.get();
+        DropAhead(check, walk);
+        // The recogniser's reports, where they come when it runs here.
+        for (const std::string& line : done.Log) LogToFile(line);
+        r = std::move(done.Result);
+    } else {
+        r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
+    }
     ShowInMonitor(ScanLinePrefix(walk) + where + " Término OCR em :..." + file.Ansi);
     if (r.OcrEngine == 2) LogToFile(file.Ansi);
 

@@ -17,10 +17,12 @@
 #include "folder/FolderFiles.h"
 #include "regex/WkRegExpr.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -60,6 +62,9 @@ public:
     int QuietSeconds = 5;
     // The recogniser (the engine unless a test hands another).
     std::shared_ptr<IDocumentRecogniser> Recogniser;
+    // Documents recognised at once ahead of the walk; 1: each when the walk
+    // reaches it.
+    unsigned RecognitionThreads = std::max(1u, std::thread::hardware_concurrency());
 
     void ApplySettings(const TAgentSettings& s) override;
 
@@ -116,6 +121,9 @@ private:
         int DocumentCount = 0;
         std::string Items;
         bool StoppedAtLimit = false;   // the batch filled up with files left to read
+        // Documents being recognised ahead of the walk and their bytes.
+        int AheadDocuments = 0;
+        int64_t AheadBytes = 0;
     };
     // A file of the folder being visited, examined ahead of the walk: its
     // status, fingerprints and whether FILES held them (one look-up for
@@ -128,7 +136,16 @@ private:
         std::string PathHash, ContentHash;
         std::string HashError;   // why the content could not be read
         bool KnownContent = false, KnownPath = false;
+        bool HasAhead = false;   // being recognised ahead of the walk
+        TRecognitionAhead::TRun Ahead;
     };
+    // Hands the files the walk is going to give the document step, from
+    // `from` on in this folder, to recognition ahead, as far as the upload's
+    // limits leave room for them.
+    void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
+                        const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
+    void DropAhead(TFileCheck& check, TWalk& walk);
+    std::unique_ptr<TRecognitionAhead> ahead_;
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
@@ -139,7 +156,7 @@ private:
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
                       const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
-                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation);
+                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation, TFileCheck& check);
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);

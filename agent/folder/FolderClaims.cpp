@@ -29,6 +29,10 @@ public:
         order_.erase(it->second);
         index_.erase(it);
     }
+    bool Has(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return index_.count(key) > 0;
+    }
     int Count() {
         std::lock_guard<std::mutex> lock(mutex_);
         return static_cast<int>(order_.size());
@@ -59,6 +63,7 @@ TClaimList& FolderTemp() {
 namespace FolderClaims {
 
 bool FileTempClaim(const std::string& contentFingerprint) { return FileTemp().TestAndAdd(contentFingerprint); }
+bool FileTempHas(const std::string& contentFingerprint) { return FileTemp().Has(contentFingerprint); }
 bool FolderTempClaim(const std::string& folder) { return FolderTemp().TestAndAdd(MD5StringHex(folder)); }
 void FolderTempRelease(const std::string& folder) { FolderTemp().Remove(MD5StringHex(folder)); }
 namespace {

@@ -15,6 +15,8 @@ constexpr int Cap = 5000;
 // process already took it, otherwise it is added and false is returned.
 // Nothing removes a single entry: only a reset clears the list.
 bool FileTempClaim(const std::string& contentFingerprint);
+// Whether some scan took the file, without taking it.
+bool FileTempHas(const std::string& contentFingerprint);
 // Test-and-add of a folder (Windows-1252 path; its fingerprint is kept):
 // true when another visit holds it.
 bool FolderTempClaim(const std::string& folder);

@@ -587,4 +587,46 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 1);
 }
 
+// Documents of one folder are recognised on several threads at once, and
+// never one the walk does not take: the upload stops at ten and the
+// eleventh file is not recognised; what is sent is what one thread sends.
+TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUpload) {
+    Recogniser->DelayMs = 100;
+    for (int i = 0; i < 14; ++i) Pdf("f/d" + std::to_string(10 + i) + ".pdf");
+    Recogniser->ByName["d12.pdf"] = TFakeRecogniser::Unrecognised("", "");   // takes no place in the upload
+    auto run = [&](unsigned threads) {
+        TUpload task;
+        task.Kind = ekGuia;
+        task.Folder = Root();
+        task.Instancia = 1;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.RecognitionThreads = threads;
+        m.DoExport();
+        return m.Count;
+    };
+    EXPECT_EQ(run(4), 10);
+    EXPECT_EQ(Recogniser->Calls.load(), 11);
+    EXPECT_GE(Recogniser->MostInside.load(), 2);
+    const std::string parallel = State();
+    // The same tree again on one thread, from the start.
+    TFbDatabase db;
+    db.DatabaseName = dm.ConnectionName();
+    db.Params = FbTestEnv::ConnectParams();
+    db.Open();
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    for (const char* table : {"FILES", "FOLDERS", "FOLDERS_READ_INDEX"}) {
+        q.SetSQL(std::string("delete from ") + table);
+        q.ExecQuery();
+    }
+    tr.Commit();
+    FolderClaims::ClearFileTemp();
+    Recogniser->MostInside = 0;
+    EXPECT_EQ(run(1), 10);
+    EXPECT_EQ(Recogniser->MostInside.load(), 1);
+    EXPECT_EQ(State(), parallel);
+}
+
 }  // namespace
