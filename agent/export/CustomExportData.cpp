@@ -175,7 +175,7 @@ auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkI
 void TdmCustomExportData::EndLookups() {
     hasKeySql_.reset();
     hasEitherKeySql_.reset();
-    haveKeysSql_.reset();
+    for (auto& sql : haveKeysSql_) sql.reset();
     if (lookupTransaction_) lookupTransaction_->EndByDefault();
     lookupTransaction_.reset();
 }
@@ -254,18 +254,26 @@ std::vector<bool> TdmCustomExportData::FilesHaveKeys(const std::vector<std::stri
     hashes.reserve(keys.size());
     for (const std::string& k : keys) hashes.push_back(MD5StringHex(k));
     WithLookup([&] {
-        std::string text = "select HASH from files where HASH in (";
-        for (int i = 0; i < FilesKeysPerStatement; ++i) text += (i ? ", :H" : ":H") + std::to_string(i);
-        TWkIBSQL& sql = LookupStatement(haveKeysSql_, text + ")");
-        for (size_t from = 0; from < hashes.size(); from += FilesKeysPerStatement) {
-            const size_t to = std::min(hashes.size(), from + FilesKeysPerStatement);
-            // Unused places repeat the first fingerprint of the group.
-            for (size_t i = 0; i < static_cast<size_t>(FilesKeysPerStatement); ++i)
+        for (size_t from = 0; from < hashes.size();) {
+            const size_t left = hashes.size() - from;
+            // The smallest statement that takes what is left (4, 16 or 64
+            // places); unused places repeat the group's first fingerprint.
+            int slot = 0, places = 4;
+            while (static_cast<size_t>(places) < left && places < FilesKeysPerStatement) {
+                places *= 4;
+                ++slot;
+            }
+            std::string text = "select HASH from files where HASH in (";
+            for (int i = 0; i < places; ++i) text += (i ? ", :H" : ":H") + std::to_string(i);
+            TWkIBSQL& sql = LookupStatement(haveKeysSql_[slot], text + ")");
+            const size_t to = std::min(hashes.size(), from + static_cast<size_t>(places));
+            for (size_t i = 0; i < static_cast<size_t>(places); ++i)
                 sql.Params(static_cast<int>(i)).AsString(hashes[from + i < to ? from + i : from]);
             std::unordered_set<std::string> rows;
             for (sql.ExecQuery(); !sql.Eof(); sql.Next()) rows.insert(sql.Fields(0).AsString());
             sql.Close();
             for (size_t i = from; i < to; ++i) found[i] = rows.count(hashes[i]) > 0;
+            from = to;
         }
     });
     return found;

@@ -149,7 +149,8 @@ private:
     auto WithLookup(F&& run) -> decltype(run());
     TWkIBSQL& LookupStatement(std::unique_ptr<TWkIBSQL>& slot, const std::string& sql);
     std::unique_ptr<TKivIBTransaction> lookupTransaction_;
-    std::unique_ptr<TWkIBSQL> hasKeySql_, hasEitherKeySql_, haveKeysSql_;
+    std::unique_ptr<TWkIBSQL> hasKeySql_, hasEitherKeySql_;
+    std::unique_ptr<TWkIBSQL> haveKeysSql_[3];   // 4, 16 and 64 places
     void SetStatus(bool running, bool posted, bool finished);
     std::string builtData_;
     bool built_ = false;

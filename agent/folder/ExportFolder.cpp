@@ -554,22 +554,34 @@ void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<T
     // A few files ahead of the walk, not the whole folder: a walk that
     // stops at ten documents reads little more than it takes.
     constexpr size_t kAhead = FilesKeysPerStatement / 2;
-    std::vector<size_t> looked;
-    std::vector<std::string> keys;
+    std::vector<TFileCheck*> looked;
     for (size_t i = from; i < entries.size() && looked.size() < kAhead; ++i) {
         if (entries[i].IsDir || checks[i].Prepared) continue;
         TFileCheck& check = checks[i];
         check.Prepared = true;
-        if (!ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) continue;
-        looked.push_back(i);
-        keys.push_back(check.ContentHash);
-        keys.push_back(check.PathHash);
+        if (ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) looked.push_back(&check);
     }
-    const std::vector<bool> found = FilesHaveKeys(keys);
-    for (size_t k = 0; k < looked.size(); ++k) {
-        checks[looked[k]].KnownContent = found[2 * k];
-        checks[looked[k]].KnownPath = found[2 * k + 1];
+    LookUpChecks(looked);
+}
+
+void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
+    // Content fingerprints first; path fingerprints (rows of files that
+    // could not be read) only for what they did not find.
+    std::vector<std::string> keys;
+    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
+    std::vector<bool> found = FilesHaveKeys(keys);
+    std::vector<TFileCheck*> rest;
+    keys.clear();
+    for (size_t k = 0; k < checks.size(); ++k) {
+        checks[k]->KnownContent = found[k];
+        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
+        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
+            rest.push_back(checks[k]);
+            keys.push_back(checks[k]->PathHash);
+        }
     }
+    found = FilesHaveKeys(keys);
+    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
 }
 
 void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
@@ -687,11 +699,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             DropAhead(check, walk);
             check = TFileCheck();
             check.Prepared = true;
-            if (ExamineFile(file, entry, capture, now, check)) {
-                std::vector<bool> found = FilesHaveKeys({check.ContentHash, check.PathHash});
-                check.KnownContent = found[0];
-                check.KnownPath = found[1];
-            }
+            if (ExamineFile(file, entry, capture, now, check)) LookUpChecks({&check});
             if (!check.HasInfo) continue;
         }
         if (FolderFiles::IsSettling(info, now, QuietSeconds)) {

@@ -150,6 +150,8 @@ private:
     // the walk looks up in FILES.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
                      time_t now, TFileCheck& check);
+    // Sets KnownContent and KnownPath of fingerprinted files.
+    void LookUpChecks(const std::vector<TFileCheck*>& checks);
     void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
                        size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
