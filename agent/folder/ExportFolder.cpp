@@ -484,7 +484,8 @@ std::string TdmExportFolder::BuildData() {
     walk.StartIndex = Upload->StartIndex;
     // One read of every folder's read time instead of one per folder: a
     // time that another scan records during this walk is seen by the next.
-    LoadFolderReadTimes();
+    // A capture walk visits one folder and reads its time alone.
+    if (!IsCaptureMode()) LoadFolderReadTimes();
     struct TReadEnd {
         TdmExportFolder& m;
         ~TReadEnd() {
