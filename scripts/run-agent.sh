@@ -11,9 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
-bash scripts/firebird.sh
 BUILD_DIR="${WK_BUILD_DIR:-build}"
+# Only the program and the OCR programs it places next to itself; the
+# test programs are built by scripts/test.sh.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)" --target vantor-agent Lumetra pdf2txtocr
+bash scripts/firebird.sh
 BIN="$BUILD_DIR/bin"
 INI="$BIN/vantor.ini"
 PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password

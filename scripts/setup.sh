@@ -11,11 +11,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev libssl-dev zlib1g-dev libjpeg-dev
-  libpoppler-cpp-dev poppler-utils
+  libpoppler-cpp-dev libpoppler-private-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
   qt6-base-dev qt6-qpa-plugins xvfb xauth xdotool procps iproute2 python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

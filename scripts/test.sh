@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite.
+# Sets up the machine, builds everything and runs the whole test suite, then
+# builds and runs it again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (scripts/sanitize.sh; WK_SKIP_SANITIZE=1 leaves that out when iterating).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+bash scripts/fuzz.sh --ci
 bash scripts/firebird.sh
 BUILD_DIR="${WK_BUILD_DIR:-build}"
-cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" "$@")
+if [ "${WK_SKIP_SANITIZE:-0}" != 1 ]; then
+  bash scripts/sanitize.sh "$@"
+fi

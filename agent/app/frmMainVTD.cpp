@@ -1,6 +1,7 @@
 #include "frmMainVTD.h"
 
 #include "AgentDialogs.h"
+#include "AgentMessages.h"
 #include "AgentQt.h"
 #include "grid/WkDataSetModel.h"
 
@@ -209,6 +210,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     connect(chbLigar, &QCheckBox::toggled, this, [this] { chbLigarClick(); });
     connect(WkTimer, &QTimer::timeout, this, [this] { WkTimerTimer(); });
     connect(btnMinimiza, &QPushButton::clicked, this, [this] { btnMinimizaClick(); });
+
+    // WM_AGENT_STATUS and WM_AGENT_CLOSE from other programs.
+    new TAgentMessages(controle_.ProgramFolder(), [this] { AgentStatus(); }, [this] { AgentClose(); },
+                       controle_.Log.get(), this);
 
     try {
         FormCreate();

@@ -132,6 +132,8 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     Button2 = AddButton(buttons, u"Analisar arquivo...");
     Button5 = AddButton(buttons, u"Reanalisar pasta");
     Button6 = AddButton(buttons, u"Vai ler essa pasta?");
+    Button4 = AddButton(buttons, u"Setar Pasta lida de Exeção(não está usando)");
+    Button4->setVisible(false);
     buttons->addStretch();
     top->addLayout(buttons);
 
@@ -155,6 +157,7 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 
     // The connection to the local database, prepared but not opened.
     TAgentSettings local;

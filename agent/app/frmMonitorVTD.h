@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KivDatabase.h"
 #include "WkDataSet.h"
@@ -77,6 +78,14 @@ public:
     void Button3Click();
     void Button5Click();
     void Button6Click();
+
+    // ---- The hidden button (frmMonitorVTDExceptions.cpp) ----
+    // "Setar Pasta lida de Exeção(não está usando)": present and never shown.
+    // Marks every subfolder of the monitored folders that an exception rule
+    // matches as read now.
+    QPushButton* Button4 = nullptr;
+    std::vector<std::string> ExceptionRules;   // filled by Button4Click only
+    void Button4Click();
 
     // Subfolders below a folder at any depth (symbolic links not followed).
     static int CountSubfolders(const std::string& fsFolder);

@@ -68,6 +68,10 @@ TdmControle::TdmControle(std::string programFolder, std::string programFileName,
     launcher_ = [this](TUpload& task, const TTaskContext& context) { StartWorker(task, context); };
     SleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     Log = std::make_unique<TLogCenter>(ProgramFolder());
+    FILA.Name = "FILA";
+    FILA.FieldDefs = {{"TIPO_ENVIO", ftInteger}, {"ENVIADO", ftBoolean}, {"DATA_HORA", ftDateTime}};
+    FILA.Close();
+    FILA.Open();
     for (const std::string& m : placement) LogLine(m);
     // OCR output that a run killed with the program left behind holds a
     // client's text: it goes now.
@@ -576,6 +580,9 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         module->LocalDatabaseName = context.LocalDatabaseName;
         module->LocalDatabaseParams = context.LocalDatabaseParams;
         module->QueueLock = &QueueLock;
+        // A post in flight when the program closes is given up (the task
+        // stays unsent) rather than holding the close for its timeout.
+        module->IdHTTP.Cancel = &shuttingDown_;
         module->RemoveUpload = [this](int i) { RemoveUpload(i); };
         module->IniLock = &IniLock;
         module->ProgramFolder = ProgramFolder();
@@ -653,6 +660,7 @@ void TdmControle::Shutdown() {
     // Dropping the context discards what workers posted to the main thread.
     mainContext_.reset();
     dmFireBird.reset();
+    FILA.Close();
     Log.reset();
     std::lock_guard<std::recursive_mutex> lock(QueueLock);
     runningModules_.clear();

@@ -20,6 +20,7 @@
 #include "control/ExportModules.h"
 #include "control/SchedulerTimer.h"
 #include "export/ExportTypes.h"
+#include "KivDatabase.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,9 @@ public:
     std::unique_ptr<TLogCenter> Log;
     std::unique_ptr<TdmFireBird> dmFireBird;
     std::atomic<bool> Closing{false};
+    // The in-memory task list: TIPO_ENVIO, ENVIADO, DATA_HORA. Open from
+    // creation to shutdown; nothing fills it (the queue is Uploads).
+    TKivMemoryData FILA;
 
     TSchedulerTimer tmChecaFila;      // 30 s: DispatchQueue
     TSchedulerTimer tmCadastros;      // 15 min: registrations, 07:00-20:00

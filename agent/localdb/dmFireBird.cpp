@@ -1,6 +1,7 @@
 #include "localdb/dmFireBird.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -196,8 +197,14 @@ void TdmFireBird::PrepareLocalDatabase() {
             UpgradeLocalDatabase(ConnectionName(buildingFile_));
             FDataBase.Close();
             chmod(building.c_str(), 0660);   // only where this process may
-            if (std::rename(building.c_str(), file.c_str()) != 0)
+            // Never over a DATA.FDB that another start finished meanwhile.
+            int moved = renameat2(AT_FDCWD, building.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+            if (moved != 0 && errno == EINVAL && !Exists(file)) moved = std::rename(building.c_str(), file.c_str());
+            if (moved != 0 && errno == EEXIST) {
+                unlink(building.c_str());
+            } else if (moved != 0) {
                 throw EInOutError("Não foi possível renomear " + building + ": " + std::strerror(errno));
+            }
         }
     }
     UpgradeLocalDatabase(ConnectionName());

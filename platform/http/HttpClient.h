@@ -7,6 +7,7 @@
 // made in time or a reply that stalls raises instead of hanging.
 #include "KivTypes.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,12 @@ public:
     // move for LowSpeedTimeSec seconds.
     long LowSpeedTimeSec = 120;
     long LowSpeedLimit = 1;
+    // When set, the post is given up (a transport failure) within about a
+    // second of the flag turning true: a program that is closing does not
+    // wait for a stalled service's timeout.
+    const std::atomic<bool>* Cancel = nullptr;
+    // A longer reply body is given up as a transport failure.
+    size_t MaxReplyBytes = 16u << 20;
     // Certificate and host name checks on https addresses.
     bool VerifyTls = true;
 
@@ -61,6 +68,7 @@ public:
 
 private:
     void* curl_;
+    bool cookiesOn_ = false;   // the handle's cookie engine runs
     int lastStatus_ = 0;
     std::string lastStatusLine_;
 };

@@ -11,10 +11,14 @@
 // Values and file bytes go out exactly as given (Windows-1252 text, or the
 // UTF-8 JSON). A double quote, CR or LF inside a field or file name is
 // written as %22, %0D or %0A so that a name can never end its header early.
+// A value or file that holds the boundary would end its part early: then
+// the boundary moves on to the stamp of the next millisecond (same form)
+// until no part holds it, and the parts already written take the new one.
 #include "KivDate.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TMultipartForm {
 public:
@@ -37,6 +41,11 @@ public:
 
 private:
     void StartPart(std::string_view name);
+    // Moves the boundary on until neither the body nor `content` holds it.
+    void AvoidBoundaryIn(std::string_view content);
+    TDateTime created_;
+    int skipped_ = 0;                 // milliseconds the boundary moved on
+    std::vector<size_t> boundaries_;  // where each "--" boundary starts in the body
     std::string boundary_;
     std::string body_;
     bool first_ = true;

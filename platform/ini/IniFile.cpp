@@ -112,11 +112,21 @@ struct Document {
         return utf8 && IsValidUtf8(raw) ? Utf8ToAnsi(raw) : std::string(raw);
     }
 
+    // Whether a name of the file is the name asked for (in the file's
+    // encoding). A name that is not valid UTF-8 in a UTF-8 file reaches the
+    // program as it stands (Dec), so it is asked for in Windows-1252 and
+    // encoded: it is compared in that form too, or a listed name could never
+    // be read.
+    bool IsName(const std::string& fileName, std::string_view asked) const {
+        if (SameName(fileName, asked)) return true;
+        return utf8 && !IsValidUtf8(fileName) && SameName(AnsiToUtf8(fileName), asked);
+    }
+
     // [first, last) line indexes of the first section with that name; first
     // is the header line. Returns false when there is none.
     bool FindSection(std::string_view section, size_t& header, size_t& end) const {
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == LineKind::Section && SameName(lines[i].name, section)) {
+            if (lines[i].kind == LineKind::Section && IsName(lines[i].name, section)) {
                 header = i;
                 end = i + 1;
                 while (end < lines.size() && lines[end].kind != LineKind::Section) ++end;
@@ -130,7 +140,7 @@ struct Document {
         size_t header, end;
         if (!FindSection(section, header, end)) return nullptr;
         for (size_t i = header + 1; i < end; ++i) {
-            if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) {
+            if (lines[i].kind == LineKind::Key && IsName(lines[i].name, key)) {
                 if (index) *index = i;
                 return &lines[i];
             }
@@ -365,6 +375,11 @@ void SaveIfChanged(const std::string& fileName, Document& doc) {
     Parse(before);
     if (Values(before) == Values(doc)) return;
     std::string data = doc.Serialize();
+    // A file that starts with NUL bytes ("\0\2\0" and the like) would, once
+    // written, look like UTF-16 and read back with no keys at all: what was
+    // written would be lost. It is no settings text: leave it as it is.
+    if (!doc.utf8 && LooksUtf16(data))
+        throw EKivException("O arquivo " + fileName + " não é um arquivo de texto: nada foi gravado nele.");
     Save(fileName, data);
     doc.original = std::move(data);
 }

@@ -1,24 +1,37 @@
 #pragma once
 // The PDF document behind recognition's page text and the OCR programs'
 // page images: load by file name, page count, select a page, the page's size,
-// its positioned words and a rendered bitmap of it. Built on poppler-cpp,
-// whose own error printing is switched off.
+// the text runs it draws and a rendered bitmap of it. Text comes from
+// poppler's core output-device interface (no font files are looked up);
+// rendering goes through poppler-cpp. poppler's own error printing is off.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One positioned piece of text of a page, in page points with y growing
-// upward from the bottom edge of the page frame that PageSize describes.
+// One string shown by a text operator (Tj, ', ", or one string of a TJ
+// array), as the page draws it. Geometry is in the run's text space, mapped
+// to the page (points, y growing upward from the bottom-left corner of the
+// page frame that PageSize describes) by Matrix a b c d e f:
+// x' = a*x + c*y + e, y' = b*x + d*y + f.
 struct TPdfTextRun {
     std::u16string Text;
-    double Left = 0;     // x of the left edge
-    double Bottom = 0;   // y of the bottom edge
-    double Width = 0;    // advance width
-    double Height = 0;
-    double FontSize = 0; // effective size on the page, points
-    int Rotation = 0;    // 0..3, quarter turns of the writing direction
+    std::vector<double> CharX;  // text-space x of every UTF-16 unit of Text
+    double X = 0;               // start x
+    double Width = 0;           // advance width
+    double Y = 0;               // bottom y (the font's descent below the baseline)
+    double Height = 0;          // descent to ascent
+    double Matrix[6] = {1, 0, 0, 1, 0, 0};
+    double FontSize = 0;        // effective size on the page, points
+    std::string FontName;
+    uint32_t Color = 0;         // fill colour, 0xRRGGBB
+    bool MayJoin = true;        // may join an earlier run's block
 };
+
+// Receives the runs of a page in drawing order; it may move from the run.
+using TPdfTextRunSink = std::function<void(TPdfTextRun& run)>;
 
 struct TPdfPageSize {
     double Width = 612;
@@ -56,16 +69,27 @@ public:
     // displayed frame.
     TPdfPageSize PageSize() const;
 
-    // The selected page's words in reading order; empty when no page is
-    // selected or the page has no text.
+    // Draws the selected page's text and hands every run to the sink, in
+    // drawing order; false when no page is selected. The drawing stops, and
+    // the page keeps the runs drawn so far, when more than kMaxStateDepth
+    // graphics states are open at once or the page takes longer than the
+    // page time limit.
+    bool DrawPageText(const TPdfTextRunSink& sink) const;
+    static constexpr int kMaxStateDepth = 4096;
+    void SetPageTimeLimit(std::chrono::milliseconds limit) { pageTimeLimit_ = limit; }
+
+    // The same runs gathered in a list; empty when no page is selected or
+    // the page has no text.
     std::vector<TPdfTextRun> PageTextRuns() const;
 
     // Renders the selected page at the given resolution, turned clockwise
-    // by rotateDegrees (0, 90, 180 or 270); false when there is no page.
+    // by rotateDegrees (0, 90, 180 or 270); false when there is no page or
+    // its text drawing would be stopped (see DrawPageText).
     bool RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& out) const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     int page_ = 0;
+    std::chrono::milliseconds pageTimeLimit_{60000};
 };

@@ -7,6 +7,9 @@
 #include "KivText.h"
 #include "custom/CustomKind.h"
 
+#include <stdexcept>
+#include <sys/stat.h>
+
 TReconhecimento::TReconhecimento(std::string fileName) : TDocumentText(std::move(fileName)) {
     ClearGuia(Guia);
     ClearRuleDeclaration(MatchedRule);
@@ -43,6 +46,11 @@ void TReconhecimento::Execute() {
     try {
         passPages_.clear();
         storedPages_.clear();
+        // Opening a pipe or a device named like a document would wait for a
+        // writer, or read without end: only plain files are read.
+        struct stat st;
+        if (!PageSource && (stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+            throw std::runtime_error("not a plain file");
         const std::string ext = UpperExtension(FileName);
         if (ext == ".PDF") {
             Text = GetText(1, 1, true);

@@ -119,5 +119,3 @@ private:
 
 // The parse routine registered for kind k (1..73); nullptr for 0 and 74.
 TParseRoutine ParseRoutineOf(uint8_t kind);
-// Whether kind k's routine is still the placeholder that returns the cleared record.
-bool IsParseStub(uint8_t kind);

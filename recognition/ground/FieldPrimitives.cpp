@@ -53,6 +53,14 @@ std::string ExtractValue(std::string_view text, int n, std::string_view pattern)
     return OcrLettersToDigits(RegExprMatch(own, text, n, 0), false);
 }
 
+std::string CheckedTaxpayer(const std::string& number) {
+    const std::string digits = OnlyDigits(number);
+    std::string rebuilt;
+    if (digits.size() == 14 && !CheckCNPJ(digits, rebuilt)) return {};
+    if (digits.size() == 11 && !CheckCPF(digits, rebuilt)) return {};
+    return number;
+}
+
 Currency AmountOfDigits(std::string_view digits) {
     if (digits.empty() || digits.size() > 18) return 0;
     int64_t cents = 0;

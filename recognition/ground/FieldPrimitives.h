@@ -24,6 +24,15 @@ std::string ExtractDate(std::string_view text, int n);
 // the decimals ("1.234,56 "); a non-empty pattern replaces the built-in one.
 std::string ExtractValue(std::string_view text, int n, std::string_view pattern = {});
 
+// A number that a parse routine takes as a CNPJ or CPF taxpayer, given as
+// found (punctuated or digits only): unchanged when its digits are fourteen
+// with valid CNPJ check digits or eleven with valid CPF check digits, empty
+// when they are fourteen or eleven and the check fails. Any other number
+// passes unchanged: it is no CNPJ or CPF, and other registrations have check
+// rules of their own. A wrong taxpayer is worse than none: an empty number
+// leaves the record incomplete, so the engine reads the page again.
+std::string CheckedTaxpayer(const std::string& number);
+
 // The built-in shapes (for parsers that join them into longer patterns).
 extern const char* const CnpjPattern;
 extern const char* const CeiPattern;

@@ -4,6 +4,6 @@
 
 class TWkPdfDocument;
 
-// The page's words are fed to the layout as runs in reading order; empty
+// The runs that the page draws are fed to the layout in drawing order; empty
 // when no page is selected or the page has no text.
 std::u16string LayoutPageText(const TWkPdfDocument& doc);

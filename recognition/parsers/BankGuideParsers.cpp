@@ -274,7 +274,7 @@ void ParseDARFPrevidenciario(TReconhecimento& engine, const std::string& text, T
 
 void ParseDARFDomestica(TReconhecimento&, const std::string& text, TGuia& guia) {
     StartGuide(guia, 23);
-    guia.Documento = NoZeroNumber(Digits(ExtractCpf(text, 0)));
+    guia.Documento = NoZeroNumber(CheckedTaxpayer(Digits(ExtractCpf(text, 0))));
     const std::string r = Trim(Whole(Ocr(MonthNames) + "(.*?)([0-9]{4})", text));
     guia.Periodo = MonthEndOfDigits(Digits(MonthNameToDigits(r)));
     // The first date anywhere, its pieces read as they stand.

@@ -3,6 +3,7 @@
 // bookkeeping the classifier gives these kinds to several related municipal
 // documents; each of the three steps (number, period, stamp) tells them apart
 // again by tests on the text and reads the variant found. Nothing here raises.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,14 +146,25 @@ std::string TermCnpj(const std::string& text) {
     const std::string label = Ocr("CNPJ");
     std::string found = NumberRightAfter(label, text);
     if (found.empty()) found = Group("(" + label + ")(.*?)([0-9oO°l|]{1,14})", text, 3);
-    return PaddedCnpj(TaxpayerDigits(found));
+    return PaddedCnpj(CheckedTaxpayer(TaxpayerDigits(found)));
 }
 
+// The first of the three readings that finds a number; a CNPJ or CPF whose
+// check digits fail passes the turn to the next reading.
 std::string PlainCnpj(const std::string& text) {
-    std::string found = NumberRightAfter("CNPJ", text);
-    if (found.empty()) found = Group("(CNPJ)(.*?)([0-9oO°l|]{11,14})", text, 3);
-    if (found.empty()) found = Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3);
-    return PaddedCnpj(TaxpayerDigits(found));
+    const std::function<std::string()> readings[] = {
+        [&] { return NumberRightAfter("CNPJ", text); },
+        [&] { return Group("(CNPJ)(.*?)([0-9oO°l|]{11,14})", text, 3); },
+        [&] { return Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3); },
+    };
+    for (const auto& reading : readings) {
+        const std::string found = reading();
+        if (found.empty()) continue;
+        const std::string digits = TaxpayerDigits(found);
+        if (!digits.empty() && CheckedTaxpayer(digits).empty()) continue;
+        return PaddedCnpj(digits);
+    }
+    return {};
 }
 
 std::string NumberOfVariant(uint8_t kind, const TVariant& v, const std::string& text) {
@@ -168,7 +180,7 @@ std::string NumberOfVariant(uint8_t kind, const TVariant& v, const std::string& 
     if (v.Term) return TermCnpj(text);
     if (v.Cotia) {
         if (kind == 47) return {};
-        return PaddedCnpj(RepairedDigits(Group(cnpj + CnpjPattern + ")", text, 3)));
+        return PaddedCnpj(CheckedTaxpayer(RepairedDigits(Group(cnpj + CnpjPattern + ")", text, 3))));
     }
     if (v.PortoAlegre)
         return RepairedDigits(Group(inscricao +
@@ -177,7 +189,8 @@ std::string NumberOfVariant(uint8_t kind, const TVariant& v, const std::string& 
                                     text, 3));
     if (v.Movement) return MovementRegistration(kind, text);
     if (IsInvoiceList(kind, true, text))
-        return OnlyDigits(Group("(" + Ocr("Dados do Contribuinte") + ")(.*?)(" + CnpjPattern + ")", text, 3));
+        return CheckedTaxpayer(
+            OnlyDigits(Group("(" + Ocr("Dados do Contribuinte") + ")(.*?)(" + CnpjPattern + ")", text, 3)));
     return PlainCnpj(text);
 }
 

@@ -148,7 +148,7 @@ std::string FgtsDigitalDocumento(const std::string& text) {
         doc = Digits(rebuilt);
     }
     if (doc.empty()) doc = Digits(ExtractCnpj(r, 0));
-    if (doc.empty()) doc = Digits(ExtractCpf(r, 0));
+    if (doc.empty()) doc = CheckedTaxpayer(Digits(ExtractCpf(r, 0)));
     if (doc.empty()) doc = Digits(ExtractCei(r, 0));
     return doc;
 }
@@ -320,7 +320,7 @@ void ParseFGTSRescisao(TReconhecimento&, const std::string& text, TGuia& guia) {
 void ParseDARF(TReconhecimento&, const std::string& text, TGuia& guia) {
     StartGuide(guia, 5);
     guia.Documento = Digits(ExtractCnpj(text, 0));
-    if (guia.Documento.empty()) guia.Documento = Digits(ExtractCpf(text, 0));
+    if (guia.Documento.empty()) guia.Documento = CheckedTaxpayer(Digits(ExtractCpf(text, 0)));
     guia.Identificacao = Digits(Repaired(Whole(R"re([\s][0-9oO°lI|]{4}[\s])re", Whole(DarfCodeLabel, text))));
     guia.Periodo = DarfPeriodo(text);
     guia.Vencimento =

@@ -59,7 +59,7 @@ std::string StandardCnpjLine(const std::string& text) {
 std::string ScpOrFirstCnpj(const std::string& text) {
     const std::string scp =
         Repaired(Group("(SCP)(.*?)([0-9oO°l|]{14})(.*?)(" + Ocr("PERIODO") + ")", text, 3));
-    if (!scp.empty()) return OnlyDigits(Repaired(Group("([0-9oO°l|]{14})", text, 0)));
+    if (!scp.empty()) return CheckedTaxpayer(OnlyDigits(Repaired(Group("([0-9oO°l|]{14})", text, 0))));
     return ExtractCnpj(SpacesRemoved(Repaired(Group(CnpjPattern, text, 0))), 0);
 }
 
@@ -67,7 +67,7 @@ std::string ScpOrFirstCnpj(const std::string& text) {
 std::string LabelledCnpjDigits(const std::string& text) {
     const std::string digits =
         OnlyDigits(Repaired(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3)));
-    return digits.empty() ? digits : PadLeftZeros(digits, 14);
+    return digits.empty() ? digits : CheckedTaxpayer(PadLeftZeros(digits, 14));
 }
 
 TDateTime SecondDateOfSpan(const std::string& text) { return DateByPositions(Group(PeriodSpanPattern, text, 7)); }
@@ -224,7 +224,7 @@ void ParseDIRF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
     const std::string line = SpacesRemoved(Repaired(Group("(CNPJ|CPF)(.*?)([\\n])", text, 0)));
     guia.Documento = ExtractCnpj(line, 0);
-    if (guia.Documento.empty()) guia.Documento = ExtractCpf(line, 0);
+    if (guia.Documento.empty()) guia.Documento = CheckedTaxpayer(ExtractCpf(line, 0));
 
     const std::string calendarLabel = Ocr("(Ano-calendário)");
     const std::string exerciseLabel = Ocr("(Exercício)");
@@ -243,7 +243,7 @@ void ParseDIRF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 void ParseDEFIS(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     ClearGuia(guia);
     guia.TipoGuia = 28;
-    guia.Documento = OnlyDigits(Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3));
+    guia.Documento = CheckedTaxpayer(OnlyDigits(Group(std::string("(CNPJ)(.*?)(") + CnpjPattern + ")", text, 3)));
     guia.Periodo = SecondDateOfSpan(text);
     engine.ExtractTransmissionReceipt(text, guia.Descricao, guia.Periodo);
 }
@@ -355,8 +355,9 @@ void ParseDCTFWeb(TReconhecimento& engine, const std::string& text, TGuia& guia)
     const std::string packed = SpacesRemoved(text);
     guia.Documento = ExtractCnpj(SpacesRemoved(Repaired(Group(p, text, 0))), 0);
     if (guia.Documento.empty()) guia.Documento = ExtractCnpj(Repaired(Group(p, packed, 0)), 0);
-    if (guia.Documento.empty()) guia.Documento = ExtractCpf(SpacesRemoved(Repaired(Group(q, text, 0))), 0);
-    if (guia.Documento.empty()) guia.Documento = ExtractCpf(Repaired(Group(q, packed, 0)), 0);
+    if (guia.Documento.empty())
+        guia.Documento = CheckedTaxpayer(ExtractCpf(SpacesRemoved(Repaired(Group(q, text, 0))), 0));
+    if (guia.Documento.empty()) guia.Documento = CheckedTaxpayer(ExtractCpf(Repaired(Group(q, packed, 0)), 0));
 
     const std::string cnpj = "(" + Ocr("CNPJ") + ")";
     const std::string period = "(" + Ocr("Período") + ")";

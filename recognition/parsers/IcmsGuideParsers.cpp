@@ -46,10 +46,11 @@ std::string NoZeroNumber(const std::string& x) { return IsZeroOrEmpty(x) ? std::
 
 std::string FirstCnpj(const std::string& text) { return NoZeroNumber(Digits(ExtractCnpj(text, 0))); }
 
-// The first CNPJ, else the first CNPJ-shaped number whatever its check digits.
+// The first CNPJ, else the first number of a looser CNPJ shape, still only
+// when its check digits hold.
 std::string CnpjOrShape(const std::string& text) {
     std::string doc = FirstCnpj(text);
-    if (doc.empty()) doc = NoZeroNumber(Digits(Repaired(Whole(LooseCnpjPattern, text))));
+    if (doc.empty()) doc = NoZeroNumber(CheckedTaxpayer(Digits(Repaired(Whole(LooseCnpjPattern, text)))));
     return doc;
 }
 
@@ -166,7 +167,7 @@ struct TMgForm {
 std::string MgDocumento(const std::string& text, const TMgForm& form) {
     if (!form.F06) return NoZeroNumber(Digits(Repaired(Whole("([0-9oO°l|]{9}([^a-zA-Z0-9]))+([0-9oO°l|]{4})", text))));
     const std::string label = "(" + Ocr("numero") + ")(.*?)";
-    std::string doc = NoZeroNumber(Digits(Group(label + "(" + CnpjPattern + ")", text, 3)));
+    std::string doc = NoZeroNumber(CheckedTaxpayer(Digits(Group(label + "(" + CnpjPattern + ")", text, 3))));
     if (doc.empty())   // a CNPJ with its middle and end masked by "*", as printed
         doc = Group(label +
                         R"re((([0-9oO°l|TiI]{2}(\.|\,| )?)([*]{3}(\.|\,| )?)([0-9oO°l|TiI]{3}([^a-zA-Z0-9TiI]{1,2})?)([*]{4}([^a-eg-zA-Z0-9TiI])?)([*]{2})))re",

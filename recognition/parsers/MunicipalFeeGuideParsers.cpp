@@ -33,11 +33,12 @@ void ParseBeloHorizonteFee(const std::string& text, TGuia& guia, bool checkedCnp
     if (checkedCnpj) {
         guia.Documento = Digits(ExtractCnpj(Whole("(CNPJ)(.*?)(" + std::string(CnpjPattern) + ")", text), 0));
         if (Trim(guia.Documento).empty())
-            guia.Documento = Digits(ExtractCpf(Whole("(CNPJ)(.*?)(" + std::string(CpfPattern) + ")", text), 0));
+            guia.Documento =
+                CheckedTaxpayer(Digits(ExtractCpf(Whole("(CNPJ)(.*?)(" + std::string(CpfPattern) + ")", text), 0)));
     } else {
-        guia.Documento = Digits(Group("(CNPJ)(.*?)(" + std::string(CnpjPattern) + ")", text, 3));
+        guia.Documento = CheckedTaxpayer(Digits(Group("(CNPJ)(.*?)(" + std::string(CnpjPattern) + ")", text, 3)));
         if (Trim(guia.Documento).empty())
-            guia.Documento = Digits(Group("(CNPJ)(.*?)(" + std::string(CpfPattern) + ")", text, 3));
+            guia.Documento = CheckedTaxpayer(Digits(Group("(CNPJ)(.*?)(" + std::string(CpfPattern) + ")", text, 3)));
     }
     guia.Documento = NotAllZero(guia.Documento);
     guia.Periodo = BhReferenceMonth(text);

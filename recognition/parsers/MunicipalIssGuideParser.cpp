@@ -76,23 +76,25 @@ std::string IssDocumento(TReconhecimento& engine, const std::string& text) {
     }
     const std::string up = AnsiUpperCase(text);
     // Group n of label + "(.*?)(" + shape + ")" with the CNPJ shape, else with the CPF shape.
+    // A CNPJ or CPF whose check digits fail is passed over.
     auto cnpjElseCpf = [&](const std::string& label, int n) {
-        std::string x = Group(label + "(.*?)(" + CnpjPattern + ")", text, n);
-        if (x.empty()) x = Group(label + "(.*?)(" + CpfPattern + ")", text, n);
+        std::string x = CheckedTaxpayer(Repaired(Group(label + "(.*?)(" + CnpjPattern + ")", text, n)));
+        if (x.empty()) x = CheckedTaxpayer(Repaired(Group(label + "(.*?)(" + CpfPattern + ")", text, n)));
         return x;
     };
     std::string doc;
     if (l.Osasco) {
         const std::string label = "(" + Ocr("CNPJ") + "[/?]" + Ocr("CPF") + ")";
-        doc = Digits(Group(label + "(.*?)(" + CnpjPattern + ")", text, 3));
-        if (doc.empty()) doc = Digits(Group(label + "(.*?)(" + CpfPattern + ")", text, 3));
+        doc = CheckedTaxpayer(Digits(Group(label + "(.*?)(" + CnpjPattern + ")", text, 3)));
+        if (doc.empty()) doc = CheckedTaxpayer(Digits(Group(label + "(.*?)(" + CpfPattern + ")", text, 3)));
     }
     if (l.BeloHorizonte) {
         if (Has(up, "ATENDIMENTO") && Has(up, "CIDAD")) {
-            doc = Digits(Group(R"re((CNPJ/CPF:)(.*?)([\s])([0-9]{12,14})(\r))re", text, 4));
+            doc = CheckedTaxpayer(Digits(Group(R"re((CNPJ/CPF:)(.*?)([\s])([0-9]{12,14})(\r))re", text, 4)));
         } else {
             doc = Digits(ExtractCnpj(Whole(std::string(BhCnpjLabel) + CnpjPattern, text), 0));
-            if (doc.empty()) doc = Digits(ExtractCpf(Whole(std::string(BhCpfLabel) + CpfPattern, text), 0));
+            if (doc.empty())
+                doc = CheckedTaxpayer(Digits(ExtractCpf(Whole(std::string(BhCpfLabel) + CpfPattern, text), 0)));
         }
     }
     if (l.Guarulhos) doc = Repaired(Group(Ocr("(INSCRIÇÃO)") + "(.*?)([0-9oO°l|]{4,8})", text, 3));
@@ -108,14 +110,13 @@ std::string IssDocumento(TReconhecimento& engine, const std::string& text) {
     if (l.Atibaia) doc = Repaired(cnpjElseCpf(Labelled("valor cobrado") + "(.*?)(" + Ocr("CNPJ") + ")", 5));
     if (l.Aruja) doc = Repaired(cnpjElseCpf(Labelled("CNPJ / CPF"), 3));
     if (l.Mairipora) {
-        std::string x = Group(Labelled("CNPJ") + "(.*?)(" + CnpjPattern + ")", text, 3);
-        if (x.empty()) x = Group(Labelled("CPF") + "(.*?)(" + CpfPattern + ")", text, 3);
-        doc = Repaired(x);
+        doc = CheckedTaxpayer(Repaired(Group(Labelled("CNPJ") + "(.*?)(" + CnpjPattern + ")", text, 3)));
+        if (doc.empty()) doc = CheckedTaxpayer(Repaired(Group(Labelled("CPF") + "(.*?)(" + CpfPattern + ")", text, 3)));
     }
     if (l.Maua) {
         const std::string head = Ocr("(mecanica)") + "(.*?)" + Ocr("(pagador)") + "(.*?)([" DC "]";
-        doc = Digits(Repaired(Group(head + "{14})", text, 5)));
-        if (doc.empty()) doc = Digits(Repaired(Group(head + "{11})", text, 5)));
+        doc = CheckedTaxpayer(Digits(Repaired(Group(head + "{14})", text, 5))));
+        if (doc.empty()) doc = CheckedTaxpayer(Digits(Repaired(Group(head + "{11})", text, 5))));
     }
     if (l.DocArrecadacao) {
         auto padded = [&](const char* run, size_t width) {
@@ -135,7 +136,7 @@ std::string IssDocumento(TReconhecimento& engine, const std::string& text) {
     std::string r = Whole(std::string(TaxpayerLabel) + CnpjPattern, text);
     if (r.empty()) r = Whole(std::string(TaxpayerLabel) + LooseCnpj, text);
     doc = Digits(ExtractCnpj(r, 0));
-    if (doc.empty()) doc = Digits(ExtractCpf(Whole(std::string(TaxpayerLabel) + CpfPattern, text), 0));
+    if (doc.empty()) doc = CheckedTaxpayer(Digits(ExtractCpf(Whole(std::string(TaxpayerLabel) + CpfPattern, text), 0)));
     return NotAllZero(doc);
 }
 

@@ -78,6 +78,3 @@ void ParseDIRBI(TReconhecimento& engine, const std::string& text, TGuia& guia); 
 void ParseIVA_EFD_ICMS_IPI(TReconhecimento& engine, const std::string& text, TGuia& guia);   // 71
 void ParseIVA_EFD_CONTRIBUICOES(TReconhecimento& engine, const std::string& text, TGuia& guia);   // 72
 void ParseIVA_ECD(TReconhecimento& engine, const std::string& text, TGuia& guia);   // 73
-
-// Whether kind k still has the placeholder routine (the cleared record with its kind).
-bool IsParseStub(uint8_t kind);

@@ -297,14 +297,14 @@ void ParseSINTEGRA(TReconhecimento&, const std::string& text, TGuia& guia) {
 
 void ParsePGDAS(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     Begin(guia, 53);
-    guia.Documento = DigitsOf(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3));
+    guia.Documento = CheckedTaxpayer(DigitsOf(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3)));
     guia.Periodo = PgdasPeriod(text);
     engine.ExtractTransmissionReceipt(text, guia.Descricao, guia.Periodo);
 }
 
 void ParseSIMEI(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     Begin(guia, 54);
-    guia.Documento = DigitsOf(Group(CnpjPattern, text, 0));
+    guia.Documento = CheckedTaxpayer(DigitsOf(Group(CnpjPattern, text, 0)));
     guia.Periodo = MonthEndOfDdMmYyyy(Trim(DigitsOf(
         Group("(" + Ocr("Periodo") + ")(.*?)" + DatePattern + "(.*?)(" + DatePattern + ")", text, 9))));
     engine.ExtractTransmissionReceipt(text, guia.Descricao, guia.Periodo);
@@ -312,7 +312,7 @@ void ParseSIMEI(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
 void ParseCOAFCreci(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 55);
-    guia.Documento = DigitsOf(Group(CnpjPattern, text, 0));
+    guia.Documento = CheckedTaxpayer(DigitsOf(Group(CnpjPattern, text, 0)));
     const TDateTime yearEnd = YearEnd(Trim(DigitsOf(Group("(" + Ocr("Ano-Calenda") + ")(.*?)([0-9oO°l|]{4})", text, 3))));
     guia.Periodo = yearEnd == 0 ? 0 : LastDayOfMonth(yearEnd);
     guia.Descricao = CoafCreciStamp(text, guia.Periodo);
@@ -320,7 +320,7 @@ void ParseCOAFCreci(TReconhecimento&, const std::string& text, TGuia& guia) {
 
 void ParseCOAFCFC(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 56);
-    guia.Documento = DigitsOf(Group(CnpjPattern, text, 0));
+    guia.Documento = CheckedTaxpayer(DigitsOf(Group(CnpjPattern, text, 0)));
     const TDateTime yearEnd = YearEnd(Trim(DigitsOf(Group("(" + Ocr("Exercicio") + ")(.*?)([0-9oO°l|]{4})", text, 3))));
     guia.Periodo = yearEnd == 0 ? 0 : LastDayOfMonth(yearEnd);
     guia.Descricao = CoafCfcStamp(text, guia.Periodo);

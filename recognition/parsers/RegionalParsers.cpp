@@ -62,7 +62,7 @@ std::string LabelledStamp(const std::string& text, const std::string& pattern, T
 // The registration or CNPJ after the label "CNPJ", else the first CNPJ of the
 // page whose check digits hold.
 std::string TocantinsDocument(const std::string& text) {
-    const std::string d = DigitsOf(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3));
+    const std::string d = CheckedTaxpayer(DigitsOf(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3)));
     return d.empty() ? OnlyDigits(ExtractCnpj(text, 0)) : d;
 }
 
@@ -259,7 +259,9 @@ void ParseDIEF_MARANHAO(TReconhecimento&, const std::string& text, TGuia& guia) 
                                        "([^a-eg-zA-Z0-9TiI])?)([0-9oO°l|TiI]{2}))",
                                    text, 3));
     if (d.size() == 13) d.insert(0, "0");
-    guia.Documento = d;
+    // A number whose check digits fail is no taxpayer (a protocol number
+    // further down fits the shape too).
+    guia.Documento = CheckedTaxpayer(d);
     // yyyymm between blanks.
     const std::string s = DigitsOf(Group("(" + Ocr("Período da DIEF") + "[^a-zA-Z0-9])(.*?)([ ]{1}" + Digit +
                                              "{6}[ ]{1})(.*?)(" + Ocr("declaração") + ")",
@@ -273,6 +275,7 @@ void ParseDAIMunSaoPaulo(TReconhecimento&, const std::string& text, TGuia& guia)
     Begin(guia, 69);
     std::string d = DigitsOf(Group("(" + Ocr("CNPJ") + ")(.*?)(" + CnpjPattern + ")", text, 3));
     if (d.size() < 14) d.insert(0, 14 - d.size(), '0');
+    d = CheckedTaxpayer(d);
     // No number found is no taxpayer: fourteen zeros would pass for one.
     guia.Documento = IsZeroOrEmpty(d) ? std::string() : d;
     guia.Periodo = RecentMonthEnd(DigitsOf(

@@ -361,8 +361,8 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
         case TDesCity::Barueri: {
             guia.Documento = OnlyDigits(CnpjAfterLabel(text));
             if (guia.Documento.empty())
-                guia.Documento = OnlyDigits(ExtractCpf(
-                    SpacesRemoved(Repaired(Group(std::string("(CNPJ)(.*?)") + CpfPattern, text, 0))), 0));
+                guia.Documento = CheckedTaxpayer(OnlyDigits(ExtractCpf(
+                    SpacesRemoved(Repaired(Group(std::string("(CNPJ)(.*?)") + CpfPattern, text, 0))), 0)));
             guia.Periodo = DesMonthNamePeriod(text);
             const std::string number =
                 Group("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{1,10}[^w]{1}[0-9oO°l|]{4})", text, 3);

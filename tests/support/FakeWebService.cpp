@@ -379,6 +379,7 @@ void TFakeWebService::Serve(int fd) {
                           "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(reply.Body.size()) +
                           "\r\nConnection: close\r\n";
         if (reply.Status == 302) out += "Location: /ws/ws/elsewhere\r\n";
+        for (const std::string& h : reply.Headers) out += h + "\r\n";
         out += "\r\n" + reply.Body;
         SendAll(fd, out);
     }

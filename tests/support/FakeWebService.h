@@ -47,6 +47,7 @@ struct TFakeReply {
     Kind What = Kind::Answer;
     int Status = 200;
     std::string Body;
+    std::vector<std::string> Headers;   // further header lines, "Name: value"
 
     static TFakeReply Text(std::string body, int status = 200);
     // "RETURN:POSITIVE", then each fingerprint after a ";".

@@ -31,9 +31,9 @@ std::string PdfString(const std::string& text) {
 std::string TextContent(const TTestPdfPage& page) {
     std::string s;
     for (const TTestPdfText& t : page.Texts)
-        s += "BT /F1 " + Num(t.Size) + " Tf 1 0 0 1 " + Num(t.X) + " " + Num(t.Y) + " Tm " + PdfString(t.Text) +
+        s += "BT /" + t.Font + " " + Num(t.Size) + " Tf 1 0 0 1 " + Num(t.X) + " " + Num(t.Y) + " Tm " + PdfString(t.Text) +
              " Tj ET\n";
-    return s;
+    return s + page.Content;
 }
 
 struct Object {
@@ -94,10 +94,41 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
     int catalog = w.Add({});
     int pagesId = w.Add({});
     int font = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+    int courier = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"});
+    int toUnicode = w.Add({"<< >>",
+                           "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                           "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                           "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                           "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                           "1 beginbfrange <0000> <00FF> <0000> endbfrange\n"
+                           "endcmap CMapName currentdict /CMap defineresource pop end end",
+                           true});
+    int cidDescriptor = w.Add({"<< /Type /FontDescriptor /FontName /TestSans /Flags 32 /FontBBox [0 -200 1000 800]"
+                               " /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"});
+    int cidFont = w.Add({"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /TestSans /CIDSystemInfo << /Registry "
+                         "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                         std::to_string(cidDescriptor) + " 0 R /DW 600 >>"});
+    int composite = w.Add({"<< /Type /Font /Subtype /Type0 /BaseFont /TestSans /Encoding /Identity-H"
+                           " /DescendantFonts [" + std::to_string(cidFont) + " 0 R] /ToUnicode " +
+                           std::to_string(toUnicode) + " 0 R >>"});
+    int glyph = w.Add({"<< >>", "600 0 0 0 500 700 d1 50 0 450 700 re f", true});
+    std::string procs = "/space " + std::to_string(glyph) + " 0 R";
+    std::string names = "32 /space 65";
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        procs += std::string(" /") + c + " " + std::to_string(glyph) + " 0 R";
+        names += std::string(" /") + c;
+    }
+    std::string widths;
+    for (int c = 32; c <= 90; ++c) widths += "600 ";
+    int type3 = w.Add({"<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 600 800] /FontMatrix [0.001 0 0 0.001 0 0]"
+                       " /CharProcs << " + procs + " >> /Encoding << /Type /Encoding /Differences [" + names +
+                       "] >> /FirstChar 32 /LastChar 90 /Widths [" + widths + "] /Resources << >> >>"});
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) {
         const TTestPdfPage& p = pages[i];
-        std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R >>";
+        std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(courier) +
+                                " 0 R /F3 " + std::to_string(composite) + " 0 R /F4 " + std::to_string(type3) +
+                                " 0 R >>";
         std::string content;
         if (p.ImageOnly) {
             const TPdfGrayImage& img = images[i];
@@ -162,6 +193,17 @@ TTestTempDir::TTestTempDir() {
 TTestTempDir::~TTestTempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string TestPdfHex16(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s = "<";
+    for (unsigned char c : text) {
+        s += "00";
+        s += digits[c >> 4];
+        s += digits[c & 15];
+    }
+    return s + ">";
 }
 
 TTestPdfPage TextLinesPage(const std::vector<std::string>& lines) {

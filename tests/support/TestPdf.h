@@ -1,7 +1,15 @@
 #pragma once
 // Writes small PDFs for tests: pages of positioned text in Helvetica with
 // the Windows-1252 encoding (uncompressed content), or the same text as a
-// scanned picture with no text layer at all.
+// scanned picture with no text layer at all. Every page also offers these
+// fonts to content written by hand (TTestPdfPage::Content):
+//   /F1  Helvetica, Windows-1252
+//   /F2  Courier, Windows-1252 (every glyph 600 units wide)
+//   /F3  a composite (Type0, Identity-H) font: two-byte codes, each code
+//        the Unicode value of its character, every glyph 600 units wide
+//        (write its strings with TestPdfHex16)
+//   /F4  a Type 3 font, glyph space 1000 units to the em: the blank and the
+//        letters A to Z, every glyph 600 units wide
 #include <string>
 #include <vector>
 
@@ -10,6 +18,7 @@ struct TTestPdfText {
     double Y = 0;
     double Size = 10;    // font size, points
     std::string Text;    // Windows-1252 bytes
+    std::string Font = "F1";
 };
 
 struct TTestPdfPage {
@@ -21,7 +30,11 @@ struct TTestPdfPage {
     // When set, the four numbers of the /MediaBox array as written (hostile
     // boxes such as "-2147483648 0 595 842"); else 0 0 Width Height.
     std::string MediaBox;
+    std::string Content;      // content operators written after the texts
 };
+
+// A hex string <...> of two-byte codes, one per byte of text, for /F3.
+std::string TestPdfHex16(const std::string& text);
 
 // A page of text lines in 10-point type, from the top down, 16 points apart.
 TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);

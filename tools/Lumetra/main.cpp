@@ -1,6 +1,6 @@
 // Lumetra: the second OCR reading of one PDF page, tuned for forms: the
-// page is thresholded and read as one block with the blanks between words
-// kept. Writes the text as UTF-8.
+// page is cleaned as a scan (OcrPage.h) and read as one block with the
+// blanks between words kept. Writes the text as UTF-8.
 //
 //   Lumetra -page N -pdf PDF -txt TXT [-doc DIGITS]
 //
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     TOcrSettings settings;
     settings.PageSegMode = 6;   // one uniform block of text
     settings.PreserveSpaces = true;
-    settings.Binarize = true;
+    settings.Binarize = true;   // when the page cannot be cleaned as a scan
     TOcrReader reader(settings);
     if (!reader.Ready()) return 3;
     std::string text;

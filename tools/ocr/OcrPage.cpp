@@ -2,9 +2,11 @@
 
 #include "pdf/WkPdfDocument.h"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +19,83 @@ struct TOcrReader::Impl {
     tesseract::TessBaseAPI api;
 };
 
+namespace {
+
+PIX* PixOf(const TPdfGrayImage& img) {
+    PIX* pix = pixCreate(img.Width, img.Height, 8);
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < img.Height; ++y) {
+        l_uint32* line = data + static_cast<size_t>(y) * wpl;
+        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
+        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
+    }
+    return pix;
+}
+
+// Owns one Leptonica image.
+struct TPix {
+    PIX* p = nullptr;
+    explicit TPix(PIX* pix = nullptr) : p(pix) {}
+    ~TPix() { pixDestroy(&p); }
+    TPix(const TPix&) = delete;
+    TPix& operator=(const TPix&) = delete;
+    void Reset(PIX* pix) {
+        if (pix == p) return;
+        pixDestroy(&p);
+        p = pix;
+    }
+};
+
+// A scanned page made ready for the recogniser (8-bit grey in, 1-bit out):
+//  1. the background is normalised, so toned or unevenly lit paper turns
+//     white and faint ink keeps its contrast;
+//  2. the sheet's turn is measured on a thresholded copy and undone on the
+//     grey page (a turned line drifts across its neighbours over a wide
+//     page; the interpolation of the turn also softens the grain);
+//  3. the page is thresholded half-way between the evened paper (200) and
+//     ink: the grain of the paper stays above it;
+//  4. dark specks smaller than any printed mark (both sides under 3 pixels
+//     at 300 dpi; a full stop is about 4) are removed.
+// Tried on the scan benchmark (bench/ocrscan) and dropped: a median filter
+// against the grain (it rounds the hook of a J into a parenthesis, "CNP)");
+// a tile-wise threshold (it turns the grain of blank paper into print);
+// thresholds of 150 and 170 (fewer records right); reading the evened grey
+// page, or the grey print on white paper, instead of the thresholded page;
+// reading at twice the resolution; reading both the cleaned and the rendered
+// page and keeping the more confident reading; and the documents' fixed
+// vocabulary (labels, month names, shapes of dates and numbers) given to the
+// engine as user words and patterns, which changed no record.
+// Any step that fails leaves the page as the step before gave it.
+PIX* CleanScannedPage(PIX* grey) {
+    TPix page(pixClone(grey));
+    if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
+    if (PIX* probe = pixConvertTo1(page.p, 160)) {
+        l_float32 angle = 0, conf = 0;
+        if (pixFindSkew(probe, &angle, &conf) == 0 && conf > 2.5f && std::fabs(angle) >= 0.1f &&
+            std::fabs(angle) <= 5.0f) {
+            if (PIX* straight = pixRotateAMGray(page.p, static_cast<l_float32>(angle * M_PI / 180.0), 255))
+                page.Reset(straight);
+        }
+        pixDestroy(&probe);
+    }
+    PIX* binary = pixConvertTo1(page.p, 130);
+    if (!binary) return nullptr;
+    if (PIX* clean = pixSelectBySize(binary, 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
+        pixDestroy(&binary);
+        binary = clean;
+    }
+    return binary;
+}
+
+}  // namespace
+
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
-    // Keep the engine's diagnostics out of the caller's console.
+    // Keep the engine's and the image library's diagnostics out of the
+    // caller's console.
     d_->api.SetVariable("debug_file", "/dev/null");
+    setMsgSeverity(L_SEVERITY_NONE);
     ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
     if (!ready_) return;
     d_->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(settings_.PageSegMode));
@@ -40,6 +116,22 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
     for (int page = first; page <= last; ++page) {
         TPdfGrayImage img;
         if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
+        if (settings_.CleanScan) {
+            TPix grey(PixOf(img));
+            TPix clean(grey.p ? CleanScannedPage(grey.p) : nullptr);
+            if (clean.p) {
+                pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
+                d_->api.SetImage(clean.p);
+                d_->api.SetSourceResolution(settings_.Dpi);
+                char* text = d_->api.GetUTF8Text();
+                if (text) {
+                    utf8 += text;
+                    delete[] text;
+                }
+                d_->api.Clear();
+                continue;
+            }
+        }
         if (settings_.Binarize) {
             // Otsu's threshold over the grey histogram.
             long hist[256] = {};

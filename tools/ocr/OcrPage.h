@@ -6,9 +6,14 @@
 struct TOcrSettings {
     std::string Language = "por";
     int Dpi = 300;
-    int PageSegMode = 3;            // tesseract's PSM_AUTO
+    int PageSegMode = 4;            // tesseract's PSM_SINGLE_COLUMN: lines across the page, as on forms
     bool PreserveSpaces = false;    // keep runs of blanks between words
-    bool Binarize = false;          // threshold the page before reading it
+    bool Binarize = false;          // threshold the page before reading it (Otsu, whole page)
+    // Clean the page as a scan before reading it: the paper evened to white,
+    // the sheet's turn found and undone, the page thresholded and specks too
+    // small to be print removed. Replaces Binarize. A clean page rendered
+    // from a text layer reads the same.
+    bool CleanScan = true;
 };
 
 class TOcrReader {

@@ -2,8 +2,9 @@
 //
 //   pdf2txtocr [-firstpage N] [-lastpage N] [-rotate DEG] [-ocr] [-lang L] PDF TXT
 //
-// Pages are rendered at 300 dpi, turned clockwise by DEG when asked. The
-// text file appears at TXT only when complete. Exit codes: 0 done, 1 bad
+// Pages are rendered at 300 dpi, turned clockwise by DEG when asked, and
+// cleaned as scans (OcrPage.h) before they are read. The text file appears
+// at TXT only when complete. Exit codes: 0 done, 1 bad
 // arguments, 2 the PDF cannot be read, 3 the OCR engine cannot start,
 // 4 the text file cannot be written.
 #include "OcrPage.h"

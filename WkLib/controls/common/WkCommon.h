@@ -70,6 +70,8 @@ QColor ColorToQColor(TColor color);
 void ApplyControlColors(QWidget* w, TColor background, TColor text);
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// The case an edit keeps its text in.
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
 // ---- messages to the user ----
 enum class TWkMsgKind { Information, Warning, Error };

@@ -1,6 +1,7 @@
 #include "grid/WkDBGrid.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QFontDialog>
@@ -12,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 #include "KivDatabase.h"
+#include "buttons/WkButtons.h"
 #include "KivText.h"
 #include "WkDataSet.h"
 
@@ -39,6 +41,18 @@ protected:
     }
 };
 
+// An event filter made of a function (true swallows the event).
+class TFunctionFilter : public QObject {
+public:
+    TFunctionFilter(QObject* parent, std::function<bool(QEvent*)> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return fn_(event); }
+
+private:
+    std::function<bool(QEvent*)> fn_;
+};
+
 // The hand cursor over the title row while a click orders.
 class THeaderCursor : public QObject {
 public:
@@ -64,9 +78,44 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor && IsFloatField(grid_->ColumnField(index.column())))
-            editor->installEventFilter(new TDecimalKeyFilter(editor));
+        if (!editor) return editor;
+        if (IsFloatField(grid_->ColumnField(index.column()))) editor->installEventFilter(new TDecimalKeyFilter(editor));
+        // The edit button goes when the editor does.
+        TWkDBGrid* grid = grid_;
+        editor->installEventFilter(new TFunctionFilter(editor, [grid](QEvent* e) {
+            if (e->type() == QEvent::Hide) grid->HideEditButton();
+            return false;
+        }));
         return editor;
+    }
+
+    // Ctrl+Enter in the editor of a column with the edit button clicks it
+    // (before Enter's commit and move).
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int column = grid_->currentIndex().column();
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & Qt::ControlModifier) && column >= 0 && column < grid_->ColumnCount() &&
+                grid_->Column(column).HasEditButton) {
+                grid_->ClickEditButton();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        const int column = index.column();
+        const bool button = column >= 0 && column < grid_->ColumnCount() && grid_->Column(column).HasEditButton;
+        QRect r = editor->geometry();
+        if (button) r.setWidth(std::max(0, r.width() - TGridEditButton::Width));
+        if (SecondLineField(column)) r.setHeight(std::max(0, r.height() - grid_->MyRowHeight));
+        editor->setGeometry(r);
+        if (button) grid_->ShowEditButton(r);
+        else grid_->HideEditButton();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -115,6 +164,7 @@ TWkDBGrid::TWkDBGrid(QWidget* parent)
     : TWkCommonControl<QTableView>(parent),
       model_(std::make_unique<TWkDataSetModel>(static_cast<TDataSource*>(nullptr))),
       internalPopup_(std::make_unique<QMenu>()) {
+    editButton_ = std::make_unique<TGridEditButton>(this);
     model_->ReadOnly = false;
     setModel(model_.get());
     setItemDelegate(new TDelegate(this));
@@ -151,6 +201,7 @@ TWkDBGrid::TWkDBGrid(QWidget* parent)
 }
 
 TWkDBGrid::~TWkDBGrid() {
+    editButton_.reset();
     popup_ = nullptr;
     internalPopup_.reset();
     if (SaveColumnSettings) StoreColumnSettings();
@@ -292,6 +343,99 @@ void TWkDBGrid::UpdateRowHeight() {
         if (MyRowHeight < h) MyRowHeight = h + 4;
     }
     verticalHeader()->setDefaultSectionSize(multiLine_ ? 2 * MyRowHeight : MyRowHeight);
+    if (editButton_ && editButton_->Button()) editButton_->Button()->resize(TGridEditButton::Width, MyRowHeight);
+}
+
+// ---------------------------------------------------------------- edit button
+
+namespace {
+// Font colours of the kinds (bkCustom leaves the colour alone).
+constexpr TColor kButtonKindColors[] = {0x0000FF, 0x00FFFF, 0xFF0000, 0x000000, 0x00FF00};
+}
+
+TGridEditButton::TGridEditButton(TWkDBGrid* grid) : grid_(grid), button_(new TWkSpeedButton(grid->viewport())) {
+    button_->setObjectName(QStringLiteral("EditButton"));
+    button_->Spacing = 0;
+    button_->GlyphData().SetNumGlyphs(2);
+    QFont f = button_->font();
+    f.setFamily(grid->font().family());
+    f.setPointSizeF(grid->font().pointSizeF());
+    f.setBold(true);
+    f.setUnderline(true);
+    button_->setFont(f);
+    button_->setGeometry(0, -50, Width, std::max(1, grid->MyRowHeight));
+    button_->hide();
+    button_->OnClick = [grid](TWkSpeedButton&) {
+        if (grid->OnEditButtonClick) grid->OnEditButtonClick(*grid);
+    };
+    Refresh();
+}
+
+TGridEditButton::~TGridEditButton() { delete button_.data(); }
+
+TWkSpeedButton* TGridEditButton::Button() const { return button_.data(); }
+
+void TGridEditButton::SetButtonKind(TButtonKind v) {
+    kind_ = v;
+    Refresh();
+}
+
+void TGridEditButton::SetGlyph(const QImage& v) {
+    glyph_ = v;
+    kind_ = bkCustom;
+    Refresh();
+}
+
+void TGridEditButton::Refresh() {
+    if (!button_) return;
+    if (kind_ != bkCustom) button_->SetFontColor(kButtonKindColors[kind_]);
+    button_->setProperty("CtrlShortCut", static_cast<int>(CtrlShortCut));
+    button_->SetFlat(Flat);
+    button_->setCursor(Qt::ArrowCursor);
+    button_->SetGlyph(glyph_);
+    button_->SetCaption(glyph_.isNull() ? "..." : "");
+}
+
+void TWkDBGrid::ShowEditButton(const QRect& editorRect) {
+    TWkSpeedButton* b = editButton_ ? editButton_->Button() : nullptr;
+    if (!b) return;
+    editButton_->Refresh();
+    b->setGeometry(editorRect.right() + 1, editorRect.top(), TGridEditButton::Width, MyRowHeight);
+    b->show();
+    b->raise();
+}
+
+void TWkDBGrid::HideEditButton() {
+    if (TWkSpeedButton* b = editButton_ ? editButton_->Button() : nullptr) b->hide();
+}
+
+void TWkDBGrid::ClickEditButton() {
+    if (TWkSpeedButton* b = editButton_ ? editButton_->Button() : nullptr) b->click();
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+void TWkDBGrid::SetMultiSelect(bool v) {
+    multiSelect_ = v;
+    setSelectionMode(v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (!v) DataSetScrolled(currentIndex().isValid() ? currentIndex().row() : -1);
+}
+
+std::vector<int> TWkDBGrid::BookmarkedRows() const {
+    std::vector<int> rows;
+    if (!multiSelect_) return rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TWkDBGrid::SetRowBookmarked(int row, bool bookmarked) {
+    if (!multiSelect_ || row < 0 || row >= model_->rowCount()) return;
+    selectionModel()->select(model_->index(row, 0), (bookmarked ? QItemSelectionModel::Select
+                                                                : QItemSelectionModel::Deselect) |
+                                                        QItemSelectionModel::Rows);
+    viewport()->update();
 }
 
 // ---------------------------------------------------------------- ordering
@@ -448,6 +592,7 @@ void TWkDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     // the next column; Esc (RevertModelCache) and Tab keep their meaning.
     const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
     QTableView::closeEditor(editor, enter ? QAbstractItemDelegate::NoHint : hint);
+    HideEditButton();
     if (!enter) return;
     const QModelIndex before = currentIndex();
     MoveToNextColumn();
@@ -459,7 +604,7 @@ void TWkDBGrid::keyPressEvent(QKeyEvent* event) {
     if (enter && state() != QAbstractItemView::EditingState) {
         const int col = SelectedIndex();
         if (event->modifiers() & Qt::ControlModifier) {
-            if (col >= 0 && Column(col).HasEditButton && OnEditButtonClick) OnEditButtonClick(*this);
+            if (col >= 0 && Column(col).HasEditButton) ClickEditButton();
         } else {
             MoveToNextColumn();
         }

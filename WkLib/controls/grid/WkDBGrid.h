@@ -31,10 +31,50 @@
 
 class QColorDialog;
 class QFontDialog;
+class TWkDBGrid;
+class TWkSpeedButton;
 
 // The export item's caption; a menu holding an item of exactly this caption
 // is not given another.
 extern const char* const kGridExportCaption;
+
+// The edit button's font colour: red, yellow, blue, black, green; bkCustom
+// leaves the colour alone.
+enum TButtonKind { bkRed, bkYellow, bkBlue, bkBlack, bkGreen, bkCustom };
+enum TCtrlShortCut { snNone, snCtrl_1, snCtrl_2, snCtrl_3, snCtrl_4, snCtrl_5, snCtrl_6 };
+
+// The button beside the cell editor of a column with HasEditButton: a speed
+// button the grid owns on its viewport, 20 pixels wide and a text line
+// high, hidden until a cell editor of such a column opens. Its click, or
+// Ctrl+Enter in such a column, fires the grid's OnEditButtonClick. Without
+// a glyph it shows "..." in the kind's colour.
+class TGridEditButton {
+public:
+    static constexpr int Width = 20;
+    explicit TGridEditButton(TWkDBGrid* grid);
+    ~TGridEditButton();
+    TGridEditButton(const TGridEditButton&) = delete;
+    TGridEditButton& operator=(const TGridEditButton&) = delete;
+
+    TButtonKind ButtonKind() const { return kind_; }
+    void SetButtonKind(TButtonKind v);
+    const QImage& Glyph() const { return glyph_; }
+    void SetGlyph(const QImage& v);   // makes the kind bkCustom
+    bool Flat = false;
+    // Stored and copied onto the button (its "CtrlShortCut" property); no
+    // key is bound to it.
+    TCtrlShortCut CtrlShortCut = snNone;
+
+    TWkSpeedButton* Button() const;
+    // Puts the settings on the button (kind, shortcut, flat, arrow cursor).
+    void Refresh();
+
+private:
+    TWkDBGrid* grid_;
+    QPointer<TWkSpeedButton> button_;
+    TButtonKind kind_ = bkRed;
+    QImage glyph_;
+};
 
 class TWkDBGrid : public TWkCommonControl<QTableView> {
 public:
@@ -85,6 +125,13 @@ public:
     void SetRowAlternate(bool v);
     TColor RowAlternateColor() const { return rowAlternateColor_; }
     void SetRowAlternateColor(TColor v);
+    // Several records can be bookmarked (Ctrl and Shift clicks); bookmarked
+    // rows keep the selection colour over the alternate row colour.
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool v);
+    std::vector<int> BookmarkedRows() const;   // 0-based, in order
+    void SetRowBookmarked(int row, bool bookmarked);
+    TGridEditButton& EditButtonProps() { return *editButton_; }
     bool ReadOnly() const { return model_->ReadOnly; }
     void SetReadOnly(bool v);
     TColor Color() const { return color_; }
@@ -144,9 +191,17 @@ private:
     void ColumnEntered(int column, int previous);
     void ChangeColumnFont();
     void ChangeColumnColor();
+    friend class TDelegate;
+    // Places the edit button right of a cell editor at rect (viewport
+    // coordinates) and shows it; HideEditButton puts it away.
+    void ShowEditButton(const QRect& editorRect);
+    void HideEditButton();
+    void ClickEditButton();
 
     std::unique_ptr<TWkDataSetModel> model_;
     std::unique_ptr<QMenu> internalPopup_;
+    std::unique_ptr<TGridEditButton> editButton_;
+    bool multiSelect_ = false;
     QPointer<QMenu> popup_;
     std::string lastOrderField_;
     std::vector<TColor> creationTitleColors_;

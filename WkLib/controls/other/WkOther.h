@@ -222,8 +222,6 @@ public:
     explicit TWkTreeView(QWidget* parent = nullptr) : TWkCommonControl(parent) {}
 };
 
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-
 // A memo showing a field's text; typing marks the link modified and the
 // text is written when the record is updated or the memo loses the focus.
 class TWkDBMemo : public TWkCommonControl<QPlainTextEdit> {

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -122,7 +123,9 @@ TWkSpockCustom::TWkSpockCustom(QWidget* parent) : QLineEdit(parent), link_(this)
     list_ = std::make_unique<TWkSpockList>(this);
     staticField_ = std::make_unique<TWkStaticField>(this);
     enabled_ = isEnabled();
-    connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!ApplyCharCase()) Change();   // a cased text comes round again
+    });
 }
 
 TWkSpockCustom::~TWkSpockCustom() {
@@ -177,6 +180,52 @@ void TWkSpockCustom::SetMaxLength(int v) {
 void TWkSpockCustom::SetEditMask(const std::string& v) {
     editMask_ = v;
     setInputMask(QtStr(EditMaskToInputMask(v)));
+}
+
+void TWkSpockCustom::SetCharCase(TEditCharCase v) {
+    charCase_ = v;
+    ApplyCharCase();
+}
+
+bool TWkSpockCustom::ApplyCharCase() {
+    if (charCase_ == ecNormal) return false;
+    const std::string text = Text();
+    const std::string cased = charCase_ == ecUpperCase ? AnsiUpperCase(text) : AnsiLowerCase(text);
+    if (cased == text) return false;
+    const int caret = cursorPosition();
+    const bool modified = isModified();
+    setText(QtStr(cased));
+    setCursorPosition(caret);
+    setModified(modified);
+    return true;
+}
+
+void TWkSpockCustom::SetPasswordChar(char v) {
+    passwordChar_ = v;
+    if (!v) {
+        setEchoMode(QLineEdit::Normal);
+        return;
+    }
+    // The style answers the edit's own character for the password echo.
+    class TPasswordStyle : public QProxyStyle {
+    public:
+        explicit TPasswordStyle(QChar c) : c_(c) {}
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override {
+            if (hint == SH_LineEdit_PasswordCharacter) return c_.unicode();
+            return QProxyStyle::styleHint(hint, option, widget, data);
+        }
+
+    private:
+        QChar c_;
+    };
+    auto* style = new TPasswordStyle(QChar(AnsiCharToUnicode(static_cast<unsigned char>(v))));
+    style->setParent(this);
+    QStyle* old = QLineEdit::style();
+    setStyle(style);
+    if (old && old->parent() == this) old->deleteLater();
+    setEchoMode(QLineEdit::Password);
+    ApplyColors();
 }
 
 void TWkSpockCustom::ValidateEdit() {
@@ -414,6 +463,7 @@ void TWkSpockCustom::DataChange() {
         UpdatingGuard g(updating_);
         if (DataSource()) {   // an unbound edit keeps its text
             if (TField* f = Field()) {
+                if (Trim(editMask_).empty() && !f->EditMask.empty()) SetEditMask(f->EditMask);
                 if (f->DataType == ftString && maxLength_ == 0) SetMaxLength(f->Size);
                 const bool editing = focused_ && link_.CanModify();
                 const std::string fieldText = editing ? f->Text() : f->DisplayText();

@@ -90,11 +90,13 @@ public:
 private:
     bool EditListener(QWidget* control, QEvent* event);
     bool ListBoxEvent(QObject* watched, QEvent* event);
+    void ReleaseListBox();
 
     TWkSpockCustom* edit_;
     TListenerHandle listener_ = nullptr;
     QPointer<TWkSpockForm> form_;
     QPointer<TWkListBox> listBox_;
+    QPointer<QObject> hook_;   // the list box's event filter, owned by form_
     bool dropped_ = false;
     bool mousePressed_ = false;
     std::string textAtOpen_;
@@ -171,6 +173,12 @@ public:
     void SetEditMask(const std::string& v);   // "!99/99/9999;1; " style
     void ValidateEdit();                      // raises when the mask is not filled in
     bool IsMasked() const { return !editMask_.empty(); }
+    // Typed and set text is kept in this case (the Windows-1252 case tables).
+    TEditCharCase CharCase() const { return charCase_; }
+    void SetCharCase(TEditCharCase v);
+    // Each character shows as this one; '\0' shows the text.
+    char PasswordChar() const { return passwordChar_; }
+    void SetPasswordChar(char v);
 
     // ---- kind and lookup ----
     TKivEditKind EditKind() const { return editKind_; }
@@ -284,6 +292,7 @@ protected:
 
 private:
     void HandleKey(QKeyEvent* e);
+    bool ApplyCharCase();
     void ApplyColors();
     void LookUpAfterOpen(TDataSet& ds);
     void SetupLabel();
@@ -298,6 +307,8 @@ private:
 
     TKivEditKind editKind_ = ekEdit;
     std::string editMask_;
+    TEditCharCase charCase_ = ecNormal;
+    char passwordChar_ = 0;
     int maxLength_ = 0;
     TDataSet* lookUpDataSet_ = nullptr;
     TDataSet::TNotify savedAfterOpen_;

@@ -42,9 +42,21 @@ TWkSpockList::TWkSpockList(TWkSpockCustom* edit) : edit_(edit) {
 TWkSpockList::~TWkSpockList() {
     RemoveWindowListener(edit_->CommonProperties(), listener_);
     if (form_) {
+        ReleaseListBox();
         form_->hide();
         delete form_.data();
     }
+}
+
+void TWkSpockList::ReleaseListBox() {
+    // The hook calls into this object: once the list box is let go (its
+    // window may outlive this object, waiting for its deferred deletion), no
+    // event of it may reach here any more.
+    if (listBox_ && hook_) {
+        listBox_->removeEventFilter(hook_);
+        listBox_->viewport()->removeEventFilter(hook_);
+    }
+    hook_ = nullptr;
 }
 
 std::string TWkSpockList::ItemKey(const std::string& item) const {
@@ -87,9 +99,9 @@ void TWkSpockList::DropDown() {
         listBox_ = new TWkListBox(form_);
         listBox_->setFocusPolicy(Qt::NoFocus);
         listBox_->setMouseTracking(true);
-        auto* hook = new TEventHook(form_, [this](QObject* w, QEvent* e) { return ListBoxEvent(w, e); });
-        listBox_->installEventFilter(hook);
-        listBox_->viewport()->installEventFilter(hook);
+        hook_ = new TEventHook(form_, [this](QObject* w, QEvent* e) { return ListBoxEvent(w, e); });
+        listBox_->installEventFilter(hook_);
+        listBox_->viewport()->installEventFilter(hook_);
     }
     listBox_->clear();
     for (const auto& item : Items) listBox_->addItem(QtStr(item));
@@ -118,6 +130,7 @@ void TWkSpockList::CloseUp() {
     if (!dropped_) return;
     if (form_) {
         // Released, not freed: this may run inside the list box's own event.
+        ReleaseListBox();
         form_->hide();
         form_->deleteLater();
     }

@@ -62,6 +62,7 @@ public:
     bool ReadOnly = false;
     bool Required = false;
     std::string DisplayFormat;    // numbers: "0.00" style decimals; dates: FormatDateTime pattern
+    std::string EditMask;         // "!99/99/9999;1;_" style; a bound edit without a mask of its own takes it
     // Called for DisplayText (displayText true) and Text (false) when set.
     std::function<void(TField& sender, std::string& text, bool displayText)> OnGetText;
 

@@ -5,20 +5,27 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
+#include <QPushButton>
+#include <QTextBlock>
 #include <QToolButton>
 #include "ControleUtils.h"
+#include "KivDatabase.h"
+#include "KivDate.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "AgentMessages.h"
 #include "AgentProgram.h"
 #include "AgentQt.h"
 #include "AppTestSupport.h"
 #include "FbTestEnv.h"
+#include "LocalSocketClient.h"
 #include "QtTestApp.h"
 #include "control/dmControle.h"
 #include "errorlog/dmErrorLog.h"
 #include "frmMonitorVTD.h"
 #include "ini/IniFile.h"
+#include "spock/WkSpock.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +166,89 @@ TEST_F(ProgramTest, StatusLineFollowsLigar) {
     EXPECT_NE(main.lblAgora->text().indexOf("trabalhando"), -1);
     main.WkTimerTimer();
     EXPECT_EQ(Ansi(main.lblAgora->text()), "Hibernação");
+}
+
+// The monitor's hidden button marks every subfolder of the monitored
+// folders that an exception rule matches (its own matching subfolders too)
+// as read now; a second run updates the same rows.
+TEST_F(ProgramTest, HiddenButtonMarksExceptionFoldersRead) {
+    WriteIni("");
+    for (const char* f : {"pasta1/arquivo morto/velho", "pasta1/clientes/arquivo morto", "pasta1/clientes/ativos"})
+        fs::create_directories(Folder() + f);
+    auto program = Start("vantor-agent", true);
+    TfrmMonitorVTD& monitor = *program->Monitor;
+    monitor.show();
+    EXPECT_FALSE(monitor.Button4->isVisible());
+    EXPECT_EQ(monitor.Button4->text(), QString::fromUtf16(u"Setar Pasta lida de Exeção(não está usando)"));
+    auto lastLine = [&] { return Ansi(monitor.memoAgora->document()->lastBlock().text()); };
+
+    dialogs->Answer = true;
+    monitor.Button4Click();   // the rules file is empty
+    EXPECT_EQ(lastLine(), "Não existem regras de exceção.");
+    EXPECT_EQ(dialogs->Questions.back(),
+              "Deseja realmente setar as pastas(com exceções) como lidas com a data de \"HOJE\"?");
+
+    WriteText(Folder() + "excecao_pastas.ini", "arquivo morto\r\n");
+    dialogs->Answer = false;
+    monitor.Button4Click();
+    EXPECT_EQ(lastLine(), "Não existem regras de exceção.");
+    EXPECT_TRUE(monitor.ExceptionRules.empty());
+
+    auto rows = [&] {
+        std::vector<std::string> out;
+        TWkIBSQL sql(&monitor.KivDatabase, &monitor.KivIBTransaction);
+        if (!monitor.KivIBTransaction.Active()) monitor.KivIBTransaction.StartTransaction();
+        sql.SetSQL("select FOLDER, DATA_HORA from FOLDERS where FOLDER starting with :ROOT order by FOLDER");
+        sql.ParamByName("ROOT").AsString(Folder() + "pasta1");
+        for (sql.ExecQuery(); !sql.Eof(); sql.Next())
+            out.push_back(sql.Fields(0).AsString().substr(Folder().size()) + " " + sql.Fields(1).AsString().substr(0, 10));
+        sql.Close();
+        monitor.KivIBTransaction.Commit();
+        return out;
+    };
+    const std::string today = FormatDateTime("dd/mm/yyyy", Now());
+    const std::vector<std::string> expected{"pasta1/arquivo morto " + today, "pasta1/arquivo morto/velho " + today,
+                                            "pasta1/clientes/arquivo morto " + today};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        dialogs->Answer = true;
+        monitor.Button4Click();
+        EXPECT_EQ(monitor.ExceptionRules, std::vector<std::string>{"arquivo morto"});
+        EXPECT_EQ(lastLine(), "Quantidade de pastas com exceção: 3");
+        EXPECT_NE(Ansi(monitor.memoAgora->toPlainText())
+                      .find(Folder() + "pasta1/clientes/arquivo morto : regra utilizada \"arquivo morto\"."),
+                  std::string::npos);
+        EXPECT_EQ(rows(), expected);
+    }
+}
+
+// Another program's WM_AGENT_STATUS and WM_AGENT_CLOSE through the agent's
+// socket: the status shows the last monitor line only with "Ligar" ticked,
+// the close does what "Sair" does.
+TEST_F(ProgramTest, OtherProgramsAskForTheStatusAndTheClose) {
+    WriteIni("");
+    auto program = Start("vantor-agent", true);
+    TfrmMainVTD& main = *program->Main;
+    const std::string socket = Folder() + TAgentMessages::SocketName;
+    program->Controle->Log->SetMonitorEnabled(true);
+    program->Controle->Log->ShowInMonitor("trabalhando");
+    ASSERT_TRUE(SendToSocket(socket, "WM_AGENT_STATUS\n"));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Ansi(main.lblAgora->text()), "Hibernação");
+
+    main.chbLigar->setChecked(true);
+    program->Controle->Log->ShowInMonitor("lendo a pasta");
+    ASSERT_TRUE(SendToSocket(socket, "WM_AGENT_STATUS\n"));
+    ASSERT_TRUE(ProcessUntil([&] { return main.lblAgora->text().contains(QStringLiteral("lendo a pasta")); }));
+    EXPECT_EQ(Ansi(main.lblAgora->text()), program->Controle->Log->LastLine());
+
+    main.Configuraes1Click();
+    ASSERT_TRUE(SendToSocket(socket, "WM_AGENT_CLOSE\n"));
+    ASSERT_TRUE(ProcessUntil([&] { return main.Closing(); }));
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(program->Controle->Closing);
+    program->Shutdown();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));   // the socket goes with the agent
 }
 
 }  // namespace

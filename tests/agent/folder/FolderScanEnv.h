@@ -127,7 +127,7 @@ public:
         Wire(m, task);
         m.DoExport();
         if (task.RecheckDelayMs > 0) ++recheck;
-        moreToRead = task.MoreToRead;
+        moreToRead = task.MoreToRead.load();
         return m.Count;
     }
 
@@ -173,8 +173,9 @@ public:
     int Instances = 1;
     int QuietSeconds = 0;
     std::string GDrive;
-    int tasks = 0;
+    // Scan runs on several threads at once in some tests.
+    std::atomic<int> tasks{0};
     std::atomic<int> fastInterval{0};
     std::atomic<int> recheck{0};
-    bool moreToRead = false;
+    std::atomic<bool> moreToRead{false};
 };

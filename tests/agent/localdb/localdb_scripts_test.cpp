@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "isql/WkIsqlText.h"
+#include "localdb/LocalDbSchema.h"
 #include "localdb/LocalDbScripts.h"
 #include "scripts/WkScriptsSQL.h"
 
@@ -64,6 +65,55 @@ TEST(LocalDbScripts, EmbeddedScriptsSplitIntoTheSchemaStatements) {
     }();
     EXPECT_NE(trigger.find("new.ID = gen_id(GEN_FILES_ID, 1);"), std::string::npos);
     EXPECT_EQ(trigger.substr(trigger.size() - 3), "end");
+}
+
+// What each statement of the embedded scripts leaves in the database: a
+// start after an interrupted one skips the statements whose step is there.
+// A statement of a new kind that creates something must show up here.
+TEST(LocalDbScripts, EveryStatementNamesWhatItLeaves) {
+    using K = TLocalDbStep;
+    const std::vector<std::string> expected = {
+        "Table FILES", "Generator GEN_FILES_ID", "Other", "Trigger TG_FILES", "Index IDX_HASH_FILES",
+        "Table FOLDERS", "Generator GEN_FOLDERS_ID", "Other", "Trigger TG_FOLDERS", "Index IDX_HASH_FOLDERS",
+        "Other",
+        "Table VERSAO", "Index IDX_ID_FILES", "Other", "VersionRow", "Other",
+        "Table FOLDERS_READ_INDEX", "Generator GEN_FOLDERS_READ_INDEX_ID", "Other", "Trigger TG_FOLDERS_READ_INDEX",
+        "Index IDX_HASH_FOLDERS_READ_INDEX", "Other", "VersionNumber 1.02", "Other",
+        "Column FOLDERS_READ_INDEX.INSTANCIA", "Other", "VersionNumber 1.03", "Other"};
+    auto text = [](const TLocalDbStep& s) -> std::string {
+        switch (s.Kind) {
+        case K::Table: return "Table " + s.Name;
+        case K::Generator: return "Generator " + s.Name;
+        case K::Trigger: return "Trigger " + s.Name;
+        case K::Index: return "Index " + s.Name;
+        case K::Column: return "Column " + s.Relation + "." + s.Name;
+        case K::VersionRow: return "VersionRow";
+        case K::VersionNumber: return "VersionNumber " + s.Name;
+        case K::Other: break;
+        }
+        return "Other";
+    };
+    TWkScriptsSQL scripts;
+    LoadLocalDbScripts(scripts);
+    std::vector<std::string> steps;
+    for (int v = 0; v < scripts.Versions().Count(); ++v) {
+        TStringList statements;
+        ASSERT_TRUE(WkIsql::SplitScript(scripts.Versions().Items(v).Script, ";", statements));
+        for (int i = 0; i < statements.Count(); ++i) steps.push_back(text(LocalDbStepOf(statements[i])));
+    }
+    EXPECT_EQ(steps, expected);
+
+    // The forms the reader knows beyond the scripts' own.
+    const std::pair<const char*, const char*> forms[] = {
+        {"CREATE SEQUENCE s", "Generator S"},
+        {"create unique ascending index \"Ix\" on T (A)", "Index Ix"},
+        {"alter table t add column c integer", "Column T.C"},
+        {"alter table T drop C", "Other"},
+        {"update VERSAO set NUMERO = NUMERO", "Other"},
+        {"create view V as select 1 from rdb$database", "Other"},
+        {"create table", "Other"},
+    };
+    for (const auto& [statement, step] : forms) EXPECT_EQ(text(LocalDbStepOf(statement)), step) << statement;
 }
 
 }  // namespace

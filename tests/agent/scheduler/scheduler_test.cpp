@@ -398,6 +398,21 @@ TEST_F(SchedulerTest, ShutdownWithoutRunningModulesDoesNotWait) {
     EXPECT_EQ(ctl->Log, nullptr);
 }
 
+// The in-memory task list is open, empty and typed from creation, and the
+// shutdown closes it.
+TEST_F(SchedulerTest, TaskListIsOpenFromCreationToShutdown) {
+    ASSERT_TRUE(ctl->FILA.Active());
+    EXPECT_EQ(ctl->FILA.RecordCount(), 0);
+    ASSERT_EQ(ctl->FILA.FieldCount(), 3);
+    EXPECT_EQ(ctl->FILA.FieldByName("TIPO_ENVIO").DataType, ftInteger);
+    EXPECT_EQ(ctl->FILA.FieldByName("ENVIADO").DataType, ftBoolean);
+    EXPECT_EQ(ctl->FILA.FieldByName("DATA_HORA").DataType, ftDateTime);
+    ctl->AddUpload(ekClientes, "");   // the queue is elsewhere
+    EXPECT_EQ(ctl->FILA.RecordCount(), 0);
+    ctl->Shutdown();
+    EXPECT_FALSE(ctl->FILA.Active());
+}
+
 // Folder settings are Windows-1252 texts; on disk the name is UTF-8. An
 // accented capture folder is found, watched and scanned under its setting.
 TEST_F(SchedulerTest, AccentedCaptureFolderIsFoundAndWatched) {

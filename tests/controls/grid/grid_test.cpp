@@ -6,6 +6,7 @@
 
 #include "KivDatabase.h"
 #include "QtTestApp.h"
+#include "buttons/WkButtons.h"
 #include "grid/WkDBGrid.h"
 
 namespace {
@@ -213,6 +214,110 @@ TEST_F(GridTest, AlternateRowColours) {
     const QRect cell = grid.visualRect(grid.model()->index(2, 2)).translated(grid.viewport()->pos());
     EXPECT_EQ(shot.pixelColor(cell.left() + 2, cell.center().y()), QColor(Qt::red));
     grid.hide();
+}
+
+// In a multi-select grid a bookmarked record keeps the selection colour
+// where the alternate colour would paint it; an odd record that is not
+// bookmarked still gets the alternate colour.
+TEST_F(GridTest, BookmarkedRowsKeepTheSelectionColour) {
+    grid.SetRowAlternate(true);
+    grid.SetRowAlternateColor(0x0000FF);
+    grid.SetMultiSelect(true);
+    grid.setCurrentIndex(grid.model()->index(1, 0));   // record 2, even
+    grid.SetRowBookmarked(2, true);                    // record 3, odd
+    EXPECT_EQ(grid.BookmarkedRows(), (std::vector<int>{1, 2}));
+    grid.show();
+    const QImage shot = grid.grab().toImage();
+    auto pixel = [&](int row) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, 2)).translated(grid.viewport()->pos());
+        return shot.pixelColor(cell.left() + 2, cell.center().y());
+    };
+    EXPECT_EQ(pixel(0), QColor(Qt::red));
+    EXPECT_NE(pixel(2), QColor(Qt::red));
+    EXPECT_EQ(pixel(2), pixel(1));
+    grid.SetRowBookmarked(2, false);
+    EXPECT_EQ(grid.BookmarkedRows(), (std::vector<int>{1}));
+    grid.SetMultiSelect(false);
+    EXPECT_TRUE(grid.BookmarkedRows().empty());
+    grid.hide();
+}
+
+// The edit button: hidden beside nothing until a cell editor of a column
+// with HasEditButton opens, then right of the narrowed editor; its click
+// and Ctrl+Enter fire OnEditButtonClick; it goes with the editor.
+TEST_F(GridTest, EditButtonBesideTheCellEditor) {
+    int clicks = 0;
+    grid.OnEditButtonClick = [&](TWkDBGrid& g) { EXPECT_EQ(&g, &grid); ++clicks; };
+    TGridEditButton& props = grid.EditButtonProps();
+    TWkSpeedButton* button = props.Button();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(props.ButtonKind(), bkRed);
+    EXPECT_EQ(props.CtrlShortCut, snNone);
+    EXPECT_FALSE(props.Flat);
+    EXPECT_EQ(button->parentWidget(), grid.viewport());
+    EXPECT_FALSE(button->isVisibleTo(&grid));
+    EXPECT_EQ(button->size(), QSize(TGridEditButton::Width, grid.MyRowHeight));
+    EXPECT_TRUE(button->font().bold() && button->font().underline());
+    EXPECT_EQ(button->Caption(), "...");
+
+    grid.Column(1).HasEditButton = true;
+    grid.SetColumnWidth(1, 120);
+    grid.show();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    grid.edit(grid.currentIndex());
+    auto* editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const QRect cell = grid.visualRect(grid.currentIndex());
+    EXPECT_EQ(editor->width(), cell.width() - TGridEditButton::Width);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->pos(), QPoint(editor->geometry().right() + 1, editor->y()));
+    EXPECT_EQ(button->FontColor(), 0x0000FF);
+
+    button->click();
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);   // swallowed: the editor stays
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(grid.Editing());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the closed editor goes
+    EXPECT_FALSE(grid.Editing());
+    EXPECT_FALSE(button->isVisible());
+
+    // Ctrl+Enter on the cell (no editor) clicks it too, only in such a column.
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 3);
+    grid.setCurrentIndex(grid.model()->index(0, 2));
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 3);
+    grid.edit(grid.currentIndex());   // a column without the button: full width, no button
+    editor = grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->width(), grid.visualRect(grid.currentIndex()).width());
+    EXPECT_FALSE(button->isVisible());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    grid.hide();
+
+    // The kinds' colours; a glyph makes the kind custom and keeps the colour.
+    const struct {
+        TButtonKind kind;
+        TColor color;
+    } kinds[] = {{bkYellow, 0x00FFFF}, {bkBlue, 0xFF0000}, {bkBlack, 0x000000}, {bkGreen, 0x00FF00}, {bkRed, 0x0000FF}};
+    for (const auto& k : kinds) {
+        props.SetButtonKind(k.kind);
+        EXPECT_EQ(button->FontColor(), k.color) << k.kind;
+    }
+    props.Flat = true;
+    props.CtrlShortCut = snCtrl_3;
+    QImage glyph(16, 16, QImage::Format_ARGB32);
+    glyph.fill(Qt::blue);
+    props.SetGlyph(glyph);
+    EXPECT_EQ(props.ButtonKind(), bkCustom);
+    EXPECT_EQ(button->FontColor(), 0x0000FF);
+    EXPECT_TRUE(button->Flat());
+    EXPECT_EQ(button->property("CtrlShortCut").toInt(), static_cast<int>(snCtrl_3));
+    EXPECT_EQ(button->Caption(), "");
 }
 
 TEST_F(GridTest, CurrentColumnTitleTakesTheFocusColour) {

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -312,6 +313,34 @@ TEST_F(SpockForm, ListLosingTheFocusTakesTheSelectedRow) {
     EXPECT_EQ(closed, 2);
 }
 
+// A closed list's window is deleted later (the close may run inside its own
+// event); an edit destroyed before that must leave no hook behind that calls
+// into the freed list. The sanitizer build reports the use after free.
+TEST_F(SpockForm, EditDestroyedWhileItsClosedListAwaitsDeletion) {
+    for (bool byMouse : {false, true}) {
+        SCOPED_TRACE(byMouse);
+        auto* e = NewEdit(10, "Tipo");
+        e->SetEditKind(ekList);
+        e->SpockList().Items = {"1", "2"};
+        Show();
+        e->show();
+        e->setFocus();
+        SendWkMessage(e, WM_WK_DROPDOWN);
+        ASSERT_TRUE(e->SpockList().Dropped());
+        QPointer<TWkListBox> box = e->SpockList().ListBox();
+        if (byMouse)
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              box->visualItemRect(box->item(1)).center());
+        else
+            e->SpockList().CloseUp();
+        ASSERT_FALSE(e->SpockList().Dropped());
+        ASSERT_FALSE(box.isNull());   // still waiting for its deferred deletion
+        delete e;
+        EXPECT_TRUE(box.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SpockForm, EmptyListOpensFourPixelsHighWithNoRow) {
     auto* e = NewEdit(10, "Tipo");
     e->SetEditKind(ekList);
@@ -472,6 +501,65 @@ TEST_F(SpockForm, LookupFillsTheKeyAndThePanel) {
     EXPECT_EQ(bound->Text(), "2");
     bound->SetLookUpDataSet(nullptr);
     e->SetLookUpDataSet(nullptr);
+}
+
+// CharCase keeps typed, set and shown text in its case (accents too);
+// PasswordChar shows every character as itself.
+TEST_F(SpockForm, CharCaseAndPasswordChar) {
+    auto* upper = NewEdit(10, "Upper");
+    upper->SetCharCase(ecUpperCase);
+    Show();
+    upper->setFocus();
+    for (QChar c : QString::fromUtf16(u"joão")) {   // key clicks cannot name "ã"
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(upper, &press);
+    }
+    EXPECT_EQ(upper->Text(), "JOÃO");
+    EXPECT_EQ(upper->cursorPosition(), 4);   // typing goes on at the end
+    QTest::keyClicks(upper, "x");
+    EXPECT_EQ(upper->Text(), "JOÃOX");
+    upper->SetText("maria");
+    EXPECT_EQ(upper->Text(), "MARIA");
+    upper->SetCharCase(ecLowerCase);         // switching converts what is there
+    EXPECT_EQ(upper->Text(), "maria");
+
+    auto* nome = NewEdit(40, "Nome");
+    nome->SetCharCase(ecUpperCase);
+    nome->SetDataSource(&source);
+    nome->SetDataField("NOME");
+    EXPECT_EQ(nome->Text(), "ANA");
+    EXPECT_EQ(table.State(), dsBrowse);      // showing the field does not write it
+
+    auto* senha = NewEdit(70, "Senha");
+    senha->SetText("abc");
+    senha->SetPasswordChar('*');
+    EXPECT_EQ(senha->PasswordChar(), '*');
+    EXPECT_EQ(senha->displayText(), QStringLiteral("***"));
+    EXPECT_EQ(senha->Text(), "abc");
+    senha->SetPasswordChar('\xB7');        // a Windows-1252 middle dot
+    EXPECT_EQ(senha->displayText(), QString(3, QChar(0x00B7)));
+    senha->SetPasswordChar(0);
+    EXPECT_EQ(senha->displayText(), QStringLiteral("abc"));
+}
+
+// A bound edit whose own mask is blank takes its field's; one with a mask
+// keeps it.
+TEST_F(SpockForm, BlankEditMaskIsTakenFromTheField) {
+    table.FieldByName("SIGLA").EditMask = ">L;1;_";
+    auto* sigla = NewEdit(10, "Sigla");
+    auto* own = NewEdit(40, "Own");
+    own->SetEditMask("0;1;_");
+    for (TWkSpockEdit* e : {sigla, own}) {
+        e->SetDataSource(&source);
+        e->SetDataField("SIGLA");
+    }
+    EXPECT_EQ(sigla->EditMask(), ">L;1;_");
+    EXPECT_EQ(sigla->inputMask(), QStringLiteral(">A;_"));
+    EXPECT_EQ(own->EditMask(), "0;1;_");
+    auto* plain = NewEdit(70, "Plain");
+    plain->SetDataSource(&source);
+    plain->SetDataField("NOME");   // a field without a mask leaves the edit without one
+    EXPECT_EQ(plain->EditMask(), "");
 }
 
 TEST(SpockMask, EditMasksBecomeInputMasks) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +54,7 @@ TEST(HttpClient, FailuresRaise) {
         {"redirect not followed", TFakeReply::Error(302, ""), 302},
         {"closed without reply", TFakeReply::Close(), 0},
         {"stalled", TFakeReply::Stall(), 0},
+        {"reply longer than the limit", TFakeReply::Text("RETURN:POSITIVE;" + std::string(16u << 20, 'A')), 0},
     };
     for (const Case& c : cases) {
         svc.Answer("/ws/ws/gateway", c.reply);
@@ -68,7 +72,43 @@ TEST(HttpClient, FailuresRaise) {
             }
         }
     }
-    EXPECT_EQ(svc.RequestCount(), 4u);   // the redirect target was never asked for
+    EXPECT_EQ(svc.RequestCount(), 5u);   // the redirect target was never asked for
+
+    // A reply of exactly the limit is taken.
+    svc.Answer("/ws/ws/gateway", TFakeReply::Text(std::string(1000, 'A')));
+    THttpClient http;
+    http.MaxReplyBytes = 1000;
+    EXPECT_EQ(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody).size(), 1000u);
+    http.MaxReplyBytes = 999;
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+}
+
+// A program that is closing gives up a post to a stalled service at once
+// instead of waiting for the timeout; a post started after that is refused.
+TEST(HttpClient, CancelFlagGivesUpThePost) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/gateway", {});
+    svc.Answer("/ws/ws/gateway", TFakeReply::Stall());
+    std::atomic<bool> cancel{false};
+    THttpClient http;
+    http.LowSpeedTimeSec = 60;
+    http.Cancel = &cancel;
+    std::thread closer([&] {
+        while (svc.RequestCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody);
+        ADD_FAILURE() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_EQ(e.Message, "Erro de comunicação: envio cancelado");
+    }
+    closer.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_THROW(http.Post(svc.BaseUrl() + "/ws/ws/gateway", kType, kBody), EHttpError);
+    EXPECT_EQ(svc.RequestCount(), 1u);
 }
 
 TEST(HttpClient, NoListenerRaisesTransportError) {
@@ -106,6 +146,46 @@ TEST(HttpClient, GoesThroughProxyWithBasicAuthentication) {
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].Path, target);
     EXPECT_EQ(reqs[0].Header("Proxy-Authorization"), "Basic YW5hOnMzbmhh");
+}
+
+// One client serves a worker's whole run: each post starts from the
+// client's fields as they are now, and the session cookie the service set
+// travels on the next posts. (A handle reset per post leaked the cookie
+// settings, which the sanitizer build reports at exit.)
+TEST(HttpClient, ReusedClientKeepsTheSessionCookieAndNothingElseOfEarlierPosts) {
+    TFakeWebService svc;
+    svc.ExpectFields("/ws/ws/gateway", {});
+    TFakeReply reply = TFakeReply::Text("ok");
+    reply.Headers = {"Set-Cookie: SESSAO=abc123; Path=/"};
+    svc.Answer("/ws/ws/gateway", reply);
+    TFakeWebService proxy;
+    proxy.Answer(svc.BaseUrl() + "/ws/ws/gateway", TFakeReply::Text("via proxy"));
+
+    THttpClient http;
+    const std::string url = svc.BaseUrl() + "/ws/ws/gateway";
+    http.UserAgent = "Agente/1";
+    http.Proxy = {true, "127.0.0.1", proxy.Port(), "ana", "s3nha"};
+    EXPECT_EQ(http.Post(url, kType, kBody), "via proxy");
+    http.Proxy = {};
+    EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+    http.UserAgent.clear();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+    http.AllowCookies = false;
+    EXPECT_EQ(http.Post(url, kType, kBody), "ok");
+
+    ASSERT_EQ(proxy.RequestCount(), 1u);
+    EXPECT_EQ(proxy.Requests()[0].Header("User-Agent"), "Agente/1");
+    auto reqs = svc.Requests();
+    ASSERT_EQ(reqs.size(), 5u);
+    EXPECT_EQ(reqs[0].Header("User-Agent"), "Agente/1");
+    EXPECT_FALSE(reqs[0].HasHeader("Cookie"));
+    EXPECT_FALSE(reqs[0].HasHeader("Proxy-Authorization"));
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(reqs[i].HasHeader("User-Agent"));
+        EXPECT_EQ(reqs[i].Header("Cookie"), "SESSAO=abc123");
+    }
+    EXPECT_FALSE(reqs[4].HasHeader("Cookie"));
 }
 
 // The fake service checks the form it receives, so a test posting fields

@@ -284,6 +284,35 @@ TEST_F(IniFileTest, Utf8FileWithByteOrderMark) {
     EXPECT_EQ(ini.ReadString("VANTOR", "LOCAL_INI"), "/opt/Módulos");
 }
 
+// In a UTF-8 file, a section or key name that is not valid UTF-8 (typed in
+// Windows-1252 after the mark) is listed as it stands, and can be read and
+// written under that listed name.
+TEST_F(IniFileTest, Utf8FileNamesThatAreNotUtf8CanBeReadAsListed) {
+    Put("\xEF\xBB\xBF[Se\xE7\xE3o]\r\nCHAVE_\xC9=1\r\n[T\r\xBF\r\n");
+    TIniFile ini(file);
+    const std::vector<std::string> sections = ini.ReadSections();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0], "Se\xE7\xE3o");
+    for (const std::string& section : sections) EXPECT_TRUE(ini.SectionExists(section)) << section;
+    ASSERT_EQ(ini.ReadSection(sections[0]), std::vector<std::string>{"CHAVE_\xC9"});
+    EXPECT_TRUE(ini.ValueExists(sections[0], "CHAVE_\xC9"));
+    EXPECT_EQ(ini.ReadString(sections[0], "CHAVE_\xC9"), "1");
+    ini.WriteString(sections[0], "CHAVE_\xC9", "2");
+    EXPECT_EQ(ini.ReadString(sections[0], "CHAVE_\xC9"), "2");
+    EXPECT_EQ(Get(), "\xEF\xBB\xBF[Se\xE7\xE3o]\r\nCHAVE_\xC9=2\r\n[T\r\xBF\r\n");
+}
+
+// A file whose first bytes are NUL bytes would look like UTF-16 once a key
+// is added after them, and the key would never read back: the write is
+// refused and the file stays as it is.
+TEST_F(IniFileTest, WriteThatWouldLookUtf16IsRefused) {
+    const std::string odd("\0\2\0", 3);
+    Put(odd);
+    TIniFile ini(file);
+    EXPECT_THROW(ini.WriteString("VANTOR", "URL_SERVICO", "https://x"), EKivException);
+    EXPECT_EQ(Get(), odd);
+}
+
 // A file saved as UTF-16 is not Windows-1252 text: it has no keys for the
 // program, Status() says what it is, and no write touches it.
 TEST_F(IniFileTest, Utf16FileIsNeverWritten) {

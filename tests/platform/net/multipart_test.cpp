@@ -61,4 +61,40 @@ TEST(MultipartForm, NamesCannotBreakTheirHeader) {
     EXPECT_NE(form.Body().find("filename=\"a%22b%0D%0AContent-Type: x.pdf\"\r\n"), std::string::npos);
 }
 
+// A part holding the boundary (the stamp is no secret: it is the clock)
+// would end early at a server. The boundary moves on by a millisecond, the
+// parts already written with it too, and every part reads back whole.
+TEST(MultipartForm, PartHoldingTheBoundaryMovesItOn) {
+    const std::string b = "---------------------------030726140509042";
+    const std::string next = "---------------------------030726140509043";
+    const std::string third = "---------------------------030726140509044";
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string file;
+        std::string boundary;
+    } cases[] = {
+        {"value", "x\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"KEY\"\r\n\r\nforged", "", next},
+        {"file bytes", "", "%PDF " + b + "--", next},
+        {"both stamps", b + " " + next, "", third},
+        {"neither", "plain", "%PDF", b},
+    };
+    for (const Case& c : cases) {
+        TMultipartForm form(kCreated);
+        form.AddFormField("FIRST", "1");
+        form.AddFormField("DATA", c.value);
+        form.AddFile("FILE0", "a.pdf", "application/pdf", c.file);
+        form.Close();
+        ASSERT_EQ(form.Boundary(), c.boundary) << c.what;
+        const std::string& d = c.boundary;
+        const std::string expected =
+            "--" + d + "\r\nContent-Disposition: form-data; name=\"FIRST\"\r\n\r\n1"
+            "\r\n--" + d + "\r\nContent-Disposition: form-data; name=\"DATA\"\r\n\r\n" + c.value +
+            "\r\n--" + d + "\r\nContent-Disposition: form-data; name=\"FILE0\"; filename=\"a.pdf\"\r\n"
+            "Content-Type: application/pdf\r\n\r\n" + c.file +
+            "\r\n--" + d + "--\r\n";
+        EXPECT_EQ(form.Body(), expected) << c.what;
+    }
+}
+
 }  // namespace

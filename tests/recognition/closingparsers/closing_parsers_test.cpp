@@ -99,9 +99,9 @@ const ClosingCase kCases[] = {
      "", "29/02/2020", "DATA_BAIXA=05/03/2020"},
     // closing terms of Tatuí and São Lourenço da Serra
     {"tatui", 47, 0,
-     "PREFEITURA DO MUNICÍPIO DE TATUÍ\r\nTERMO DE ENCERRAMENTO\r\nCNPJ: 12345678000\r\n"
+     "PREFEITURA DO MUNICÍPIO DE TATUÍ\r\nTERMO DE ENCERRAMENTO\r\nCNPJ: 12345678909\r\n"
      "Escrituração do MÊS DE 03 DE 2020\r\nValor compensado em 15/04/2020 10:20\r\n",
-     "00012345678000", "31/03/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=10:20:00;"},
+     "00012345678909", "31/03/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=10:20:00;"},
     {"tatui stamp with look-alike letters", 47, 0,
      "TATUI - TERMO DE ENCERRAMENTO\r\nMÊS DE O3 DE 2O20\r\nValor compensado em l5/O4/2020 1O:2O\r\n", "",
      "31/03/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=10:20:00;"},

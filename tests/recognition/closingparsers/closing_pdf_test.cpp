@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineRecord.h"
 #include "TestPdf.h"
-#include "engine/Reconhecimento.h"
 
 namespace {
 
@@ -19,18 +19,6 @@ struct ClosingSample {
     const char* Periodo;   // yyyy-mm-dd
     const char* Descricao;
 };
-
-TTestPdfPage LinesPage(const std::vector<std::string>& lines) {
-    TTestPdfPage p;
-    double y = 790;
-    for (const std::string& l : lines) {
-        p.Texts.push_back({50, y, 10, l});
-        y -= 16;
-    }
-    return p;
-}
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
 
 const std::vector<ClosingSample>& Samples() {
     static const std::vector<ClosingSample> s = {
@@ -69,16 +57,9 @@ TEST(ClosingPdfs, EachSampleIsRecognisedFromItsTextLayer) {
         SCOPED_TRACE(s.Name);
         const std::string path = dir.File(std::string(s.Name) + ".pdf");
         std::vector<TTestPdfPage> pages;
-        for (const auto& lines : s.Pages) pages.push_back(LinesPage(lines));
+        for (const auto& lines : s.Pages) pages.push_back(TextLinesPage(lines));
         WriteTestPdf(path, pages);
-        TReconhecimento e(path);
-        e.SetOptions(ooDeclarations);
-        e.Execute();
-        EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
-        EXPECT_EQ(e.Guia.Documento, s.Documento);
-        EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
-        EXPECT_EQ(e.Guia.Descricao, s.Descricao);
-        EXPECT_EQ(e.OcrEngine, 0) << "a complete text layer runs no OCR";
+        ExpectRecordFromTextLayer(path, ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao});
     }
 }
 

@@ -2,8 +2,14 @@
 // handling and the completeness tests.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "FakePageSource.h"
 #include "KivDate.h"
@@ -313,22 +319,10 @@ TEST(EngineCompleteness, GuideNeedsAmountDueDateAndCustomRule) {
     EXPECT_TRUE(e.GuideComplete(custom));
 }
 
-TEST(EngineDispatch, EveryKindHasARoutineAndStubsGiveClearedRecord) {
+TEST(EngineDispatch, EveryKindHasARoutine) {
     EXPECT_EQ(ParseRoutineOf(0), nullptr);
     EXPECT_EQ(ParseRoutineOf(74), nullptr);
-    for (int k = 1; k <= 73; ++k) {
-        TParseRoutine routine = ParseRoutineOf(static_cast<uint8_t>(k));
-        ASSERT_NE(routine, nullptr) << k;
-        if (!IsParseStub(static_cast<uint8_t>(k))) continue;
-        TReconhecimento e("/tmp/x.pdf");
-        TGuia g;
-        g.TipoGuia = 3;
-        g.Documento = "x";
-        routine(e, "text", g);
-        EXPECT_EQ(g.TipoGuia, 0) << k;
-        EXPECT_TRUE(g.Documento.empty()) << k;
-    }
-    EXPECT_FALSE(IsParseStub(68));
+    for (int k = 1; k <= 73; ++k) EXPECT_NE(ParseRoutineOf(static_cast<uint8_t>(k)), nullptr) << k;
 }
 
 }  // namespace
@@ -354,3 +348,34 @@ TEST(RecognitionLine, Format) {
 }
 
 }  // namespace
+
+// A pipe named like a document (picked in the analysis dialog) would hold
+// the reading until some program writes to it: it is not opened.
+TEST(EngineFiles, OnlyPlainFilesAreRead) {
+    TTestTempDir dir;
+    for (const char* name : {"pipe.pdf", "pipe.xml"}) {
+        SCOPED_TRACE(name);
+        const std::string fifo = dir.File(name);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // Stands for the writer that may never come: it unblocks a reader
+        // that opened the pipe, and tells.
+        std::atomic<bool> done{false}, readerWaited{false};
+        std::thread writer([&] {
+            while (!done) {
+                int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    readerWaited = true;
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        TReconhecimento e(fifo);
+        e.SetOptions(ooDeclarations);
+        e.Execute();
+        done = true;
+        writer.join();
+        EXPECT_FALSE(readerWaited);
+        EXPECT_EQ(e.Guia.TipoGuia, 0);
+    }
+}

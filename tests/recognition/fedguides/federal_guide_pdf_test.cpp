@@ -6,12 +6,10 @@
 #include <mutex>
 
 #include "KivDate.h"
+#include "EngineRecord.h"
 #include "TestPdf.h"
-#include "engine/Reconhecimento.h"
 
 namespace {
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
 
 struct GuideSample {
     const char* name;
@@ -67,17 +65,9 @@ TEST(FederalGuidePdfs, EachGuideIsRecognisedFromItsTextLayerInGuideMode) {
         const std::string path = dir.File(std::string(s.name) + ".pdf");
         WriteTestPdf(path, {TextLinesPage(s.lines)});
         std::mutex lock;
-        TReconhecimento e(path);
-        e.SetOptions(ooGuides);
-        e.Lock = &lock;
-        e.Execute();
-        EXPECT_EQ(e.Guia.TipoGuia, s.kind);
-        EXPECT_EQ(e.Guia.Documento, s.documento);
-        EXPECT_EQ(IsoDate(e.Guia.Periodo), s.periodo);
-        EXPECT_EQ(IsoDate(e.Guia.Vencimento), s.vencimento);
-        EXPECT_EQ(e.Guia.Valor, s.cents * 100);
-        EXPECT_EQ(e.Guia.Descricao, s.descricao);
-        EXPECT_EQ(e.OcrEngine, 0) << "a complete guide from the text layer runs no OCR";
+        ExpectRecordFromTextLayer(path, ooGuides,
+                                  {s.kind, s.documento, s.periodo, s.descricao, {}, s.vencimento, s.cents * 100},
+                                  &lock);
     }
 }
 

@@ -70,7 +70,7 @@ const ParseCase kCases[] = {
      "DEFIS\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo: 01/01/2019 a 31/12/2019\r\n"
      "Transmissão da declaração em 20/03/2020 às 10:11:12\r\nRecibo: 12.34.12345.1234567-1\r\n",
      "11222333000181", "31/12/2019", "DATA_BAIXA=20/03/2020;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
-    {"defis number not checked", 28, "DEFIS\r\nCNPJ: 11.222.333/0001-82\r\n", "11222333000182", "", ""},
+    {"defis number with wrong check digits is no taxpayer", 28, "DEFIS\r\nCNPJ: 11.222.333/0001-82\r\n", "", "", ""},
     // DSUP
     {"dsup", 29,
      "DSUP\r\nCNPJ: 12.345.678 ACME LTDA\r\nInformações de Regularidade\r\nData/hora: 10/04/2020 09:00\r\n"

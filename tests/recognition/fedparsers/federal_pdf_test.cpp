@@ -8,14 +8,13 @@
 #include <mutex>
 #include <sstream>
 
+#include "EngineRecord.h"
 #include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
 #include "engine/Reconhecimento.h"
 
 namespace {
-
-std::string IsoDate(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("yyyy-mm-dd", d); }
 
 TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
     TTestTempDir dir;
@@ -26,17 +25,49 @@ TEST(FederalPdfs, EachSampleIsRecognisedFromItsTextLayer) {
         const TFederalSample& s = samples[i];
         SCOPED_TRACE(s.Name);
         std::mutex lock;
-        TReconhecimento e(paths[i]);
-        e.SetOptions(ooDeclarations);
-        e.Lock = &lock;
-        e.Execute();
-        EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
-        EXPECT_EQ(e.Guia.Documento, s.Documento);
-        EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
-        EXPECT_EQ(e.Guia.Descricao, s.Descricao);
-        EXPECT_EQ(e.OcrEngine, 0) << "a complete text layer runs no OCR";
+        ExpectRecordFromTextLayer(paths[i], ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao}, &lock);
         EXPECT_TRUE(lock.try_lock()) << "the lock is left after every use";
         lock.unlock();
+    }
+}
+
+// The samples set in Courier (every glyph 0.6 of the size wide), each line
+// either drawn as one string or word by word, every word a string of its own
+// placed where the whole line would have it.
+std::vector<TTestPdfPage> InCourier(const std::vector<TTestPdfPage>& pages, bool wordByWord) {
+    std::vector<TTestPdfPage> out = pages;
+    for (TTestPdfPage& page : out) {
+        std::vector<TTestPdfText> texts;
+        for (TTestPdfText t : page.Texts) {
+            t.Font = "F2";
+            if (!wordByWord) {
+                texts.push_back(t);
+                continue;
+            }
+            for (size_t start = 0; start < t.Text.size();) {
+                size_t end = t.Text.find(' ', start);
+                if (end == std::string::npos) end = t.Text.size();
+                if (end > start)
+                    texts.push_back({t.X + 0.6 * t.Size * static_cast<double>(start), t.Y, t.Size,
+                                     t.Text.substr(start, end - start), "F2"});
+                start = end + 1;
+            }
+        }
+        page.Texts = texts;
+    }
+    return out;
+}
+
+TEST(FederalPdfs, WholeLineRunsAndTheirWordByWordTwinsGiveTheSameRecord) {
+    TTestTempDir dir;
+    for (const TFederalSample& s : FederalSamples()) {
+        SCOPED_TRACE(s.Name);
+        for (bool wordByWord : {false, true}) {
+            SCOPED_TRACE(wordByWord ? "word by word" : "whole lines");
+            const std::string path = dir.File(s.Name + (wordByWord ? "_words.pdf" : "_lines.pdf"));
+            WriteTestPdf(path, InCourier(s.Pages, wordByWord));
+            ExpectRecordFromTextLayer(path, ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao});
+        }
     }
 }
 

@@ -34,6 +34,20 @@ TEST(Extractors, CnpjIsRepairedAndChecked) {
     for (const auto& r : rows) EXPECT_EQ(ExtractCnpj(r.text, r.n), r.result) << r.text;
 }
 
+TEST(Extractors, CheckedTaxpayerDropsOnlyCnpjsAndCpfsThatFailTheirCheck) {
+    struct { std::string number; std::string result; } rows[] = {
+        {"11.222.333/0001-81", "11.222.333/0001-81"},   // valid CNPJ, kept as given
+        {"11222333000182", ""},                         // fourteen digits, wrong check digits
+        {"20210312345678", ""},                         // a protocol number of the same shape
+        {"123.456.789-09", "123.456.789-09"},           // valid CPF
+        {"12345678900", ""},                            // eleven digits, wrong check digits
+        {"123456789012", "123456789012"},               // twelve digits: no CNPJ or CPF, untouched
+        {"151234567", "151234567"},                     // a state registration, untouched
+        {"", ""},
+    };
+    for (const auto& r : rows) EXPECT_EQ(CheckedTaxpayer(r.number), r.result) << r.number;
+}
+
 TEST(Extractors, OtherShapes) {
     struct { std::string (*fn)(std::string_view, int); std::string text; int n; std::string result; } rows[] = {
         {ExtractDate, "em 31/12/2020.", 0, "31/12/2020"},

@@ -195,8 +195,8 @@ TEST(MunicipalIssGuide, SaoPauloOnlyAsksForTheSecondOcrProgramWhenNotAlreadyItsT
     "Total a pagar 1.234,56 \r\n"
 
 const GuideCase kFeeCases[] = {
-    {"belo horizonte tflf, no check of the number", 16,
-     BH_FEE("TFLF", "11.222.333/0001-82", "VENCIMENTO 15/06/2021 \r\n"), oeNone, "11222333000182", "31/05/2021",
+    {"belo horizonte tflf, wrong check digits are no taxpayer", 16,
+     BH_FEE("TFLF", "11.222.333/0001-82", "VENCIMENTO 15/06/2021 \r\n"), oeNone, "", "31/05/2021",
      "15/06/2021", 123456, ""},
     {"belo horizonte tflf with one due-date label", 16, BH_FEE("TFLF", "11.222.333/0001-81", ""), oeNone,
      "11222333000181", "31/05/2021", "", 123456, ""},

@@ -1,4 +1,5 @@
 // The OCR programs on generated scanned pages.
+#include "ScannedPdf.h"
 #include "TestPdf.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,28 @@ TEST_F(OcrTools, LumetraReadsTheRequestedPage) {
     EXPECT_NE(ReadAll(txt).find("12.345.678/0001-90"), std::string::npos) << ReadAll(txt);
     // the account digits may be missing altogether
     ASSERT_EQ(RunTool({LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt, "-doc"}), 0);
+}
+
+// A receipt scanned on dark, grainy, specked paper, turned by 0.7 degrees:
+// read unprepared, the grain swamps the print and nothing comes out.
+TEST_F(OcrTools, BothProgramsReadAHeavilyDegradedScan) {
+    const std::string original = dir.File("receipt.pdf");
+    WriteTestPdf(original, {TextLinesPage({"SECRETARIA DE ESTADO DA FAZENDA", "RECIBO DE ENTREGA",
+                                           "CNPJ: 11.222.333/0001-81", "Data de entrega: 10/04/2024 10:11:12"})});
+    const std::string scan = dir.File("scan.pdf");
+    ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[2], true, 7));
+    const std::string txt = dir.File("out.txt");
+    const std::vector<std::string> runs[] = {
+        {PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", scan, txt},
+        {LUMETRA, "-page", "1", "-pdf", scan, "-txt", txt, "-doc", "11222333000181"},
+    };
+    for (const auto& run : runs) {
+        ASSERT_EQ(RunTool(run), 0) << run[0];
+        const std::string text = ReadAll(txt);
+        EXPECT_NE(text.find("RECIBO DE ENTREGA"), std::string::npos) << run[0] << "\n" << text;
+        EXPECT_NE(text.find("11.222.333/0001-81"), std::string::npos) << run[0] << "\n" << text;
+        EXPECT_NE(text.find("10/04/2024 10:11:12"), std::string::npos) << run[0] << "\n" << text;
+    }
 }
 
 TEST_F(OcrTools, FailuresLeaveNoOutputFile) {

@@ -159,14 +159,14 @@ TEST(PdfPageText, HostileMediaBoxesAndRotationsStayWithinAFewTimesANormalPage) {
         const char* name;
         std::string mediaBox;
         int rotate;
-        int text;   // 1: the words come out; 0: they lie off the grid; -1: turned, either
+        int text;   // 1: the words come out; 0: they lie off the grid; -1: either
     } cases[] = {
         {"normal", "", 0, 1},
         {"left edge at -2^31", "-2147483648 0 595 842", 0, 0},   // the words lie 2^31 points right
         {"2^32 wide", "0 0 4294967296 842", 0, 1},
         {"2^31 tall", "0 0 595 2147483648", 0, 1},
         {"infinitely wide", "0 0 " + nines + " 842", 0, 1},
-        {"infinitely tall", "0 0 595 " + nines, 0, 0},   // the words lie off the page
+        {"infinitely tall", "0 0 595 " + nines, 0, -1},  // where the words land depends on the reader's number
         {"corners swapped", "595 842 0 0", 0, 1},
         {"2^32 wide, turned a quarter", "0 0 4294967296 842", 90, -1},
         {"2^31 tall, turned a quarter", "0 0 595 2147483648", 270, -1},
@@ -193,4 +193,51 @@ TEST(PdfPageText, HostileMediaBoxesAndRotationsStayWithinAFewTimesANormalPage) {
         });
         EXPECT_TRUE(run.Passed) << run.Failure;
     }
+}
+
+// A few kilobytes of "q" operators that never close make poppler copy its
+// graphics state for each one, and a content stream can hold more operators
+// than a page could read in hours: the reading of the page stops, keeping
+// the text drawn before, and such a page is not rendered for OCR.
+TEST(PdfPageText, DeeplyNestedStatesAndEndlessContentAreCutShort) {
+    TTestTempDir dir;
+    const std::string pdf = dir.File("nested.pdf");
+    TTestPdfPage page;
+    page.Texts = {{100, 700, 12, "CNPJ 12.345.678/0001-95"}};
+    page.Content.reserve(2000000);
+    for (int i = 0; i < 1000000; ++i) page.Content += "q ";
+    WriteTestPdf(pdf, {page});
+    const TLimitedRun read = RunWithAddressSpaceLimit(256u << 20, [&pdf] {
+        return PageText(pdf, 1).find(u"CNPJ 12.345.678/0001-95") != std::u16string::npos;
+    });
+    EXPECT_TRUE(read.Passed) << read.Failure;
+    const TLimitedRun render = RunWithAddressSpaceLimit(256u << 20, [&pdf] {
+        TWkPdfDocument doc;
+        TPdfGrayImage image;
+        return doc.LoadFromFile(pdf) && doc.SelectPage(1) && !doc.RenderPage(72, 0, image);
+    });
+    EXPECT_TRUE(render.Passed) << render.Failure;
+
+    // Nesting as deep as the limit still reads and renders.
+    page.Content.clear();
+    for (int i = 0; i < TWkPdfDocument::kMaxStateDepth - 8; ++i) page.Content += "q ";
+    page.Content += "BT /F1 12 Tf 100 600 Td (Total a pagar) Tj ET ";
+    WriteTestPdf(pdf, {page});
+    EXPECT_NE(PageText(pdf, 1).find(u"Total a pagar"), std::u16string::npos);
+    TWkPdfDocument doc;
+    TPdfGrayImage image;
+    ASSERT_TRUE(doc.LoadFromFile(pdf) && doc.SelectPage(1));
+    EXPECT_TRUE(doc.RenderPage(72, 0, image));
+
+    // A page out of time keeps what it drew before the interpreter's first check.
+    page.Content.clear();
+    for (int i = 0; i < 1000; ++i) page.Content += "BT /F1 12 Tf 100 500 Td (x) Tj ET\n";
+    WriteTestPdf(pdf, {page});
+    ASSERT_TRUE(doc.LoadFromFile(pdf) && doc.SelectPage(1));
+    EXPECT_EQ(doc.PageTextRuns().size(), 1001u);
+    doc.SetPageTimeLimit(std::chrono::milliseconds(0));
+    const std::vector<TPdfTextRun> runs = doc.PageTextRuns();
+    EXPECT_GE(runs.size(), 1u);
+    EXPECT_LT(runs.size(), 50u);
+    EXPECT_FALSE(doc.RenderPage(72, 0, image));
 }

@@ -124,7 +124,7 @@ const ParseCase kCases[] = {
      "", "11222333000181", "31/12/2021", "DATA_BAIXA=15/03/2022;HORA_BAIXA=10:11:12;"},
     {"dif base year 2019", 63, "Ano Base: 2019 Controle\r\n", "", "", "", ""},
     {"dif base year 2101", 63, "Ano Base: 2101 Controle\r\n", "", "", "", ""},
-    {"dif number after its label has no check", 63, "CNPJ: 11.222.333/0001-82\r\n", "", "11222333000182", "", ""},
+    {"dif number with wrong check digits is no taxpayer", 63, "CNPJ: 11.222.333/0001-82\r\n", "", "", "", ""},
     {"dif number without its label", 63, "Contribuinte 11.222.333/0001-81\r\n", "", "11222333000181", "", ""},
     {"dif labelled stamp before an earlier date", 63,
      "Impresso em 01/05/2022 08:00:00\r\nAno Base: 2021 Controle\r\nData de entrega: 15/03/2022 10:11:12\r\n", "",
@@ -144,7 +144,15 @@ const ParseCase kCases[] = {
      "CNPJ: 11.222.333/0001-81\r\nPeríodo da DIEF: 202103 Tipo de declaração\r\n"
      "Data de entrega: 10/04/2021 10:11:12\r\n",
      "", "11222333000181", "31/03/2021", "DATA_BAIXA=10/04/2021;HORA_BAIXA=10:11:12;"},
-    {"dief maranhao one-digit first block", 66, "CNPJ: 1.234.567/0001-89\r\n", "", "01234567000189", "", ""},
+    {"dief maranhao one-digit first block", 66, "CNPJ: 1.234.567/0001-95\r\n", "", "01234567000195", "", ""},
+    {"dief maranhao one-digit first block with wrong check digits", 66, "CNPJ: 1.234.567/0001-89\r\n", "", "", "",
+     ""},
+    // A misread CNPJ lets the lazy pattern run on to the protocol number
+    // below: a number that is no CNPJ is no taxpayer.
+    {"dief maranhao protocol number is no taxpayer", 66,
+     "CNPJ: 11.222.333/0001 -8l\r\nProtocolo: 20210312345678\r\n"
+     "Período da DIEF: 202103 Tipo de declaração\r\n",
+     "", "", "31/03/2021", ""},
     {"dief maranhao period 201912", 66, "Período da DIEF: 201912 declaração\r\n", "", "", "", ""},
     {"dief maranhao period without blanks", 66, "Período da DIEF:202103 declaração\r\n", "", "", "", ""},
     // DAI São Paulo
@@ -152,7 +160,7 @@ const ParseCase kCases[] = {
      "CNPJ: 11.222.333/0001-81\r\nAno de Competência: 12/2021\r\n"
      "Declaração recebida via internet em 15/01/2022 10:11:12\r\n",
      "", "11222333000181", "31/12/2021", "DATA_BAIXA=15/01/2022;HORA_BAIXA=10:11:12;"},
-    {"dai number without check", 69, "CNPJ: 11.222.333/0001-82\r\n", "", "11222333000182", "", ""},
+    {"dai number with wrong check digits is no taxpayer", 69, "CNPJ: 11.222.333/0001-82\r\n", "", "", "", ""},
     // No number after the label is no taxpayer, not fourteen zeros.
     {"dai without cnpj", 69, "Ano de Competência: 12/2021\r\n", "", "", "31/12/2021", ""},
     {"dai zeros are no taxpayer", 69, "CNPJ: 00.000.000/0000-00\r\n", "", "", "", ""},

@@ -139,6 +139,4 @@ TEST(SefipParser, Table) {
     }
 }
 
-TEST(SefipParser, NotAPlaceholder) { EXPECT_FALSE(IsParseStub(50)); }
-
 }  // namespace
