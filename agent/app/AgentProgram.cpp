@@ -5,6 +5,13 @@
 #include "frmMonitorVTD.h"
 
 #include <QCheckBox>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <QMenu>
+
+#include "other/WkOther.h"
 #include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
@@ -39,6 +46,11 @@ TAgentApplication::TAgentApplication(int& argc, char** argv) : QApplication(argc
     // The settings window may be the only one left on the screen: only the
     // monitor window's closing ends the program.
     setQuitOnLastWindowClosed(false);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        translated_ = installTranslator(qt);
 }
 
 TAgentApplication::~TAgentApplication() = default;

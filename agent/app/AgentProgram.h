@@ -25,6 +25,13 @@ public:
     TAgentApplication(int& argc, char** argv);
     ~TAgentApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
+    // Qt's own dialogs (file and folder choosers, message box buttons) speak
+    // Brazilian Portuguese like the rest of the program; true when Qt's
+    // translations were found.
+    bool BrazilianPortuguese() const { return translated_; }
+
+private:
+    bool translated_ = false;
 };
 
 struct TAgentProgramOptions {

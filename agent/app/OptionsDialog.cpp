@@ -1,6 +1,7 @@
 #include "OptionsDialog.h"
 
 #include "AgentDialogs.h"
+#include "AgentLook.h"
 #include "AgentQt.h"
 
 #include <QCheckBox>
@@ -91,7 +92,7 @@ TSyncOptions TBasicOptionsDialog::SyncOptions() const {
 }
 
 bool TBasicOptionsDialog::Execute(QWidget* owner, const QPoint& topLeft) {
-    move(topLeft);
+    MoveOnScreen(this, topLeft);
     return exec() == QDialog::Accepted;
 }
 

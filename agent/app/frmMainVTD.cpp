@@ -1,26 +1,26 @@
 #include "frmMainVTD.h"
 
 #include "AgentDialogs.h"
+#include "AgentLook.h"
 #include "AgentMessages.h"
 #include "AgentQt.h"
-#include "grid/WkDataSetModel.h"
+#include "buttons/WkButtons.h"
+#include "grid/WkDBGrid.h"
+#include "label/WkLabel.h"
+#include "other/WkOther.h"
+#include "spock/WkSpockFloat.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTimer>
+#include <QGridLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +47,28 @@ QToolButton* ToolButton(const QString& text, const char16_t* hint) {
     return b;
 }
 
+// Edits keep at least this width, so that no layout squeezes them.
+constexpr int MinEditWidth = 140;
+
+// A push button of the program's windows: flat, rounded frame, bold caption.
+TWkButton* ProgramButton(const QString& caption) {
+    auto* b = new TWkButton(caption);
+    StyleProgramButton(b);
+    return b;
+}
+
+int TitleWidth(const QWidget* grid, const char* title) {
+    QFont f = grid->font();
+    return QFontMetrics(f).horizontalAdvance(QStr(title)) + 24;
+}
+
+// A path or connection in a read-only edit: shown from its start, whole in the hint.
+void ShowText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->setToolTip(text);
+}
+
 std::string CurrentFolder() {
     char buf[4096];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
@@ -58,106 +80,149 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
                          QWidget* parent)
     : QWidget(parent), controle_(controle), dialogs_(std::move(dialogs)), options_(std::move(options)) {
     setWindowTitle(QString::fromUtf16(u"Configurações"));
+    setWindowIcon(AgentIcon());
     auto* top = new QVBoxLayout(this);
 
-    auto* header = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Vantor Desktop"));
-    QFont f = title->font();
-    f.setPointSize(f.pointSize() + 6);
+    // Header: picture, title and version on the window's colour.
+    pnlTopo = new TWkPanel(this);
+    pnlTopo->SetColor(clWindow);
+    pnlTopo->FocusColor = cl3DLight;
+    pnlTopo->FocusFontColor = clWindowText;
+    auto* hl = new QHBoxLayout(pnlTopo);
+    imgLogo = new TWkImage(pnlTopo);
+    imgLogo->setPixmap(AgentIcon().pixmap(48, 48));
+    lblTitulo = new TWkLabel(pnlTopo);
+    lblTitulo->SetCaption("Vantor Desktop");
+    lblTitulo->SetFocusColor(clWindow);
+    lblTitulo->SetFocusFontColor(clRed);
+    lblTitulo->SetTransparent(true);
+    QFont f = lblTitulo->font();
+    f.setPixelSize(21);
     f.setBold(true);
-    title->setFont(f);
-    lblVersao = new QLabel(QString::fromUtf16(u"Versão: "));
-    header->addWidget(title);
-    header->addStretch();
-    header->addWidget(lblVersao);
-    top->addLayout(header);
+    lblTitulo->setFont(f);
+    lblVersao = new QLabel(QString::fromUtf16(u"Versão: "), pnlTopo);
+    hl->addWidget(imgLogo);
+    hl->addWidget(lblTitulo);
+    hl->addStretch();
+    hl->addWidget(lblVersao, 0, Qt::AlignBottom);
+    KeepLayoutRoom(pnlTopo);
+    top->addWidget(pnlTopo);
 
     auto* product = new QGroupBox(QString::fromUtf16(u" Módulos Kivora ( Firebird ) "));
-    auto* pl = new QHBoxLayout(product);
-    pl->addWidget(new QLabel(QStringLiteral("Local ( connection.ini )")));
+    auto* pl = new QGridLayout(product);
     edtLocalConnection = new QLineEdit;
     edtLocalConnection->setReadOnly(true);
+    edtLocalConnection->setMinimumWidth(MinEditWidth * 2);
     spdFolder = ToolButton(QStringLiteral("..."), nullptr);
     edtCon = new QLineEdit;
     edtCon->setReadOnly(true);
-    pl->addWidget(edtLocalConnection, 2);
-    pl->addWidget(spdFolder);
-    pl->addWidget(edtCon, 2);
+    edtCon->setMinimumWidth(MinEditWidth * 2);
+    pl->addWidget(new QLabel(QStringLiteral("Local ( connection.ini )")), 0, 0);
+    pl->addWidget(edtLocalConnection, 0, 1);
+    pl->addWidget(spdFolder, 0, 2);
+    pl->addWidget(edtCon, 1, 1);
+    pl->setColumnStretch(1, 1);
     top->addWidget(product);
 
     auto* key = new QGroupBox(QString::fromUtf16(u" Vantor Web Chave Acesso"));
-    auto* kl = new QHBoxLayout(key);
+    auto* kl = new QGridLayout(key);
     edtDocumento = new QLineEdit;
+    edtDocumento->setMinimumWidth(MinEditWidth);
     edtUsuario = new QLineEdit;
+    edtUsuario->setMinimumWidth(MinEditWidth);
+    // The key: a sunken line of its own, as tall as an edit whether or not a key is there.
     lblChave = new QLabel;
     lblChave->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     lblChave->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblChave->setMinimumWidth(MinEditWidth * 2);
+    lblChave->setMinimumHeight(edtDocumento->sizeHint().height());
+    lblChave->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     spdChave = ToolButton(QStringLiteral("Chave"), u"Buscar Chave de Acesso na Web");
     spdLixo = ToolButton(QStringLiteral("Revogar"), u"Revogar a Chave de Acesso Atual");
-    kl->addWidget(new QLabel(QStringLiteral("CNPJ ou CPF")));
-    kl->addWidget(edtDocumento);
-    kl->addWidget(new QLabel(QString::fromUtf16(u"Usuário")));
-    kl->addWidget(edtUsuario);
-    kl->addWidget(lblChave, 2);
-    kl->addWidget(spdChave);
-    kl->addWidget(spdLixo);
+    kl->addWidget(new QLabel(QStringLiteral("CNPJ ou CPF")), 0, 0);
+    kl->addWidget(edtDocumento, 0, 1);
+    kl->addWidget(new QLabel(QString::fromUtf16(u"Usuário")), 0, 2);
+    kl->addWidget(edtUsuario, 0, 3, 1, 3);
+    kl->addWidget(new QLabel(QStringLiteral("Chave")), 1, 0);
+    kl->addWidget(lblChave, 1, 1, 1, 3);
+    kl->addWidget(spdChave, 1, 4);
+    kl->addWidget(spdLixo, 1, 5);
+    kl->setColumnStretch(1, 1);
+    kl->setColumnStretch(3, 1);
     top->addWidget(key);
 
     auto* row = new QHBoxLayout;
     auto* conf = new QGroupBox(QString::fromUtf16(u" Configurações "));
     auto* cl = new QHBoxLayout(conf);
-    btnConf = new QPushButton(QString::fromUtf16(u"Sincronizações..."));
+    btnConf = ProgramButton(QString::fromUtf16(u"Sincronizações..."));
     cl->addWidget(btnConf);
     row->addWidget(conf);
     auto* mon = new QGroupBox(QStringLiteral(" Monitoraramento  "));
     auto* ml = new QHBoxLayout(mon);
     lblAgora = new QLabel;
-    chbLigar = new QCheckBox(QStringLiteral("Ligar"));
+    // A long status line is cut, never widens the window.
+    lblAgora->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblAgora->setMinimumWidth(MinEditWidth);
+    chbLigar = new TWkCheckBox;
+    chbLigar->setText(QStringLiteral("Ligar"));
+    chbLigar->SetValueForTrue("T");
+    chbLigar->SetValueForFalse("F");
     ml->addWidget(lblAgora, 1);
     ml->addWidget(chbLigar);
-    row->addWidget(mon, 2);
+    row->addWidget(mon, 1);
+    top->addLayout(row);
+
     auto* local = new QGroupBox(QString::fromUtf16(u"Módulo Local ( Firebird )"));
     auto* ll = new QHBoxLayout(local);
-    edtPortLocal = new QLineEdit;
-    edtPortLocal->setMaxLength(4);
-    edtPortLocal->setValidator(new QIntValidator(0, 9999, edtPortLocal));
-    edtPortLocal->setMaximumWidth(60);
+    edtPortLocal = new TWkSpockFloat;
+    edtPortLocal->SetDecimalPlaces(0);
+    edtPortLocal->SetIntegerPlaces(4);
+    edtPortLocal->SetUseSeparator(false);
+    edtPortLocal->SetIsNull(false);
+    edtPortLocal->SetAlignment(taRightJustify);
+    edtPortLocal->setFixedWidth(edtPortLocal->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 16);
     edtConLocal = new QLineEdit;
     edtConLocal->setReadOnly(true);
+    edtConLocal->setMinimumWidth(MinEditWidth * 2);
     ll->addWidget(new QLabel(QStringLiteral("Porta")));
     ll->addWidget(edtPortLocal);
     ll->addWidget(edtConLocal, 1);
-    row->addWidget(local, 3);
-    top->addLayout(row);
+    top->addWidget(local);
 
-    auto* pages = new QTabWidget;
+    Pages = new TKivPageArea;
+    Pages->AutoChangePages = false;
     auto* capture = new QWidget;
     auto* cv = new QVBoxLayout(capture);
     auto* cg = new QGroupBox(QString::fromUtf16(u" Pasta para captura  instantânea "));
-    auto* cf = new QFormLayout(cg);
+    auto* cf = new QGridLayout(cg);
     edtFolderCaptura = new QLineEdit;
     edtFolderCaptura->setReadOnly(true);
+    edtFolderCaptura->setMinimumWidth(MinEditWidth * 2);
     edtFolderRetorno = new QLineEdit;
     edtFolderRetorno->setReadOnly(true);
+    edtFolderRetorno->setMinimumWidth(MinEditWidth * 2);
     auto* sb3 = ToolButton(QStringLiteral("..."), nullptr);
     auto* sb4 = ToolButton(QStringLiteral("..."), nullptr);
-    auto* c1 = new QHBoxLayout;
-    c1->addWidget(edtFolderCaptura);
-    c1->addWidget(sb3);
-    auto* c2 = new QHBoxLayout;
-    c2->addWidget(edtFolderRetorno);
-    c2->addWidget(sb4);
-    cf->addRow(QStringLiteral("Pasta captura"), c1);
-    cf->addRow(QStringLiteral("Mover os documentos reconhecidos para esta pasta"), c2);
+    cf->addWidget(new QLabel(QStringLiteral("Pasta captura")), 0, 0, 1, 2);
+    cf->addWidget(edtFolderCaptura, 1, 0);
+    cf->addWidget(sb3, 1, 1);
+    cf->addWidget(new QLabel(QStringLiteral("Mover os documentos reconhecidos para esta pasta")), 2, 0, 1, 2);
+    cf->addWidget(edtFolderRetorno, 3, 0);
+    cf->addWidget(sb4, 3, 1);
+    cf->setColumnStretch(0, 1);
     cv->addWidget(cg);
     cv->addStretch();
-    pages->addTab(capture, QString::fromUtf16(u"Captura Instantânea"));
+    Pages->addTab(capture, QString::fromUtf16(u"Captura Instantânea"));
+    pnlFolders = new TWkPanel;
+    auto* pv = new QVBoxLayout(pnlFolders);
+    pv->setContentsMargins(0, 0, 0, 0);
     auto* scan = new QGroupBox(QStringLiteral(" Pastas para monitoramento de documentos "));
     auto* sv = new QVBoxLayout(scan);
-    gridFolders = new QTableView;
-    gridFolders->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridFolders->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gridFolders->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridFolders = new TWkDBGrid;
+    gridFolders->setObjectName(QStringLiteral("gridFolders"));
+    gridFolders->SetReadOnly(true);
+    gridFolders->MyRowHeight = 17;
+    gridFolders->setMinimumHeight(6 * 17);
     auto* sb = new QHBoxLayout;
     auto* sb2 = ToolButton(QStringLiteral("+"), u"Adicionar pasta");
     auto* sb1 = ToolButton(QStringLiteral("-"), u"Excluir pasta");
@@ -166,8 +231,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     sb->addStretch();
     sv->addWidget(gridFolders);
     sv->addLayout(sb);
-    pages->addTab(scan, QStringLiteral("Escanear pasta/subpastas"));
-    top->addWidget(pages, 1);
+    pv->addWidget(scan);
+    KeepLayoutRoom(pnlFolders);
+    Pages->addTab(pnlFolders, QStringLiteral("Escanear pasta/subpastas"));
+    top->addWidget(Pages, 1);
 
     lblTray = new QLabel;
     lblTray->setWordWrap(true);
@@ -175,11 +242,11 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     top->addWidget(lblTray);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    btnMinimiza = new QPushButton(QStringLiteral("&Minimizar"));
+    btnMinimiza = ProgramButton(QStringLiteral("&Minimizar"));
     bottom->addWidget(btnMinimiza);
     top->addLayout(bottom);
 
-    WkTimer = new QTimer(this);
+    WkTimer = new TWkTimer(this);
     WkTimer->setInterval(StatusTimerInterval);
     WkTimer->start();
 
@@ -194,22 +261,28 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     FOLDERS.FieldByName("SUBFOLDER").OnGetText = [](TField& field, std::string& text, bool) {
         text = field.IsNull() ? "" : field.AsBoolean() ? "Sim" : "Não";
     };
-    foldersModel_ = std::make_unique<TWkDataSetModel>(&FOLDERS);
-    gridFolders->setModel(foldersModel_.get());
-    gridFolders->setColumnWidth(0, 220);
+    // The two counts are not filled: the grid shows the folder and its switch.
+    FOLDERS.FieldByName("SUBPASTAS").Visible = false;
+    FOLDERS.FieldByName("ANALISADAS").Visible = false;
+    dsFolders.SetDataSet(&FOLDERS);
+    gridFolders->SetDataSource(&dsFolders);
+    gridFolders->SetColumnWidth(0, 220);
+    gridFolders->SetColumnWidth(1, TitleWidth(gridFolders, "Monitorar subpasta"));
+    gridFolders->setMinimumWidth(220 + TitleWidth(gridFolders, "Monitorar subpasta") + 24);
+    gridFolders->Loaded();
 
     connect(spdFolder, &QToolButton::clicked, this, [this] { spdFolderClick(); });
     connect(spdChave, &QToolButton::clicked, this, [this] { spdChaveClick(); });
     connect(spdLixo, &QToolButton::clicked, this, [this] { spdLixoClick(); });
-    connect(btnConf, &QPushButton::clicked, this, [this] { btnConfClick(); });
+    connect(btnConf, &QAbstractButton::clicked, this, [this] { btnConfClick(); });
     connect(sb1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(sb2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(sb3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(sb4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(edtPortLocal, &QLineEdit::textChanged, this, [this] { edtPortLocalChange(); });
-    connect(chbLigar, &QCheckBox::toggled, this, [this] { chbLigarClick(); });
+    connect(chbLigar, &QAbstractButton::toggled, this, [this] { chbLigarClick(); });
     connect(WkTimer, &QTimer::timeout, this, [this] { WkTimerTimer(); });
-    connect(btnMinimiza, &QPushButton::clicked, this, [this] { btnMinimizaClick(); });
+    connect(btnMinimiza, &QAbstractButton::clicked, this, [this] { btnMinimizaClick(); });
 
     // WM_AGENT_STATUS and WM_AGENT_CLOSE from other programs.
     new TAgentMessages(controle_.ProgramFolder(), [this] { AgentStatus(); }, [this] { AgentClose(); },
@@ -221,6 +294,14 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
         // The creation ends at the failing step; the logger reports it.
         LocalDbBusy = false;
         ShowPendingMessages();
+        TdmErrorLog::ReportUnhandled(std::current_exception());
+    }
+    // Even when the creation stopped early (a missing or unusable
+    // "vantor.ini", a local database that could not be prepared), the
+    // window stays reachable so that the settings can be filled in.
+    try {
+        SetUpTray();
+    } catch (...) {
         TdmErrorLog::ReportUnhandled(std::current_exception());
     }
 }
@@ -235,8 +316,7 @@ TfrmMainVTD::~TfrmMainVTD() {
             TdmErrorLog::ReportUnhandled(std::current_exception());
         }
     }
-    gridFolders->setModel(nullptr);
-    foldersModel_.reset();
+    gridFolders->SetDataSource(nullptr);
     frmConfiguracoes.reset();
 }
 
@@ -266,7 +346,9 @@ void TfrmMainVTD::FormCreate() {
     controle_.Debug = LoadDebugSwitch();
     created_ = true;
     controle_.DispatchQueue();
+}
 
+void TfrmMainVTD::SetUpTray() {
     if (controle_.IsMonitorProgram()) return;
     const bool tray = options_.TrayAvailable ? *options_.TrayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
     if (tray) {
@@ -278,7 +360,7 @@ void TfrmMainVTD::FormCreate() {
         connect(quit, &QAction::triggered, this, [this] { Encerrar1Click(); });
         TrayIcon = new QSystemTrayIcon(this);
         TrayIcon->setToolTip(QStringLiteral("Vantor Desktop"));
-        TrayIcon->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+        TrayIcon->setIcon(AgentIcon());
         TrayIcon->setContextMenu(PopupMenu);
         connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::Trigger) Configuraes1Click();
@@ -383,7 +465,8 @@ void TfrmMainVTD::LoadLocalFirebirdSettings(const TIniFile& ini) {
     const std::string port = ReadLocalFbPort(ini);
     controle_.SetLocalFirebirdPort(port);
     ReadFirebirdPasswords(ini, controle_);
-    edtPortLocal->setText(QStr(port));
+    edtPortLocal->SetFloatValue(StrToIntDef(port, 3050));
+    edtPortLocalChange();
     const std::string folder = ini.ReadString(IniKeys::Vantor, IniKeys::LocalIni);
     std::error_code ec;
     if (!folder.empty() && fs::exists(FolderFiles::FsName(ProductConnectionIniPath(folder)), ec))
@@ -409,8 +492,8 @@ bool TfrmMainVTD::OpenProductDatabase(const std::string& folder) {
     controle_.HasModule8 = probe.HasModule8;
     controle_.HasModule9 = probe.HasModule9;
     productFolder_ = folder;
-    edtLocalConnection->setText(QStr(folder));
-    edtCon->setText(QStr("Conectado: " + probe.DatabaseName));
+    ShowText(edtLocalConnection, QStr(folder));
+    ShowText(edtCon, QStr("Conectado: " + probe.DatabaseName));
     SaveLocalFirebirdSettings();
     return true;
 }
@@ -476,11 +559,10 @@ void TfrmMainVTD::LoadFolders(const TIniFile& file) {
         FOLDERS.Post();
     }
     FOLDERS.EnableControls();
-    foldersModel_->Reset();
     pastaCaptura_ = ini.ReadString(IniKeys::Vantor, IniKeys::PastaCaptura);
     pastaRetorno_ = ini.ReadString(IniKeys::Vantor, IniKeys::PastaRetorno);
-    edtFolderCaptura->setText(QStr(pastaCaptura_));
-    edtFolderRetorno->setText(QStr(pastaRetorno_));
+    ShowText(edtFolderCaptura, QStr(pastaCaptura_));
+    ShowText(edtFolderRetorno, QStr(pastaRetorno_));
     controle_.LoadFolderSettings();
 }
 
@@ -611,7 +693,7 @@ void TfrmMainVTD::SpeedButton3Click() {
     const std::string folder = ChooseFolder();
     if (folder.empty()) return;
     pastaCaptura_ = folder;
-    edtFolderCaptura->setText(QStr(folder));
+    ShowText(edtFolderCaptura, QStr(folder));
     SaveFolders();
     controle_.IniciarLeituraPastaCapturaInstantanea();
 }
@@ -620,7 +702,7 @@ void TfrmMainVTD::SpeedButton4Click() {
     const std::string folder = ChooseFolder();
     if (folder.empty()) return;
     pastaRetorno_ = folder;
-    edtFolderRetorno->setText(QStr(folder));
+    ShowText(edtFolderRetorno, QStr(folder));
     SaveFolders();
 }
 
@@ -644,7 +726,7 @@ void TfrmMainVTD::btnConfClick() {
 
 void TfrmMainVTD::edtPortLocalChange() {
     const std::string port = Ansi(edtPortLocal->text());
-    edtConLocal->setText(QStr("localhost/" + port + ":") + QPath(controle_.ProgramFolder() + "Log/Data/DATA.FDB"));
+    ShowText(edtConLocal, QStr("localhost/" + port + ":") + QPath(controle_.ProgramFolder() + "Log/Data/DATA.FDB"));
     controle_.SetLocalFirebirdPort(port);
 }
 
@@ -667,6 +749,7 @@ void TfrmMainVTD::WkTimerTimer() {
 
 void TfrmMainVTD::Configuraes1Click() {
     showNormal();
+    MoveOnScreen(this, pos());
     raise();
     activateWindow();
 }

@@ -16,21 +16,32 @@
 #include <string>
 #include <vector>
 
+#include <QMenu>
+
 #include "KivDatabase.h"
 #include "OptionsDialog.h"
+#include "buttons/WkButtons.h"
+#include "grid/WkDBGrid.h"
+#include "label/WkLabel.h"
+#include "other/WkOther.h"
+#include "spock/WkSpockFloat.h"
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPushButton;
 class QSystemTrayIcon;
-class QTableView;
-class QTimer;
 class QToolButton;
 class TIniFile;
 class TdmControle;
-class TWkDataSetModel;
+class TKivPageArea;
+class TWkButton;
+class TWkCheckBox;
+class TWkDBGrid;
+class TWkImage;
+class TWkLabel;
+class TWkPanel;
+class TWkSpockFloat;
+class TWkTimer;
 class IAgentDialogs;
 
 struct TMainWindowOptions {
@@ -50,6 +61,9 @@ public:
     ~TfrmMainVTD() override;
 
     // Controls.
+    TWkPanel* pnlTopo = nullptr;               // header: picture, title, version
+    TWkImage* imgLogo = nullptr;
+    TWkLabel* lblTitulo = nullptr;
     QLabel* lblVersao = nullptr;
     QLineEdit* edtLocalConnection = nullptr;   // the other products' folder
     QToolButton* spdFolder = nullptr;
@@ -59,21 +73,24 @@ public:
     QLabel* lblChave = nullptr;
     QToolButton* spdChave = nullptr;
     QToolButton* spdLixo = nullptr;
-    QPushButton* btnConf = nullptr;
+    TWkButton* btnConf = nullptr;
     QLabel* lblAgora = nullptr;
-    QCheckBox* chbLigar = nullptr;
-    QLineEdit* edtPortLocal = nullptr;
+    TWkCheckBox* chbLigar = nullptr;
+    TWkSpockFloat* edtPortLocal = nullptr;
     QLineEdit* edtConLocal = nullptr;
     QLineEdit* edtFolderCaptura = nullptr;
     QLineEdit* edtFolderRetorno = nullptr;
-    QTableView* gridFolders = nullptr;
-    QPushButton* btnMinimiza = nullptr;
+    TKivPageArea* Pages = nullptr;
+    TWkPanel* pnlFolders = nullptr;            // holds the folder grid on the second page
+    TWkDBGrid* gridFolders = nullptr;
+    TWkButton* btnMinimiza = nullptr;
     QLabel* lblTray = nullptr;                 // says so when there is no notification area
     QSystemTrayIcon* TrayIcon = nullptr;       // none for the monitor program or without a notification area
     QMenu* PopupMenu = nullptr;
-    QTimer* WkTimer = nullptr;
+    TWkTimer* WkTimer = nullptr;
 
     TKivMemoryData FOLDERS;                    // FOLDER, SUBFOLDER, SUBPASTAS, ANALISADAS
+    TDataSource dsFolders;
     std::unique_ptr<IOptionsDialog> frmConfiguracoes;
 
     bool Closing() const { return closing_; }
@@ -126,6 +143,9 @@ protected:
 
 private:
     void FormCreate();
+    // The notification-area icon and its menu (none for the monitor
+    // program); without a notification area the window shows itself.
+    void SetUpTray();
     void HideWindow();
     void ShowPendingMessages();
     // False, after saying why, when "vantor.ini" cannot hold the settings.
@@ -143,7 +163,6 @@ private:
     TdmControle& controle_;
     std::shared_ptr<IAgentDialogs> dialogs_;
     TMainWindowOptions options_;
-    std::unique_ptr<TWkDataSetModel> foldersModel_;
     bool closing_ = false;
     bool debug_ = false;
     bool created_ = false;

@@ -2,7 +2,7 @@
 
 #include "AgentDialogs.h"
 #include "AgentQt.h"
-#include "grid/WkDataSetModel.h"
+#include "AgentLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,10 +11,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
+#include <QGridLayout>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -62,9 +61,9 @@ private:
 
 namespace {
 
-QPushButton* AddButton(QLayout* layout, const char16_t* caption) {
-    auto* b = new QPushButton(QString::fromUtf16(caption));
-    layout->addWidget(b);
+TWkButton* AddButton(const char16_t* caption) {
+    auto* b = new TWkButton(QString::fromUtf16(caption));
+    StyleProgramButton(b);
     return b;
 }
 
@@ -86,6 +85,8 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     setWindowTitle(QStringLiteral("Monitor Vantor Desktop"));
     resize(900, 600);
 
+    setWindowIcon(AgentIcon());
+
     auto* top = new QVBoxLayout(this);
     auto* options = new QHBoxLayout;
     chbInc = new QCheckBox(QStringLiteral("Incrementar"));
@@ -100,64 +101,93 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     MemoTemp->setReadOnly(true);
     top->addWidget(MemoTemp);
 
-    Pages = new QTabWidget;
+    // Top to bottom: the log, the lists, the diagnostics; the two splitters
+    // share the height between them.
+    Splitter1 = new TWkSplitter(Qt::Vertical);
+    Splitter1->setChildrenCollapsible(false);
     memoAgora = new TWkMemo;
     memoAgora->setReadOnly(true);
     memoAgora->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Pages->addTab(memoAgora, QStringLiteral("Log"));
+    memoAgora->setMinimumHeight(80);
+    Splitter1->addWidget(memoAgora);
 
-    auto listPage = [&](QCheckBox*& box, QTableView*& grid, const QString& caption) {
+    Splitter2 = new TWkSplitter(Qt::Vertical);
+    Splitter2->setChildrenCollapsible(false);
+    Pages = new QTabWidget;
+    Pages->setMinimumHeight(140);
+    auto listPage = [&](QCheckBox*& box, TWkDBGrid*& grid, TWkDataSource& source, TWkDataSet& list,
+                        const char* name, const QString& caption) {
         auto* page = new QWidget;
         auto* l = new QVBoxLayout(page);
         box = new QCheckBox(QStringLiteral("Ativar"));
-        grid = new QTableView;
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid = new TWkDBGrid;
+        grid->setObjectName(QLatin1String(name));
+        source.SetDataSet(&list);
+        grid->SetDataSource(&source);
         l->addWidget(box);
         l->addWidget(grid);
         Pages->addTab(page, caption);
     };
-    listPage(chbArquivo, gridFiles, QStringLiteral("Leitura Arquivos"));
-    listPage(chbPastas, gridFolders, QStringLiteral("Leitura Pastas"));
+    FILES.SetName("FILES");
+    FOLDERS.SetName("FOLDERS");
+    listPage(chbArquivo, gridFiles, dsFiles, FILES, "gridFiles", QStringLiteral("Leitura Arquivos"));
+    listPage(chbPastas, gridFolders, dsFolders, FOLDERS, "gridFolders", QStringLiteral("Leitura Pastas"));
+    // The second grid uses the first one's menu; each grid's right click
+    // fills it with its own columns and export.
+    gridFolders->SetPopupMenu(gridFiles->InternalPopup());
+    gridFiles->Loaded();
+    gridFolders->Loaded();
     memResultado = new TWkMemo;
     memResultado->setReadOnly(true);
     Pages->addTab(memResultado, QString::fromUtf16(u"Resultado analise arquivo"));
-    top->addWidget(Pages, 1);
+    Splitter2->addWidget(Pages);
 
-    auto* buttons = new QHBoxLayout;
-    Button3 = AddButton(buttons, u"Contar pastas");
+    auto* diagnostics = new QWidget;
+    auto* buttons = new QGridLayout(diagnostics);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    Button3 = AddButton(u"Contar pastas");
     Label3 = new QLabel(QStringLiteral("[ ]"));
-    buttons->addWidget(Label3);
-    Button1 = AddButton(buttons, u"Data modificação pasta...");
-    Button2 = AddButton(buttons, u"Analisar arquivo...");
-    Button5 = AddButton(buttons, u"Reanalisar pasta");
-    Button6 = AddButton(buttons, u"Vai ler essa pasta?");
-    Button4 = AddButton(buttons, u"Setar Pasta lida de Exeção(não está usando)");
+    Label3->setMinimumWidth(QFontMetrics(Label3->font()).horizontalAdvance(QStringLiteral("[99999] encontradas.")));
+    Button1 = AddButton(u"Data modificação pasta...");
+    Button2 = AddButton(u"Analisar arquivo...");
+    Button5 = AddButton(u"Reanalisar pasta");
+    Button6 = AddButton(u"Vai ler essa pasta?");
+    // Present, never shown: nothing reaches it in use.
+    Button4 = AddButton(u"Setar Pasta lida de Exeção(não está usando)");
     Button4->setVisible(false);
-    buttons->addStretch();
-    top->addLayout(buttons);
+    buttons->addWidget(Button3, 0, 0);
+    buttons->addWidget(Label3, 0, 1);
+    buttons->addWidget(Button1, 0, 2);
+    buttons->addWidget(Button2, 1, 0);
+    buttons->addWidget(Button5, 1, 1);
+    buttons->addWidget(Button6, 1, 2);
+    buttons->addWidget(Button4, 1, 3);
+    buttons->setColumnStretch(4, 1);
+    diagnostics->setMinimumHeight(diagnostics->sizeHint().height());
+    Splitter2->addWidget(diagnostics);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
+    Splitter1->addWidget(Splitter2);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 1);
+    top->addWidget(Splitter1, 1);
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 420)));
 
-    FILES.SetName("FILES");
     FILES.SetDatabase(&KivDatabase);
     FILES.SetTransaction(&KivIBTransaction);
     FILES.SetSelectSQL("select ID, MODULO, PARAMETRO, COMENTARIO  from FILES\n\norder by ID desc");
-    FOLDERS.SetName("FOLDERS");
     FOLDERS.SetDatabase(&KivDatabase);
     FOLDERS.SetTransaction(&KivIBTransaction);
     FOLDERS.SetSelectSQL("select * from FOLDERS_READ_INDEX\n\norder by ID desc");
-    filesModel_ = std::make_unique<TWkDataSetModel>(&FILES);
-    foldersModel_ = std::make_unique<TWkDataSetModel>(&FOLDERS);
-    gridFiles->setModel(filesModel_.get());
-    gridFolders->setModel(foldersModel_.get());
 
     connect(chbArquivo, &QCheckBox::clicked, this, [this] { chbArquivoClick(); });
     connect(chbPastas, &QCheckBox::clicked, this, [this] { chbPastasClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(Button1, &QAbstractButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QAbstractButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QAbstractButton::clicked, this, [this] { Button3Click(); });
+    connect(Button5, &QAbstractButton::clicked, this, [this] { Button5Click(); });
+    connect(Button6, &QAbstractButton::clicked, this, [this] { Button6Click(); });
+    connect(Button4, &QAbstractButton::clicked, this, [this] { Button4Click(); });
 
     // The connection to the local database, prepared but not opened.
     TAgentSettings local;
@@ -184,10 +214,9 @@ std::shared_ptr<ILogMonitorSink> TfrmMonitorVTD::Sink() const { return sink_; }
 
 TfrmMonitorVTD::~TfrmMonitorVTD() {
     sink_->Detach();
-    gridFiles->setModel(nullptr);
-    gridFolders->setModel(nullptr);
-    filesModel_.reset();
-    foldersModel_.reset();
+    gridFolders->SetPopupMenu(nullptr);
+    gridFiles->SetDataSource(nullptr);
+    gridFolders->SetDataSource(nullptr);
     try {
         FILES.Close();
         FOLDERS.Close();
@@ -252,7 +281,7 @@ void TfrmMonitorVTD::chbArquivoClick() {
 void TfrmMonitorVTD::chbPastasClick() {
     if (chbPastas->isChecked()) {
         if (!OpenList(FOLDERS)) chbPastas->setChecked(false);
-        else if (foldersModel_->columnCount() > 2) gridFolders->setColumnWidth(2, 300);
+        else if (gridFolders->ColumnCount() > 2) gridFolders->SetColumnWidth(2, 300);
     } else {
         try {
             FOLDERS.Close();

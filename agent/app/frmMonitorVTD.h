@@ -13,17 +13,19 @@
 #include <string>
 #include <vector>
 
+#include <QMenu>
+
 #include "KivDatabase.h"
 #include "WkDataSet.h"
+#include "buttons/WkButtons.h"
+#include "grid/WkDBGrid.h"
+#include "other/WkOther.h"
 
 class QCheckBox;
 class QLabel;
-class QPushButton;
 class QTabWidget;
-class QTableView;
 class TWkMemo;
 class TdmControle;
-class TWkDataSetModel;
 class IAgentDialogs;
 class ILogMonitorSink;
 class IDocumentRecogniser;
@@ -43,22 +45,26 @@ public:
     QCheckBox* chbPausar = nullptr;    // "Pausar"
     QCheckBox* chbArquivo = nullptr;   // "Ativar" of the files list
     QCheckBox* chbPastas = nullptr;    // "Ativar" of the resume points
-    QTableView* gridFiles = nullptr;
-    QTableView* gridFolders = nullptr;
+    TWkDBGrid* gridFiles = nullptr;    // FILES; its pop-up menu serves both grids
+    TWkDBGrid* gridFolders = nullptr;  // FOLDERS_READ_INDEX
     TWkMemo* memResultado = nullptr;
     QTabWidget* Pages = nullptr;
     QLabel* Label3 = nullptr;
-    QPushButton* Button1 = nullptr;    // "Data modificação pasta..."
-    QPushButton* Button2 = nullptr;    // "Analisar arquivo..."
-    QPushButton* Button3 = nullptr;    // "Contar pastas"
-    QPushButton* Button5 = nullptr;    // "Reanalisar pasta"
-    QPushButton* Button6 = nullptr;    // "Vai ler essa pasta?"
+    TWkButton* Button1 = nullptr;      // "Data modificação pasta..."
+    TWkButton* Button2 = nullptr;      // "Analisar arquivo..."
+    TWkButton* Button3 = nullptr;      // "Contar pastas"
+    TWkButton* Button5 = nullptr;      // "Reanalisar pasta"
+    TWkButton* Button6 = nullptr;      // "Vai ler essa pasta?"
+    TWkSplitter* Splitter1 = nullptr;  // between the log and the lists
+    TWkSplitter* Splitter2 = nullptr;  // between the lists and the diagnostics
 
     // The window's own connection to the local database (opened when needed).
     TKivIBDatabase KivDatabase;
     TKivIBTransaction KivIBTransaction;
     TWkDataSet FILES;
     TWkDataSet FOLDERS;
+    TWkDataSource dsFiles;
+    TWkDataSource dsFolders;
 
     // The sink the log centre echoes to; posts each line to this window.
     std::shared_ptr<ILogMonitorSink> Sink() const;
@@ -83,7 +89,7 @@ public:
     // "Setar Pasta lida de Exeção(não está usando)": present and never shown.
     // Marks every subfolder of the monitored folders that an exception rule
     // matches as read now.
-    QPushButton* Button4 = nullptr;
+    TWkButton* Button4 = nullptr;
     std::vector<std::string> ExceptionRules;   // filled by Button4Click only
     void Button4Click();
 
@@ -106,6 +112,4 @@ private:
     TdmControle& controle_;
     std::shared_ptr<IAgentDialogs> dialogs_;
     std::shared_ptr<TSink> sink_;
-    std::unique_ptr<TWkDataSetModel> filesModel_;
-    std::unique_ptr<TWkDataSetModel> foldersModel_;
 };

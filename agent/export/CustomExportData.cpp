@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -144,6 +145,7 @@ void TdmCustomExportData::ConnectDatabases() {
 }
 
 void TdmCustomExportData::DisconnectDatabases() {
+    EndLookups();
     if (FTransaction.InTransaction()) FTransaction.Rollback();
     if (FDataBase.Connected()) FDataBase.Close();
     if (Transaction.InTransaction()) Transaction.Rollback();
@@ -170,15 +172,49 @@ auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkI
     }
 }
 
+void TdmCustomExportData::EndLookups() {
+    hasKeySql_.reset();
+    hasEitherKeySql_.reset();
+    for (auto& sql : haveKeysSql_) sql.reset();
+    if (lookupTransaction_) lookupTransaction_->EndByDefault();
+    lookupTransaction_.reset();
+}
+
+template <class F>
+auto TdmCustomExportData::WithLookup(F&& run) -> decltype(run()) {
+    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    try {
+        if (!lookupTransaction_) {
+            lookupTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
+            // Read-only read-committed: every execution sees the latest
+            // commits, and the open transaction holds no old versions back.
+            lookupTransaction_->Params = {"read_committed", "rec_version", "read", "nowait"};
+        }
+        if (!lookupTransaction_->InTransaction()) lookupTransaction_->StartTransaction();
+        return run();
+    } catch (...) {
+        EndLookups();
+        throw;
+    }
+}
+
+TWkIBSQL& TdmCustomExportData::LookupStatement(std::unique_ptr<TWkIBSQL>& slot, const std::string& sql) {
+    if (!slot) {
+        slot = std::make_unique<TWkIBSQL>(&FDataBase, lookupTransaction_.get());
+        slot->SetSQL(sql);
+        slot->Prepare();
+    }
+    return *slot;
+}
+
 bool TdmCustomExportData::FilesHasKey(const std::string& key) {
     const std::string hash = MD5StringHex(key);
-    return WithLocalDb([&](TWkIBSQL& sql) {
-        sql.SetSQL("select HASH from files where HASH = :HASH");
+    return WithLookup([&] {
+        TWkIBSQL& sql = LookupStatement(hasKeySql_, "select HASH from files where HASH = :HASH");
         sql.ParamByName("HASH").AsString(hash);
         sql.ExecQuery();
         bool found = !sql.Eof() && sql.FieldByName("HASH").AsString() == hash;
         sql.Close();
-        FTransaction.Rollback();
         return found;
     });
 }
@@ -195,8 +231,9 @@ bool TdmCustomExportData::FilesHasEitherKey(const std::string& key1, const std::
     if (keys.size() == 1) return FilesHasKey(keys[0]);
     const std::string hash1 = MD5StringHex(keys[0]);
     const std::string hash2 = MD5StringHex(keys[1]);
-    return WithLocalDb([&](TWkIBSQL& sql) {
-        sql.SetSQL("select HASH from files where (HASH = :HASH1) or (HASH = :HASH2)");
+    return WithLookup([&] {
+        TWkIBSQL& sql =
+            LookupStatement(hasEitherKeySql_, "select HASH from files where (HASH = :HASH1) or (HASH = :HASH2)");
         sql.ParamByName("HASH1").AsString(hash1);
         sql.ParamByName("HASH2").AsString(hash2);
         sql.ExecQuery();
@@ -206,9 +243,40 @@ bool TdmCustomExportData::FilesHasEitherKey(const std::string& key1, const std::
             found = h == hash1 || h == hash2;
         }
         sql.Close();
-        FTransaction.Rollback();
         return found;
     });
+}
+
+std::vector<bool> TdmCustomExportData::FilesHaveKeys(const std::vector<std::string>& keys) {
+    std::vector<bool> found(keys.size(), false);
+    if (keys.empty()) return found;
+    std::vector<std::string> hashes;
+    hashes.reserve(keys.size());
+    for (const std::string& k : keys) hashes.push_back(MD5StringHex(k));
+    WithLookup([&] {
+        for (size_t from = 0; from < hashes.size();) {
+            const size_t left = hashes.size() - from;
+            // The smallest statement that takes what is left (4, 16 or 64
+            // places); unused places repeat the group's first fingerprint.
+            int slot = 0, places = 4;
+            while (static_cast<size_t>(places) < left && places < FilesKeysPerStatement) {
+                places *= 4;
+                ++slot;
+            }
+            std::string text = "select HASH from files where HASH in (";
+            for (int i = 0; i < places; ++i) text += (i ? ", :H" : ":H") + std::to_string(i);
+            TWkIBSQL& sql = LookupStatement(haveKeysSql_[slot], text + ")");
+            const size_t to = std::min(hashes.size(), from + static_cast<size_t>(places));
+            for (size_t i = 0; i < static_cast<size_t>(places); ++i)
+                sql.Params(static_cast<int>(i)).AsString(hashes[from + i < to ? from + i : from]);
+            std::unordered_set<std::string> rows;
+            for (sql.ExecQuery(); !sql.Eof(); sql.Next()) rows.insert(sql.Fields(0).AsString());
+            sql.Close();
+            for (size_t i = from; i < to; ++i) found[i] = rows.count(hashes[i]) > 0;
+            from = to;
+        }
+    });
+    return found;
 }
 
 void TdmCustomExportData::FilesRecord(const std::string& key, const std::string& note) {
@@ -227,6 +295,31 @@ void TdmCustomExportData::FilesRecord(const std::string& key, const std::string&
         sql.ParamByName("PARAMETRO").AsString(parametro);
         sql.ParamByName("COMENTARIO").AsString(comentario);
         sql.ExecQuery();
+        FTransaction.Commit();
+    });
+}
+
+void TdmCustomExportData::FilesRecordAll(const std::vector<std::pair<std::string, std::string>>& rows,
+                                         const std::function<void(TWkIBSQL&)>& more) {
+    if (rows.empty() && !more) return;
+    WithLocalDb([&](TWkIBSQL& sql) {
+        if (!rows.empty()) {
+            sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
+                       "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");
+            for (const auto& [key, note] : rows) {
+                std::string parametro, comentario;
+                SplitFilesNote(note, parametro, comentario);
+                if (parametro.size() > 1024) parametro.resize(1024);
+                if (comentario.size() > 254) comentario.resize(254);
+                sql.ParamByName("MODULO").AsString(KindName());
+                sql.ParamByName("HASH").AsString(MD5StringHex(key));
+                sql.ParamByName("PARAMETRO").AsString(parametro);
+                sql.ParamByName("COMENTARIO").AsString(comentario);
+                sql.ExecQuery();
+            }
+            sql.Close();
+        }
+        if (more) more(sql);
         FTransaction.Commit();
     });
 }
@@ -319,7 +412,7 @@ void TdmCustomExportData::DoExport() {
             std::string message;
             bool ok = CheckResult(reply, message);
             if (Upload) Upload->Status.Succeeded = ok;
-            if (ok) FilesRecord(GetData(), "");
+            if (ok && !UploadTextRecorded) FilesRecord(GetData(), "");
             LogToFile(message);
             if (Debug) WriteDataLog();
             SetStatus(false, true, true);

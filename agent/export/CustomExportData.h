@@ -94,9 +94,21 @@ public:
     void ConnectDatabases();
     void DisconnectDatabases();
 
+    // Look-ups of FILES run on one read-only, read-committed transaction
+    // kept for the task (so each sees what other modules committed), with
+    // their statements prepared once.
     bool FilesHasKey(const std::string& key);
     bool FilesHasEitherKey(const std::string& key1, const std::string& key2);
+    // For each key, whether FILES holds it: one statement per up to
+    // FilesKeysPerStatement keys.
+    std::vector<bool> FilesHaveKeys(const std::vector<std::string>& keys);
+    static constexpr int FilesKeysPerStatement = 64;
     void FilesRecord(const std::string& key, const std::string& note);
+    // Records every (key, note) row, in order, then runs `more` (further
+    // statements on the same transaction), and commits once: all of it is
+    // written or none.
+    void FilesRecordAll(const std::vector<std::pair<std::string, std::string>>& rows,
+                        const std::function<void(TWkIBSQL&)>& more = {});
     void FilesDelete(const std::string& key);
 
     void LogToFile(const std::string& text);
@@ -123,10 +135,22 @@ public:
 protected:
     // The path of the data log written now; with its folder created.
     std::string DataLogFileName();
+    // Set by a CheckResult that recorded the upload text together with the
+    // rows of its documents; DoExport then records nothing more.
+    bool UploadTextRecorded = false;
+    // Drops the look-up transaction and statements (before a disconnect,
+    // and after an error so that the next look-up starts afresh).
+    void EndLookups();
 
 private:
     template <class F>
     auto WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>()));
+    template <class F>
+    auto WithLookup(F&& run) -> decltype(run());
+    TWkIBSQL& LookupStatement(std::unique_ptr<TWkIBSQL>& slot, const std::string& sql);
+    std::unique_ptr<TKivIBTransaction> lookupTransaction_;
+    std::unique_ptr<TWkIBSQL> hasKeySql_, hasEitherKeySql_;
+    std::unique_ptr<TWkIBSQL> haveKeysSql_[3];   // 4, 16 and 64 places
     void SetStatus(bool running, bool posted, bool finished);
     std::string builtData_;
     bool built_ = false;

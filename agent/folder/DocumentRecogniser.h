@@ -4,10 +4,16 @@
 #include "settings/AgentSettings.h"
 #include "ground/RecognitionTypes.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
-
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct TRecognitionResult {
     TGuia Guia;
@@ -21,8 +27,15 @@ public:
     virtual ~IDocumentRecogniser() = default;
     // fsPath is the file's path as the file system names it. Never raises
     // for a document it cannot read: the record then has kind 0.
+    // May run on several threads at once (TRecognitionAhead); a recogniser
+    // that reports on its own sends its reports to RecognitionLog() when
+    // that is set on the calling thread.
     virtual TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) = 0;
 };
+
+// Where the calling thread's recognition reports go instead of the
+// recogniser's own target; null when it has none.
+const std::function<void(const std::string&)>* RecognitionLog();
 
 // The recognition engine, set to declarations and receipts only.
 class TEngineRecogniser : public IDocumentRecogniser {
@@ -33,4 +46,36 @@ public:
     // Where the engine's own reports go (an OCR run killed at its time
     // limit); standard error when unset.
     std::function<void(const std::string&)> OnLog;
+};
+
+// Recognises documents ahead of the walk on up to `threads` worker threads,
+// started on the first document and joined when it is destroyed. A run
+// keeps the recogniser's reports with its result; the walk gives them out
+// when it takes the result, where it would have recognised the document
+// itself. A run not yet started when it is cancelled does not start.
+class TRecognitionAhead {
+public:
+    struct TResult {
+        TRecognitionResult Result;
+        std::vector<std::string> Log;
+    };
+    struct TRun {
+        std::shared_future<TResult> Result;
+        std::shared_ptr<std::atomic<bool>> Cancelled;
+    };
+    TRecognitionAhead(std::shared_ptr<IDocumentRecogniser> recogniser, unsigned threads);
+    ~TRecognitionAhead();
+    TRecognitionAhead(const TRecognitionAhead&) = delete;
+    TRecognitionAhead& operator=(const TRecognitionAhead&) = delete;
+    TRun Submit(const std::string& fsPath, bool useOcr, const std::string& ocrDocument);
+
+private:
+    void Work();
+    std::shared_ptr<IDocumentRecogniser> recogniser_;
+    unsigned threads_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<TResult()>> queue_;
+    bool stopping_ = false;
 };

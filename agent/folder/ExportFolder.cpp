@@ -95,6 +95,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
+    ahead_.reset();
     readTimeSql_.reset();
     readTransaction_.reset();
 }
@@ -170,6 +171,7 @@ bool TdmExportFolder::IsGDrivePath(const std::string& folder) const {
 
 int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     storedIndex_ = -1;
+    dbIndex_ = -1;
     if (FolderLimitCount > 1 && instance == 1) return 0;
     TKivIBTransaction tr(&FDataBase);
     tr.Params = {"read_committed", "rec_version", "nowait"};
@@ -180,6 +182,7 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     sql.ParamByName("INSTANCIA").AsInteger(instance);
     sql.ExecQuery();
     int index = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
+    dbIndex_ = sql.Eof() ? -1 : index;
     sql.Close();
     tr.Rollback();
     storedIndex_ = index;
@@ -187,6 +190,13 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
 }
 
 void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int index) {
+    if (walking_ && Upload && root == Upload->Folder && instance == Upload->Instancia) {
+        walkWrites_.HasIndex = true;
+        walkWrites_.Index = index;
+        storedIndex_ = index;
+        FlushWalkWritesWhenDue();
+        return;
+    }
     const std::string hash = MD5StringHex(root);
     OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
         sql.SetSQL(" select ID from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
@@ -208,7 +218,90 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         sql.ParamByName("FOLDER_INDEX").AsInteger(index);
         sql.ExecQuery();
     });
-    if (Upload && root == Upload->Folder && instance == Upload->Instancia) storedIndex_ = index;
+    if (Upload && root == Upload->Folder && instance == Upload->Instancia) storedIndex_ = dbIndex_ = index;
+}
+
+// ---- Writes of the walk ----
+
+void TdmExportFolder::RecordSettled(const std::string& key, const std::string& note, uint64_t generation) {
+    if (!walking_) {
+        FilesRecord(key, note);
+        return;
+    }
+    walkWrites_.Files.push_back({key, note, generation});
+    recordedHashes_.insert(MD5StringHex(key));
+    FlushWalkWritesWhenDue();
+}
+
+bool TdmExportFolder::RecordedInWalk(const std::string& key) const {
+    return !recordedHashes_.empty() && recordedHashes_.count(MD5StringHex(key)) > 0;
+}
+
+void TdmExportFolder::FlushWalkWritesWhenDue() {
+    if (std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::seconds(2) || walkWrites_.Files.size() >= 500 ||
+        walkWrites_.ReadTimes.size() >= 5000)
+        FlushWalkWrites();
+}
+
+void TdmExportFolder::FlushWalkWrites() {
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (walkWrites_.Empty()) return;
+    TWalkWrites w = std::move(walkWrites_);
+    walkWrites_ = TWalkWrites();
+    const bool writeIndex = w.HasIndex && w.Index != dbIndex_ && Upload;
+    if (w.Files.empty() && w.ReadTimes.empty() && !writeIndex) return;
+    std::unique_lock<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : FallbackLock());
+    // Under the local-database lock: a reset that has not begun yet deletes
+    // what this commits only after it. What was worked out before a reset
+    // that began since is left out: its files and folders are read again.
+    const uint64_t generation = FolderClaims::ResetGeneration();
+    auto current = [&](uint64_t g) { return g % 2 == 0 && g == generation; };
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const TSettled& f : w.Files)
+        if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
+    // The FILES rows go first: a read time is never committed without the
+    // rows that let the folder count as read.
+    FilesRecordAll(rows, [&](TWkIBSQL&) {
+        TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
+        bool prepared = false;
+        for (const TReadTime& t : w.ReadTimes) {
+            if (!current(t.Generation)) continue;
+            if (!prepared) {
+                update.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
+                insert.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
+                prepared = true;
+            }
+            const std::string hash = MD5StringHex(t.Folder);
+            update.ParamByName("HASH").AsString(hash);
+            update.ParamByName("DATA_HORA").AsString(t.When);
+            update.ExecQuery();
+            if (update.RowsAffected() == 0) {
+                insert.ParamByName("HASH").AsString(hash);
+                insert.ParamByName("FOLDER").AsString(ColumnText(t.Folder));
+                insert.ParamByName("DATA_HORA").AsString(t.When);
+                insert.ExecQuery();
+            }
+        }
+        if (writeIndex) {
+            const std::string hash = MD5StringHex(Upload->Folder);
+            update.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
+                          "INSTANCIA = :INSTANCIA ");
+            update.ParamByName("HASH").AsString(hash);
+            update.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
+            update.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
+            update.ExecQuery();
+            if (update.RowsAffected() == 0) {
+                insert.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values "
+                              "(:HASH, :FOLDER, :FOLDER_INDEX, :INSTANCIA )");
+                insert.ParamByName("HASH").AsString(hash);
+                insert.ParamByName("FOLDER").AsString(ColumnText(Upload->Folder));
+                insert.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
+                insert.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
+                insert.ExecQuery();
+            }
+        }
+    });
+    if (writeIndex) dbIndex_ = w.Index;
 }
 
 // ---- Folder read times ----
@@ -264,7 +357,13 @@ TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
 }
 
 void TdmExportFolder::MarkFolderRead(const std::string& folder) {
+    const uint64_t generation = visitChecks_ ? checkGeneration_ : FolderClaims::ResetGeneration();
     if (!AllFilesKnown(folder)) return;
+    if (walking_) {
+        walkWrites_.ReadTimes.push_back({folder, FormatDateTime(kReadTimeFormat, AddHours(Now(), -4)), generation});
+        FlushWalkWritesWhenDue();
+        return;
+    }
     const std::string hash = MD5StringHex(folder);
     OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
         const std::string when = FormatDateTime(kReadTimeFormat, AddHours(Now(), -4));
@@ -327,11 +426,33 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     TScanPath path = TScanPath::FromAnsi(folder);
     std::vector<TFolderEntry> entries;
     if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
+    // What the visit found out about a file holds while the file is unchanged.
+    std::unordered_map<std::string, const TFileCheck*> examined;
+    if (visitEntries_ && visitChecks_)
+        for (size_t i = 0; i < visitEntries_->size() && i < visitChecks_->size(); ++i)
+            if ((*visitChecks_)[i].Fingerprinted) examined[(*visitEntries_)[i].FsName] = &(*visitChecks_)[i];
+    std::vector<std::string> keys;   // content and path fingerprints of the files to look up
     for (const TFolderEntry& e : entries) {
         if (e.IsDir) continue;
         TScanPath file = path.Child(e.FsName);
-        if (!FilesHasEitherKey(ContentFingerprint(file, false), MD5StringHex(file.Ansi))) return false;
+        std::string content, pathHash;
+        auto it = examined.find(e.FsName);
+        FolderFiles::TFileInfo info;
+        if (it != examined.end() && FolderFiles::GetFileInfo(file.Fs, info) && info.SameAs(it->second->Info)) {
+            if (it->second->KnownContent || it->second->KnownPath) continue;
+            content = it->second->ContentHash;
+            pathHash = it->second->PathHash;
+        } else {
+            content = ContentFingerprint(file, false);
+            pathHash = MD5StringHex(file.Ansi);
+        }
+        if (RecordedInWalk(content) || RecordedInWalk(pathHash)) continue;
+        keys.push_back(content);
+        keys.push_back(pathHash);
     }
+    const std::vector<bool> found = FilesHaveKeys(keys);
+    for (size_t i = 0; i + 1 < keys.size(); i += 2)
+        if (!found[i] && !found[i + 1]) return false;
     return true;
 }
 
@@ -363,7 +484,8 @@ std::string TdmExportFolder::BuildData() {
     walk.StartIndex = Upload->StartIndex;
     // One read of every folder's read time instead of one per folder: a
     // time that another scan records during this walk is seen by the next.
-    LoadFolderReadTimes();
+    // A capture walk visits one folder and reads its time alone.
+    if (!IsCaptureMode()) LoadFolderReadTimes();
     struct TReadEnd {
         TdmExportFolder& m;
         ~TReadEnd() {
@@ -374,6 +496,24 @@ std::string TdmExportFolder::BuildData() {
             m.readTimesLoaded_ = false;
         }
     } readEnd{*this};
+    // The walk's writes are held back (FlushWalkWrites); on every way out
+    // of the walk what it held is committed, before the upload.
+    recordedHashes_.clear();
+    walkWrites_ = TWalkWrites();
+    lastFlush_ = std::chrono::steady_clock::now();
+    walking_ = true;
+    struct TWalkEnd {
+        TdmExportFolder& m;
+        ~TWalkEnd() {
+            if (!m.walking_) return;
+            m.walking_ = false;
+            try {
+                m.FlushWalkWrites();
+            } catch (...) {
+                // The walk already failed; what was held is read again later.
+            }
+        }
+    } walkEnd{*this};
     ScanFolder(rootPath, walk);
     Count = walk.DocumentCount;
     ShowInMonitor("GUIA [" + IntToStr(Upload->Instancia) + "] UpIndex:" + IntToStr(Upload->UpIndex) +
@@ -384,10 +524,100 @@ std::string TdmExportFolder::BuildData() {
         // Back to the top; nothing to write when the walk started there.
         SaveReadIndex(root, Upload->Instancia, 0);
     }
+    FlushWalkWrites();
+    walking_ = false;
     if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (QuietSeconds + 1) * 1000;
     if (walk.StoppedAtLimit) Upload->MoreToRead = true;
     if (walk.DocumentCount == 0) HasData = false;
     return "[" + walk.Items + "]";
+}
+
+bool TdmExportFolder::ExamineFile(const TScanPath& file, const TFolderEntry& entry, bool capture, time_t now,
+                                  TFileCheck& check) {
+    check.HasInfo = FolderFiles::GetFileInfo(file.Fs, check.Info);
+    if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, QuietSeconds)) return false;
+    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
+    if (ext != ".PDF" && ext != ".XML") return false;
+    if (capture && check.Info.Size > MaxUploadBytes) return false;
+    check.PathHash = MD5StringHex(file.Ansi);
+    try {
+        check.ContentHash = MD5FileHex(file.Fs.string());
+    } catch (const std::exception& e) {
+        check.HashError = e.what();
+        check.ContentHash = check.PathHash;
+    }
+    check.Fingerprinted = true;
+    return true;
+}
+
+void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<TFolderEntry>& entries, size_t from,
+                                    bool capture, time_t now, std::vector<TFileCheck>& checks) {
+    // A few files ahead of the walk, not the whole folder: a walk that
+    // stops at ten documents reads little more than it takes.
+    constexpr size_t kAhead = FilesKeysPerStatement / 2;
+    std::vector<TFileCheck*> looked;
+    for (size_t i = from; i < entries.size() && looked.size() < kAhead; ++i) {
+        if (entries[i].IsDir || checks[i].Prepared) continue;
+        TFileCheck& check = checks[i];
+        check.Prepared = true;
+        if (ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) looked.push_back(&check);
+    }
+    LookUpChecks(looked);
+}
+
+void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
+    // Content fingerprints first; path fingerprints (rows of files that
+    // could not be read) only for what they did not find.
+    std::vector<std::string> keys;
+    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
+    std::vector<bool> found = FilesHaveKeys(keys);
+    std::vector<TFileCheck*> rest;
+    keys.clear();
+    for (size_t k = 0; k < checks.size(); ++k) {
+        checks[k]->KnownContent = found[k];
+        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
+        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
+            rest.push_back(checks[k]);
+            keys.push_back(checks[k]->PathHash);
+        }
+    }
+    found = FilesHaveKeys(keys);
+    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
+}
+
+void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
+                                     const TScanPath& folder, size_t from, TWalk& walk, bool capture) {
+    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
+    for (size_t j = from; j < entries.size(); ++j) {
+        // The walk enters a subfolder before the files after it: they wait.
+        if (entries[j].IsDir) break;
+        TFileCheck& c = checks[j];
+        if (!c.Prepared) break;
+        if (!c.Fingerprinted || c.HasAhead) continue;
+        const bool contentOnly = capture && c.ContentHash != c.PathHash;
+        const bool known = contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                                       : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
+                                             RecordedInWalk(c.PathHash);
+        if (known || c.Info.Size > MaxUploadBytes) continue;
+        // Room as if every document ahead were collected: no more than the
+        // walk can take.
+        if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
+        if (TotalBytes + walk.AheadBytes + c.Info.Size > MaxUploadBytes) break;
+        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
+        if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
+        c.Ahead = ahead_->Submit(folder.Child(entries[j].FsName).Fs.string(), UseOcr, Documento);
+        c.HasAhead = true;
+        ++walk.AheadDocuments;
+        walk.AheadBytes += c.Info.Size;
+    }
+}
+
+void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
+    if (!check.HasAhead) return;
+    check.HasAhead = false;
+    check.Ahead.Cancelled->store(true);
+    --walk.AheadDocuments;
+    walk.AheadBytes -= check.Info.Size;
 }
 
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
@@ -395,6 +625,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     FolderFiles::TOpenFolder open(folder.Fs);
     if (!open.Exists()) return {};
     const bool capture = IsCaptureMode();
+    const uint64_t visitGeneration = FolderClaims::ResetGeneration();
     ++walk.Counter;
     bool read = false, excluded = false, claimedElsewhere = false, complete = true;
     int folderDocuments = 0;
@@ -446,17 +677,32 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     // when those are not entered either.
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
-    for (const TFolderEntry& entry : entries) {
+    std::vector<TFileCheck> checks(read ? entries.size() : 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TFolderEntry& entry = entries[i];
         if (entry.IsDir) {
             if (excluded || capture) continue;
             ScanFolder(folder.Child(entry.FsName), walk);
+            // A subfolder that filled the upload ends this listing too.
+            if (walk.DocumentCount >= MaxUploadDocuments) break;
             continue;
         }
         if (Upload->Stop) break;
         if (!read) continue;
         TScanPath file = folder.Child(entry.FsName);
+        if (!checks[i].Prepared) PrepareChecks(folder, entries, i, capture, now, checks);
+        RecogniseAhead(entries, checks, folder, i, walk, capture);
+        TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
         if (!FolderFiles::GetFileInfo(file.Fs, info)) continue;
+        if (!check.HasInfo || !info.SameAs(check.Info)) {
+            // Changed since it was examined ahead: examined again on its own.
+            DropAhead(check, walk);
+            check = TFileCheck();
+            check.Prepared = true;
+            if (ExamineFile(file, entry, capture, now, check)) LookUpChecks({&check});
+            if (!check.HasInfo) continue;
+        }
         if (FolderFiles::IsSettling(info, now, QuietSeconds)) {
             // Still being copied or written: taken by a later scan.
             LeftSettlingFile = true;
@@ -477,10 +723,21 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             SetAside(file, entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
             continue;
         }
-        const std::string pathHash = MD5StringHex(file.Ansi);
-        const std::string contentHash = ContentFingerprint(file, true);
-        bool known = (capture && contentHash != pathHash) ? FilesHasKey(contentHash)
-                                                           : FilesHasEitherKey(contentHash, pathHash);
+        const std::string& pathHash = check.PathHash;
+        const std::string& contentHash = check.ContentHash;
+        if (!check.HashError.empty()) {
+            size_t slash = file.Ansi.find_last_of('/');
+            LogToFile("Erro tentando utilizar MD5File: " + file.Ansi.substr(0, slash) + "/" +
+                      file.Ansi.substr(slash + 1) + " erro:" + check.HashError);
+        }
+        const bool contentOnly = capture && contentHash != pathHash;
+        // Known when the look-up ahead found it, this walk recorded it, or
+        // FILES holds it now (a row another module committed since).
+        bool known = contentOnly ? check.KnownContent || RecordedInWalk(contentHash)
+                                 : check.KnownContent || check.KnownPath || RecordedInWalk(contentHash) ||
+                                       RecordedInWalk(pathHash);
+        if (!known)
+            known = contentOnly ? FilesHasKey(contentHash) : FilesHasEitherKey(contentHash, pathHash);
         if (known) {
             if (capture)
                 SetAside(file, entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
@@ -488,7 +745,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             continue;
         }
         if (info.Size > MaxUploadBytes) {
-            FilesRecord(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.");
+            RecordSettled(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.", visitGeneration);
             continue;
         }
         if (TotalBytes + info.Size > MaxUploadBytes) {
@@ -499,19 +756,33 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             claimedElsewhere = true;
             continue;
         }
-        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete);
+        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete, visitGeneration,
+                     check);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
             break;
         }
     }
 
+    // What was recognised ahead for files the walk did not hand over is dropped.
+    for (TFileCheck& check : checks) DropAhead(check, walk);
     if ((read || excluded) && folderDocuments < MaxUploadDocuments && walk.DocumentCount < MaxUploadDocuments &&
         Upload->SaveIndex && !Upload->Stop && !capture)
         SaveReadIndex(Upload->Folder, Upload->Instancia, walk.Counter);
     if ((read || excluded) && folderDocuments == 0 && !claimedElsewhere && complete && folder.Ansi != Upload->Folder &&
-        !Upload->Stop && !capture)
+        !Upload->Stop && !capture) {
+        struct TVisitFiles {
+            TdmExportFolder& m;
+            ~TVisitFiles() {
+                m.visitEntries_ = nullptr;
+                m.visitChecks_ = nullptr;
+            }
+        } visitFiles{*this};
+        visitEntries_ = read ? &entries : nullptr;
+        visitChecks_ = read ? &checks : nullptr;
+        checkGeneration_ = visitGeneration;
         MarkFolderRead(folder.Ansi);
+    }
     return {};
 }
 
@@ -550,11 +821,20 @@ std::string TdmExportFolder::BuildDocumentJson(const TGuia& guia, const std::str
 
 void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& entry, const TScanPath& file,
                                    int64_t size, const std::string& fingerprint, TWalk& walk, int& folderDocuments,
-                                   bool& complete) {
+                                   bool& complete, uint64_t generation, TFileCheck& check) {
     (void)size;
     const std::string where = "Inicio/Index[" + IntToStr(walk.StartIndex) + "/" + IntToStr(walk.Counter) + "]";
     ShowInMonitor(ScanLinePrefix(walk) + where + " OCR em :..." + file.Ansi);
-    TRecognitionResult r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
+    TRecognitionResult r;
+    if (check.HasAhead) {
+        TRecognitionAhead::TResult done = check.Ahead.Result.get();
+        DropAhead(check, walk);
+        // The recogniser's reports, where they come when it runs here.
+        for (const std::string& line : done.Log) LogToFile(line);
+        r = std::move(done.Result);
+    } else {
+        r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
+    }
     ShowInMonitor(ScanLinePrefix(walk) + where + " Término OCR em :..." + file.Ansi);
     if (r.OcrEngine == 2) LogToFile(file.Ansi);
 
@@ -585,7 +865,7 @@ void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& 
     }
     const bool isXml = UpperCase(FolderFiles::FileExt(file.Ansi)) == ".XML";
     if (isXml || (!Trim(r.Text).empty() && !Trim(r.OcrText).empty())) {
-        FilesRecord(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.");
+        RecordSettled(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.", generation);
     } else {
         complete = false;
     }
@@ -618,9 +898,22 @@ bool TdmExportFolder::CheckResult(const std::string& reply, std::string& message
     if (!ok) return ok;
     message += IntToStr(Count) + " guias enviados para web.\rResultado Post: " + reply;
     const bool capture = IsCaptureMode();
+    // Every confirmed document and the upload text in one commit, before
+    // any file is moved: a kill before it leaves all of them to be sent
+    // again, a kill after it leaves them recorded (and, in capture mode,
+    // filed as already sent by the next walk).
+    std::vector<const TCollectedDocument*> confirmed;
+    std::vector<std::pair<std::string, std::string>> rows;
     for (const TCollectedDocument& d : Documents) {
         if (Pos(d.Fingerprint, message) == 0) continue;
-        FilesRecord(d.Fingerprint, d.Path);
+        confirmed.push_back(&d);
+        rows.emplace_back(d.Fingerprint, d.Path);
+    }
+    rows.emplace_back(GetData(), "");
+    FilesRecordAll(rows);
+    UploadTextRecorded = true;
+    for (const TCollectedDocument* doc : confirmed) {
+        const TCollectedDocument& d = *doc;
         if (!capture) continue;
         const std::string fsName = d.FsPath.filename().string();
         const std::string name = FolderFiles::AnsiName(fsName);
@@ -727,6 +1020,12 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
 }
 
 void TdmExportFolder::ReanalyseFolder(const std::string& folder) {
+    // Walks that checked a folder's files before or during the reset do not
+    // record its read time afterwards.
+    FolderClaims::BumpResetGeneration();
+    struct TResetEnd {
+        ~TResetEnd() { FolderClaims::BumpResetGeneration(); }
+    } resetEnd;
     ConnectDatabases();
     try {
         TScanPath path = TScanPath::FromAnsi(folder);

@@ -17,10 +17,14 @@
 #include "folder/FolderFiles.h"
 #include "regex/WkRegExpr.h"
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 constexpr int64_t MaxUploadBytes = 62914560;   // 60 MiB: per file and per upload
@@ -58,6 +62,9 @@ public:
     int QuietSeconds = 5;
     // The recogniser (the engine unless a test hands another).
     std::shared_ptr<IDocumentRecogniser> Recogniser;
+    // Documents recognised at once ahead of the walk; 1: each when the walk
+    // reaches it.
+    unsigned RecognitionThreads = std::max(1u, std::thread::hardware_concurrency());
 
     void ApplySettings(const TAgentSettings& s) override;
 
@@ -114,12 +121,44 @@ private:
         int DocumentCount = 0;
         std::string Items;
         bool StoppedAtLimit = false;   // the batch filled up with files left to read
+        // Documents being recognised ahead of the walk and their bytes.
+        int AheadDocuments = 0;
+        int64_t AheadBytes = 0;
     };
+    // A file of the folder being visited, examined ahead of the walk: its
+    // status, fingerprints and whether FILES held them (one look-up for
+    // many files).
+    struct TFileCheck {
+        bool Prepared = false;
+        bool HasInfo = false;
+        FolderFiles::TFileInfo Info;
+        bool Fingerprinted = false;
+        std::string PathHash, ContentHash;
+        std::string HashError;   // why the content could not be read
+        bool KnownContent = false, KnownPath = false;
+        bool HasAhead = false;   // being recognised ahead of the walk
+        TRecognitionAhead::TRun Ahead;
+    };
+    // Hands the files the walk is going to give the document step, from
+    // `from` on in this folder, to recognition ahead, as far as the upload's
+    // limits leave room for them.
+    void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
+                        const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
+    void DropAhead(TFileCheck& check, TWalk& walk);
+    std::unique_ptr<TRecognitionAhead> ahead_;
+    // Status and fingerprints of one file; true when it is a PDF or XML
+    // the walk looks up in FILES.
+    bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
+                     time_t now, TFileCheck& check);
+    // Sets KnownContent and KnownPath of fingerprinted files.
+    void LookUpChecks(const std::vector<TFileCheck*>& checks);
+    void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
+                       size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
                       const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
-                      TWalk& walk, int& folderDocuments, bool& complete);
+                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation, TFileCheck& check);
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);
@@ -137,4 +176,38 @@ private:
     std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
     bool readTimesLoaded_ = false;
     int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
+
+    // Writes of a walk are held back and committed together, at the end of
+    // the walk (before the upload) and every few seconds of a long walk:
+    // first the FILES rows of settled files, then the folders' read times,
+    // then the resume position. A kill before a commit loses only writes
+    // whose absence means a folder read again.
+    struct TReadTime {
+        std::string Folder, When;
+        uint64_t Generation;   // FolderClaims::ResetGeneration() before its files were checked
+    };
+    struct TSettled {
+        std::string Key, Note;
+        uint64_t Generation;   // as for a read time
+    };
+    struct TWalkWrites {
+        std::vector<TSettled> Files;
+        std::vector<TReadTime> ReadTimes;
+        bool HasIndex = false;
+        int Index = 0;
+        bool Empty() const { return Files.empty() && ReadTimes.empty() && !HasIndex; }
+    };
+    bool walking_ = false;
+    TWalkWrites walkWrites_;
+    std::unordered_set<std::string> recordedHashes_;   // FILES HASH of the rows this walk recorded
+    std::chrono::steady_clock::time_point lastFlush_;
+    int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
+    void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
+    bool RecordedInWalk(const std::string& key) const;
+    void FlushWalkWrites();
+    void FlushWalkWritesWhenDue();
+    // The files of the visit whose read time is being worked out.
+    const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
+    const std::vector<TFileCheck>* visitChecks_ = nullptr;
+    uint64_t checkGeneration_ = 0;   // FolderClaims::ResetGeneration() when the visit began
 };

@@ -2,6 +2,7 @@
 
 #include "MD5Digest2002.h"
 
+#include <atomic>
 #include <list>
 #include <unordered_map>
 
@@ -27,6 +28,10 @@ public:
         if (it == index_.end()) return;
         order_.erase(it->second);
         index_.erase(it);
+    }
+    bool Has(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return index_.count(key) > 0;
     }
     int Count() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -58,8 +63,15 @@ TClaimList& FolderTemp() {
 namespace FolderClaims {
 
 bool FileTempClaim(const std::string& contentFingerprint) { return FileTemp().TestAndAdd(contentFingerprint); }
+bool FileTempHas(const std::string& contentFingerprint) { return FileTemp().Has(contentFingerprint); }
 bool FolderTempClaim(const std::string& folder) { return FolderTemp().TestAndAdd(MD5StringHex(folder)); }
 void FolderTempRelease(const std::string& folder) { FolderTemp().Remove(MD5StringHex(folder)); }
+namespace {
+std::atomic<uint64_t> resetGeneration{0};
+}
+uint64_t ResetGeneration() { return resetGeneration.load(); }
+void BumpResetGeneration() { ++resetGeneration; }
+
 int FileTempCount() { return FileTemp().Count(); }
 int FolderTempCount() { return FolderTemp().Count(); }
 void ClearFileTemp() { FileTemp().Clear(); }

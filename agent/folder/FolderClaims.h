@@ -4,6 +4,7 @@
 // folders some scan is visiting now. Each list has its own lock, held only
 // for one test, add or remove, and keeps at most 5000 entries (adding to a
 // full list first drops the oldest entry).
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -14,11 +15,18 @@ constexpr int Cap = 5000;
 // process already took it, otherwise it is added and false is returned.
 // Nothing removes a single entry: only a reset clears the list.
 bool FileTempClaim(const std::string& contentFingerprint);
+// Whether some scan took the file, without taking it.
+bool FileTempHas(const std::string& contentFingerprint);
 // Test-and-add of a folder (Windows-1252 path; its fingerprint is kept):
 // true when another visit holds it.
 bool FolderTempClaim(const std::string& folder);
 // Drops the folder's claim. A visit calls it only for a claim it took.
 void FolderTempRelease(const std::string& folder);
+// Counts the resets of folders for re-analysis (two steps per reset: at its
+// start and at its end). A read time worked out before a reset began is
+// not written after it.
+uint64_t ResetGeneration();
+void BumpResetGeneration();
 int FileTempCount();
 int FolderTempCount();
 void ClearFileTemp();

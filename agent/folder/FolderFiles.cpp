@@ -153,6 +153,9 @@ bool GetFileInfo(const fs::path& file, TFileInfo& info) {
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     info.Size = st.st_size;
     info.Modified = st.st_mtim;
+    info.Changed = st.st_ctim;
+    info.Inode = st.st_ino;
+    info.Device = st.st_dev;
     return true;
 }
 

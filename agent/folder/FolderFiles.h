@@ -77,6 +77,15 @@ TDateTime UtcDateTimeOf(const timespec& t);
 struct TFileInfo {
     int64_t Size = 0;
     timespec Modified{};
+    timespec Changed{};     // status change time
+    uint64_t Inode = 0;
+    uint64_t Device = 0;
+    // The same file with the same contents as far as its status tells.
+    bool SameAs(const TFileInfo& o) const {
+        return Size == o.Size && Inode == o.Inode && Device == o.Device && Modified.tv_sec == o.Modified.tv_sec &&
+               Modified.tv_nsec == o.Modified.tv_nsec && Changed.tv_sec == o.Changed.tv_sec &&
+               Changed.tv_nsec == o.Changed.tv_nsec;
+    }
 };
 bool GetFileInfo(const std::filesystem::path& file, TFileInfo& info);
 // The file may still be being written: its modification time lies within

@@ -443,19 +443,23 @@ void TFbTransaction::CloseStatements() {
 
 void TFbTransaction::Commit() {
     if (!InTransaction()) throw EFbError("Transaction is not active");
+    if (OnCommit) OnCommit(false);
     CloseStatements();
     ISC_STATUS_ARRAY st;
     isc_commit_transaction(st, &handle_);
     Check(st);
     handle_ = 0;
     CloseCursors();
+    if (OnCommit) OnCommit(true);
 }
 
 void TFbTransaction::CommitRetaining() {
     if (!InTransaction()) throw EFbError("Transaction is not active");
+    if (OnCommit) OnCommit(false);
     ISC_STATUS_ARRAY st;
     isc_commit_retaining(st, &handle_);
     Check(st);
+    if (OnCommit) OnCommit(true);
 }
 
 void TFbTransaction::Rollback() {

@@ -20,6 +20,7 @@
 // message, SQLCODE and error code. Objects are not shared between threads:
 // each thread opens its own TFbDatabase.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -186,6 +187,10 @@ public:
     // lock_timeout=N. Empty: concurrency, write, wait.
     std::vector<std::string> Params;
     TFbTransactionAction DefaultAction = TARollback;
+    // Fault seam for tests: runs just before a commit (or commit retaining)
+    // is sent (done = false) and just after the server took it (done = true).
+    // What it throws leaves the commit undone or, after it, done.
+    std::function<void(bool done)> OnCommit;
 
     TFbDatabase* DefaultDatabase() const { return db_; }
     void SetDefaultDatabase(TFbDatabase* db);   // moves the transaction to db's list

@@ -364,6 +364,11 @@ void TFakeWebService::Serve(int fd) {
     if (!req.FormError.empty()) reply = TFakeReply::Error(400, "FORM ERROR: " + req.FormError);
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!KeepFileBytes) {
+            req.Body.clear();
+            for (TFakePart& p : req.Parts)
+                if (p.IsFile) p.Value.clear();
+        }
         requests_.push_back(req);
     }
     if (reply.What == TFakeReply::Kind::Stall) {

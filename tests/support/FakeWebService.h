@@ -9,6 +9,7 @@
 // parts) and "/ws/ws/token" the five token fields, and both answer
 // "RETURN:POSITIVE". A body whose fields differ is answered with status 400
 // and the reason in FormError of the recorded request.
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -75,6 +76,10 @@ public:
     // The part names a path expects, in order; file parts may follow them.
     // An empty list switches the check off for that path.
     void ExpectFields(const std::string& path, std::vector<std::string> names);
+
+    // False: requests are kept without their body and file bytes (a
+    // benchmark of many uploads measuring the memory of the sender).
+    std::atomic<bool> KeepFileBytes{true};
 
     std::vector<TFakeRequest> Requests() const;
     size_t RequestCount() const;

@@ -20,6 +20,11 @@
 const char* const kGridExportCaption = "Exportar Excel (*.xls)...";
 
 namespace {
+// The grid a shared pop-up menu is opening over.
+const char* const kPopupOpener = "WkGridPopupOpener";
+}  // namespace
+
+namespace {
 bool IsFloatField(const TField* f) { return f && (f->DataType == ftFloat || f->DataType == ftCurrency || f->DataType == ftBCD); }
 
 // Typing "." or "," in a floating-point cell enters the decimal separator.
@@ -195,7 +200,14 @@ TWkDBGrid::TWkDBGrid(QWidget* parent)
     model_->OnColumnsRebuilt = [this] { ApplyColumns(); };
 
     internalPopup_->setObjectName(QStringLiteral("InternalPopUp"));
-    connect(internalPopup_.get(), &QMenu::aboutToShow, this, [this] { BuildGridPopup(); });
+    connect(internalPopup_.get(), &QMenu::aboutToShow, this, [this] {
+        // Opened over a grid that shares this menu: that grid's columns and export.
+        QObject* from = internalPopup_->property(kPopupOpener).value<QObject*>();
+        internalPopup_->setProperty(kPopupOpener, QVariant());
+        auto* opener = dynamic_cast<TWkDBGrid*>(from);
+        if (opener && opener != this) opener->BuildGridPopup(internalPopup_.get());
+        else BuildGridPopup();
+    });
     popup_ = internalPopup_.get();
     UpdateRowHeight();
 }
@@ -618,6 +630,7 @@ void TWkDBGrid::keyPressEvent(QKeyEvent* event) {
 
 void TWkDBGrid::contextMenuEvent(QContextMenuEvent* event) {
     if (popup_) {
+        if (popup_ != internalPopup_.get()) popup_->setProperty(kPopupOpener, QVariant::fromValue<QObject*>(this));
         popup_->exec(event->globalPos());
         event->accept();
     }
@@ -647,8 +660,9 @@ void TWkDBGrid::Loaded() {
     AddExportItem();
 }
 
-void TWkDBGrid::BuildGridPopup() {
-    QMenu* m = internalPopup_.get();
+void TWkDBGrid::BuildGridPopup() { BuildGridPopup(internalPopup_.get()); }
+
+void TWkDBGrid::BuildGridPopup(QMenu* m) {
     m->clear();
     m->addAction(QStringLiteral("Alterar Fonte"), this, [this] { ChangeColumnFont(); });
     m->addAction(QStringLiteral("Alterar Cor"), this, [this] { ChangeColumnColor(); });

@@ -160,6 +160,9 @@ public:
     void SetPopupMenu(QMenu* menu);
     QMenu* InternalPopup() const { return internalPopup_.get(); }
     void BuildGridPopup();
+    // Fills menu with this grid's items: another grid's menu shared with
+    // this one is filled so when it opens over this grid.
+    void BuildGridPopup(QMenu* menu);
     bool HasExportItem(const QMenu* menu) const;
     void AddExportItem();
     // The column dialogs, replaceable for unattended runs: return false on cancel.

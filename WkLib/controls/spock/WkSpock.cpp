@@ -655,7 +655,17 @@ bool TWkSpockCustom::event(QEvent* e) {
         }
         return true;
     }
-    return QLineEdit::event(e);
+    const bool handled = QLineEdit::event(e);
+    // A click into a masked edit with nothing typed yet puts the cursor at
+    // the first blank: the click's own position, past the blanks, would
+    // swallow the digits typed next.
+    if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) && IsMasked() &&
+        !hasSelectedText()) {
+        bool typed = false;
+        for (const QChar c : text()) typed = typed || c.isLetterOrNumber();
+        if (!typed) setCursorPosition(0);
+    }
+    return handled;
 }
 
 void TWkSpockCustom::DropDownMessage() {

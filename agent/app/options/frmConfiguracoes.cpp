@@ -1,12 +1,14 @@
 #include "options/frmConfiguracoes.h"
 
 #include "AgentDialogs.h"
+#include "AgentLook.h"
 #include "AgentQt.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
+#include <QGridLayout>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +26,8 @@
 #include "folder/ExportFolder.h"
 #include "folder/FolderFiles.h"
 #include "localdb/dmFireBird.h"
+#include "label/WkLabel.h"
+#include "other/WkOther.h"
 #include "spock/WkSpockDate.h"
 
 namespace {
@@ -82,7 +86,17 @@ struct TWaitCursor {
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-TWkButton* MakeButton(const QString& caption, QWidget* parent) { return new TWkButton(caption, parent); }
+TWkButton* MakeButton(const QString& caption, QWidget* parent) {
+    auto* b = new TWkButton(caption, parent);
+    StyleProgramButton(b);
+    return b;
+}
+
+TWkCheckBox* NewCheckBox(const QString& caption, QWidget* parent) {
+    auto* box = new TWkCheckBox(parent);
+    box->setText(caption);
+    return box;
+}
 
 QPlainTextEdit* MakeMemo(const char16_t* text, QWidget* parent) {
     auto* memo = new QPlainTextEdit(QString::fromUtf16(text), parent);
@@ -100,9 +114,10 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     top->addLayout(groups);
 
     // Registrations.
-    auto* cadastros = new QGroupBox(this);
+    auto* cadastros = new TWkPanel(this);
+    cadastros->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* cad = new QVBoxLayout(cadastros);
-    chbClientes = new QCheckBox(QStringLiteral(" Sincronizar Cadastro"), cadastros);
+    chbClientes = NewCheckBox(QStringLiteral(" Sincronizar Cadastro"), cadastros);
     memoCadastros = MakeMemo(CadastroLines, cadastros);
     auto* cadInterval =
         new QLabel(QString::fromUtf16(u"Intervalo de 15 minutos. Início 07:00hs término 20:00hs."), cadastros);
@@ -113,20 +128,30 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     cad->addWidget(cadInterval);
     cad->addWidget(btnSincCad);
     cad->addWidget(btnProtocolo);
+    KeepLayoutRoom(cadastros);
     groups->addWidget(cadastros);
 
     // Obligations.
-    auto* obrigacoes = new QGroupBox(this);
+    auto* obrigacoes = new TWkPanel(this);
+    obrigacoes->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* obr = new QVBoxLayout(obrigacoes);
-    chbObrigacao = new QCheckBox(QString::fromUtf16(u"Sincronizar Obrigações"), obrigacoes);
-    chbImposto = new QCheckBox(QStringLiteral("Impostos: DARF, GPS, DAS, ISS"), obrigacoes);
+    chbObrigacao = NewCheckBox(QString::fromUtf16(u"Sincronizar Obrigações"), obrigacoes);
+    chbImposto = NewCheckBox(QStringLiteral("Impostos: DARF, GPS, DAS, ISS"), obrigacoes);
     chbImposto->setVisible(false);
     auto* obrInterval = new QLabel(QStringLiteral("Intervalo de 10 minutos."), obrigacoes);
-    auto* desdeRow = new QHBoxLayout;
-    auto* desdeLabel = new QLabel(QString::fromUtf16(u"Competência Inicial:"), obrigacoes);
+    // The label follows its edit's moves: the grid places the edit first.
+    auto* desdeRow = new QGridLayout;
     edtaPartir = new TWkSpockDate(obrigacoes);
-    desdeRow->addWidget(desdeLabel);
-    desdeRow->addWidget(edtaPartir);
+    edtaPartir->setMinimumWidth(edtaPartir->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+    lblaPartir = new TWkLabel(obrigacoes);
+    lblaPartir->SetCaption("Competência Inicial:");
+    lblaPartir->SetFontColor(clNavy);
+    lblaPartir->SetFocusFontColor(clRed);
+    edtaPartir->SetWkLabel(lblaPartir);
+    if (lblaPartir->FocusControl() != edtaPartir) lblaPartir->SetFocusControl(edtaPartir);
+    desdeRow->addWidget(edtaPartir, 0, 1);
+    desdeRow->addWidget(lblaPartir, 0, 0);
+    desdeRow->setColumnStretch(2, 1);
     btnSincOCR = MakeButton(QStringLiteral("Iniciar agora"), obrigacoes);
     btnAnalisar = MakeButton(QStringLiteral("Analisar arquivo..."), obrigacoes);
     btnReanalisarPasta = MakeButton(QStringLiteral("Reanalisar pasta..."), obrigacoes);
@@ -139,11 +164,12 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     obr->addWidget(btnAnalisar);
     obr->addWidget(btnReanalisarPasta);
     obr->addWidget(memoDeclaracoes);
+    KeepLayoutRoom(obrigacoes);
     groups->addWidget(obrigacoes);
 
     // Reading instances: shows the configured count only.
     auto* instancias =
-        new QGroupBox(QString::fromUtf16(u" Instâncias de Processamento Leitura Concomitantes "), this);
+        new TWkGroupBox(QString::fromUtf16(u" Instâncias de Processamento Leitura Concomitantes "), this);
     auto* ins = new QHBoxLayout(instancias);
     cbxInstancia = new QComboBox(instancias);
     cbxInstancia->addItem(QString::fromUtf16(u"1 Instância"));
@@ -158,18 +184,29 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     ins->addWidget(memoInstancias);
     top->addWidget(instancias);
 
-    auto* bottom = new QHBoxLayout;
-    btnOk = MakeButton(QStringLiteral("&OK"), this);
-    btnCancelar = MakeButton(QStringLiteral("&Cancelar"), this);
+    auto* pnlBotoes = new TWkPanel(this);
+    auto* bottom = new QHBoxLayout(pnlBotoes);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    auto* spacer = new TWkBevel(pnlBotoes);
+    spacer->SetShape(bsSpacer);
+    spacer->SetStyle(bsRaised);
+    spacer->SetCtl3DStyle(csSingleBorder);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    btnOk = MakeButton(QStringLiteral("&OK"), pnlBotoes);
+    btnCancelar = MakeButton(QStringLiteral("&Cancelar"), pnlBotoes);
     btnCancelar->setVisible(false);
-    bottom->addStretch();
+    bottom->addWidget(spacer, 1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancelar);
-    top->addLayout(bottom);
+    KeepLayoutRoom(pnlBotoes);
+    top->addWidget(pnlBotoes);
+    stbStatus = new TWkStatusBar(this);
+    stbStatus->setSizeGripEnabled(false);
+    top->addWidget(stbStatus);
 
-    connect(chbClientes, &QCheckBox::toggled, this, [this] { chbClientesClick(); });
-    connect(chbObrigacao, &QCheckBox::toggled, this, [this] { chbObrigacaoClick(); });
-    connect(chbImposto, &QCheckBox::toggled, this, [this] { chbObrigacaoClick(); });
+    connect(chbClientes, &QAbstractButton::toggled, this, [this] { chbClientesClick(); });
+    connect(chbObrigacao, &QAbstractButton::toggled, this, [this] { chbObrigacaoClick(); });
+    connect(chbImposto, &QAbstractButton::toggled, this, [this] { chbObrigacaoClick(); });
     connect(btnSincCad, &QPushButton::clicked, this, [this] { btnSincCadClick(); });
     connect(btnSincOCR, &QPushButton::clicked, this, [this] { btnSincOCRClick(); });
     connect(btnProtocolo, &QPushButton::clicked, this, [this] { btnProtocoloClick(); });
@@ -217,7 +254,9 @@ TSyncOptions TfrmConfiguracoes::SyncOptions() const {
 
 bool TfrmConfiguracoes::Execute(QWidget* owner, const QPoint& topLeft) {
     (void)owner;
-    move(topLeft);
+    // Wholly on the screen the settings window is on, wherever that window stands.
+    adjustSize();
+    MoveOnScreen(this, topLeft);
     FormShow();
     exec();
     return ok_;
@@ -247,6 +286,8 @@ void TfrmConfiguracoes::btnSincCadClick() {
         controle_.SincronizaCliente = chbClientes->isChecked();
     }
     controle_.EnqueueCadastros();
+    // The monitor window keeps the scheduler's timers off: started now, or not at all.
+    controle_.DispatchQueue();
 }
 
 void TfrmConfiguracoes::btnSincOCRClick() {
@@ -256,6 +297,7 @@ void TfrmConfiguracoes::btnSincOCRClick() {
         controle_.SincronizaObrigacao = chbObrigacao->isChecked();
     }
     controle_.CheckFolders();
+    controle_.DispatchQueue();
 }
 
 void TfrmConfiguracoes::btnProtocoloClick() {

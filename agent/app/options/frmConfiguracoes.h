@@ -19,13 +19,19 @@
 #include <string>
 #include <thread>
 
-#include "OptionsDialog.h"
+#include <QMenu>
 
-class QCheckBox;
+#include "OptionsDialog.h"
+#include "label/WkLabel.h"
+#include "other/WkOther.h"
+
 class QComboBox;
 class QPlainTextEdit;
 class TWkButton;
+class TWkCheckBox;
+class TWkLabel;
 class TWkSpockDate;
+class TWkStatusBar;
 class IDocumentRecogniser;
 class TdmExportFolder;
 
@@ -68,13 +74,14 @@ public:
     std::function<void(const std::string& folder)> ResetFolder;
 
     // ---- Controls ----
-    QCheckBox* chbClientes;
+    TWkCheckBox* chbClientes;
     QPlainTextEdit* memoCadastros;
     TWkButton* btnSincCad;
     TWkButton* btnProtocolo;
-    QCheckBox* chbObrigacao;
-    QCheckBox* chbImposto;
+    TWkCheckBox* chbObrigacao;
+    TWkCheckBox* chbImposto;
     TWkSpockDate* edtaPartir;
+    TWkLabel* lblaPartir;       // "Competência Inicial:", red while edtaPartir has the focus
     TWkButton* btnSincOCR;
     TWkButton* btnAnalisar;
     TWkButton* btnReanalisarPasta;
@@ -83,6 +90,7 @@ public:
     QPlainTextEdit* memoInstancias;
     TWkButton* btnOk;
     TWkButton* btnCancelar;
+    TWkStatusBar* stbStatus;
 
 private:
     void ShowAnalysis(const std::string& report);

@@ -63,8 +63,17 @@ std::string Describe(const QWidget* w) {
 
 // Presses each key on each control of window, showing window again when a
 // key closed or hid it. Returns the number of presses.
+// A key may open a modal dialog (Enter clicks a focused button of the
+// control set): it is closed again, as a user would with Escape.
 int PressOnEveryControl(QWidget* window) {
     int presses = 0;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [window] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window) modal->close();
+    });
+    closer.start();
     for (const QPointer<QWidget>& c : KeyboardControls(window)) {
         for (const TKey& k : kKeys) {
             if (!c) break;

@@ -19,10 +19,21 @@
 #include "localdb/dmFireBird.h"
 #include "options/frmConfiguracoes.h"
 #include "spock/WkSpockDate.h"
+#include "buttons/WkButtons.h"
+#include <QTest>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Controls of a class under a window (by the C++ type: some classes of the
+// set have no meta-object of their own).
+template <class T>
+int CountOf(const QWidget* window) {
+    int n = 0;
+    for (const QWidget* w : window->findChildren<QWidget*>()) n += dynamic_cast<const T*>(w) != nullptr;
+    return n;
+}
 
 // Runs the main thread's queued work for a moment.
 void Settle() {
@@ -142,6 +153,70 @@ TEST_F(OptionsDialogTest, ActionsWaitForTheLocalDatabaseThenStartTheRegistration
     dlg->btnSincCad->click();
     EXPECT_TRUE(ctl->SincronizaCliente);
     EXPECT_EQ(ctl->UploadSlotCount(), 6);
+}
+
+TEST_F(OptionsDialogTest, BuiltFromTheControlSetWithTheProgramsButtonLook) {
+    for (TWkButton* b : {dlg->btnSincCad, dlg->btnProtocolo, dlg->btnSincOCR, dlg->btnAnalisar,
+                         dlg->btnReanalisarPasta, dlg->btnOk, dlg->btnCancelar}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_TRUE(b->Flat());
+        EXPECT_TRUE(b->XPEffect());
+        EXPECT_TRUE(b->font().bold());
+    }
+    EXPECT_EQ(CountOf<TWkPanel>(dlg.get()), 3);
+    EXPECT_EQ(CountOf<TWkBevel>(dlg.get()), 1);
+    EXPECT_EQ(CountOf<TWkGroupBox>(dlg.get()), 1);
+    EXPECT_EQ(CountOf<TWkStatusBar>(dlg.get()), 1);
+    EXPECT_EQ(dlg->lblaPartir->FocusControl(), dlg->edtaPartir);
+}
+
+// "Competência Inicial:" is red while its date edit has the focus, navy otherwise.
+TEST_F(OptionsDialogTest, StartPeriodLabelTurnsRedWhileTheDateEditHasTheFocus) {
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->btnOk->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clNavy));
+    dlg->edtaPartir->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clRed));
+    dlg->btnOk->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->lblaPartir->palette().color(QPalette::WindowText), ColorToQColor(clNavy));
+    dlg->hide();
+}
+
+// A click anywhere into the empty date edit, then digits: the date is typed.
+TEST_F(OptionsDialogTest, DigitsTypedAfterAClickIntoTheEmptyDateEditTypeTheDate) {
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    TWkSpockDate* edit = dlg->edtaPartir;
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 4, edit->height() / 2));
+    QTest::keyClicks(edit, QStringLiteral("01022024"));
+    EXPECT_EQ(Trim(edit->Text()), "01/02/2024");
+    dlg->hide();
+}
+
+// The timers are off while the monitor window lives: "Iniciar agora" starts
+// what it queued at once (it used to wait for an unrelated dispatch).
+TEST_F(OptionsDialogTest, StartNowDispatchesWhatItQueuedWithTheTimersOff) {
+    const std::string pasta = (folder_ / "pasta").string();
+    ctl->Folders.Add(pasta);
+    dlg->chbClientes->setChecked(true);
+    dlg->btnSincCad->click();
+    ASSERT_FALSE(launched.empty());
+    EXPECT_EQ(launched.front().Kind, ekClientes);
+
+    launched.clear();
+    dlg->chbObrigacao->setChecked(true);
+    dlg->btnSincOCR->click();
+    bool folderStarted = false;
+    for (const TLaunched& l : launched) folderStarted = folderStarted || (l.Kind == ekGuia && l.Folder == pasta);
+    EXPECT_TRUE(folderStarted);
+    for (TSchedulerTimer* t : {&ctl->tmChecaFila, &ctl->tmCadastros, &ctl->tmFolders, &ctl->tmVersion, &ctl->tmStartCheck})
+        EXPECT_FALSE(t->Enabled());
 }
 
 TEST_F(OptionsDialogTest, ReanalysisResetsOffTheMainThreadThenQueuesTheScanEvenInTheNightPause) {

@@ -30,7 +30,11 @@ public:
     }
     TRecognitionResult Recognise(const std::string& fsPath, bool, const std::string&) override {
         ++Calls;
+        int inside = ++Inside;
+        for (int most = MostInside.load(); inside > most && !MostInside.compare_exchange_weak(most, inside);) {
+        }
         if (DelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+        --Inside;
         std::lock_guard<std::mutex> lock(mutex_);
         Seen.push_back(fsPath);
         auto it = ByName.find(std::filesystem::path(fsPath).filename().string());
@@ -46,6 +50,7 @@ public:
     std::map<std::string, TRecognitionResult> ByName;
     std::vector<std::string> Seen;
     std::atomic<int> Calls{0};
+    std::atomic<int> Inside{0}, MostInside{0};   // calls running now, and the most at once
     int DelayMs = 0;
 
 private:

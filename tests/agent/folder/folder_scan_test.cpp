@@ -72,6 +72,15 @@ TEST_F(FolderScan, TwentyFivePdfsGoUpAsTenTenFiveAndTheResumePositionReturnsToZe
     EXPECT_GT(fastInterval.load(), 0);
 }
 
+TEST_F(FolderScan, ASubfolderThatFillsTheUploadEndsTheListingOfTheFoldersAbove) {
+    for (int i = 0; i < 10; ++i) Pdf("a/d" + std::to_string(i) + ".pdf");
+    Pdf("b.pdf");   // listed after the subfolder "a"
+    EXPECT_EQ(Scan(Root()), 10);
+    ASSERT_EQ(svc.RequestCount(), 1u);
+    EXPECT_EQ(svc.Requests()[0].Files().size(), 10u);
+    EXPECT_EQ(Scan(Root()), 1);
+}
+
 TEST_F(FolderScan, SecondInstanceResumesWhereItStoppedWhileTheFirstStartsAtTheTop) {
     Instances = 2;
     for (int f = 0; f < 3; ++f)

@@ -385,6 +385,19 @@ TEST_F(NumForm, TypedDatesAreFormattedOnExit) {
     }
 }
 
+// A click anywhere into an empty date edit, even past its blanks, then digits:
+// the date is typed. A click into a typed date keeps its place.
+TEST_F(NumForm, DigitsAfterAClickIntoAnEmptyDateTypeIt) {
+    auto* e = NewEdit<TWkSpockDate>("Periodo");
+    Show();
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 4, e->height() / 2));
+    QTest::keyClicks(e, "01022024");
+    EXPECT_EQ(Trim(e->Text()), "01/02/2024");
+    other->setFocus();
+    QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, QPoint(e->width() - 4, e->height() / 2));
+    EXPECT_GT(e->cursorPosition(), 0);
+}
+
 TEST_F(NumForm, UnboundDateShowsBlanksOrNothing) {
     auto* e = NewEdit<TWkSpockDate>("Periodo");
     Show();

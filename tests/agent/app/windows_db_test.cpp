@@ -1,0 +1,125 @@
+// The windows against the local Firebird server: the monitor's lists with
+// their shared pop-up menu and worksheet export, and the settings window
+// reachable when the settings file is missing.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "AgentProgram.h"
+#include "AgentQt.h"
+#include "AppTestSupport.h"
+#include "FbTestEnv.h"
+#include "QtTestApp.h"
+#include "control/dmControle.h"
+#include "frmMonitorVTD.h"
+#include "worksheet/WkXlsSaveDialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowsDbTest : public ::testing::Test {
+protected:
+    std::string Folder() const { return env_.Path(); }
+    void WriteIni() {
+        WriteText(Folder() + "vantor.ini", "[VANTOR]\r\nSENHA_PADRAO_FB=" + FbTestEnv::Password() +
+                                               "\r\nPORT_LOCALHOST_FB=3050\r\nURL_SERVICO=127.0.0.1:9\r\n");
+    }
+    std::unique_ptr<TAgentProgram> Start() {
+        TAgentProgramOptions o;
+        o.ProgramFolder = Folder();
+        o.ProgramFileName = "vantor-agent";
+        o.PlaceTools = false;
+        o.Dialogs = dialogs;
+        o.MainWindow.TrayAvailable = true;
+        o.MainWindow.CurrentFolder = Folder();
+        return std::make_unique<TAgentProgram>(o);
+    }
+
+    FbTestEnv::TempFolder env_;
+    std::shared_ptr<TFakeDialogs> dialogs = std::make_shared<TFakeDialogs>();
+};
+
+// Opens grid's pop-up menu as a right click does, and runs the item of that
+// caption. Returns the menu's captions.
+std::vector<std::string> RightClickAndRun(TWkDBGrid* grid, const std::string& caption) {
+    std::vector<std::string> captions;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            captions.push_back(Ansi(a->text()));
+            if (Ansi(a->text()) == caption) chosen = a;
+        }
+        menu->close();
+        if (chosen) chosen->trigger();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), grid->viewport()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(grid->viewport(), &event);
+    return captions;
+}
+
+TEST_F(WindowsDbTest, MonitorListsOfferTheirOwnColumnsAndExportThroughTheSharedMenu) {
+    WriteIni();
+    auto program = Start();
+    TfrmMonitorVTD& monitor = *program->Monitor;
+    monitor.show();
+    monitor.chbArquivo->setChecked(true);
+    monitor.chbArquivoClick();
+    ASSERT_TRUE(monitor.chbArquivo->isChecked());
+    {
+        TWkIBSQL sql(&monitor.KivDatabase);
+        sql.SetTransaction(&monitor.KivIBTransaction);
+        sql.SetSQL("insert into FILES (ID, MODULO, PARAMETRO, COMENTARIO) values (7, 'GUIA', 'c:/x/guia.pdf', 'ok')");
+        sql.ExecQuery();
+        monitor.KivIBTransaction.CommitRetaining();
+    }
+    monitor.FILES.Close();
+    monitor.FILES.Open();
+    monitor.chbPastas->setChecked(true);
+    monitor.chbPastasClick();
+    ASSERT_TRUE(monitor.chbPastas->isChecked());
+    EXPECT_EQ(monitor.gridFolders->PopupMenu(), monitor.gridFiles->InternalPopup());
+
+    std::vector<std::string> written;
+    TXlsSavePrompts prompts;
+    std::string next;
+    prompts.AskFileName = [&](std::string& name) {
+        name = next;
+        written.push_back(next);
+        return true;
+    };
+    prompts.ConfirmOverwrite = [](const std::string&) { return true; };
+    prompts.ReportFailure = [](const std::string&) {};
+    TXlsSavePrompts saved = SetXlsSavePrompts(prompts);
+
+    next = Folder() + "files.xls";
+    std::vector<std::string> items = RightClickAndRun(monitor.gridFiles, "Exportar Excel (*.xls)...");
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0], "Alterar Fonte");
+    EXPECT_EQ(items[1], "Alterar Cor");
+    EXPECT_NE(std::find(items.begin(), items.end(), "PARAMETRO"), items.end());
+    ASSERT_TRUE(fs::exists(next));
+    EXPECT_NE(ReadText(next).find("guia.pdf"), std::string::npos);
+
+    // The same menu over the resume points shows and exports that list.
+    next = Folder() + "folders.xls";
+    items = RightClickAndRun(monitor.gridFolders, "Exportar Excel (*.xls)...");
+    EXPECT_EQ(std::find(items.begin(), items.end(), "PARAMETRO"), items.end());
+    ASSERT_TRUE(fs::exists(next));
+    EXPECT_EQ(ReadText(next).find("guia.pdf"), std::string::npos);
+    EXPECT_EQ(written.size(), 2u);
+    SetXlsSavePrompts(saved);
+}
+
+TEST_F(WindowsDbTest, SettingsWindowIsReachableWithoutTheSettingsFile) {
+    auto program = Start();
+    EXPECT_TRUE(program->Main->HasTray());
+    program->Main->Configuraes1Click();
+    EXPECT_TRUE(program->Main->isVisible());
+}
+
+}  // namespace

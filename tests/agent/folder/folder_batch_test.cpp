@@ -1,0 +1,632 @@
+// What the folder scan records, uploads and files, step by step, for a
+// monitored tree and a capture folder, written out as text and compared
+// with the record of the same trees taken before the local-database work
+// of a walk was batched. Also: a process killed between an upload and the
+// commit of its FILES rows re-sends, never records or files unconfirmed
+// documents.
+#include "FolderScanEnv.h"
+
+#include "KivText.h"
+#include "MD5Digest2002.h"
+#include "export/ExportText.h"
+#include "folder/FolderClaims.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+extern const char kMonitored[];
+extern const char kCapture[];
+
+class FolderBatch : public ::testing::Test, public TFolderScanEnv {
+protected:
+    FolderBatch() {
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+    }
+    std::string Put(const std::string& rel, const std::string& bytes) {
+        std::string path = Root() + "/" + rel;
+        WriteFile(path, bytes);
+        for (const std::string& key : {MD5StringHex(MD5FileHex(path)), MD5FileHex(path)}) {
+            std::string& name = names_[key];
+            name += (name.empty() ? "" : "=") + rel;   // files of one content
+        }
+        return path;
+    }
+    std::string Pdf(const std::string& rel) { return Put(rel, "%PDF-1.4 " + rel); }
+    // The text with the tree's root (also in its JSON form) named, and
+    // bytes outside ASCII written as \xHH.
+    std::string Rel(std::string text) const {
+        for (const std::string& root : {Root(), JsonEscape(Root())})
+            for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "<root>");
+        std::string out;
+        for (unsigned char c : text) {
+            if (c >= 0x20 && c < 0x7F) {
+                out += static_cast<char>(c);
+            } else {
+                char hex[8];
+                snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    }
+    // Compares with the record taken before; WK_RECORD_DIR keeps the new one.
+    void ExpectRecord(const std::string& record, const char* name, const std::string& before) {
+        if (const char* dir = getenv("WK_RECORD_DIR")) std::ofstream(std::string(dir) + "/" + name) << record;
+        EXPECT_EQ(record, before);
+    }
+    std::string Name(const std::string& hash) const {
+        auto it = names_.find(hash);
+        return it == names_.end() ? "other" : it->second;
+    }
+
+    // FILES, FOLDERS, FOLDERS_READ_INDEX and the uploads since the last
+    // call, as text with the tree's root and the fingerprints named.
+    std::string State() {
+        std::ostringstream out;
+        for (const std::string& row : Rows("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES order by ID")) {
+            std::vector<std::string> f;
+            std::stringstream ss(row);
+            for (std::string part; std::getline(ss, part, '|');) f.push_back(part);
+            f.resize(4);
+            out << "FILES " << f[0] << " " << Name(f[1]) << " [" << Rel(f[2]) << "][" << Rel(f[3]) << "]\n";
+        }
+        std::vector<std::string> folders;
+        for (const std::string& row : Rows("select FOLDER from FOLDERS")) folders.push_back(Rel(row));
+        std::sort(folders.begin(), folders.end());
+        for (const std::string& f : folders) out << "FOLDERS " << f << "\n";
+        for (const std::string& row : Rows("select FOLDER, FOLDER_INDEX, INSTANCIA from FOLDERS_READ_INDEX"))
+            out << "INDEX " << Rel(row) << "\n";
+        auto requests = svc.Requests();
+        for (; seenRequests_ < requests.size(); ++seenRequests_) {
+            const TFakeRequest& r = requests[seenRequests_];
+            out << "POST COUNT=" << r.Field("COUNT") << " DATA=" << Rel(r.Field("DATA")) << "\n";
+            for (const TFakePart* p : r.Files()) out << "  PART " << p->Name << " " << Rel(p->FileName) << "\n";
+        }
+        return out.str();
+    }
+    // Every file under the root, relative, sorted.
+    std::string Files() {
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(Root()))
+            if (e.is_regular_file()) all.push_back(Rel(e.path().string()));
+        std::sort(all.begin(), all.end());
+        std::string out;
+        for (const std::string& f : all) {
+            if (f.find("/Log/") != std::string::npos) continue;
+            out += "FILE " + f + "\n";
+        }
+        return out;
+    }
+    std::string ReturnLog(const std::string& ret) {
+        std::ifstream in(ret + "Log/" + FormatDateTime("yyyy-mm-dd", Now()) + ".log", std::ios::binary);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out += "LOG " + Rel(line.size() > 9 ? line.substr(9) : line) + "\n";
+        }
+        return out;
+    }
+
+    // What a kill does to a task: nothing after it runs. Not an Exception,
+    // so no handler of the module takes it for an error to deal with.
+    struct TKilled {};
+    // One scan task killed at its n-th commit of the local database: just
+    // before the commit is sent, or just after the server took it. The next
+    // task is the first of a new process (no claims).
+    void ScanKilledAt(int n, bool afterCommit, const std::string& capture = "") {
+        TUpload task;
+        task.Kind = ekGuia;
+        task.UpIndex = ++tasks;
+        task.Folder = Root();
+        task.Instancia = 1;
+        task.PastaCaptura = capture;
+        int commits = 0;
+        {
+            TdmExportFolder m;
+            Wire(m, task);
+            m.FTransaction.OnCommit = [&](bool done) {
+                if (done == afterCommit && ++commits == n) throw TKilled{};
+            };
+            EXPECT_THROW(m.DoExport(), TKilled);
+        }
+        EXPECT_EQ(commits, n);
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+    }
+    // The lines of a record from the last "TASK" line on, without it.
+    static std::string LastTask(const std::string& record) {
+        size_t at = record.rfind("TASK ");
+        return record.substr(record.find('\n', at) + 1);
+    }
+    // The lines of a text that start with the prefix, sorted.
+    static std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+        std::vector<std::string> out;
+        std::stringstream ss(text);
+        for (std::string line; std::getline(ss, line);)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void MonitoredTree();
+    void CaptureFolder();
+
+    std::map<std::string, std::string> names_;
+    size_t seenRequests_ = 0;
+};
+
+// A monitored tree: collected PDFs over several uploads, a settled XML, a
+// scanned PDF without text, a file of another type, a file sent before,
+// two files of one content and a reply that leaves one document out.
+void FolderBatch::MonitoredTree() {
+    Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
+    Recogniser->ByName["scan.pdf"] = TFakeRecogniser::Unrecognised("", "");
+    Recogniser->ByName["texto.pdf"] = TFakeRecogniser::Unrecognised("algo", "ocr");
+    Pdf("a/d1.pdf");
+    Pdf("a/d2.pdf");
+    Put("a/nota.xml", "<xml/>");
+    Pdf("b/scan.pdf");
+    Pdf("b/d3.pdf");
+    Put("c/planilha.xls", "x");
+    Pdf("c/d4.pdf");
+    Pdf("d/texto.pdf");
+    Put("d/igual1.pdf", "%PDF mesmo");
+    Put("d/igual2.pdf", "%PDF mesmo");
+    for (int i = 0; i < 12; ++i) Pdf("e/f/n" + std::to_string(10 + i) + ".pdf");
+    Pdf("e/antigo.pdf");
+    Pdf("raiz.pdf");
+    {
+        TUpload task;
+        task.Folder = Root();
+        TdmExportFolder m;
+        Wire(m, task);
+        m.ConnectDatabases();
+        m.FilesRecord(MD5FileHex(Root() + "/e/antigo.pdf"), Root() + "/e/antigo.pdf");
+        m.DisconnectDatabases();
+    }
+    const std::string left = MD5FileHex(Root() + "/e/f/n15.pdf");
+    svc.Respond([left](const TFakeRequest& r) {
+        std::vector<std::string> echo;
+        for (const std::string& h : TFakeWebService::HashesInData(r))
+            if (h != left) echo.push_back(h);
+        return TFakeReply::Positive(echo);
+    });
+}
+
+// A capture folder: filed by kind and month, set aside by kind of file,
+// and the unconfirmed document left where it is.
+void FolderBatch::CaptureFolder() {
+    Recogniser->ByName["nao.pdf"] = TFakeRecogniser::Unrecognised("", "");
+    Pdf("ok1.pdf");
+    Pdf("ok2.pdf");
+    Pdf("nao.pdf");
+    Put("planilha.xls", "x");
+    std::string again = Pdf("ja.pdf");
+    Put("igual1.pdf", "%PDF mesmo");
+    Put("igual2.pdf", "%PDF mesmo");
+    Pdf("fica.pdf");
+    Pdf("sub/dentro.pdf");
+    {
+        TUpload task;
+        task.Folder = Root();
+        TdmExportFolder m;
+        Wire(m, task);
+        m.ConnectDatabases();
+        m.FilesRecord(MD5FileHex(again), again);
+        m.DisconnectDatabases();
+    }
+    const std::string left = MD5FileHex(Root() + "/fica.pdf");
+    svc.Respond([left](const TFakeRequest& r) {
+        std::vector<std::string> echo;
+        for (const std::string& h : TFakeWebService::HashesInData(r))
+            if (h != left) echo.push_back(h);
+        return TFakeReply::Positive(echo);
+    });
+}
+
+TEST_F(FolderBatch, MonitoredTreeRecordsUploadsAndMarksAsBefore) {
+    MonitoredTree();
+    std::string record;
+    for (int task = 0; task < 6; ++task) {
+        int n = Scan(Root());
+        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+    }
+    ExpectRecord(record, "monitored", kMonitored);
+}
+
+TEST_F(FolderBatch, CaptureFolderFilesAndRecordsAsBefore) {
+    CaptureFolder();
+    std::string record;
+    for (int task = 0; task < 3; ++task) {
+        int n = Scan(Root(), 1, Root());
+        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+    }
+    record += Files() + ReturnLog(Root() + "/Retorno/");
+    ExpectRecord(record, "capture", kCapture);
+}
+
+// The records taken before the batching.
+const char kMonitored[] = R"(TASK 0 COUNT 10
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/e
+INDEX <root>|5|1
+POST COUNT=10 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6C73F0CC58EABDDDE0933C04E53429A0","filename":"<root>\/a\/d1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"387F13AAA67EB5A9FBA50AD48A49FE18","filename":"<root>\/a\/d2.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"105456E4D6881D94397AB3F2B7C64860","filename":"<root>\/b\/d3.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F31BEFE151495C59723C27D55E393938","filename":"<root>\/c\/d4.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"363A374A1F09D1C530111207424CD4D7","filename":"<root>\/d\/igual1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"8DBDCE486AC52C7F20F24584DC2121D9","filename":"<root>\/e\/f\/n10.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"47417A8C8691D9B087C553548D28B9EE","filename":"<root>\/e\/f\/n11.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F5837D580CB9AEB773A4AFF9FAD68E74","filename":"<root>\/e\/f\/n12.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"59E7E642F307338CEB03416D8E5E0548","filename":"<root>\/e\/f\/n13.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"A32710556ECC99B1932738A3CD546E46","filename":"<root>\/e\/f\/n14.pdf"}]
+  PART file1 <root>/a/d1.pdf
+  PART file2 <root>/a/d2.pdf
+  PART file3 <root>/b/d3.pdf
+  PART file4 <root>/c/d4.pdf
+  PART file5 <root>/d/igual1.pdf
+  PART file6 <root>/e/f/n10.pdf
+  PART file7 <root>/e/f/n11.pdf
+  PART file8 <root>/e/f/n12.pdf
+  PART file9 <root>/e/f/n13.pdf
+  PART file10 <root>/e/f/n14.pdf
+TASK 1 COUNT 7
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/d
+FOLDERS <root>/e
+INDEX <root>|7|1
+POST COUNT=7 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"0CC261902B5CC84702747747E90A462D","filename":"<root>\/e\/f\/n15.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"5AECD70383727B87D76E5FB2E99318B6","filename":"<root>\/e\/f\/n16.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"16D3344373EEA183BFC748E515DEBCF7","filename":"<root>\/e\/f\/n17.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F64A27BC08C115D9A20758238ADC9511","filename":"<root>\/e\/f\/n18.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6CADB8752CFCE02B5CBC49EDD77C0736","filename":"<root>\/e\/f\/n19.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"A06A0D7AEC3245603B236DB108F7C6E1","filename":"<root>\/e\/f\/n20.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"342C83F778D0A497C70BC7D93E8EA136","filename":"<root>\/e\/f\/n21.pdf"}]
+  PART file1 <root>/e/f/n15.pdf
+  PART file2 <root>/e/f/n16.pdf
+  PART file3 <root>/e/f/n17.pdf
+  PART file4 <root>/e/f/n18.pdf
+  PART file5 <root>/e/f/n19.pdf
+  PART file6 <root>/e/f/n20.pdf
+  PART file7 <root>/e/f/n21.pdf
+TASK 2 COUNT 0
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/d
+FOLDERS <root>/e
+INDEX <root>|0|1
+TASK 3 COUNT 1
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FILES GUIA raiz.pdf [<root>/raiz.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/a
+FOLDERS <root>/d
+FOLDERS <root>/e
+INDEX <root>|7|1
+POST COUNT=1 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"386CC3AA6EB7FAFB374B2D1ADF54ED9E","filename":"<root>\/raiz.pdf"}]
+  PART file1 <root>/raiz.pdf
+TASK 4 COUNT 0
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FILES GUIA raiz.pdf [<root>/raiz.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/a
+FOLDERS <root>/d
+FOLDERS <root>/e
+INDEX <root>|0|1
+TASK 5 COUNT 0
+FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
+FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
+FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
+FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
+FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
+FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
+FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
+FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
+FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
+FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
+FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
+FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
+FILES GUIA other [][]
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FILES GUIA raiz.pdf [<root>/raiz.pdf][]
+FILES GUIA other [][]
+FOLDERS <root>/a
+FOLDERS <root>/d
+FOLDERS <root>/e
+INDEX <root>|0|1
+)";
+const char kCapture[] = R"(TASK 0 COUNT 4
+FILES GUIA ja.pdf [<root>/ja.pdf][]
+FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
+FILES GUIA ok1.pdf [<root>/ok1.pdf][]
+FILES GUIA ok2.pdf [<root>/ok2.pdf][]
+FILES GUIA other [][]
+POST COUNT=4 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"284BB19B9C7F7CCC02CC4C0D8107B355","filename":"<root>\/fica.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"363A374A1F09D1C530111207424CD4D7","filename":"<root>\/igual1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6B94948A35D0F0723D8A616EFE00F94A","filename":"<root>\/ok1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"7D12827EF996B3705FC7223AA91974C4","filename":"<root>\/ok2.pdf"}]
+  PART file1 <root>/fica.pdf
+  PART file2 <root>/igual1.pdf
+  PART file3 <root>/ok1.pdf
+  PART file4 <root>/ok2.pdf
+TASK 1 COUNT 0
+FILES GUIA ja.pdf [<root>/ja.pdf][]
+FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
+FILES GUIA ok1.pdf [<root>/ok1.pdf][]
+FILES GUIA ok2.pdf [<root>/ok2.pdf][]
+FILES GUIA other [][]
+TASK 2 COUNT 0
+FILES GUIA ja.pdf [<root>/ja.pdf][]
+FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
+FILES GUIA ok1.pdf [<root>/ok1.pdf][]
+FILES GUIA ok2.pdf [<root>/ok2.pdf][]
+FILES GUIA other [][]
+FILE <root>/Retorno/Inv\xC3\xA1lidos/planilha(n\xC3\xA3o \xC3\xA9 uma extens\xC3\xA3o recibo).xls
+FILE <root>/Retorno/J\xC3\xA1 foram enviados/igual2(recibo j\xC3\xA1 enviado).pdf
+FILE <root>/Retorno/J\xC3\xA1 foram enviados/ja(recibo j\xC3\xA1 enviado).pdf
+FILE <root>/Retorno/N\xC3\xA3o Reconhecidos/nao.pdf
+FILE <root>/Retorno/Recibos/DIFPapelImune/2024-01/igual1.pdf
+FILE <root>/Retorno/Recibos/DIFPapelImune/2024-01/ok1.pdf
+FILE <root>/Retorno/Recibos/DIFPapelImune/2024-01/ok2.pdf
+FILE <root>/fica.pdf
+FILE <root>/sub/dentro.pdf
+LOG ja.pdf Hash: 9703D59115EBCC7BC8294A927B7C7B65 j\xE1 existe o hash, movido para: <root>/Retorno/J\xE1 foram enviados/
+LOG nao.pdf n\xE3o reconhecido, movido para: <root>/Retorno/N\xE3o Reconhecidos/
+LOG planilha.xls movido para: <root>/Retorno/Inv\xE1lidos/
+LOG igual1.pdf Reconhecido, movido para: <root>/Retorno/Recibos/DIFPapelImune/2024-01/
+LOG ok1.pdf Reconhecido, movido para: <root>/Retorno/Recibos/DIFPapelImune/2024-01/
+LOG ok2.pdf Reconhecido, movido para: <root>/Retorno/Recibos/DIFPapelImune/2024-01/
+LOG igual2.pdf Hash: 363A374A1F09D1C530111207424CD4D7 j\xE1 existe o hash, movido para: <root>/Retorno/J\xE1 foram enviados/
+)";
+
+// Killed before the commit of the rows of a confirmed upload: nothing is
+// recorded or filed; the next task sends the same documents again and
+// ends where an uninterrupted run ends.
+TEST_F(FolderBatch, CaptureKilledBeforeTheUploadIsCommittedSendsAgain) {
+    CaptureFolder();
+    ScanKilledAt(1, false, Root());
+    EXPECT_EQ(Lines(State(), "FILES "), std::vector<std::string>{"FILES GUIA ja.pdf [<root>/ja.pdf][]"});
+    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
+        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    EXPECT_EQ(Scan(Root(), 1, Root()), 4);
+    EXPECT_EQ(Scan(Root(), 1, Root()), 0);
+    EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
+    EXPECT_EQ(Lines(Files(), "FILE <"), Lines(kCapture, "FILE <"));
+    EXPECT_EQ(svc.RequestCount(), 2u);
+    EXPECT_EQ(svc.Requests()[0].Field("DATA"), svc.Requests()[1].Field("DATA"));
+}
+
+// Killed right after that commit, before any move: the confirmed
+// documents are recorded and the next task files them as already sent;
+// the unconfirmed one is sent again.
+TEST_F(FolderBatch, CaptureKilledAfterTheUploadIsCommittedFilesTheRecordedAsSent) {
+    CaptureFolder();
+    ScanKilledAt(1, true, Root());
+    EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
+    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
+        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    EXPECT_EQ(Scan(Root(), 1, Root()), 1);
+    std::vector<std::string> rows = Lines(LastTask(kCapture), "FILES ");
+    rows.push_back("FILES GUIA other [][]");   // the text of the second upload
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(Lines(State(), "FILES "), rows);
+    const std::string sent = Root() + "/Retorno/" + AnsiToUtf8("Já foram enviados") + "/";
+    for (const char* name : {"ok1", "ok2", "igual1", "igual2"})
+        EXPECT_TRUE(fs::exists(sent + name + AnsiToUtf8("(recibo já enviado).pdf"))) << name;
+    EXPECT_TRUE(fs::exists(Root() + "/fica.pdf"));
+    ASSERT_EQ(svc.RequestCount(), 2u);
+    EXPECT_EQ(svc.Requests()[1].Files().size(), 1u);
+}
+
+// Killed at the commit that ends the walk (settled files, read times,
+// resume position), before the upload: none of it is written, and the
+// tasks that follow do exactly what the uninterrupted tasks did.
+TEST_F(FolderBatch, MonitoredKilledAtTheEndOfTheWalkReadsAgain) {
+    MonitoredTree();
+    ScanKilledAt(1, false);
+    EXPECT_EQ(Lines(State(), "FILES ").size(), 1u);   // only the file sent before
+    EXPECT_EQ(Lines(State(), "FOLDERS ").size(), 0u);
+    EXPECT_EQ(svc.RequestCount(), 0u);
+    std::string record;
+    for (int task = 0; task < 6; ++task) {
+        int n = Scan(Root());
+        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+    }
+    EXPECT_EQ(record, kMonitored);
+}
+
+// Killed before the commit of the first upload's rows: the walk's own
+// writes stand (its resume position too, so the documents go again once
+// a walk from the top takes them) and every document ends recorded once.
+TEST_F(FolderBatch, MonitoredKilledBeforeTheUploadIsCommittedSendsAgain) {
+    MonitoredTree();
+    ScanKilledAt(2, false);
+    EXPECT_EQ(svc.RequestCount(), 1u);
+    for (int task = 0; task < 7; ++task) Scan(Root());
+    const std::string state = State();
+    std::vector<std::string> rows = Lines(state, "FILES ");
+    rows.erase(std::remove(rows.begin(), rows.end(), "FILES GUIA other [][]"), rows.end());
+    std::vector<std::string> before = Lines(LastTask(kMonitored), "FILES ");
+    before.erase(std::remove(before.begin(), before.end(), "FILES GUIA other [][]"), before.end());
+    EXPECT_EQ(rows, before);
+    EXPECT_EQ(Lines(state, "FOLDERS "), Lines(LastTask(kMonitored), "FOLDERS "));
+}
+
+// A re-analysis of a folder while a walk holds writes for it: the walk
+// leaves out what it worked out before the reset, so the folder's files
+// are offered again as the reset asked.
+TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
+    Recogniser->ByName["x.xml"] = TFakeRecogniser::Unrecognised("", "");
+    const std::string xml = Put("a/x.xml", "<xml/>");
+    Pdf("b/y.pdf");
+    struct TResetting : IDocumentRecogniser {
+        FolderBatch* t;
+        std::shared_ptr<TFakeRecogniser> inner;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "y.pdf") {
+                TUpload task;
+                task.Folder = t->Root();
+                TdmExportFolder m;
+                t->Wire(m, task);
+                m.ReanalyseFolder(t->Root() + "/a");
+            }
+            return inner->Recognise(fsPath, ocr, doc);
+        }
+    };
+    auto resetting = std::make_shared<TResetting>();
+    resetting->t = this;
+    resetting->inner = Recogniser;
+    TUpload task;
+    task.Kind = ekGuia;
+    task.Folder = Root();
+    task.Instancia = 1;
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = resetting;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+    }
+    EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(xml)) + "'"), 0);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 0);
+    // The walk saved its resume position past "a": the next walk that
+    // starts at the top reads it again.
+    EXPECT_EQ(Scan(Root()), 0);
+    EXPECT_EQ(Scan(Root()), 0);
+    EXPECT_EQ(Recogniser->Calls.load(), 3);   // x.xml recognised again
+    EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(xml)) + "'"), 1);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 1);
+}
+
+// Documents of one folder are recognised on several threads at once, and
+// never one the walk does not take: the upload stops at ten and the
+// eleventh file is not recognised; what is sent is what one thread sends.
+TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUpload) {
+    Recogniser->DelayMs = 100;
+    for (int i = 0; i < 14; ++i) Pdf("f/d" + std::to_string(10 + i) + ".pdf");
+    Recogniser->ByName["d12.pdf"] = TFakeRecogniser::Unrecognised("", "");   // takes no place in the upload
+    auto run = [&](unsigned threads) {
+        TUpload task;
+        task.Kind = ekGuia;
+        task.Folder = Root();
+        task.Instancia = 1;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.RecognitionThreads = threads;
+        m.DoExport();
+        return m.Count;
+    };
+    EXPECT_EQ(run(4), 10);
+    EXPECT_EQ(Recogniser->Calls.load(), 11);
+    EXPECT_GE(Recogniser->MostInside.load(), 2);
+    const std::string parallel = State();
+    // The same tree again on one thread, from the start.
+    TFbDatabase db;
+    db.DatabaseName = dm.ConnectionName();
+    db.Params = FbTestEnv::ConnectParams();
+    db.Open();
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    for (const char* table : {"FILES", "FOLDERS", "FOLDERS_READ_INDEX"}) {
+        q.SetSQL(std::string("delete from ") + table);
+        q.ExecQuery();
+    }
+    tr.Commit();
+    FolderClaims::ClearFileTemp();
+    Recogniser->MostInside = 0;
+    EXPECT_EQ(run(1), 10);
+    EXPECT_EQ(Recogniser->MostInside.load(), 1);
+    EXPECT_EQ(State(), parallel);
+}
+
+}  // namespace
