@@ -31,8 +31,7 @@ void QuietCore(ErrorCategory, Goffset, const char*) {}
 void SetUpPoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static GlobalParamsIniter* const globals = new GlobalParamsIniter(QuietCore);
-        (void)globals;
+        static GlobalParamsIniter globals(QuietCore);
         setErrorCallback(QuietCore);
         poppler::set_debug_error_function(QuietPoppler, nullptr);
     });
