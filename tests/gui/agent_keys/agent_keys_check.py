@@ -104,6 +104,11 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=runtime)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if "ASAN_OPTIONS" in self.env:
+            # Qt's libraries have no frame pointers: the quick unwinder stops
+            # at their first frame, and a leak Qt keeps for the process's
+            # life could not be told from one of ours.
+            self.env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
 
     def close(self):
         self.proc.terminate()
