@@ -1,6 +1,6 @@
 // ocrscan_bench: how well scans of the generated declarations read.
 //
-//   ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--verbose]
+//   ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--layout off|on|both] [--verbose]
 //
 // Writes the generated federal, state and regional declarations and
 // receipts as text-layer PDFs, then makes scanned copies of them: every page
@@ -17,7 +17,13 @@
 // Every OCR process runs with one engine thread (OMP_THREAD_LIMIT=1); --jobs
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
 // --no-plain leaves the plain pipeline out (the scans are the same in every
-// run: their noise is seeded).
+// run: their noise is seeded). --layout says how the OCR programs write
+// their text (WK_OCR_LAYOUT): off, their plain text; on, the recognised
+// words laid out as a text layer; both (the default), a pass each, the
+// engine's records and pdf2txtocr's text measured in both. Besides the
+// character error rate, the share of the text layer's lines that pdf2txtocr
+// gives identically (blanks included; and once more with blank runs as one
+// blank and no blanks at the ends) is measured.
 #include "FederalSamples.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
@@ -41,6 +47,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -207,6 +214,38 @@ size_t EditDistance(const std::string& a, const std::string& b) {
     return prev[b.size()];
 }
 
+std::vector<std::string> Lines(const std::string& text, bool collapse) {
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\f')) line.pop_back();
+        if (collapse) line = Collapsed(line);
+        if (line.find_first_not_of(" \f") != std::string::npos) out.push_back(line);
+    }
+    return out;
+}
+
+// How many of the layer's non-empty lines the OCR text holds as they stand
+// (each OCR line matched once), and how many the layer has.
+std::pair<size_t, size_t> SameLines(const std::string& layer, const std::string& ocr, bool collapse) {
+    std::vector<std::string> want = Lines(layer, collapse), have = Lines(ocr, collapse);
+    std::sort(have.begin(), have.end());
+    std::vector<bool> used(have.size());
+    size_t same = 0;
+    for (const std::string& l : want) {
+        auto it = std::lower_bound(have.begin(), have.end(), l);
+        for (; it != have.end() && *it == l; ++it) {
+            size_t k = static_cast<size_t>(it - have.begin());
+            if (used[k]) continue;
+            used[k] = true;
+            ++same;
+            break;
+        }
+    }
+    return {same, want.size()};
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -243,9 +282,12 @@ struct TScan {
 };
 
 struct TOutcome {
+    bool Made = false;
     bool Same = false;
+    std::string Layer, LayerRaw;
     std::string Original, Scanned;
     size_t Chars = 0, OursErrors = 0, BaseErrors = 0;
+    size_t Lines = 0, SameLines = 0, SameWordLines = 0;
     double OursMs = 0, BaseMs = 0;
 };
 
@@ -255,6 +297,7 @@ int main(int argc, char** argv) {
     int jobs = 3;
     std::string only, keep;
     bool verbose = false, plain = true;
+    std::string layout = "both";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
@@ -262,8 +305,9 @@ int main(int argc, char** argv) {
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (a == "--verbose") verbose = true;
         else if (a == "--no-plain") plain = false;
+        else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
         else {
-            std::fprintf(stderr, "usage: ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--verbose]\n");
+            std::fprintf(stderr, "usage: ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--layout off|on|both] [--verbose]\n");
             return 2;
         }
     }
@@ -290,6 +334,20 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> originals(docs.size());
     std::vector<std::string> layers(docs.size());
+    std::vector<std::string> modes;
+    if (layout == "off" || layout == "both") modes.push_back("0");
+    if (layout == "on" || layout == "both") modes.push_back("1");
+    if (modes.empty()) {
+        std::fprintf(stderr, "ocrscan_bench: --layout takes off, on or both\n");
+        return 2;
+    }
+    std::vector<TOutcome> first(scans.size());
+    for (size_t pass = 0; pass < modes.size(); ++pass) {
+    const std::string& mode = modes[pass];
+    // Read by the OCR programs that the engine starts, which inherit it; no
+    // thread runs while it changes.
+    setenv("WK_OCR_LAYOUT", mode.c_str(), 1);
+    std::printf("\n== OCR text %s ==\n", mode == "1" ? "laid out as a text layer" : "plain");
     std::vector<TOutcome> outcomes(scans.size());
     std::atomic<size_t> next{0};
     std::mutex out;
@@ -299,32 +357,47 @@ int main(int argc, char** argv) {
             const std::string original = dir + "/" + docs[s.Document].Name + ".pdf";
             const std::string scan = dir + "/" + s.Name + ".pdf";
             TOutcome& o = outcomes[i];
-            if (!WriteScannedCopy(original, scan, ScanStrengths[s.Strength], i % 2 == 0, static_cast<unsigned>(1000 + i))) {
-                std::lock_guard<std::mutex> g(out);
-                std::fprintf(stderr, "%s: the scan cannot be made\n", s.Name.c_str());
-                continue;
+            if (pass == 0) {
+                if (!WriteScannedCopy(original, scan, ScanStrengths[s.Strength], i % 2 == 0,
+                                      static_cast<unsigned>(1000 + i))) {
+                    std::lock_guard<std::mutex> g(out);
+                    std::fprintf(stderr, "%s: the scan cannot be made\n", s.Name.c_str());
+                    continue;
+                }
+                TReconhecimento layerEngine(original);
+                o.LayerRaw = layerEngine.GetText(1, 1, false);
+                o.Layer = Collapsed(o.LayerRaw);
+                o.Original = RecordOf(Recognised(original));
+            } else {
+                if (!first[i].Made) continue;
+                o.LayerRaw = first[i].LayerRaw;
+                o.Layer = first[i].Layer;
+                o.Original = first[i].Original;
             }
-            TReconhecimento layerEngine(original);
-            const std::string layer = Collapsed(layerEngine.GetText(1, 1, false));
-            o.Original = RecordOf(Recognised(original));
+            o.Made = true;
+            const std::string& layer = o.Layer;
             o.Scanned = RecordOf(Recognised(scan));
             o.Same = o.Original == o.Scanned;
 
-            const std::string ours = dir + "/" + s.Name + ".ours.txt";
+            const std::string ours = dir + "/" + s.Name + ".ours" + (mode == "1" ? "-layout" : "") + ".txt";
             o.OursMs = RunTimed(pdf2txtocr, {"-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", scan, ours});
             const std::string base = dir + "/" + s.Name + ".base";
-            if (plain) {
+            if (plain && pass == 0) {
                 o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-png", "-singlefile", scan, base});
                 o.BaseMs += RunTimed("tesseract", {base + ".png", base, "-l", "por"});
             }
-            const std::string oursText = Collapsed(Utf8ToAnsi(FileText(ours)));
+            const std::string oursRaw = Utf8ToAnsi(FileText(ours));
+            const std::string oursText = Collapsed(oursRaw);
+            std::tie(o.SameLines, o.Lines) = SameLines(o.LayerRaw, oursRaw, false);
+            o.SameWordLines = SameLines(o.LayerRaw, oursRaw, true).first;
             const std::string baseText = Collapsed(Utf8ToAnsi(FileText(base + ".txt")));
             o.Chars = layer.size();
             o.OursErrors = EditDistance(layer, oursText);
             o.BaseErrors = EditDistance(layer, baseText);
             std::lock_guard<std::mutex> g(out);
-            std::printf("%-34s %-5s ours CER %5.1f%% %6.0f ms | plain CER %5.1f%% %6.0f ms\n", s.Name.c_str(),
-                        o.Same ? "same" : "DIFF", 100.0 * o.OursErrors / std::max<size_t>(1, o.Chars), o.OursMs,
+            std::printf("%-34s %-5s ours CER %5.1f%% %6.0f ms lines %zu/%zu words %zu/%zu | plain CER %5.1f%% %6.0f ms\n",
+                        s.Name.c_str(), o.Same ? "same" : "DIFF", 100.0 * o.OursErrors / std::max<size_t>(1, o.Chars),
+                        o.OursMs, o.SameLines, o.Lines, o.SameWordLines, o.Lines,
                         100.0 * o.BaseErrors / std::max<size_t>(1, o.Chars), o.BaseMs);
             if (!o.Same) std::printf("    original %s\n    scan     %s\n", o.Original.c_str(), o.Scanned.c_str());
             if (verbose) std::printf("    layer: %s\n    ours:  %s\n", layer.c_str(), oursText.c_str());
@@ -335,7 +408,7 @@ int main(int argc, char** argv) {
     for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
 
-    size_t same = 0, chars = 0, oursErr = 0, baseErr = 0;
+    size_t same = 0, chars = 0, oursErr = 0, baseErr = 0, lines = 0, sameLines = 0, sameWordLines = 0;
     double oursMs = 0, baseMs = 0;
     int byStrength[3] = {}, sameByStrength[3] = {};
     for (size_t i = 0; i < scans.size(); ++i) {
@@ -343,6 +416,9 @@ int main(int argc, char** argv) {
         same += o.Same;
         chars += o.Chars;
         oursErr += o.OursErrors;
+        lines += o.Lines;
+        sameLines += o.SameLines;
+        sameWordLines += o.SameWordLines;
         baseErr += o.BaseErrors;
         oursMs += o.OursMs;
         baseMs += o.BaseMs;
@@ -355,7 +431,12 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 3; ++k) std::printf("; %s %d/%d", ScanStrengths[k].Name, sameByStrength[k], byStrength[k]);
     std::printf("\ncharacter error rate, page 1: pdf2txtocr %.2f%%, pdftoppm + tesseract %.2f%%\n",
                 100.0 * oursErr / std::max<size_t>(1, chars), 100.0 * baseErr / std::max<size_t>(1, chars));
+    std::printf("text layer lines given identically by pdf2txtocr: %zu of %zu (%.1f%%); same words: %zu (%.1f%%)\n",
+                sameLines, lines, 100.0 * sameLines / std::max<size_t>(1, lines), sameWordLines,
+                100.0 * sameWordLines / std::max<size_t>(1, lines));
     std::printf("OCR time per page: pdf2txtocr %.0f ms, pdftoppm + tesseract %.0f ms (ratio %.2f)\n", oursMs / n,
                 baseMs / n, baseMs > 0 ? oursMs / baseMs : 0.0);
+    if (pass == 0) first = std::move(outcomes);
+    }
     return 0;
 }

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     settings.PageSegMode = 6;   // one uniform block of text
     settings.PreserveSpaces = true;
     settings.Binarize = true;   // when the page cannot be cleaned as a scan
+    settings.LayoutWords = OcrLayoutFromEnvironment(settings.LayoutWords);
     TOcrReader reader(settings);
     if (!reader.Ready()) return 3;
     std::string text;

@@ -1,9 +1,11 @@
 #include "OcrPage.h"
 
+#include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +92,125 @@ PIX* CleanScannedPage(PIX* grey) {
     return binary;
 }
 
+// UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
+std::u16string Utf16Of(const char* s) {
+    std::u16string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        char32_t c = *p;
+        int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (more < 0) {
+            out += u'\uFFFD';
+            ++p;
+            continue;
+        }
+        c = more == 0 ? c : more == 1 ? (c & 0x1F) : more == 2 ? (c & 0x0F) : (c & 0x07);
+        ++p;
+        bool ok = true;
+        for (int k = 0; k < more; ++k, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (*p & 0x3F);
+        }
+        if (!ok || c > 0x10FFFF) {
+            out += u'\uFFFD';
+            continue;
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c);
+        }
+    }
+    return out;
+}
+
+// UTF-16 to UTF-8, CR LF line ends becoming LF as in the engine's plain text.
+std::string Utf8Of(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c == u'\r') continue;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The recognised words of the page (widthPx by heightPx pixels at dpi) laid
+// out as a text layer: every word is a run on its line's baseline, as high
+// as the line's descenders to its ascenders, its characters spread evenly
+// over its box and its size the engine's point size.
+std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx, int dpi) {
+    if (api.Recognize(nullptr) != 0) return {};
+    const double pt = 72.0 / dpi;
+    const double pageHeight = heightPx * pt;
+    TPDFTextFunnel funnel(widthPx * pt, pageHeight);
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return {};
+    TPdfTextFunnelRun run;
+    do {
+        std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!word || !word[0]) continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom) || right <= left) continue;
+        int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
+        double baseline = bottom;
+        if (it->Baseline(tesseract::RIL_WORD, &bx1, &by1, &bx2, &by2)) {
+            baseline = bx2 != bx1 ? by1 + static_cast<double>(by2 - by1) * (left - bx1) / (bx2 - bx1) : by1;
+        }
+        float rowHeight = 0, descenders = 0, ascenders = 0;
+        it->RowAttributes(&rowHeight, &descenders, &ascenders);
+        bool bold, italic, underlined, mono, serif, smallcaps;
+        int pointSize = 0, fontId = 0;
+        it->WordFontAttributes(&bold, &italic, &underlined, &mono, &serif, &smallcaps, &pointSize, &fontId);
+        double lowPx = baseline - descenders;   // descenders are negative, y grows downward
+        double heightPx = rowHeight > 0 ? rowHeight : bottom - top;
+        run.Text = Utf16Of(word.get());
+        run.X = left * pt;
+        run.Width = (right - left) * pt;
+        run.Y = pageHeight - lowPx * pt;
+        run.Height = heightPx * pt;
+        run.FontSize = pointSize > 0 ? pointSize : heightPx * pt;
+        run.CharX.resize(run.Text.size());
+        for (size_t k = 0; k < run.Text.size(); ++k) run.CharX[k] = run.X + run.Width * k / run.Text.size();
+        funnel.AddRun(run);
+    } while (it->Next(tesseract::RIL_WORD));
+    return Utf8Of(funnel.Layout());
+}
+
+// The page set on the engine read as text: plain, or laid out.
+std::string PageText(tesseract::TessBaseAPI& api, bool layout, int widthPx, int heightPx, int dpi) {
+    if (layout) return LaidOutWords(api, widthPx, heightPx, dpi);
+    std::string out;
+    if (char* text = api.GetUTF8Text()) {
+        out = text;
+        delete[] text;
+    }
+    return out;
+}
+
 }  // namespace
 
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
@@ -123,11 +245,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
                 pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
                 d_->api.SetImage(clean.p);
                 d_->api.SetSourceResolution(settings_.Dpi);
-                char* text = d_->api.GetUTF8Text();
-                if (text) {
-                    utf8 += text;
-                    delete[] text;
-                }
+                utf8 += PageText(d_->api, settings_.LayoutWords, img.Width, img.Height, settings_.Dpi);
                 d_->api.Clear();
                 continue;
             }
@@ -157,11 +275,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         }
         d_->api.SetImage(img.Pixels.data(), img.Width, img.Height, 1, img.BytesPerRow);
         d_->api.SetSourceResolution(settings_.Dpi);
-        char* text = d_->api.GetUTF8Text();
-        if (text) {
-            utf8 += text;
-            delete[] text;
-        }
+        utf8 += PageText(d_->api, settings_.LayoutWords, img.Width, img.Height, settings_.Dpi);
         d_->api.Clear();
     }
     return true;
@@ -199,6 +313,13 @@ void LimitOcrThreads(char** argv) {
     self[n] = '\0';
     execv(self, argv);
     // Not restarted: carry on with the engine's own thread count.
+}
+
+bool OcrLayoutFromEnvironment(bool def) {
+    const char* v = std::getenv("WK_OCR_LAYOUT");
+    if (v && std::strcmp(v, "1") == 0) return true;
+    if (v && std::strcmp(v, "0") == 0) return false;
+    return def;
 }
 
 bool ParseIntArg(const char* s, int& value) {

@@ -14,7 +14,15 @@ struct TOcrSettings {
     // small to be print removed. Replaces Binarize. A clean page rendered
     // from a text layer reads the same.
     bool CleanScan = true;
+    // Lay the recognised words out as a PDF's text layer is laid out
+    // (character-grid lines that keep the page's columns) instead of the
+    // engine's plain text. Off unless WK_OCR_LAYOUT=1 is set (see
+    // OcrLayoutFromEnvironment).
+    bool LayoutWords = false;
 };
+
+// WK_OCR_LAYOUT=1 turns the word layout on, 0 off; otherwise def.
+bool OcrLayoutFromEnvironment(bool def);
 
 class TOcrReader {
 public:

@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (last == 0) last = 1 << 30;
+    settings.LayoutWords = OcrLayoutFromEnvironment(settings.LayoutWords);
     TOcrReader reader(settings);
     if (!reader.Ready()) return 3;
     std::string text;
