@@ -159,9 +159,12 @@ std::string Utf8Of(const std::u16string& s) {
 }
 
 // The recognised words of the page (widthPx by heightPx pixels at dpi) laid
-// out as a text layer: every word is a run on its line's baseline, as high
-// as the line's descenders to its ascenders, its characters spread evenly
-// over its box and its size the engine's point size.
+// out as a text layer: the words of one recognised line that stand less than
+// their point size apart make one run, joined by single blanks, as a PDF's
+// line of text would (the engine already told the words apart: the layout
+// must not glue two of them for a narrow gap); the run stands on the line's
+// baseline, as high as the line's descenders to its ascenders, with the
+// characters of every word spread evenly over the word's box.
 std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx, int dpi) {
     if (api.Recognize(nullptr) != 0) return {};
     const double pt = 72.0 / dpi;
@@ -170,7 +173,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it) return {};
     TPdfTextFunnelRun run;
+    bool pending = false;
     do {
+        const bool newLine = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
         if (!word || !word[0]) continue;
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -187,16 +192,27 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
         it->WordFontAttributes(&bold, &italic, &underlined, &mono, &serif, &smallcaps, &pointSize, &fontId);
         double lowPx = baseline - descenders;   // descenders are negative, y grows downward
         double heightPx = rowHeight > 0 ? rowHeight : bottom - top;
-        run.Text = Utf16Of(word.get());
-        run.X = left * pt;
-        run.Width = (right - left) * pt;
-        run.Y = pageHeight - lowPx * pt;
-        run.Height = heightPx * pt;
-        run.FontSize = pointSize > 0 ? pointSize : heightPx * pt;
-        run.CharX.resize(run.Text.size());
-        for (size_t k = 0; k < run.Text.size(); ++k) run.CharX[k] = run.X + run.Width * k / run.Text.size();
-        funnel.AddRun(run);
+        const std::u16string text = Utf16Of(word.get());
+        const double x = left * pt, width = (right - left) * pt;
+        const double size = pointSize > 0 ? pointSize : heightPx * pt;
+        if (pending && !newLine && x - (run.X + run.Width) < run.FontSize) {
+            run.CharX.push_back(run.X + run.Width);
+            run.Text += u' ';
+        } else {
+            if (pending) funnel.AddRun(run);
+            run.Text.clear();
+            run.CharX.clear();
+            run.X = x;
+            run.Y = pageHeight - lowPx * pt;
+            run.Height = heightPx * pt;
+            run.FontSize = size;
+            pending = true;
+        }
+        for (size_t k = 0; k < text.size(); ++k) run.CharX.push_back(x + width * k / text.size());
+        run.Text += text;
+        run.Width = x + width - run.X;
     } while (it->Next(tesseract::RIL_WORD));
+    if (pending) funnel.AddRun(run);
     return Utf8Of(funnel.Layout());
 }
 
