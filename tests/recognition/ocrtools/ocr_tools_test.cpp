@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,6 +109,41 @@ TEST_F(OcrTools, BothProgramsReadAHeavilyDegradedScan) {
         EXPECT_NE(text.find("11.222.333/0001-81"), std::string::npos) << run[0] << "\n" << text;
         EXPECT_NE(text.find("10/04/2024 10:11:12"), std::string::npos) << run[0] << "\n" << text;
     }
+}
+
+// With WK_OCR_LAYOUT=1 both programs lay the recognised words out as a text
+// layer is laid out: a label and its value in two columns stay on one line,
+// each in the grid column of its place on the page (x / 5 points, the first
+// character one cell further), as the page's text layer would give them.
+TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
+    const std::string pdf = dir.File("columns.pdf");
+    TTestPdfPage page;
+    page.Width = 420;
+    page.Height = 200;
+    page.ImageOnly = true;
+    page.Texts = {{20, 140, 14, "RECIBO DE ENTREGA"}, {20, 90, 14, "CNPJ"}, {250, 90, 14, "12.345.678/0001-90"}};
+    WriteTestPdf(pdf, {page});
+    const std::string txt = dir.File("out.txt");
+    const std::vector<std::string> runs[] = {
+        {PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", pdf, txt},
+        {LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt},
+    };
+    setenv("WK_OCR_LAYOUT", "1", 1);
+    for (const auto& run : runs) {
+        ASSERT_EQ(RunTool(run), 0) << run[0];
+        const std::string text = ReadAll(txt);
+        EXPECT_EQ(text.find('\r'), std::string::npos) << run[0];
+        std::istringstream lines(text);
+        std::string line;
+        bool title = false, columns = false;
+        while (std::getline(lines, line)) {
+            if (line.find("RECIBO DE ENTREGA") != std::string::npos) title = line.find("RECIBO") == 5;
+            if (line.find("CNPJ") != std::string::npos)
+                columns = line.find("CNPJ") == 5 && line.find("12.345.678/0001-90") == 51;
+        }
+        EXPECT_TRUE(title && columns) << run[0] << "\n" << text;
+    }
+    unsetenv("WK_OCR_LAYOUT");
 }
 
 TEST_F(OcrTools, FailuresLeaveNoOutputFile) {
