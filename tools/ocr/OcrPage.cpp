@@ -129,12 +129,20 @@ std::u16string Utf16Of(const char* s) {
     return out;
 }
 
-// UTF-16 to UTF-8, CR LF line ends becoming LF as in the engine's plain text.
+// UTF-16 to UTF-8, CR LF line ends becoming LF as in the engine's plain
+// text, and the vertical gaps of the grid squeezed as in that text: no empty
+// line before the first line, at most one between two lines. A sparse page
+// laid out on the grid is mostly line ends, which the engine's check for
+// garbled OCR text counts against the page (it then reads the page once
+// more, turned sideways, and keeps that reading).
 std::string Utf8Of(const std::u16string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
         if (c == u'\r') continue;
+        if (c == u'\n' && (out.empty() || (out.size() >= 2 && out[out.size() - 1] == '\n' &&
+                                            out[out.size() - 2] == '\n')))
+            continue;
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
         else if (c >= 0xD800 && c < 0xE000)

@@ -111,8 +111,7 @@ TEST_F(OcrTools, BothProgramsReadAHeavilyDegradedScan) {
     }
 }
 
-// With WK_OCR_LAYOUT=1 both programs lay the recognised words out as a text
-// layer is laid out: a label and its value in two columns stay on one line,
+// Both programs lay the recognised words out as a text layer is laid out: a label and its value in two columns stay on one line,
 // each in the grid column of its place on the page (x / 5 points, the first
 // character one cell further), as the page's text layer would give them.
 TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
@@ -128,11 +127,14 @@ TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
         {PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", pdf, txt},
         {LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt},
     };
-    setenv("WK_OCR_LAYOUT", "1", 1);
     for (const auto& run : runs) {
         ASSERT_EQ(RunTool(run), 0) << run[0];
         const std::string text = ReadAll(txt);
         EXPECT_EQ(text.find('\r'), std::string::npos) << run[0];
+        // The grid's vertical gaps are squeezed as in the plain text: a
+        // sparse page of mostly line ends reads as garbled to the engine.
+        EXPECT_NE(text.front(), '\n') << run[0];
+        EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << run[0];
         std::istringstream lines(text);
         std::string line;
         bool title = false, columns = false;
@@ -143,7 +145,6 @@ TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
         }
         EXPECT_TRUE(title && columns) << run[0] << "\n" << text;
     }
-    unsetenv("WK_OCR_LAYOUT");
 }
 
 TEST_F(OcrTools, FailuresLeaveNoOutputFile) {
