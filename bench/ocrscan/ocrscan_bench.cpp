@@ -429,8 +429,10 @@ int main(int argc, char** argv) {
     std::printf("\nscans: %zu from %zu documents\n", scans.size(), docs.size());
     std::printf("same record as the original: %zu of %zu (%.1f%%)", same, scans.size(), 100.0 * same / n);
     for (int k = 0; k < 3; ++k) std::printf("; %s %d/%d", ScanStrengths[k].Name, sameByStrength[k], byStrength[k]);
-    std::printf("\ncharacter error rate, page 1: pdf2txtocr %.2f%%, pdftoppm + tesseract %.2f%%\n",
-                100.0 * oursErr / std::max<size_t>(1, chars), 100.0 * baseErr / std::max<size_t>(1, chars));
+    std::printf("\ncharacter error rate, page 1: pdf2txtocr %.2f%%", 100.0 * oursErr / std::max<size_t>(1, chars));
+    if (plain && pass == 0)
+        std::printf(", pdftoppm + tesseract %.2f%%", 100.0 * baseErr / std::max<size_t>(1, chars));
+    std::printf("\n");
     std::printf("text layer lines given identically by pdf2txtocr: %zu of %zu (%.1f%%); same words: %zu (%.1f%%)\n",
                 sameLines, lines, 100.0 * sameLines / std::max<size_t>(1, lines), sameWordLines,
                 100.0 * sameWordLines / std::max<size_t>(1, lines));
