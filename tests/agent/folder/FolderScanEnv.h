@@ -71,11 +71,7 @@ public:
     }
     ~TFolderScanEnv() {
         try {
-            TFbDatabase db;
-            db.DatabaseName = dm.ConnectionName();
-            db.Params = FbTestEnv::ConnectParams();
-            db.Open();
-            db.DropDatabase();
+            FbTestEnv::Drop(dm.ConnectionName());
         } catch (...) {
         }
         std::error_code ec;
@@ -132,23 +128,7 @@ public:
     }
 
     // Rows of a query as "a|b|c" lines.
-    std::vector<std::string> Rows(const std::string& sql) {
-        TFbDatabase db;
-        db.DatabaseName = dm.ConnectionName();
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL(sql);
-        std::vector<std::string> rows;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return FbTestEnv::Rows(dm.ConnectionName(), sql); }
     int CountRows(const std::string& sql) { return static_cast<int>(Rows(sql).size()); }
 
     static void WriteFile(const std::string& path, const std::string& bytes) {

@@ -512,18 +512,8 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     EXPECT_GE(Recogniser->MostInside.load(), 2);
     const std::string parallel = State();
     // The same tree again on one thread, from the start.
-    TFbDatabase db;
-    db.DatabaseName = dm.ConnectionName();
-    db.Params = FbTestEnv::ConnectParams();
-    db.Open();
-    TFbTransaction tr(&db);
-    tr.StartTransaction();
-    TFbSQL q(&db, &tr);
-    for (const char* table : {"FILES", "FOLDERS", "FOLDERS_READ_INDEX"}) {
-        q.SetSQL(std::string("delete from ") + table);
-        q.ExecQuery();
-    }
-    tr.Commit();
+    FbTestEnv::Exec(dm.ConnectionName(),
+                    {"delete from FILES", "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
     FolderClaims::ClearFileTemp();
     Recogniser->MostInside = 0;
     EXPECT_EQ(run(1), 10);

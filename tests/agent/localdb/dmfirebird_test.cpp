@@ -28,11 +28,7 @@ protected:
         // The server owns the file: drop it through the server.
         if (std::filesystem::exists(DataFolder() + "DATA.FDB")) {
             try {
-                TFbDatabase db;
-                db.DatabaseName = dm.ConnectionName();
-                db.Params = FbTestEnv::ConnectParams();
-                db.Open();
-                db.DropDatabase();
+                FbTestEnv::Drop(dm.ConnectionName());
             } catch (const Exception& e) {
                 ADD_FAILURE() << e.Message;
             }
@@ -57,23 +53,7 @@ protected:
     }
 
     // Rows of a query as "a|b|c" lines, through a connection of its own.
-    std::vector<std::string> Rows(const std::string& sql) {
-        TFbDatabase db;
-        db.DatabaseName = dm.ConnectionName();
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL(sql);
-        std::vector<std::string> rows;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return FbTestEnv::Rows(dm.ConnectionName(), sql); }
 
     FbTestEnv::TempFolder folder;
     TLogCenter log{folder.Path()};
@@ -192,18 +172,9 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
     // A server account whose password is the derived one.
     const std::string user = "WKT_" + std::to_string(getpid());
     const std::string derived = DeriveLocalFbPassword("segredo");
-    TFbDatabase admin;
-    admin.DatabaseName = folder.DatabaseName("admin.fdb");
-    admin.Params = FbTestEnv::ConnectParams();
-    admin.CreateDatabase();
-    auto exec = [&](const std::string& sql) {
-        TFbTransaction tr(&admin);
-        tr.StartTransaction();
-        TFbSQL q(&admin, &tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-    };
+    const std::string admin = folder.DatabaseName("admin.fdb");
+    FbTestEnv::Create(admin);
+    auto exec = [&](const std::string& sql) { FbTestEnv::Exec(admin, {sql}); };
     exec("create user " + user + " password '" + derived + "'");
     exec("grant create database to user " + user);
     dm.UserName = user;
@@ -217,7 +188,7 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
     EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
     for (const auto& p : dm.FDataBase.Params) EXPECT_EQ(p.find("segredo"), std::string::npos) << p;
     exec("drop user " + user);
-    admin.DropDatabase();
+    FbTestEnv::Drop(admin);
 }
 
 // A password is handed to the server as it is, whatever it holds, and no
@@ -225,18 +196,9 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
 TEST_F(LocalDb, PasswordWithQuotesAndBlanksCreatesTheDatabaseAndNeverShows) {
     const std::string user = "WKQ_" + std::to_string(getpid());
     const std::string password = "pa\"ss'w rd";
-    TFbDatabase admin;
-    admin.DatabaseName = folder.DatabaseName("admin.fdb");
-    admin.Params = FbTestEnv::ConnectParams();
-    admin.CreateDatabase();
-    auto exec = [&](const std::string& sql) {
-        TFbTransaction tr(&admin);
-        tr.StartTransaction();
-        TFbSQL q(&admin, &tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-    };
+    const std::string admin = folder.DatabaseName("admin.fdb");
+    FbTestEnv::Create(admin);
+    auto exec = [&](const std::string& sql) { FbTestEnv::Exec(admin, {sql}); };
     exec("create user " + user + " password 'pa\"ss''w rd'");
     exec("grant create database to user " + user);
 
@@ -266,7 +228,7 @@ TEST_F(LocalDb, PasswordWithQuotesAndBlanksCreatesTheDatabaseAndNeverShows) {
     EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
     EXPECT_EQ(dm.FDataBase.Params, (std::vector<std::string>{"user_name=" + user, "password=" + password}));
     exec("drop user " + user);
-    admin.DropDatabase();
+    FbTestEnv::Drop(admin);
 }
 
 TEST_F(LocalDb, ServerOutOfReachIsShownAndRaised) {
