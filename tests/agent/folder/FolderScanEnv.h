@@ -5,6 +5,7 @@
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivDate.h"
+#include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
 #include "localdb/dmFireBird.h"
 
@@ -125,6 +126,17 @@ public:
         if (task.RecheckDelayMs > 0) ++recheck;
         moreToRead = task.MoreToRead.load();
         return m.Count;
+    }
+
+    // Records the file as sent, as an earlier run would have.
+    void RecordSentBefore(const std::string& path) {
+        TUpload task;
+        task.Folder = Root();
+        TdmExportFolder m;
+        Wire(m, task);
+        m.ConnectDatabases();
+        m.FilesRecord(MD5FileHex(path), path);
+        m.DisconnectDatabases();
     }
 
     // Rows of a query as "a|b|c" lines.

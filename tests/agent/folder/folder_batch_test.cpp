@@ -152,16 +152,6 @@ protected:
         }
         return record;
     }
-    // Records the file as sent before, as an earlier run would have.
-    void SentBefore(const std::string& path) {
-        TUpload task;
-        task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ConnectDatabases();
-        m.FilesRecord(MD5FileHex(path), path);
-        m.DisconnectDatabases();
-    }
     // The service confirms every document but the given file.
     void ConfirmAllBut(const std::string& path) {
         const std::string left = MD5FileHex(path);
@@ -243,7 +233,7 @@ void FolderBatch::MonitoredTree() {
     for (int i = 0; i < 12; ++i) Pdf("e/f/n" + std::to_string(10 + i) + ".pdf");
     Pdf("e/antigo.pdf");
     Pdf("raiz.pdf");
-    SentBefore(Root() + "/e/antigo.pdf");
+    RecordSentBefore(Root() + "/e/antigo.pdf");
     ConfirmAllBut(Root() + "/e/f/n15.pdf");
 }
 
@@ -260,7 +250,7 @@ void FolderBatch::CaptureFolder() {
     Put("igual2.pdf", "%PDF mesmo");
     Pdf("fica.pdf");
     Pdf("sub/dentro.pdf");
-    SentBefore(again);
+    RecordSentBefore(again);
     ConfirmAllBut(Root() + "/fica.pdf");
 }
 
