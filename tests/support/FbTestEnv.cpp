@@ -136,4 +136,19 @@ void Drop(const std::string& databaseName) {
     db.DropDatabase();
 }
 
+TServerAccount::TServerAccount(const std::string& adminDatabase, const std::string& user,
+                               const std::string& passwordLiteral)
+    : admin_(adminDatabase), user_(user) {
+    Create(admin_);
+    Exec(admin_, {"create user " + user_ + " password " + passwordLiteral, "grant create database to user " + user_});
+}
+
+TServerAccount::~TServerAccount() {
+    try {
+        Exec(admin_, {"drop user " + user_});
+        Drop(admin_);
+    } catch (...) {
+    }
+}
+
 }  // namespace FbTestEnv

@@ -26,6 +26,19 @@ std::vector<std::string> Rows(const std::string& databaseName, const std::string
 // Drops it; throws what the server says when that fails.
 void Drop(const std::string& databaseName);
 
+// A server account allowed to create databases, made through a database
+// of its own (adminDatabase) for as long as the object lives. password is
+// the SQL string literal, quotes included.
+class TServerAccount {
+public:
+    TServerAccount(const std::string& adminDatabase, const std::string& user, const std::string& passwordLiteral);
+    ~TServerAccount();
+    TServerAccount(const TServerAccount&) = delete;
+    TServerAccount& operator=(const TServerAccount&) = delete;
+private:
+    std::string admin_, user_;
+};
+
 // A private folder under /tmp for test databases; removed with its files.
 class TempFolder {
 public:
