@@ -1,5 +1,6 @@
 #include "OcrPage.h"
 
+#include "GrayPix.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <leptonica/allheaders.h>
@@ -21,17 +22,16 @@ struct TOcrReader::Impl {
 
 namespace {
 
-PIX* PixOf(const TPdfGrayImage& img) {
-    PIX* pix = pixCreate(img.Width, img.Height, 8);
-    if (!pix) return nullptr;
-    l_uint32* data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < img.Height; ++y) {
-        l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
-        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
+// Reads the image set on the engine at dpi, adds its text to utf8 and
+// clears the engine for the next page.
+void ReadSetImage(tesseract::TessBaseAPI& api, int dpi, std::string& utf8) {
+    api.SetSourceResolution(dpi);
+    char* text = api.GetUTF8Text();
+    if (text) {
+        utf8 += text;
+        delete[] text;
     }
-    return pix;
+    api.Clear();
 }
 
 // Owns one Leptonica image.
@@ -117,18 +117,12 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         TPdfGrayImage img;
         if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
         if (settings_.CleanScan) {
-            TPix grey(PixOf(img));
+            TPix grey(PixOfGrayImage(img));
             TPix clean(grey.p ? CleanScannedPage(grey.p) : nullptr);
             if (clean.p) {
                 pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
                 d_->api.SetImage(clean.p);
-                d_->api.SetSourceResolution(settings_.Dpi);
-                char* text = d_->api.GetUTF8Text();
-                if (text) {
-                    utf8 += text;
-                    delete[] text;
-                }
-                d_->api.Clear();
+                ReadSetImage(d_->api, settings_.Dpi, utf8);
                 continue;
             }
         }
@@ -156,13 +150,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             for (uint8_t& px : img.Pixels) px = px > threshold ? 255 : 0;
         }
         d_->api.SetImage(img.Pixels.data(), img.Width, img.Height, 1, img.BytesPerRow);
-        d_->api.SetSourceResolution(settings_.Dpi);
-        char* text = d_->api.GetUTF8Text();
-        if (text) {
-            utf8 += text;
-            delete[] text;
-        }
-        d_->api.Clear();
+        ReadSetImage(d_->api, settings_.Dpi, utf8);
     }
     return true;
 }
