@@ -59,16 +59,6 @@ struct TDocument {
     std::vector<TTestPdfPage> Pages;
 };
 
-TTestPdfPage LinesPage(const std::vector<std::string>& lines) {
-    TTestPdfPage p;
-    double y = 790;
-    for (const std::string& l : lines) {
-        p.Texts.push_back({50, y, 10, l});
-        y -= 16;
-    }
-    return p;
-}
-
 // The state, municipal and regional receipts (the same forms the parser
 // tests generate), one page each unless said otherwise.
 std::vector<TDocument> StateAndRegionalDocuments() {
@@ -174,13 +164,13 @@ std::vector<TDocument> StateAndRegionalDocuments() {
           "Ano de Competência: 12/2023", "Declaração recebida via internet em 15/01/2024 10:11:12"}},
     };
     std::vector<TDocument> docs;
-    for (const auto& [name, lines] : pages) docs.push_back({name, {LinesPage(lines)}});
+    for (const auto& [name, lines] : pages) docs.push_back({name, {TextLinesPage(lines)}});
     // The delivery stamp of the Pará DIEF stands on page 2.
     docs.push_back({"dief_para",
-                    {LinesPage({"SECRETARIA EXECUTIVA DE ESTADO DA FAZENDA DO PARA",
+                    {TextLinesPage({"SECRETARIA EXECUTIVA DE ESTADO DA FAZENDA DO PARA",
                                 "COMPROVANTE DE TRANSMISSAO DE ARQUIVO - DIEF", "Inscrição Estadual: 15.123.456-7",
                                 "Período: 03/2024  Tipo de declaração: Normal", "Chave: ABCDEF  Protocolo: 123456"}),
-                     LinesPage({"Data de entrega: 10/04/2024 10:11:12"})}});
+                     TextLinesPage({"Data de entrega: 10/04/2024 10:11:12"})}});
     return docs;
 }
 

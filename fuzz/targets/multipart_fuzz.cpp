@@ -15,17 +15,6 @@ struct TPart {
     bool File = false;
 };
 
-std::string Escaped(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '"') out += "%22";
-        else if (c == '\r') out += "%0D";
-        else if (c == '\n') out += "%0A";
-        else out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(got.size() == parts.size(), "the body holds another number of parts than were written");
     for (size_t i = 0; i < parts.size(); ++i) {
         const TPart& p = parts[i];
-        std::string head = "Content-Disposition: form-data; name=\"" + Escaped(p.Name) + "\"";
-        if (p.File) head += "; filename=\"" + Escaped(p.FileName) + "\"\r\nContent-Type: " + Escaped(p.ContentType);
+        std::string head = "Content-Disposition: form-data; name=\"" + TMultipartForm::HeaderName(p.Name) + "\"";
+        if (p.File) head += "; filename=\"" + TMultipartForm::HeaderName(p.FileName) + "\"\r\nContent-Type: " + TMultipartForm::HeaderName(p.ContentType);
         head += "\r\n\r\n";
         fuzz::Check(got[i] == head + p.Value, "a part reads back otherwise than written");
     }

@@ -14,7 +14,9 @@ bool Holds(std::string_view text, const std::string& what) {
                        std::boyer_moore_horspool_searcher(what.begin(), what.end())) != text.end();
 }
 
-std::string HeaderName(std::string_view name) {
+}  // namespace
+
+std::string TMultipartForm::HeaderName(std::string_view name) {
     std::string out;
     for (char c : name) {
         if (c == '"') out += "%22";
@@ -24,8 +26,6 @@ std::string HeaderName(std::string_view name) {
     }
     return out;
 }
-
-}  // namespace
 
 TMultipartForm::TMultipartForm(TDateTime created)
     : created_(created), boundary_(StampedBoundary(created)) {}

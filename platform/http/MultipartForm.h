@@ -39,6 +39,10 @@ public:
     const std::string& Body() const { return body_; }
     bool Closed() const { return closed_; }
 
+    // A field or file name (or a content type) as its header carries it:
+    // '"', CR and LF written as %22, %0D and %0A.
+    static std::string HeaderName(std::string_view name);
+
 private:
     void StartPart(std::string_view name);
     // Moves the boundary on until neither the body nor `content` holds it.

@@ -1,5 +1,7 @@
 #include "FbTestEnv.h"
 
+#include "firebird/WkFirebird.h"
+
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -67,5 +69,86 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::DatabaseName(const std::string& file) const { return Host() + ":" + path_ + file; }
+
+namespace {
+
+void Open(TFbDatabase& db, const std::string& databaseName) {
+    db.DatabaseName = databaseName;
+    db.Params = ConnectParams();
+    db.Open();
+}
+
+void Run(TFbDatabase& db, const std::vector<std::string>& statements) {
+    for (const std::string& sql : statements) {
+        TFbTransaction tr(&db);
+        tr.StartTransaction();
+        TFbSQL q(&db, &tr);
+        q.ParamCheck = false;
+        q.SetSQL(sql);
+        q.ExecQuery();
+        q.Close();
+        tr.Commit();
+    }
+}
+
+}  // namespace
+
+void Create(const std::string& databaseName, const std::vector<std::string>& statements) {
+    TFbDatabase db;
+    db.DatabaseName = databaseName;
+    db.Params = ConnectParams();
+    db.CreateDatabase();
+    Run(db, statements);
+}
+
+void Exec(const std::string& databaseName, const std::vector<std::string>& statements) {
+    TFbDatabase db;
+    Open(db, databaseName);
+    Run(db, statements);
+}
+
+std::vector<std::string> Rows(const std::string& databaseName, const std::vector<std::string>& queries) {
+    TFbDatabase db;
+    Open(db, databaseName);
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    std::vector<std::string> rows;
+    for (const std::string& sql : queries) {
+        q.SetSQL(sql);
+        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+            std::string row;
+            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
+            rows.push_back(row);
+        }
+        q.Close();
+    }
+    return rows;
+}
+
+std::vector<std::string> Rows(const std::string& databaseName, const std::string& query) {
+    return Rows(databaseName, std::vector<std::string>{query});
+}
+
+void Drop(const std::string& databaseName) {
+    TFbDatabase db;
+    Open(db, databaseName);
+    db.DropDatabase();
+}
+
+TServerAccount::TServerAccount(const std::string& adminDatabase, const std::string& user,
+                               const std::string& passwordLiteral)
+    : admin_(adminDatabase), user_(user) {
+    Create(admin_);
+    Exec(admin_, {"create user " + user_ + " password " + passwordLiteral, "grant create database to user " + user_});
+}
+
+TServerAccount::~TServerAccount() {
+    try {
+        Exec(admin_, {"drop user " + user_});
+        Drop(admin_);
+    } catch (...) {
+    }
+}
 
 }  // namespace FbTestEnv

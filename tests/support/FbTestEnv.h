@@ -13,6 +13,32 @@ std::string User();
 std::string Password();
 std::vector<std::string> ConnectParams(); // user_name=..., password=...
 
+// A database of the test server, through a connection of its own each call
+// (databaseName as TFbDatabase::DatabaseName takes it).
+// Creates it, then runs each statement in a transaction of its own.
+void Create(const std::string& databaseName, const std::vector<std::string>& statements = {});
+// Runs each statement in a transaction of its own, committed; statements go
+// to the server as written (no :parameters).
+void Exec(const std::string& databaseName, const std::vector<std::string>& statements);
+// Rows of each query as "a|b|c" lines.
+std::vector<std::string> Rows(const std::string& databaseName, const std::vector<std::string>& queries);
+std::vector<std::string> Rows(const std::string& databaseName, const std::string& query);
+// Drops it; throws what the server says when that fails.
+void Drop(const std::string& databaseName);
+
+// A server account allowed to create databases, made through a database
+// of its own (adminDatabase) for as long as the object lives. password is
+// the SQL string literal, quotes included.
+class TServerAccount {
+public:
+    TServerAccount(const std::string& adminDatabase, const std::string& user, const std::string& passwordLiteral);
+    ~TServerAccount();
+    TServerAccount(const TServerAccount&) = delete;
+    TServerAccount& operator=(const TServerAccount&) = delete;
+private:
+    std::string admin_, user_;
+};
+
 // A private folder under /tmp for test databases; removed with its files.
 class TempFolder {
 public:

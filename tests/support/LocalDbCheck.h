@@ -19,30 +19,7 @@
 namespace LocalDbCheck {
 
 // Rows of each query as "a|b|c" lines, through one connection of its own.
-inline std::vector<std::string> Rows(const std::string& databaseName, const std::vector<std::string>& sqls) {
-    TFbDatabase db;
-    db.DatabaseName = databaseName;
-    db.Params = FbTestEnv::ConnectParams();
-    db.Open();
-    TFbTransaction tr(&db);
-    tr.StartTransaction();
-    TFbSQL q(&db, &tr);
-    std::vector<std::string> rows;
-    for (const std::string& sql : sqls) {
-        q.SetSQL(sql);
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
-            rows.push_back(row);
-        }
-        q.Close();
-    }
-    return rows;
-}
-
-inline std::vector<std::string> Rows(const std::string& databaseName, const std::string& sql) {
-    return Rows(databaseName, std::vector<std::string>{sql});
-}
+using FbTestEnv::Rows;
 
 // The user objects of the database: columns with their types, constraints,
 // indexes with their columns, triggers with their source, generators, and

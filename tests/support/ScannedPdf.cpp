@@ -1,5 +1,6 @@
 #include "ScannedPdf.h"
 
+#include "GrayPix.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <leptonica/allheaders.h>
@@ -17,21 +18,9 @@ const TScanDegradation ScanStrengths[3] = {
 
 namespace {
 
-PIX* PixOf(const TPdfGrayImage& img) {
-    PIX* pix = pixCreate(img.Width, img.Height, 8);
-    l_uint32* data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < img.Height; ++y) {
-        l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
-        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
-    }
-    return pix;
-}
-
 // One scanned page: turned, toned, grained and specked.
 PIX* ScannedPage(const TPdfGrayImage& page, const TScanDegradation& s, bool clockwise, std::mt19937& rng) {
-    PIX* flat = PixOf(page);
+    PIX* flat = PixOfGrayImage(page);
     const double radians = (clockwise ? -1 : 1) * s.Degrees * M_PI / 180.0;
     PIX* turned = pixRotate(flat, static_cast<float>(radians), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
     pixDestroy(&flat);

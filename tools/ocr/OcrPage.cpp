@@ -1,5 +1,6 @@
 #include "OcrPage.h"
 
+#include "GrayPix.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -23,19 +24,6 @@ struct TOcrReader::Impl {
 };
 
 namespace {
-
-PIX* PixOf(const TPdfGrayImage& img) {
-    PIX* pix = pixCreate(img.Width, img.Height, 8);
-    if (!pix) return nullptr;
-    l_uint32* data = pixGetData(pix);
-    const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < img.Height; ++y) {
-        l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        const uint8_t* row = img.Pixels.data() + static_cast<size_t>(y) * img.BytesPerRow;
-        for (int x = 0; x < img.Width; ++x) SET_DATA_BYTE(line, x, row[x]);
-    }
-    return pix;
-}
 
 // Owns one Leptonica image.
 struct TPix {
@@ -235,6 +223,15 @@ std::string PageText(tesseract::TessBaseAPI& api, bool layout, int widthPx, int 
     return out;
 }
 
+// Reads the image (widthPx by heightPx) set on the engine, adds its text to
+// utf8 and clears the engine for the next page.
+void ReadSetImage(tesseract::TessBaseAPI& api, const TOcrSettings& settings, int widthPx, int heightPx,
+                  std::string& utf8) {
+    api.SetSourceResolution(settings.Dpi);
+    utf8 += PageText(api, settings.LayoutWords, widthPx, heightPx, settings.Dpi);
+    api.Clear();
+}
+
 }  // namespace
 
 TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(settings) {
@@ -263,14 +260,12 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         TPdfGrayImage img;
         if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
         if (settings_.CleanScan) {
-            TPix grey(PixOf(img));
+            TPix grey(PixOfGrayImage(img));
             TPix clean(grey.p ? CleanScannedPage(grey.p) : nullptr);
             if (clean.p) {
                 pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
                 d_->api.SetImage(clean.p);
-                d_->api.SetSourceResolution(settings_.Dpi);
-                utf8 += PageText(d_->api, settings_.LayoutWords, img.Width, img.Height, settings_.Dpi);
-                d_->api.Clear();
+                ReadSetImage(d_->api, settings_, img.Width, img.Height, utf8);
                 continue;
             }
         }
@@ -298,9 +293,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             for (uint8_t& px : img.Pixels) px = px > threshold ? 255 : 0;
         }
         d_->api.SetImage(img.Pixels.data(), img.Width, img.Height, 1, img.BytesPerRow);
-        d_->api.SetSourceResolution(settings_.Dpi);
-        utf8 += PageText(d_->api, settings_.LayoutWords, img.Width, img.Height, settings_.Dpi);
-        d_->api.Clear();
+        ReadSetImage(d_->api, settings_, img.Width, img.Height, utf8);
     }
     return true;
 }

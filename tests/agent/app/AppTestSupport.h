@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AgentDialogs.h"
+#include "AgentProgram.h"
 
 class TFakeDialogs : public IAgentDialogs {
 public:
@@ -33,6 +34,20 @@ public:
     std::string ChooseFile(QWidget*) override { return File; }
     std::string AskPassword(QWidget*, const std::string&, const std::string&) override { return Password; }
 };
+
+// A program started as the tests start it: from folder, placing no tools,
+// its dialogs answered by `dialogs`.
+inline TAgentProgramOptions TestProgramOptions(const std::string& folder, std::shared_ptr<IAgentDialogs> dialogs,
+                                               bool tray = true, const std::string& exeName = "vantor-agent") {
+    TAgentProgramOptions o;
+    o.ProgramFolder = folder;
+    o.ProgramFileName = exeName;
+    o.PlaceTools = false;
+    o.Dialogs = std::move(dialogs);
+    o.MainWindow.TrayAvailable = tray;
+    o.MainWindow.CurrentFolder = folder;
+    return o;
+}
 
 inline void WriteText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);

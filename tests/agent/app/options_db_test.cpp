@@ -133,14 +133,7 @@ TEST(OptionsSettingsTest, LoadedFromTheSettingsAndSavedOnOk) {
                        "SINCRONIZA_CLIENTE=S\r\nSINCRONIZA_OBRIGACAO=N\r\nSINCRONIZA_IMPOSTO=N\r\n"
                        "SINCRONIZA_IMPOSTO_DESDE=01/02/2024\r\nFOLDER_LIMIT_COUNT=3\r\nURL_SERVICO=127.0.0.1:9\r\n");
     auto dialogs = std::make_shared<TFakeDialogs>();
-    TAgentProgramOptions o;
-    o.ProgramFolder = folder.Path();
-    o.ProgramFileName = "vantor-agent";
-    o.PlaceTools = false;
-    o.Dialogs = dialogs;
-    o.MainWindow.TrayAvailable = false;
-    o.MainWindow.CurrentFolder = folder.Path();
-    auto program = std::make_unique<TAgentProgram>(o);
+    auto program = std::make_unique<TAgentProgram>(TestProgramOptions(folder.Path(), dialogs, false));
     ASSERT_TRUE(program->Main->Created());
     auto* dlg = dynamic_cast<TfrmConfiguracoes*>(program->Main->frmConfiguracoes.get());
     ASSERT_NE(dlg, nullptr);

@@ -50,14 +50,7 @@ protected:
                          extra);
     }
     std::unique_ptr<TAgentProgram> Start(const std::string& exeName, bool tray) {
-        TAgentProgramOptions o;
-        o.ProgramFolder = Folder();
-        o.ProgramFileName = exeName;
-        o.PlaceTools = false;
-        o.Dialogs = dialogs;
-        o.MainWindow.TrayAvailable = tray;
-        o.MainWindow.CurrentFolder = Folder();
-        return std::make_unique<TAgentProgram>(o);
+        return std::make_unique<TAgentProgram>(TestProgramOptions(Folder(), dialogs, tray, exeName));
     }
     std::string Key(const std::string& key) { return TIniFile(Ini()).ReadString("VANTOR", key); }
 
@@ -272,13 +265,7 @@ public:
 TEST_F(ProgramTest, OptionsDialogAppliesAtOnceAndSavesSwitchesButNotTheInstanceCount) {
     WriteIni("");
     TFakeOptions* options = nullptr;
-    TAgentProgramOptions o;
-    o.ProgramFolder = Folder();
-    o.ProgramFileName = "vantor-agent";
-    o.PlaceTools = false;
-    o.Dialogs = dialogs;
-    o.MainWindow.TrayAvailable = true;
-    o.MainWindow.CurrentFolder = Folder();
+    TAgentProgramOptions o = TestProgramOptions(Folder(), dialogs);
     o.MainWindow.OptionsDialog = [&](TdmControle&, std::shared_ptr<IAgentDialogs>) {
         auto d = std::make_unique<TFakeOptions>();
         options = d.get();

@@ -28,14 +28,7 @@ protected:
                                                "\r\nPORT_LOCALHOST_FB=3050\r\nURL_SERVICO=127.0.0.1:9\r\n");
     }
     std::unique_ptr<TAgentProgram> Start() {
-        TAgentProgramOptions o;
-        o.ProgramFolder = Folder();
-        o.ProgramFileName = "vantor-agent";
-        o.PlaceTools = false;
-        o.Dialogs = dialogs;
-        o.MainWindow.TrayAvailable = true;
-        o.MainWindow.CurrentFolder = Folder();
-        return std::make_unique<TAgentProgram>(o);
+        return std::make_unique<TAgentProgram>(TestProgramOptions(Folder(), dialogs));
     }
 
     FbTestEnv::TempFolder env_;

@@ -54,12 +54,7 @@ protected:
         dm.Log = &log;
         dm.PrepareLocalDatabase();
         productName = folder.DatabaseName("PRODUTO.FDB");
-        TFbDatabase db;
-        db.DatabaseName = productName;
-        db.Params = FbTestEnv::ConnectParams();
-        db.CreateDatabase();
-        db.Close();
-        for (const char* ddl : kProductSchema) Exec(ddl);
+        FbTestEnv::Create(productName, {std::begin(kProductSchema), std::end(kProductSchema)});
         svc.Answer("/ws/ws/gateway", TFakeReply::Positive());
         Clock::SetFixed(EncodeDateTime(2026, 12, 11, 10, 0, 0, 0));
     }
@@ -67,11 +62,7 @@ protected:
         Clock::Reset();
         for (const std::string& name : {productName, dm.ConnectionName()}) {
             try {
-                TFbDatabase db;
-                db.DatabaseName = name;
-                db.Params = FbTestEnv::ConnectParams();
-                db.Open();
-                db.DropDatabase();
+                FbTestEnv::Drop(name);
             } catch (...) {
             }
         }
@@ -80,36 +71,12 @@ protected:
     }
 
     // One statement on the product database, committed (test data only).
-    void Exec(const std::string& sql) {
-        TFbDatabase db;
-        db.DatabaseName = productName;
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.ParamCheck = false;
-        q.SetSQL(sql);
-        q.ExecQuery();
-        q.Close();
-        tr.Commit();
-    }
+    void Exec(const std::string& sql) { FbTestEnv::Exec(productName, {sql}); }
 
     // Rows of the local FILES table as "MODULO|HASH|PARAMETRO|COMENTARIO", in insert order.
     std::vector<std::string> Files(const std::string& where = "") {
-        TFbDatabase db;
-        db.DatabaseName = dm.ConnectionName();
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES " + where + " order by ID");
-        std::vector<std::string> rows;
-        for (q.ExecQuery(); !q.Eof(); q.Next())
-            rows.push_back(q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" + q.Fields(2).AsString() +
-                           "|" + q.Fields(3).AsString());
-        return rows;
+        return FbTestEnv::Rows(dm.ConnectionName(),
+                               "select MODULO, HASH, PARAMETRO, COMENTARIO from FILES " + where + " order by ID");
     }
 
     void Wire(TdmCustomExportData& m, TUpload& task) {

@@ -46,17 +46,8 @@ class ExportBase : public ::testing::Test {
 protected:
     void SetUp() override {
         dbName = folder.DatabaseName("DATA.FDB");
-        TFbDatabase db;
-        db.DatabaseName = dbName;
-        db.Params = FbTestEnv::ConnectParams();
-        db.CreateDatabase();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL("create table FILES (ID integer, MODULO varchar(20), HASH varchar(32), PARAMETRO varchar(1024),"
-                 " COMENTARIO varchar(254))");
-        q.ExecQuery();
-        tr.Commit();
+        FbTestEnv::Create(dbName, {"create table FILES (ID integer, MODULO varchar(20), HASH varchar(32), "
+                                   "PARAMETRO varchar(1024), COMENTARIO varchar(254))"});
         programFolder = fs::temp_directory_path() /
                         ("wk_export_" + std::to_string(getpid()) + "_" +
                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -65,11 +56,7 @@ protected:
         log = std::make_unique<TLogCenter>(programFolder.string() + "/");
     }
     void TearDown() override {
-        TFbDatabase db;
-        db.DatabaseName = dbName;
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        db.DropDatabase();
+        FbTestEnv::Drop(dbName);
         fs::remove_all(programFolder);
     }
 

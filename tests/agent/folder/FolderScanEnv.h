@@ -5,6 +5,7 @@
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivDate.h"
+#include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
 #include "localdb/dmFireBird.h"
 
@@ -71,11 +72,7 @@ public:
     }
     ~TFolderScanEnv() {
         try {
-            TFbDatabase db;
-            db.DatabaseName = dm.ConnectionName();
-            db.Params = FbTestEnv::ConnectParams();
-            db.Open();
-            db.DropDatabase();
+            FbTestEnv::Drop(dm.ConnectionName());
         } catch (...) {
         }
         std::error_code ec;
@@ -131,24 +128,19 @@ public:
         return m.Count;
     }
 
-    // Rows of a query as "a|b|c" lines.
-    std::vector<std::string> Rows(const std::string& sql) {
-        TFbDatabase db;
-        db.DatabaseName = dm.ConnectionName();
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL(sql);
-        std::vector<std::string> rows;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
-            rows.push_back(row);
-        }
-        return rows;
+    // Records the file as sent, as an earlier run would have.
+    void RecordSentBefore(const std::string& path) {
+        TUpload task;
+        task.Folder = Root();
+        TdmExportFolder m;
+        Wire(m, task);
+        m.ConnectDatabases();
+        m.FilesRecord(MD5FileHex(path), path);
+        m.DisconnectDatabases();
     }
+
+    // Rows of a query as "a|b|c" lines.
+    std::vector<std::string> Rows(const std::string& sql) { return FbTestEnv::Rows(dm.ConnectionName(), sql); }
     int CountRows(const std::string& sql) { return static_cast<int>(Rows(sql).size()); }
 
     static void WriteFile(const std::string& path, const std::string& bytes) {

@@ -33,29 +33,11 @@ void Age(const fs::path& p) {
     utimensat(AT_FDCWD, p.c_str(), t, 0);
 }
 
-std::vector<std::string> Column(const std::string& db, const std::string& sql) {
-    TFbDatabase d;
-    d.DatabaseName = db;
-    d.Params = FbTestEnv::ConnectParams();
-    d.Open();
-    TFbTransaction tr(&d);
-    tr.StartTransaction();
-    TFbSQL q(&d, &tr);
-    q.SetSQL(sql);
-    std::vector<std::string> out;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) out.push_back(q.Fields(0).AsString());
-    return out;
-}
-
 class AgentRun : public ::testing::Test {
 protected:
     void TearDown() override {
         try {
-            TFbDatabase d;
-            d.DatabaseName = DatabaseName();
-            d.Params = FbTestEnv::ConnectParams();
-            d.Open();
-            d.DropDatabase();
+            FbTestEnv::Drop(DatabaseName());
         } catch (...) {
         }
         std::error_code ec;
@@ -138,7 +120,7 @@ TEST_F(AgentRun, CaptureAndMonitoredFoldersEndToEnd) {
 
     // What the local database keeps: every sent document by its content.
     std::set<std::string> rows;
-    for (const std::string& h : Column(DatabaseName(), "select HASH from FILES where MODULO = 'GUIA'")) rows.insert(h);
+    for (const std::string& h : FbTestEnv::Rows(DatabaseName(), "select HASH from FILES where MODULO = 'GUIA'")) rows.insert(h);
     for (const auto& [path, hash] : hashOf) EXPECT_TRUE(rows.count(MD5StringHex(hash))) << path;
 }
 

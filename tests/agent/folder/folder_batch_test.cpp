@@ -22,8 +22,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-extern const char kMonitored[];
-extern const char kCapture[];
+// A record as the tests write it: per task a "TASK n COUNT c" line, the
+// first rows of `files` (FILES only grows, in the order of its ID), then
+// the rest of the task's lines.
+struct TTaskRecord {
+    int Count;
+    size_t FilesRows;
+    const char* Rest;
+};
+std::string Record(const std::string& files, std::initializer_list<TTaskRecord> tasks) {
+    std::string out;
+    int task = 0;
+    for (const TTaskRecord& t : tasks) {
+        size_t end = 0;
+        for (size_t i = 0; i < t.FilesRows; ++i) end = files.find('\n', end) + 1;
+        out += "TASK " + std::to_string(task++) + " COUNT " + std::to_string(t.Count) + "\n";
+        out += files.substr(0, end) + t.Rest;
+    }
+    return out;
+}
+
+extern const std::string kMonitored;
+extern const std::string kCapture;
 
 class FolderBatch : public ::testing::Test, public TFolderScanEnv {
 protected:
@@ -116,6 +136,38 @@ protected:
         return out;
     }
 
+    // Makes the task a first-instance task of the tree's root.
+    void ForRoot(TUpload& task) {
+        task.Kind = ekGuia;
+        task.Folder = Root();
+        task.Instancia = 1;
+    }
+    // The given number of scan tasks of the tree (capture mode when
+    // capture), each as "TASK n COUNT c" and the State() after it.
+    std::string Tasks(int count, const std::string& capture = "") {
+        std::string record;
+        for (int task = 0; task < count; ++task) {
+            int n = capture.empty() ? Scan(Root()) : Scan(Root(), 1, capture);
+            record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
+        }
+        return record;
+    }
+    // The service confirms every document but the given file.
+    void ConfirmAllBut(const std::string& path) {
+        const std::string left = MD5FileHex(path);
+        svc.Respond([left](const TFakeRequest& r) {
+            std::vector<std::string> echo;
+            for (const std::string& h : TFakeWebService::HashesInData(r))
+                if (h != left) echo.push_back(h);
+            return TFakeReply::Positive(echo);
+        });
+    }
+    // The capture folder's documents a kill left where they were.
+    void ExpectCaptureUnfiled() {
+        for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
+            EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    }
+
     // What a kill does to a task: nothing after it runs. Not an Exception,
     // so no handler of the module takes it for an error to deal with.
     struct TKilled {};
@@ -124,10 +176,8 @@ protected:
     // task is the first of a new process (no claims).
     void ScanKilledAt(int n, bool afterCommit, const std::string& capture = "") {
         TUpload task;
-        task.Kind = ekGuia;
+        ForRoot(task);
         task.UpIndex = ++tasks;
-        task.Folder = Root();
-        task.Instancia = 1;
         task.PastaCaptura = capture;
         int commits = 0;
         {
@@ -183,22 +233,8 @@ void FolderBatch::MonitoredTree() {
     for (int i = 0; i < 12; ++i) Pdf("e/f/n" + std::to_string(10 + i) + ".pdf");
     Pdf("e/antigo.pdf");
     Pdf("raiz.pdf");
-    {
-        TUpload task;
-        task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ConnectDatabases();
-        m.FilesRecord(MD5FileHex(Root() + "/e/antigo.pdf"), Root() + "/e/antigo.pdf");
-        m.DisconnectDatabases();
-    }
-    const std::string left = MD5FileHex(Root() + "/e/f/n15.pdf");
-    svc.Respond([left](const TFakeRequest& r) {
-        std::vector<std::string> echo;
-        for (const std::string& h : TFakeWebService::HashesInData(r))
-            if (h != left) echo.push_back(h);
-        return TFakeReply::Positive(echo);
-    });
+    RecordSentBefore(Root() + "/e/antigo.pdf");
+    ConfirmAllBut(Root() + "/e/f/n15.pdf");
 }
 
 // A capture folder: filed by kind and month, set aside by kind of file,
@@ -214,48 +250,24 @@ void FolderBatch::CaptureFolder() {
     Put("igual2.pdf", "%PDF mesmo");
     Pdf("fica.pdf");
     Pdf("sub/dentro.pdf");
-    {
-        TUpload task;
-        task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ConnectDatabases();
-        m.FilesRecord(MD5FileHex(again), again);
-        m.DisconnectDatabases();
-    }
-    const std::string left = MD5FileHex(Root() + "/fica.pdf");
-    svc.Respond([left](const TFakeRequest& r) {
-        std::vector<std::string> echo;
-        for (const std::string& h : TFakeWebService::HashesInData(r))
-            if (h != left) echo.push_back(h);
-        return TFakeReply::Positive(echo);
-    });
+    RecordSentBefore(again);
+    ConfirmAllBut(Root() + "/fica.pdf");
 }
 
 TEST_F(FolderBatch, MonitoredTreeRecordsUploadsAndMarksAsBefore) {
     MonitoredTree();
-    std::string record;
-    for (int task = 0; task < 6; ++task) {
-        int n = Scan(Root());
-        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
-    }
-    ExpectRecord(record, "monitored", kMonitored);
+    ExpectRecord(Tasks(6), "monitored", kMonitored);
 }
 
 TEST_F(FolderBatch, CaptureFolderFilesAndRecordsAsBefore) {
     CaptureFolder();
-    std::string record;
-    for (int task = 0; task < 3; ++task) {
-        int n = Scan(Root(), 1, Root());
-        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
-    }
+    std::string record = Tasks(3, Root());
     record += Files() + ReturnLog(Root() + "/Retorno/");
     ExpectRecord(record, "capture", kCapture);
 }
 
 // The records taken before the batching.
-const char kMonitored[] = R"(TASK 0 COUNT 10
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
+const std::string kMonitored = Record(R"(FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
 FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
 FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
 FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
@@ -269,7 +281,17 @@ FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
 FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
 FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
 FILES GUIA other [][]
-FOLDERS <root>/e
+FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
+FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
+FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
+FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
+FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
+FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
+FILES GUIA other [][]
+FILES GUIA raiz.pdf [<root>/raiz.pdf][]
+FILES GUIA other [][]
+)", {
+    {10, 14, R"(FOLDERS <root>/e
 INDEX <root>|5|1
 POST COUNT=10 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6C73F0CC58EABDDDE0933C04E53429A0","filename":"<root>\/a\/d1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"387F13AAA67EB5A9FBA50AD48A49FE18","filename":"<root>\/a\/d2.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"105456E4D6881D94397AB3F2B7C64860","filename":"<root>\/b\/d3.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F31BEFE151495C59723C27D55E393938","filename":"<root>\/c\/d4.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"363A374A1F09D1C530111207424CD4D7","filename":"<root>\/d\/igual1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"8DBDCE486AC52C7F20F24584DC2121D9","filename":"<root>\/e\/f\/n10.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"47417A8C8691D9B087C553548D28B9EE","filename":"<root>\/e\/f\/n11.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F5837D580CB9AEB773A4AFF9FAD68E74","filename":"<root>\/e\/f\/n12.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"59E7E642F307338CEB03416D8E5E0548","filename":"<root>\/e\/f\/n13.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"A32710556ECC99B1932738A3CD546E46","filename":"<root>\/e\/f\/n14.pdf"}]
   PART file1 <root>/a/d1.pdf
@@ -282,29 +304,8 @@ POST COUNT=10 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-9
   PART file8 <root>/e/f/n12.pdf
   PART file9 <root>/e/f/n13.pdf
   PART file10 <root>/e/f/n14.pdf
-TASK 1 COUNT 7
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
-FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
-FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
-FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
-FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
-FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
-FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
-FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
-FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
-FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
-FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
-FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
-FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
-FILES GUIA other [][]
-FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
-FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
-FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
-FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
-FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
-FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
-FILES GUIA other [][]
-FOLDERS <root>/d
+)"},
+    {7, 21, R"(FOLDERS <root>/d
 FOLDERS <root>/e
 INDEX <root>|7|1
 POST COUNT=7 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"0CC261902B5CC84702747747E90A462D","filename":"<root>\/e\/f\/n15.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"5AECD70383727B87D76E5FB2E99318B6","filename":"<root>\/e\/f\/n16.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"16D3344373EEA183BFC748E515DEBCF7","filename":"<root>\/e\/f\/n17.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"F64A27BC08C115D9A20758238ADC9511","filename":"<root>\/e\/f\/n18.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6CADB8752CFCE02B5CBC49EDD77C0736","filename":"<root>\/e\/f\/n19.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"A06A0D7AEC3245603B236DB108F7C6E1","filename":"<root>\/e\/f\/n20.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"342C83F778D0A497C70BC7D93E8EA136","filename":"<root>\/e\/f\/n21.pdf"}]
@@ -315,142 +316,44 @@ POST COUNT=7 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90
   PART file5 <root>/e/f/n19.pdf
   PART file6 <root>/e/f/n20.pdf
   PART file7 <root>/e/f/n21.pdf
-TASK 2 COUNT 0
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
-FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
-FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
-FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
-FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
-FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
-FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
-FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
-FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
-FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
-FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
-FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
-FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
-FILES GUIA other [][]
-FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
-FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
-FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
-FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
-FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
-FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
-FILES GUIA other [][]
-FOLDERS <root>/d
+)"},
+    {0, 21, R"(FOLDERS <root>/d
 FOLDERS <root>/e
 INDEX <root>|0|1
-TASK 3 COUNT 1
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
-FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
-FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
-FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
-FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
-FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
-FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
-FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
-FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
-FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
-FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
-FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
-FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
-FILES GUIA other [][]
-FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
-FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
-FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
-FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
-FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
-FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
-FILES GUIA other [][]
-FILES GUIA raiz.pdf [<root>/raiz.pdf][]
-FILES GUIA other [][]
-FOLDERS <root>/a
+)"},
+    {1, 23, R"(FOLDERS <root>/a
 FOLDERS <root>/d
 FOLDERS <root>/e
 INDEX <root>|7|1
 POST COUNT=1 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"386CC3AA6EB7FAFB374B2D1ADF54ED9E","filename":"<root>\/raiz.pdf"}]
   PART file1 <root>/raiz.pdf
-TASK 4 COUNT 0
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
-FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
-FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
-FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
-FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
-FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
-FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
-FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
-FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
-FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
-FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
-FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
-FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
-FILES GUIA other [][]
-FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
-FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
-FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
-FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
-FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
-FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
-FILES GUIA other [][]
-FILES GUIA raiz.pdf [<root>/raiz.pdf][]
-FILES GUIA other [][]
-FOLDERS <root>/a
+)"},
+    {0, 23, R"(FOLDERS <root>/a
 FOLDERS <root>/d
 FOLDERS <root>/e
 INDEX <root>|0|1
-TASK 5 COUNT 0
-FILES GUIA e/antigo.pdf [<root>/e/antigo.pdf][]
-FILES GUIA a/nota.xml [<root>/a/nota.xml][ N\xE3o reconhecido.]
-FILES GUIA d/texto.pdf [<root>/d/texto.pdf][ N\xE3o reconhecido.]
-FILES GUIA a/d1.pdf [<root>/a/d1.pdf][]
-FILES GUIA a/d2.pdf [<root>/a/d2.pdf][]
-FILES GUIA b/d3.pdf [<root>/b/d3.pdf][]
-FILES GUIA c/d4.pdf [<root>/c/d4.pdf][]
-FILES GUIA d/igual1.pdf=d/igual2.pdf [<root>/d/igual1.pdf][]
-FILES GUIA e/f/n10.pdf [<root>/e/f/n10.pdf][]
-FILES GUIA e/f/n11.pdf [<root>/e/f/n11.pdf][]
-FILES GUIA e/f/n12.pdf [<root>/e/f/n12.pdf][]
-FILES GUIA e/f/n13.pdf [<root>/e/f/n13.pdf][]
-FILES GUIA e/f/n14.pdf [<root>/e/f/n14.pdf][]
-FILES GUIA other [][]
-FILES GUIA e/f/n16.pdf [<root>/e/f/n16.pdf][]
-FILES GUIA e/f/n17.pdf [<root>/e/f/n17.pdf][]
-FILES GUIA e/f/n18.pdf [<root>/e/f/n18.pdf][]
-FILES GUIA e/f/n19.pdf [<root>/e/f/n19.pdf][]
-FILES GUIA e/f/n20.pdf [<root>/e/f/n20.pdf][]
-FILES GUIA e/f/n21.pdf [<root>/e/f/n21.pdf][]
-FILES GUIA other [][]
-FILES GUIA raiz.pdf [<root>/raiz.pdf][]
-FILES GUIA other [][]
-FOLDERS <root>/a
+)"},
+    {0, 23, R"(FOLDERS <root>/a
 FOLDERS <root>/d
 FOLDERS <root>/e
 INDEX <root>|0|1
-)";
-const char kCapture[] = R"(TASK 0 COUNT 4
-FILES GUIA ja.pdf [<root>/ja.pdf][]
+)"},
+});
+const std::string kCapture = Record(R"(FILES GUIA ja.pdf [<root>/ja.pdf][]
 FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
 FILES GUIA ok1.pdf [<root>/ok1.pdf][]
 FILES GUIA ok2.pdf [<root>/ok2.pdf][]
 FILES GUIA other [][]
-POST COUNT=4 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"284BB19B9C7F7CCC02CC4C0D8107B355","filename":"<root>\/fica.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"363A374A1F09D1C530111207424CD4D7","filename":"<root>\/igual1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6B94948A35D0F0723D8A616EFE00F94A","filename":"<root>\/ok1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"7D12827EF996B3705FC7223AA91974C4","filename":"<root>\/ok2.pdf"}]
+)", {
+    {4, 5, R"(POST COUNT=4 DATA=[{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"284BB19B9C7F7CCC02CC4C0D8107B355","filename":"<root>\/fica.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"363A374A1F09D1C530111207424CD4D7","filename":"<root>\/igual1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"6B94948A35D0F0723D8A616EFE00F94A","filename":"<root>\/ok1.pdf"},{"tipo_guia":"DIFPapelImune","documento":"12.345.678\/0001-90","periodo_apuracao":"2024-01-31","vencimento":"1899-12-30","valor":0,"descricao":"DATA_BAIXA=10\/02\/2024;","hash":"7D12827EF996B3705FC7223AA91974C4","filename":"<root>\/ok2.pdf"}]
   PART file1 <root>/fica.pdf
   PART file2 <root>/igual1.pdf
   PART file3 <root>/ok1.pdf
   PART file4 <root>/ok2.pdf
-TASK 1 COUNT 0
-FILES GUIA ja.pdf [<root>/ja.pdf][]
-FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
-FILES GUIA ok1.pdf [<root>/ok1.pdf][]
-FILES GUIA ok2.pdf [<root>/ok2.pdf][]
-FILES GUIA other [][]
-TASK 2 COUNT 0
-FILES GUIA ja.pdf [<root>/ja.pdf][]
-FILES GUIA igual1.pdf=igual2.pdf [<root>/igual1.pdf][]
-FILES GUIA ok1.pdf [<root>/ok1.pdf][]
-FILES GUIA ok2.pdf [<root>/ok2.pdf][]
-FILES GUIA other [][]
-FILE <root>/Retorno/Inv\xC3\xA1lidos/planilha(n\xC3\xA3o \xC3\xA9 uma extens\xC3\xA3o recibo).xls
+)"},
+    {0, 5, ""},
+    {0, 5, ""},
+}) + R"(FILE <root>/Retorno/Inv\xC3\xA1lidos/planilha(n\xC3\xA3o \xC3\xA9 uma extens\xC3\xA3o recibo).xls
 FILE <root>/Retorno/J\xC3\xA1 foram enviados/igual2(recibo j\xC3\xA1 enviado).pdf
 FILE <root>/Retorno/J\xC3\xA1 foram enviados/ja(recibo j\xC3\xA1 enviado).pdf
 FILE <root>/Retorno/N\xC3\xA3o Reconhecidos/nao.pdf
@@ -475,8 +378,7 @@ TEST_F(FolderBatch, CaptureKilledBeforeTheUploadIsCommittedSendsAgain) {
     CaptureFolder();
     ScanKilledAt(1, false, Root());
     EXPECT_EQ(Lines(State(), "FILES "), std::vector<std::string>{"FILES GUIA ja.pdf [<root>/ja.pdf][]"});
-    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
-        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    ExpectCaptureUnfiled();
     EXPECT_EQ(Scan(Root(), 1, Root()), 4);
     EXPECT_EQ(Scan(Root(), 1, Root()), 0);
     EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
@@ -492,8 +394,7 @@ TEST_F(FolderBatch, CaptureKilledAfterTheUploadIsCommittedFilesTheRecordedAsSent
     CaptureFolder();
     ScanKilledAt(1, true, Root());
     EXPECT_EQ(Lines(State(), "FILES "), Lines(LastTask(kCapture), "FILES "));
-    for (const char* name : {"ok1.pdf", "ok2.pdf", "igual1.pdf", "igual2.pdf", "fica.pdf"})
-        EXPECT_TRUE(fs::exists(Root() + "/" + name)) << name;
+    ExpectCaptureUnfiled();
     EXPECT_EQ(Scan(Root(), 1, Root()), 1);
     std::vector<std::string> rows = Lines(LastTask(kCapture), "FILES ");
     rows.push_back("FILES GUIA other [][]");   // the text of the second upload
@@ -516,12 +417,7 @@ TEST_F(FolderBatch, MonitoredKilledAtTheEndOfTheWalkReadsAgain) {
     EXPECT_EQ(Lines(State(), "FILES ").size(), 1u);   // only the file sent before
     EXPECT_EQ(Lines(State(), "FOLDERS ").size(), 0u);
     EXPECT_EQ(svc.RequestCount(), 0u);
-    std::string record;
-    for (int task = 0; task < 6; ++task) {
-        int n = Scan(Root());
-        record += "TASK " + std::to_string(task) + " COUNT " + std::to_string(n) + "\n" + State();
-    }
-    EXPECT_EQ(record, kMonitored);
+    EXPECT_EQ(Tasks(6), kMonitored);
 }
 
 // Killed before the commit of the first upload's rows: the walk's own
@@ -566,9 +462,7 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     resetting->t = this;
     resetting->inner = Recogniser;
     TUpload task;
-    task.Kind = ekGuia;
-    task.Folder = Root();
-    task.Instancia = 1;
+    ForRoot(task);
     {
         TdmExportFolder m;
         Wire(m, task);
@@ -596,9 +490,7 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     Recogniser->ByName["d12.pdf"] = TFakeRecogniser::Unrecognised("", "");   // takes no place in the upload
     auto run = [&](unsigned threads) {
         TUpload task;
-        task.Kind = ekGuia;
-        task.Folder = Root();
-        task.Instancia = 1;
+        ForRoot(task);
         TdmExportFolder m;
         Wire(m, task);
         m.RecognitionThreads = threads;
@@ -610,18 +502,8 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     EXPECT_GE(Recogniser->MostInside.load(), 2);
     const std::string parallel = State();
     // The same tree again on one thread, from the start.
-    TFbDatabase db;
-    db.DatabaseName = dm.ConnectionName();
-    db.Params = FbTestEnv::ConnectParams();
-    db.Open();
-    TFbTransaction tr(&db);
-    tr.StartTransaction();
-    TFbSQL q(&db, &tr);
-    for (const char* table : {"FILES", "FOLDERS", "FOLDERS_READ_INDEX"}) {
-        q.SetSQL(std::string("delete from ") + table);
-        q.ExecQuery();
-    }
-    tr.Commit();
+    FbTestEnv::Exec(dm.ConnectionName(),
+                    {"delete from FILES", "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
     FolderClaims::ClearFileTemp();
     Recogniser->MostInside = 0;
     EXPECT_EQ(run(1), 10);

@@ -305,15 +305,7 @@ TEST_F(FolderScan, CaptureModeFilesEveryKindOfFileAndLeavesSubfoldersAlone) {
     const std::string againHash = Fingerprint(again);
     Pdf("sub/dentro.pdf");
     // ja.pdf was sent before; the receipt folder already holds an ok.pdf.
-    {
-        TUpload task;
-        task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ConnectDatabases();
-        m.FilesRecord(Fingerprint(again), again);
-        m.DisconnectDatabases();
-    }
+    RecordSentBefore(again);
     const std::string month = ret + "Recibos/" + AnsiToUtf8(KindNames[30]) + "/2024-01/";
     WriteFile(month + "ok.pdf", "antigo");
     WriteFile(month + "ok - Move(2).pdf", "antigo 2");

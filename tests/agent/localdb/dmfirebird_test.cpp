@@ -28,11 +28,7 @@ protected:
         // The server owns the file: drop it through the server.
         if (std::filesystem::exists(DataFolder() + "DATA.FDB")) {
             try {
-                TFbDatabase db;
-                db.DatabaseName = dm.ConnectionName();
-                db.Params = FbTestEnv::ConnectParams();
-                db.Open();
-                db.DropDatabase();
+                FbTestEnv::Drop(dm.ConnectionName());
             } catch (const Exception& e) {
                 ADD_FAILURE() << e.Message;
             }
@@ -57,22 +53,18 @@ protected:
     }
 
     // Rows of a query as "a|b|c" lines, through a connection of its own.
-    std::vector<std::string> Rows(const std::string& sql) {
-        TFbDatabase db;
-        db.DatabaseName = dm.ConnectionName();
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL(sql);
-        std::vector<std::string> rows;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + q.Fields(i).AsString();
-            rows.push_back(row);
+    std::vector<std::string> Rows(const std::string& sql) { return FbTestEnv::Rows(dm.ConnectionName(), sql); }
+
+    // Prepares the local database and expects it made and current, with
+    // nothing shown.
+    void ExpectPrepared() {
+        try {
+            dm.PrepareLocalDatabase();
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message;
         }
-        return rows;
+        EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
+        EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
     }
 
     FbTestEnv::TempFolder folder;
@@ -192,32 +184,11 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
     // A server account whose password is the derived one.
     const std::string user = "WKT_" + std::to_string(getpid());
     const std::string derived = DeriveLocalFbPassword("segredo");
-    TFbDatabase admin;
-    admin.DatabaseName = folder.DatabaseName("admin.fdb");
-    admin.Params = FbTestEnv::ConnectParams();
-    admin.CreateDatabase();
-    auto exec = [&](const std::string& sql) {
-        TFbTransaction tr(&admin);
-        tr.StartTransaction();
-        TFbSQL q(&admin, &tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-    };
-    exec("create user " + user + " password '" + derived + "'");
-    exec("grant create database to user " + user);
+    FbTestEnv::TServerAccount account(folder.DatabaseName("admin.fdb"), user, "'" + derived + "'");
     dm.UserName = user;
     dm.LocalFbPassword = derived;
-    try {
-        dm.PrepareLocalDatabase();
-    } catch (const Exception& e) {
-        ADD_FAILURE() << e.Message;
-    }
-    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
-    EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
+    ExpectPrepared();
     for (const auto& p : dm.FDataBase.Params) EXPECT_EQ(p.find("segredo"), std::string::npos) << p;
-    exec("drop user " + user);
-    admin.DropDatabase();
 }
 
 // A password is handed to the server as it is, whatever it holds, and no
@@ -225,20 +196,7 @@ TEST_F(LocalDb, ConfiguredPasswordConnectsWithTheDerivedOneOnly) {
 TEST_F(LocalDb, PasswordWithQuotesAndBlanksCreatesTheDatabaseAndNeverShows) {
     const std::string user = "WKQ_" + std::to_string(getpid());
     const std::string password = "pa\"ss'w rd";
-    TFbDatabase admin;
-    admin.DatabaseName = folder.DatabaseName("admin.fdb");
-    admin.Params = FbTestEnv::ConnectParams();
-    admin.CreateDatabase();
-    auto exec = [&](const std::string& sql) {
-        TFbTransaction tr(&admin);
-        tr.StartTransaction();
-        TFbSQL q(&admin, &tr);
-        q.SetSQL(sql);
-        q.ExecQuery();
-        tr.Commit();
-    };
-    exec("create user " + user + " password 'pa\"ss''w rd'");
-    exec("grant create database to user " + user);
+    FbTestEnv::TServerAccount account(folder.DatabaseName("admin.fdb"), user, "'pa\"ss''w rd'");
 
     // A wrong password of the same kind: the creation fails and says why,
     // without a piece of the password.
@@ -257,16 +215,8 @@ TEST_F(LocalDb, PasswordWithQuotesAndBlanksCreatesTheDatabaseAndNeverShows) {
     shown.clear();
 
     dm.LocalFbPassword = password;
-    try {
-        dm.PrepareLocalDatabase();
-    } catch (const Exception& e) {
-        ADD_FAILURE() << e.Message;
-    }
-    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
-    EXPECT_EQ(Rows("select NUMERO from VERSAO"), std::vector<std::string>{"1.03"});
+    ExpectPrepared();
     EXPECT_EQ(dm.FDataBase.Params, (std::vector<std::string>{"user_name=" + user, "password=" + password}));
-    exec("drop user " + user);
-    admin.DropDatabase();
 }
 
 TEST_F(LocalDb, ServerOutOfReachIsShownAndRaised) {

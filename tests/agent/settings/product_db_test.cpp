@@ -15,31 +15,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(SameText(FbTestEnv::User(), "SYSDBA"));   // the product connection logs in as SYSDBA
         name = folder.DatabaseName("LEDGRA.FDB");
-        TFbDatabase db;
-        db.DatabaseName = name;
-        db.Params = FbTestEnv::ConnectParams();
-        db.CreateDatabase();
-        TFbTransaction tr(&db);
-        tr.StartTransaction();
-        for (const char* sql : {"create table MODULO (ID integer not null, NOME varchar(30))"}) {
-            TFbSQL q(&db, &tr);
-            q.SetSQL(sql);
-            q.ExecQuery();
-        }
-        tr.Commit();
-        tr.StartTransaction();
-        TFbSQL q(&db, &tr);
-        q.SetSQL("insert into MODULO (ID, NOME) values (8, 'contabil')");
-        q.ExecQuery();
-        tr.Commit();
+        FbTestEnv::Create(name, {"create table MODULO (ID integer not null, NOME varchar(30))",
+                                 "insert into MODULO (ID, NOME) values (8, 'contabil')"});
     }
-    void TearDown() override {
-        TFbDatabase db;
-        db.DatabaseName = name;
-        db.Params = FbTestEnv::ConnectParams();
-        db.Open();
-        db.DropDatabase();
-    }
+    void TearDown() override { FbTestEnv::Drop(name); }
     void WriteConnectionIni(const std::string& databaseName) {
         std::ofstream(folder.Path() + "connection.ini") << "[CONNECTION]\r\nDATABASENAME=" << databaseName << "\r\n";
     }
@@ -72,17 +51,7 @@ TEST_F(ProductDb, UnreachableDatabasesGiveNoConnection) {
 }
 
 TEST_F(ProductDb, DatabaseWithoutModuleTableCountsAsUnreachable) {
-    TFbDatabase db;
-    db.DatabaseName = name;
-    db.Params = FbTestEnv::ConnectParams();
-    db.Open();
-    TFbTransaction tr(&db);
-    tr.StartTransaction();
-    TFbSQL q(&db, &tr);
-    q.SetSQL("drop table MODULO");
-    q.ExecQuery();
-    tr.Commit();
-    db.Close();
+    FbTestEnv::Exec(name, {"drop table MODULO"});
     WriteConnectionIni(name);
     EXPECT_FALSE(OpenProductDatabase(folder.Path(), FbTestEnv::Password()).Connected);
 }
