@@ -610,6 +610,10 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+std::string Utf8OrAnsiToAnsi(std::string_view text) {
+    return IsValidUtf8(text) ? Utf8ToAnsi(text) : std::string(text);
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

@@ -90,6 +90,9 @@ std::string Format(std::string_view fmt, const std::vector<FmtArg>& args);
 // input is not valid UTF-8 (strict: no overlongs, no surrogates, <= U+10FFFF).
 bool IsValidUtf8(std::string_view s);
 std::string Utf8ToAnsi(std::string_view utf8);
+// Text that may be UTF-8 (a file name, a file's bytes) in its Windows-1252
+// form; text that is not valid UTF-8 is taken as it stands.
+std::string Utf8OrAnsiToAnsi(std::string_view text);
 std::string AnsiToUtf8(std::string_view ansi);
 std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view utf16);

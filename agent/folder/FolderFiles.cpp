@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 namespace FolderFiles {
 
 std::string AnsiName(const std::string& fsName) {
-    if (IsValidUtf8(fsName)) return Utf8ToAnsi(fsName);
-    return fsName;
+    return Utf8OrAnsiToAnsi(fsName);
 }
 
 std::string FsName(const std::string& ansi) { return AnsiToUtf8(ansi); }

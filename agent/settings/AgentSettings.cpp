@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file-system name as the messages show it: its Windows-1252 form when it
-// is UTF-8, else its bytes as they are.
-std::string ShownName(const std::string& fsName) {
-    return IsValidUtf8(fsName) ? Utf8ToAnsi(fsName) : fsName;
-}
-
 std::string Indexed(const char* pattern, int n) { return Format(pattern, {IntToStr(n)}); }
 
 }  // namespace
@@ -43,7 +37,7 @@ std::string SettingsFileProblem(const TIniFile& ini) {
              !listError && it != end; it.increment(listError)) {
             const std::string name = it->path().filename().string();
             if (name != path.filename().string() && UpperCase(name) == UpperCase(path.filename().string()))
-                return "não existe, mas a pasta tem \"" + ShownName(name) +
+                return "não existe, mas a pasta tem \"" + Utf8OrAnsiToAnsi(name) +
                        "\": renomeie-o para \"" + path.filename().string() + "\"";
         }
         return "";
@@ -57,7 +51,7 @@ std::string SettingsFileProblem(const TIniFile& ini) {
     case TIniFileState::NotAFile:
         return s.Error == EISDIR ? "é uma pasta, não um arquivo" : "não é um arquivo comum";
     case TIniFileState::BrokenLink:
-        return "é um link para \"" + ShownName(s.Target) + "\", que não existe";
+        return "é um link para \"" + Utf8OrAnsiToAnsi(s.Target) + "\", que não existe";
     case TIniFileState::Unreadable:
         if (s.Error == EACCES || s.Error == EPERM) return "não pode ser lido: falta permissão de leitura";
         return "não pode ser lido (" + std::string(std::strerror(s.Error)) + ")";
@@ -66,7 +60,7 @@ std::string SettingsFileProblem(const TIniFile& ini) {
 }
 
 std::string SettingsFileMessage(const std::string& fileName, const std::string& problem) {
-    return "O arquivo de configurações \"" + ShownName(fileName) + "\" " + problem +
+    return "O arquivo de configurações \"" + Utf8OrAnsiToAnsi(fileName) + "\" " + problem +
            ". Nenhuma configuração foi lida e nada será gravado nele: corrija-o e abra o programa de novo.";
 }
 

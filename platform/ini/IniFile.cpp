@@ -109,7 +109,7 @@ struct Document {
     // Program text (Windows-1252) in the file's encoding and back.
     std::string Enc(std::string_view ansi) const { return utf8 ? AnsiToUtf8(ansi) : std::string(ansi); }
     std::string Dec(std::string_view raw) const {
-        return utf8 && IsValidUtf8(raw) ? Utf8ToAnsi(raw) : std::string(raw);
+        return utf8 ? Utf8OrAnsiToAnsi(raw) : std::string(raw);
     }
 
     // Whether a name of the file is the name asked for (in the file's

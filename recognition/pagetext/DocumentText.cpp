@@ -158,7 +158,7 @@ std::string TDocumentText::Ocr(int page, bool store) {
             RemoveWriteAsideCopies(txt.Name());
             ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() +
                         " encerrado por exceder o tempo limite de " + SecondsText(OcrTimeLimitMs) +
-                        " s na página " + pageText + " de " + (IsValidUtf8(FileName) ? Utf8ToAnsi(FileName) : FileName) +
+                        " s na página " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) +
                         "; página sem texto.");
             return false;
         };

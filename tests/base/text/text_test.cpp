@@ -196,7 +196,9 @@ TEST(TextCodePages, StrictUtf8) {
         const std::string text = std::string("ok") + s;
         EXPECT_FALSE(IsValidUtf8(text)) << text;
         EXPECT_EQ(Utf8ToAnsi(text), "");
+        EXPECT_EQ(Utf8OrAnsiToAnsi(text), text);   // not UTF-8: kept as it stands
     }
+    EXPECT_EQ(Utf8OrAnsiToAnsi("a\xC3\xA7\xC3\xA3o"), "a\xE7\xE3o");
     EXPECT_TRUE(IsValidUtf8("\xF4\x8F\xBF\xBF"));
     EXPECT_TRUE(IsValidUtf8("\xED\x9F\xBF"));
     EXPECT_TRUE(IsValidUtf8(""));
