@@ -1,6 +1,7 @@
 #include "OcrPage.h"
 
 #include "GrayPix.h"
+#include "OcrVocabulary.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -154,14 +155,49 @@ std::string Utf8Of(const std::u16string& s) {
     return out;
 }
 
+// A recognised word as the layout places it.
+struct TLaidWord {
+    bool NewLine = false;
+    std::u16string Text;
+    double X = 0, Width = 0;            // points
+    double LowPx = 0, HeightPx = 0;     // the line's descender depth and height, pixels
+    double Size = 0;                    // point size
+    TOcrWord Symbols;                   // the engine's choices, for the vocabulary
+};
+
+// The symbols of the word at it, each with the alternatives the engine
+// offers for it.
+TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right) {
+    TOcrWord w;
+    w.Left = left;
+    w.Right = right;
+    tesseract::ResultIterator sym(it);
+    do {
+        std::unique_ptr<char[]> best(sym.GetUTF8Text(tesseract::RIL_SYMBOL));
+        TOcrSymbol s;
+        s.Best = Utf16Of(best ? best.get() : "");
+        tesseract::ChoiceIterator choice(sym);
+        do {
+            if (const char* c = choice.GetUTF8Text()) s.Alternatives.push_back({Utf16Of(c), choice.Confidence()});
+        } while (choice.Next());
+        w.Symbols.push_back(std::move(s));
+    } while (sym.Next(tesseract::RIL_SYMBOL) && !sym.IsAtBeginningOf(tesseract::RIL_WORD));
+    return w;
+}
+
 // The recognised words of the page (widthPx by heightPx pixels at dpi) laid
 // out as a text layer: the words of one recognised line that stand less than
 // their point size apart make one run, joined by single blanks, as a PDF's
 // line of text would (the engine already told the words apart: the layout
 // must not glue two of them for a narrow gap); the run stands on the line's
 // baseline, as high as the line's descenders to its ascenders, with the
-// characters of every word spread evenly over the word's box.
+// characters of every word spread evenly over the word's box. Each line is
+// first read with the documents' vocabulary (OcrVocabulary.h), which may
+// take another of the engine's choices for a glyph and join words the
+// engine split inside one number.
 std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx, int dpi) {
+    // Per-symbol alternatives from the LSTM engine.
+    api.SetVariable("lstm_choice_mode", "2");
     if (api.Recognize(nullptr) != 0) return {};
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
@@ -170,6 +206,47 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
     if (!it) return {};
     TPdfTextFunnelRun run;
     bool pending = false;
+    auto place = [&](const TLaidWord& w) {
+        if (pending && !w.NewLine && w.X - (run.X + run.Width) < run.FontSize) {
+            run.CharX.push_back(run.X + run.Width);
+            run.Text += u' ';
+        } else {
+            if (pending) funnel.AddRun(run);
+            run.Text.clear();
+            run.CharX.clear();
+            run.X = w.X;
+            run.Y = pageHeight - w.LowPx * pt;
+            run.Height = w.HeightPx * pt;
+            run.FontSize = w.Size;
+            pending = true;
+        }
+        for (size_t k = 0; k < w.Text.size(); ++k) run.CharX.push_back(w.X + w.Width * k / w.Text.size());
+        run.Text += w.Text;
+        run.Width = w.X + w.Width - run.X;
+    };
+    std::vector<TLaidWord> line;
+    double xHeight = 0;
+    auto flush = [&] {
+        std::vector<TOcrWord> symbols;
+        for (const TLaidWord& w : line) {
+            // A word whose symbols do not spell it is left as the engine read it.
+            std::u16string spelt;
+            for (const TOcrSymbol& s : w.Symbols.Symbols) spelt += s.Best;
+            symbols.push_back(spelt == w.Text ? w.Symbols : TOcrWord());
+        }
+        const std::vector<TOcrWordReading> read = ReadLineWithVocabulary(symbols, xHeight);
+        for (size_t i = 0; i < line.size(); ++i) {
+            TLaidWord w = line[i];
+            if (!read[i].Text.empty()) w.Text = read[i].Text;
+            while (read[i].JoinsNext && i + 1 < line.size()) {
+                ++i;
+                w.Text += read[i].Text;
+                w.Width = line[i].X + line[i].Width - w.X;
+            }
+            place(w);
+        }
+        line.clear();
+    };
     do {
         const bool newLine = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -186,28 +263,20 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
         bool bold, italic, underlined, mono, serif, smallcaps;
         int pointSize = 0, fontId = 0;
         it->WordFontAttributes(&bold, &italic, &underlined, &mono, &serif, &smallcaps, &pointSize, &fontId);
-        double lowPx = baseline - descenders;   // descenders are negative, y grows downward
-        double heightPx = rowHeight > 0 ? rowHeight : bottom - top;
-        const std::u16string text = Utf16Of(word.get());
-        const double x = left * pt, width = (right - left) * pt;
-        const double size = pointSize > 0 ? pointSize : heightPx * pt;
-        if (pending && !newLine && x - (run.X + run.Width) < run.FontSize) {
-            run.CharX.push_back(run.X + run.Width);
-            run.Text += u' ';
-        } else {
-            if (pending) funnel.AddRun(run);
-            run.Text.clear();
-            run.CharX.clear();
-            run.X = x;
-            run.Y = pageHeight - lowPx * pt;
-            run.Height = heightPx * pt;
-            run.FontSize = size;
-            pending = true;
-        }
-        for (size_t k = 0; k < text.size(); ++k) run.CharX.push_back(x + width * k / text.size());
-        run.Text += text;
-        run.Width = x + width - run.X;
+        if (newLine && !line.empty()) flush();
+        TLaidWord w;
+        w.NewLine = newLine;
+        w.LowPx = baseline - descenders;   // descenders are negative, y grows downward
+        w.HeightPx = rowHeight > 0 ? rowHeight : bottom - top;
+        w.Text = Utf16Of(word.get());
+        w.X = left * pt;
+        w.Width = (right - left) * pt;
+        w.Size = pointSize > 0 ? pointSize : w.HeightPx * pt;
+        w.Symbols = WordSymbols(*it, left, right);
+        if (newLine) xHeight = rowHeight - ascenders;
+        line.push_back(std::move(w));
     } while (it->Next(tesseract::RIL_WORD));
+    if (!line.empty()) flush();
     if (pending) funnel.AddRun(run);
     return Utf8Of(funnel.Layout());
 }

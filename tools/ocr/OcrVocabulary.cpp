@@ -1,0 +1,258 @@
+#include "OcrVocabulary.h"
+
+#include <cstddef>
+
+namespace {
+
+// The labels the recognition looks for, as printed in capitals; matched
+// blind to case and accents.
+const char16_t* const kLabels[] = {
+    u"CNPJ", u"CPF", u"CNPJ/CPF", u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
+    u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
+    u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
+    u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
+    u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
+    u"SET", u"OUT", u"NOV", u"DEZ",
+};
+
+enum class TCheck { None, Date, Time, MonthYear };
+
+struct TShape {
+    const char16_t* Form;   // 'd' a digit, anything else itself
+    TCheck Check;
+};
+
+const TShape kShapes[] = {
+    {u"dd.ddd.ddd/dddd-dd", TCheck::None},   // CNPJ
+    {u"ddd.ddd.ddd-dd", TCheck::None},       // CPF
+    {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
+    {u"dd/dd/dddd", TCheck::Date},
+    {u"dd/dddd", TCheck::MonthYear},
+    {u"dd:dd:dd", TCheck::Time},
+    {u"dd:dd", TCheck::Time},
+};
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Latin-1 letters and digits.
+bool IsAlnum(char16_t c) {
+    return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
+bool IsLetter(char16_t c) { return IsAlnum(c) && !IsDigit(c); }
+
+// Capital without accent, for the Latin-1 letters.
+char16_t Folded(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
+    if (c >= 0xC0 && c <= 0xC5) return u'A';
+    if (c == 0xC7) return u'C';
+    if (c >= 0xC8 && c <= 0xCB) return u'E';
+    if (c >= 0xCC && c <= 0xCF) return u'I';
+    if (c == 0xD1) return u'N';
+    if ((c >= 0xD2 && c <= 0xD6) || c == 0xD8) return u'O';
+    if (c >= 0xD9 && c <= 0xDC) return u'U';
+    return c;
+}
+
+// The symbol's reading as one character, or 0 when it is more or less.
+char16_t One(const std::u16string& s) { return s.size() == 1 ? s[0] : 0; }
+
+struct TRead {
+    std::u16string Text;
+    int Changes = 0;
+    float Penalty = 0;   // sum of the engine's doubt in the alternatives taken
+};
+
+// Reads symbols s[o..o+form.size()) as form: a symbol whose reading fits
+// stays, else its best-scoring alternative that fits is taken (one change).
+// false when some symbol offers nothing that fits.
+template <class Fits>
+bool ReadAs(const std::vector<const TOcrSymbol*>& s, size_t o, const std::u16string& form, Fits fits, TRead& r) {
+    r = TRead();
+    for (size_t i = 0; i < form.size(); ++i) {
+        const TOcrSymbol& sym = *s[o + i];
+        const char16_t best = One(sym.Best);
+        if (best && fits(form[i], best)) {
+            r.Text += best;
+            continue;
+        }
+        const TOcrChoice* pick = nullptr;
+        for (const TOcrChoice& c : sym.Alternatives) {
+            const char16_t a = One(c.Text);
+            if (a && fits(form[i], a) && (!pick || c.Score > pick->Score)) pick = &c;
+        }
+        if (!pick) return false;
+        r.Text += pick->Text;
+        ++r.Changes;
+        r.Penalty += 100 - pick->Score;
+    }
+    return true;
+}
+
+int Number(const std::u16string& s, size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n && i < s.size(); ++i) v = v * 10 + (s[i] - u'0');
+    return v;
+}
+
+bool Exists(const std::u16string& t, TCheck check) {
+    switch (check) {
+    case TCheck::Date: {
+        const int day = Number(t, 0, 2), month = Number(t, 3, 2);
+        return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+    }
+    case TCheck::MonthYear: {
+        const int month = Number(t, 0, 2);
+        return month >= 1 && month <= 12;
+    }
+    case TCheck::Time:
+        return Number(t, 0, 2) < 24 && Number(t, 3, 2) < 60 && (t.size() < 8 || Number(t, 6, 2) < 60);
+    case TCheck::None:
+        break;
+    }
+    return true;
+}
+
+bool ShapeFits(char16_t want, char16_t have) { return want == u'd' ? IsDigit(have) : want == have; }
+
+std::u16string BestText(const TOcrWord& w) {
+    std::u16string t;
+    for (const TOcrSymbol& s : w.Symbols) t += s.Best;
+    return t;
+}
+
+// Every symbol reads as one character, so readings map onto symbols.
+bool Simple(const TOcrWord& w) {
+    if (w.Symbols.empty()) return false;
+    for (const TOcrSymbol& s : w.Symbols)
+        if (!One(s.Best)) return false;
+    return true;
+}
+
+// A shape read over words first..first+count-1.
+struct TShapeRead {
+    size_t Count = 0, Offset = 0, Length = 0;
+    TRead Read;
+};
+
+bool Better(const TShapeRead& a, const TShapeRead& b) {
+    if (a.Length != b.Length) return a.Length > b.Length;
+    if (a.Read.Changes != b.Read.Changes) return a.Read.Changes < b.Read.Changes;
+    return a.Read.Penalty < b.Read.Penalty;
+}
+
+// The best shape over the words first.. (one to three of them, the later
+// ones only across narrow gaps), or Length 0.
+TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xHeight) {
+    TShapeRead best;
+    std::vector<const TOcrSymbol*> s;
+    for (size_t count = 1; count <= 3 && first + count <= words.size(); ++count) {
+        const TOcrWord& last = words[first + count - 1];
+        if (!Simple(last)) break;
+        if (count > 1 && last.Left - words[first + count - 2].Right >= xHeight / 4) break;
+        for (const TOcrSymbol& sym : last.Symbols) s.push_back(&sym);
+        const size_t firstLength = words[first].Symbols.size(), lastLength = last.Symbols.size();
+        for (const TShape& shape : kShapes) {
+            const std::u16string form = shape.Form;
+            const size_t m = form.size();
+            if (m > s.size()) continue;
+            for (size_t o = 0; o + m <= s.size(); ++o) {
+                // The shape starts in the first word and ends in the last.
+                if (o >= firstLength || o + m <= s.size() - lastLength) continue;
+                bool clean = true;
+                for (size_t k = 0; k < s.size() && clean; ++k)
+                    if ((k < o || k >= o + m) && IsAlnum(One(s[k]->Best))) clean = false;
+                if (!clean) continue;
+                size_t digits = 0, digitsRead = 0;
+                for (size_t k = 0; k < m; ++k) {
+                    if (form[k] != u'd') continue;
+                    ++digits;
+                    digitsRead += IsDigit(One(s[o + k]->Best));
+                }
+                if (2 * digitsRead < digits) continue;
+                TShapeRead r;
+                r.Count = count;
+                r.Offset = o;
+                r.Length = m;
+                if (!ReadAs(s, o, form, ShapeFits, r.Read)) continue;
+                if (r.Read.Changes > static_cast<int>(m / 4 > 1 ? m / 4 : 1) || !Exists(r.Read.Text, shape.Check))
+                    continue;
+                if (best.Length == 0 || Better(r, best)) best = r;
+            }
+        }
+    }
+    return best;
+}
+
+bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(have); }
+
+// The word read as a label, or false when it is one already or cannot be.
+bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
+    if (!Simple(w)) return false;
+    std::vector<const TOcrSymbol*> s;
+    for (const TOcrSymbol& sym : w.Symbols) s.push_back(&sym);
+    // The label proper, without the quotes, brackets and stops around it.
+    auto leading = [](char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; };
+    auto trailing = [](char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; };
+    size_t from = 0, to = s.size();
+    while (from < to && leading(One(s[from]->Best))) ++from;
+    while (to > from && trailing(One(s[to - 1]->Best))) --to;
+    const size_t n = to - from;
+    bool found = false;
+    TRead pick;
+    for (const char16_t* label : kLabels) {
+        const std::u16string form = label;
+        if (form.size() != n) continue;
+        TRead r;
+        if (!ReadAs(s, from, form, LabelFits, r)) continue;
+        if (r.Changes == 0) return false;   // a label as it stands
+        if (r.Changes > (n <= 4 ? 1 : 2)) continue;
+        // In a short label only a symbol that is no letter may change: a
+        // short word a letter away from a label may be a word of its own.
+        bool safe = true;
+        for (size_t k = 0; k < n && n < 5; ++k)
+            if (r.Text[k] != One(s[from + k]->Best) && IsLetter(One(s[from + k]->Best))) safe = false;
+        if (!safe) continue;
+        if (!found || r.Changes < pick.Changes || (r.Changes == pick.Changes && r.Penalty < pick.Penalty)) {
+            pick = r;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    text = BestText(w);
+    text.replace(from, n, pick.Text);
+    return true;
+}
+
+}  // namespace
+
+std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight) {
+    std::vector<TOcrWordReading> out(words.size());
+    for (size_t i = 0; i < words.size(); ++i) out[i].Text = BestText(words[i]);
+    for (size_t i = 0; i < words.size();) {
+        if (!Simple(words[i])) {
+            ++i;
+            continue;
+        }
+        const TShapeRead shape = BestShape(words, i, xHeight);
+        if (shape.Length > 0 && (shape.Count > 1 || shape.Read.Changes > 0)) {
+            size_t k = 0;   // symbol index over the words taken
+            for (size_t w = i; w < i + shape.Count; ++w) {
+                for (size_t j = 0; j < words[w].Symbols.size(); ++j, ++k)
+                    if (k >= shape.Offset && k < shape.Offset + shape.Length)
+                        out[w].Text[j] = shape.Read.Text[k - shape.Offset];
+                out[w].JoinsNext = w + 1 < i + shape.Count;
+            }
+            i += shape.Count;
+            continue;
+        }
+        if (shape.Length == 0) {
+            std::u16string label;
+            if (ReadAsLabel(words[i], label)) out[i].Text = label;
+        }
+        ++i;
+    }
+    return out;
+}

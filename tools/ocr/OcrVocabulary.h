@@ -1,0 +1,59 @@
+#pragma once
+// The documents' fixed vocabulary as a language model of the reading.
+//
+// The engine reads every glyph as its best symbol and offers, for each,
+// the alternatives it also saw there. Where the best symbols of a word (or
+// of a few words the engine split by narrow gaps) do not form one of the
+// documents' labels or number shapes, but the engine's own alternatives do,
+// the words are read that way:
+//
+//   "CNPJ: 11.222:333/0001-81"    the ":" offers "."      11.222.333/0001-81
+//   "às tá: 05:09" ("tá:" offers 1, 4)                     às 14:05:09
+//   "12.34.56.78.90-" + "12" (split by a narrow gap)       12.34.56.78.90-12
+//
+// Nothing is ever read that the engine did not offer for that glyph, and a
+// word that already forms a label or a shape is left as it is.
+//
+// Labels (kLabels) are matched whole, blind to case and accents, after the
+// word's leading and trailing punctuation ("CNPJ:"); a label of up to four
+// letters takes one changed symbol, a longer one two. Shapes (kShapes) are
+// written with 'd' for a digit, every other character standing for itself;
+// a shape may have punctuation around it inside the words ("14:05:09.").
+// A shape takes at most one changed symbol in four, and at least half its
+// digits must already be digits; a date or time must exist on the calendar
+// or the clock.
+#include <string>
+#include <vector>
+
+struct TOcrChoice {
+    std::u16string Text;
+    float Score = 0;   // the engine's confidence, 0 to 100
+};
+
+// One recognised symbol: the engine's reading and the alternatives it
+// offers for the same glyph (the reading itself may be among them).
+struct TOcrSymbol {
+    std::u16string Best;
+    std::vector<TOcrChoice> Alternatives;
+};
+
+// One recognised word of a line: its symbols, in reading order, and its
+// horizontal extent on the page in pixels.
+struct TOcrWord {
+    std::vector<TOcrSymbol> Symbols;
+    int Left = 0, Right = 0;
+};
+
+// How a word of the line is to be written: its text, and whether the next
+// word follows it with no blank between.
+struct TOcrWordReading {
+    std::u16string Text;
+    bool JoinsNext = false;
+};
+
+// The line's words (left to right) read with the vocabulary. xHeight is the
+// line's height of small letters in pixels as the engine measures it: a gap
+// narrower than a quarter of it may split glyphs of one number rather than
+// stand for a blank (on the scan benchmark such splits measure 0.1 to 0.16
+// of it, blanks between words 0.34 and more).
+std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
