@@ -180,6 +180,9 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right) {
         do {
             if (const char* c = choice.GetUTF8Text()) s.Alternatives.push_back({Utf16Of(c), choice.Confidence()});
         } while (choice.Next());
+        int top = 0, bottom = 0;
+        sym.BoundingBox(tesseract::RIL_SYMBOL, &s.Left, &top, &s.Right, &bottom);
+        s.Confidence = sym.Confidence(tesseract::RIL_SYMBOL);
         w.Symbols.push_back(std::move(s));
     } while (sym.Next(tesseract::RIL_SYMBOL) && !sym.IsAtBeginningOf(tesseract::RIL_WORD));
     return w;

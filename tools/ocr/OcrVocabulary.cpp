@@ -1,5 +1,6 @@
 #include "OcrVocabulary.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -226,9 +227,39 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     return true;
 }
 
+bool Offers(const TOcrSymbol& s, char16_t c) {
+    for (const TOcrChoice& a : s.Alternatives)
+        if (One(a.Text) == c) return true;
+    return false;
+}
+
+// The word with every glyph that was read as two overlapping digits read
+// once.
+TOcrWord OnceEachGlyph(const TOcrWord& w) {
+    TOcrWord out = w;
+    out.Symbols.clear();
+    for (const TOcrSymbol& s : w.Symbols) {
+        if (!out.Symbols.empty()) {
+            TOcrSymbol& prev = out.Symbols.back();
+            const char16_t a = One(prev.Best), b = One(s.Best);
+            const int overlap = std::min(prev.Right, s.Right) - std::max(prev.Left, s.Left);
+            const int narrower = std::min(prev.Right - prev.Left, s.Right - s.Left);
+            if (IsDigit(a) && IsDigit(b) && a != b && narrower > 0 && 2 * overlap > narrower && Offers(prev, b) &&
+                Offers(s, a)) {
+                if (s.Confidence > prev.Confidence) prev = s;
+                continue;
+            }
+        }
+        out.Symbols.push_back(s);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight) {
+std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
+    std::vector<TOcrWord> words;
+    for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachGlyph(w) : w);
     std::vector<TOcrWordReading> out(words.size());
     for (size_t i = 0; i < words.size(); ++i) out[i].Text = BestText(words[i]);
     for (size_t i = 0; i < words.size();) {

@@ -14,6 +14,12 @@
 // Nothing is ever read that the engine did not offer for that glyph, and a
 // word that already forms a label or a shape is left as it is.
 //
+// One glyph read as two digits is read once: two neighbouring digits whose
+// boxes overlap by more than half the narrower one, each offering the
+// other's reading, are one digit, the more confident reading ("12934" where
+// the "9" and the "3" stand on one printed 3, each offering the other,
+// reads "1234"). Printed digits stand side by side, never over each other.
+//
 // Labels (kLabels) are matched whole, blind to case and accents, after the
 // word's leading and trailing punctuation ("CNPJ:"); a label of up to four
 // letters takes one changed symbol, a longer one two. Shapes (kShapes) are
@@ -30,11 +36,14 @@ struct TOcrChoice {
     float Score = 0;   // the engine's confidence, 0 to 100
 };
 
-// One recognised symbol: the engine's reading and the alternatives it
-// offers for the same glyph (the reading itself may be among them).
+// One recognised symbol: the engine's reading, its confidence in it, the
+// alternatives it offers for the same glyph (the reading itself may be
+// among them) and the symbol's horizontal extent in pixels.
 struct TOcrSymbol {
     std::u16string Best;
+    float Confidence = 0;
     std::vector<TOcrChoice> Alternatives;
+    int Left = 0, Right = 0;
 };
 
 // One recognised word of a line: its symbols, in reading order, and its
