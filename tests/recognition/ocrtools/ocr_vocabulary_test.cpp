@@ -1,0 +1,103 @@
+// The OCR programs' vocabulary: which of the engine's own choices a line of
+// recognised words is read with.
+#include "OcrVocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A word read as text, 20-pixel glyphs side by side from left; symbol k also
+// offers the characters alts[k].
+TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts = {}, int left = 0) {
+    TOcrWord w;
+    w.Left = left;
+    for (size_t k = 0; k < text.size(); ++k) {
+        TOcrSymbol s;
+        s.Best = text.substr(k, 1);
+        s.Confidence = 90;
+        s.Alternatives.push_back({s.Best, 90});
+        for (char16_t c : alts[k]) s.Alternatives.push_back({std::u16string(1, c), 40});
+        s.Left = left + 20 * static_cast<int>(k);
+        s.Right = s.Left + 20;
+        w.Symbols.push_back(s);
+    }
+    w.Right = left + 20 * static_cast<int>(text.size());
+    return w;
+}
+
+// The words laid after one another with the given gaps (pixels).
+std::vector<TOcrWord> Line(std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words,
+                           int gap) {
+    std::vector<TOcrWord> line;
+    int x = 0;
+    for (auto& [text, alts] : words) {
+        line.push_back(Word(text, alts, x));
+        x = line.back().Right + gap;
+    }
+    return line;
+}
+
+// The line as written (ASCII; anything else as '?'): blanks between words,
+// none where a word joins the next.
+std::string Written(const std::vector<TOcrWord>& line) {
+    std::string out;
+    for (const TOcrWordReading& r : ReadLineWithVocabulary(line, 32)) {
+        for (char16_t c : r.Text) out += c < 0x80 ? static_cast<char>(c) : '?';
+        if (!r.JoinsNext) out += ' ';
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+struct TCase {
+    const char* Behaviour;
+    std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> Words;
+    int Gap;
+    const char* Expected;
+};
+
+}  // namespace
+
+TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
+    const TCase cases[] = {
+        {"a stop read as a colon inside a CNPJ", {{u"CNPJ:", {}}, {u"11.222:333/0001-81", {{6, u";."}}}}, 16,
+         "CNPJ: 11.222.333/0001-81"},
+        {"no choice that fits: left as read", {{u"11.222:333/0001-81", {{6, u";"}}}}, 16, "11.222:333/0001-81"},
+        {"a shape as read is kept, whatever else is offered", {{u"10/08/2024", {{4, u"3"}}}}, 16, "10/08/2024"},
+        {"a time must exist on the clock", {{u"1S:30", {{1, u"5"}}}, {u"2S:30", {{1, u"5"}}}}, 16, "15:30 2S:30"},
+        {"a time split by narrow gaps, its hour misread",
+         {{u"as", {}}, {u"ta:", {{0, u"1l"}, {1, u"4d"}}}, {u"05:", {}}, {u"09", {}}}, 4, "as 14:05:09"},
+        {"the same words apart by a blank stay apart", {{u"14:", {}}, {u"05:09", {}}}, 16, "14: 05:09"},
+        {"a receipt number split and misread, a stop trailing",
+         {{u"te.", {{0, u"J1"}, {1, u"2"}}}, {u"34.56.78.90-12.", {}}}, 4, "12.34.56.78.90-12."},
+        {"letters are not made a number", {{u"as:bc:de", {{0, u"1"}, {1, u"2"}, {3, u"3"}}}}, 16, "as:bc:de"},
+        {"a label with a glyph misread", {{u"CNP):", {{3, u"]J"}}}}, 16, "CNPJ:"},
+        {"a long label with a letter misread", {{u"RECIRO", {{4, u"B"}}}}, 16, "RECIBO"},
+        {"a short word a letter away from a label is a word", {{u"MAS", {{2, u"R"}}}}, 16, "MAS"},
+        {"a label without its accents is the label", {{u"DECLARACAO", {{8, u"Ã"}}}}, 16, "DECLARACAO"},
+        {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+    }
+}
+
+TEST(OcrVocabulary, AGlyphReadAsTwoOverlappingDigitsIsReadOnce) {
+    // "9" and "3" on one printed 3, each offering the other.
+    TOcrWord w = Word(u"12934", {{2, u"3"}, {3, u"9"}});
+    w.Symbols[2].Left = 40;
+    w.Symbols[2].Right = 53;
+    w.Symbols[3].Left = 44;
+    w.Symbols[3].Right = 64;
+    w.Symbols[3].Confidence = 93;
+    EXPECT_EQ(Written({w}), "1234");
+    // Side by side they are two digits.
+    EXPECT_EQ(Written({Word(u"12934", {{2, u"3"}, {3, u"9"}})}), "12934");
+    // Overlapping, but neither offers the other: both stay.
+    w.Symbols[2].Alternatives.resize(1);
+    EXPECT_EQ(Written({w}), "12934");
+}
