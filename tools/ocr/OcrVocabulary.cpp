@@ -187,6 +187,18 @@ TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xH
     return best;
 }
 
+// The engine's score for reading the symbol as c.
+float ScoreOf(const TOcrSymbol& s, char16_t c) {
+    float score = 0;
+    for (const TOcrChoice& a : s.Alternatives)
+        if (One(a.Text) == c && a.Score > score) score = a.Score;
+    return score;
+}
+
+// An alternative scored this high means the engine was in doubt about the
+// glyph (where it was sure, it scores its alternatives near 0).
+const float kDoubt = 30;
+
 bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(have); }
 
 // The word read as a label, or false when it is one already or cannot be.
@@ -210,11 +222,16 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
         if (!ReadAs(s, from, form, LabelFits, r)) continue;
         if (r.Changes == 0) return false;   // a label as it stands
         if (r.Changes > (n <= 4 ? 1 : 2)) continue;
-        // In a short label only a symbol that is no letter may change: a
-        // short word a letter away from a label may be a word of its own.
+        // A letter read as another letter only in a label of five letters or
+        // more, and only where the engine was in doubt: a word a letter away
+        // from a label may be a word of its own ("ABRIR" is no "ABRIL").
         bool safe = true;
-        for (size_t k = 0; k < n && n < 5; ++k)
-            if (r.Text[k] != One(s[from + k]->Best) && IsLetter(One(s[from + k]->Best))) safe = false;
+        for (size_t k = 0; k < n; ++k) {
+            const TOcrSymbol& sym = *s[from + k];
+            if (r.Text[k] != One(sym.Best) && IsLetter(One(sym.Best)) &&
+                (n < 5 || ScoreOf(sym, r.Text[k]) < kDoubt))
+                safe = false;
+        }
         if (!safe) continue;
         if (!found || r.Changes < pick.Changes || (r.Changes == pick.Changes && r.Penalty < pick.Penalty)) {
             pick = r;

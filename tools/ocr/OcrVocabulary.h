@@ -22,7 +22,9 @@
 //
 // Labels (kLabels) are matched whole, blind to case and accents, after the
 // word's leading and trailing punctuation ("CNPJ:"); a label of up to four
-// letters takes one changed symbol, a longer one two. Shapes (kShapes) are
+// letters takes one changed symbol, a longer one two. A letter becomes
+// another letter only in a label of five letters or more and only where the
+// engine doubted the glyph (the alternative scored 30 or more). Shapes (kShapes) are
 // written with 'd' for a digit, every other character standing for itself;
 // a shape may have punctuation around it inside the words ("14:05:09.").
 // A shape takes at most one changed symbol in four, and at least half its

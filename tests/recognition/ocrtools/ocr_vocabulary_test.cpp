@@ -12,7 +12,8 @@ namespace {
 
 // A word read as text, 20-pixel glyphs side by side from left; symbol k also
 // offers the characters alts[k].
-TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts = {}, int left = 0) {
+TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts = {}, int left = 0,
+              float altScore = 40) {
     TOcrWord w;
     w.Left = left;
     for (size_t k = 0; k < text.size(); ++k) {
@@ -20,7 +21,7 @@ TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts 
         s.Best = text.substr(k, 1);
         s.Confidence = 90;
         s.Alternatives.push_back({s.Best, 90});
-        for (char16_t c : alts[k]) s.Alternatives.push_back({std::u16string(1, c), 40});
+        for (char16_t c : alts[k]) s.Alternatives.push_back({std::u16string(1, c), altScore});
         s.Left = left + 20 * static_cast<int>(k);
         s.Right = s.Left + 20;
         w.Symbols.push_back(s);
@@ -84,6 +85,9 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
     for (const TCase& c : cases) {
         EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
     }
+    // A letter the engine was sure of stays, even a letter away from a label.
+    EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 2)}), "ABRIR");
+    EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 60)}), "ABRIL");
 }
 
 TEST(OcrVocabulary, AGlyphReadAsTwoOverlappingDigitsIsReadOnce) {
