@@ -11,6 +11,7 @@ const char16_t* const kLabels[] = {
     u"CNPJ", u"CPF", u"CNPJ/CPF", u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
     u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
     u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
+    u"RECEPTOR", u"SERPRO", u"BRASÍLIA", u"CHANCELA", u"AUTENTICAÇÃO", u"CÓDIGO", u"TOMADOR",
     u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
     u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
     u"SET", u"OUT", u"NOV", u"DEZ",
@@ -27,6 +28,8 @@ const TShape kShapes[] = {
     {u"dd.ddd.ddd/dddd-dd", TCheck::None},   // CNPJ
     {u"ddd.ddd.ddd-dd", TCheck::None},       // CPF
     {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
+    {u"dd.dd.ddddd.ddddddd-d", TCheck::None},                 // receipt number of the yearly simplified return
+    {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None},    // receipt number of the benefits return
     {u"dd/dd/dddd", TCheck::Date},
     {u"dd/dddd", TCheck::MonthYear},
     {u"dd:dd:dd", TCheck::Time},
@@ -149,10 +152,14 @@ bool Better(const TShapeRead& a, const TShapeRead& b) {
 TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xHeight) {
     TShapeRead best;
     std::vector<const TOcrSymbol*> s;
+    std::vector<size_t> wideJoins;   // where a later word starts after a wider gap
     for (size_t count = 1; count <= 3 && first + count <= words.size(); ++count) {
         const TOcrWord& last = words[first + count - 1];
         if (!Simple(last)) break;
-        if (count > 1 && last.Left - words[first + count - 2].Right >= xHeight / 4) break;
+        const int gap = count > 1 ? last.Left - words[first + count - 2].Right : 0;
+        if (gap >= xHeight * 0.4) break;
+        // Where a wider gap must stand beside a separator.
+        if (gap >= xHeight * 0.25) wideJoins.push_back(s.size());
         for (const TOcrSymbol& sym : last.Symbols) s.push_back(&sym);
         const size_t firstLength = words[first].Symbols.size(), lastLength = last.Symbols.size();
         for (const TShape& shape : kShapes) {
@@ -165,6 +172,10 @@ TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xH
                 bool clean = true;
                 for (size_t k = 0; k < s.size() && clean; ++k)
                     if ((k < o || k >= o + m) && IsAlnum(One(s[k]->Best))) clean = false;
+                // A wider gap is a split only beside a separator of the
+                // shape: two runs of digits that far apart are two numbers.
+                for (size_t j : wideJoins)
+                    if (form[j - 1 - o] == u'd' && form[j - o] == u'd') clean = false;
                 if (!clean) continue;
                 size_t digits = 0, digitsRead = 0;
                 for (size_t k = 0; k < m; ++k) {
@@ -250,19 +261,24 @@ bool Offers(const TOcrSymbol& s, char16_t c) {
     return false;
 }
 
-// The word with every glyph that was read as two overlapping digits read
-// once.
+// The word with every glyph that was read as two digits read once: two
+// neighbouring digits, each offering the other's reading, that together are
+// no wider than one and a half of the word's usual digits.
 TOcrWord OnceEachGlyph(const TOcrWord& w) {
+    std::vector<int> widths;
+    for (const TOcrSymbol& s : w.Symbols)
+        if (IsDigit(One(s.Best))) widths.push_back(s.Right - s.Left);
+    if (widths.size() < 3) return w;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int usual = widths[widths.size() / 2];
     TOcrWord out = w;
     out.Symbols.clear();
     for (const TOcrSymbol& s : w.Symbols) {
         if (!out.Symbols.empty()) {
             TOcrSymbol& prev = out.Symbols.back();
             const char16_t a = One(prev.Best), b = One(s.Best);
-            const int overlap = std::min(prev.Right, s.Right) - std::max(prev.Left, s.Left);
-            const int narrower = std::min(prev.Right - prev.Left, s.Right - s.Left);
-            if (IsDigit(a) && IsDigit(b) && a != b && narrower > 0 && 2 * overlap > narrower && Offers(prev, b) &&
-                Offers(s, a)) {
+            const int together = std::max(prev.Right, s.Right) - std::min(prev.Left, s.Left);
+            if (IsDigit(a) && IsDigit(b) && a != b && 2 * together <= 3 * usual && Offers(prev, b) && Offers(s, a)) {
                 if (s.Confidence > prev.Confidence) prev = s;
                 continue;
             }

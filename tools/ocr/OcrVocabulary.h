@@ -14,22 +14,17 @@
 // Nothing is ever read that the engine did not offer for that glyph, and a
 // word that already forms a label or a shape is left as it is.
 //
-// One glyph read as two digits is read once: two neighbouring digits whose
-// boxes overlap by more than half the narrower one, each offering the
-// other's reading, are one digit, the more confident reading ("12934" where
-// the "9" and the "3" stand on one printed 3, each offering the other,
-// reads "1234"). Printed digits stand side by side, never over each other.
+// One glyph read as two digits is read once: two neighbouring digits that
+// together are no wider than one and a half of the word's usual digits,
+// each offering the other's reading, are one digit, the more confident
+// reading ("12934" where the "9" and the "3" stand on one printed 3 reads
+// "1234"). Printed digits stand side by side, never over each other.
 //
-// Labels (kLabels) are matched whole, blind to case and accents, after the
-// word's leading and trailing punctuation ("CNPJ:"); a label of up to four
-// letters takes one changed symbol, a longer one two. A letter becomes
-// another letter only in a label of five letters or more and only where the
-// engine doubted the glyph (the alternative scored 30 or more). Shapes (kShapes) are
-// written with 'd' for a digit, every other character standing for itself;
-// a shape may have punctuation around it inside the words ("14:05:09.").
-// A shape takes at most one changed symbol in four, and at least half its
-// digits must already be digits; a date or time must exist on the calendar
-// or the clock.
+// Words the engine split inside a number are joined when together they form
+// a shape and every gap between them is narrower than a quarter of the
+// line's x-height, or narrower than 0.4 of it beside a separator of the
+// shape ("08:09: 10", "1 4:30"); on the scan benchmark such splits measure
+// 0.1 to 0.3 of it, blanks between words 0.33 and more.
 #include <string>
 #include <vector>
 
@@ -63,8 +58,5 @@ struct TOcrWordReading {
 };
 
 // The line's words (left to right) read with the vocabulary. xHeight is the
-// line's height of small letters in pixels as the engine measures it: a gap
-// narrower than a quarter of it may split glyphs of one number rather than
-// stand for a blank (on the scan benchmark such splits measure 0.1 to 0.16
-// of it, blanks between words 0.34 and more).
+// line's height of small letters in pixels as the engine measures it.
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);

@@ -73,6 +73,11 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a time split by narrow gaps, its hour misread",
          {{u"as", {}}, {u"ta:", {{0, u"1l"}, {1, u"4d"}}}, {u"05:", {}}, {u"09", {}}}, 4, "as 14:05:09"},
         {"the same words apart by a blank stay apart", {{u"14:", {}}, {u"05:09", {}}}, 16, "14: 05:09"},
+        {"a CNPJ split three ways beside its separators", {{u"11.", {}}, {u"222:333/0001", {{3, u"."}}}, {u"-81", {}}}, 10,
+         "11.222.333/0001-81"},
+        {"a time split inside its hour by a very narrow gap", {{u"1", {}}, {u"4:30", {}}}, 4, "14:30"},
+        {"two runs of digits a wider gap apart are two numbers", {{u"11.222.333/00", {}}, {u"01-81", {}}}, 10,
+         "11.222.333/00 01-81"},
         {"a receipt number split and misread, a stop trailing",
          {{u"te.", {{0, u"J1"}, {1, u"2"}}}, {u"34.56.78.90-12.", {}}}, 4, "12.34.56.78.90-12."},
         {"letters are not made a number", {{u"as:bc:de", {{0, u"1"}, {1, u"2"}, {3, u"3"}}}}, 16, "as:bc:de"},
@@ -90,7 +95,7 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
     EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 60)}), "ABRIL");
 }
 
-TEST(OcrVocabulary, AGlyphReadAsTwoOverlappingDigitsIsReadOnce) {
+TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     // "9" and "3" on one printed 3, each offering the other.
     TOcrWord w = Word(u"12934", {{2, u"3"}, {3, u"9"}});
     w.Symbols[2].Left = 40;
@@ -101,7 +106,7 @@ TEST(OcrVocabulary, AGlyphReadAsTwoOverlappingDigitsIsReadOnce) {
     EXPECT_EQ(Written({w}), "1234");
     // Side by side they are two digits.
     EXPECT_EQ(Written({Word(u"12934", {{2, u"3"}, {3, u"9"}})}), "12934");
-    // Overlapping, but neither offers the other: both stay.
+    // As narrow, but one does not offer the other: both stay.
     w.Symbols[2].Alternatives.resize(1);
     EXPECT_EQ(Written({w}), "12934");
 }
