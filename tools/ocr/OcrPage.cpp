@@ -8,10 +8,12 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +41,25 @@ struct TPix {
     }
 };
 
+// The height of the page's capitals in pixels: the upper quartile of the
+// heights of its marks of letter size (8 to 300 pixels high and at most 300
+// wide), above the lower-case letters and as high as capitals and
+// ascenders; 0 when the page has too few such marks to tell.
+int CapHeight(PIX* binary) {
+    BOXA* boxes = pixConnCompBB(binary, 8);
+    if (!boxes) return 0;
+    std::vector<int> heights;
+    for (int i = 0; i < boxaGetCount(boxes); ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) == 0 && h >= 8 && h <= 300 && w <= 300) heights.push_back(h);
+    }
+    boxaDestroy(&boxes);
+    if (heights.size() < 20) return 0;
+    const auto quartile = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() * 3 / 4);
+    std::nth_element(heights.begin(), quartile, heights.end());
+    return *quartile;
+}
+
 // A scanned page made ready for the recogniser (8-bit grey in, 1-bit out):
 //  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
@@ -47,8 +68,12 @@ struct TPix {
 //     page; the interpolation of the turn also softens the grain);
 //  3. the page is thresholded half-way between the evened paper (200) and
 //     ink: the grain of the paper stays above it;
-//  4. dark specks smaller than any printed mark (both sides under 3 pixels
-//     at 300 dpi; a full stop is about 4) are removed.
+//  4. dark specks smaller than any printed mark are removed: both sides
+//     under 2/15 of the page's capital height (CapHeight), never under 3
+//     pixels; 4 for 10-point print at 300 dpi, where a full stop is 4 to 5
+//     pixels across and the capitals about 31 high. Left on the page, specks
+//     of 3 pixels are read as stray letters and punctuation, and near the
+//     print they turn "." into ":" and split "14:05:09" into words.
 // Tried on the scan benchmark (bench/ocrscan) and dropped: a median filter
 // against the grain (it rounds the hook of a J into a parenthesis, "CNP)");
 // a tile-wise threshold (it turns the grain of blank paper into print);
@@ -73,7 +98,8 @@ PIX* CleanScannedPage(PIX* grey) {
     }
     PIX* binary = pixConvertTo1(page.p, 130);
     if (!binary) return nullptr;
-    if (PIX* clean = pixSelectBySize(binary, 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
+    const int speck = std::max(3, static_cast<int>(std::lround(CapHeight(binary) * 2 / 15.0)));
+    if (PIX* clean = pixSelectBySize(binary, speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
         pixDestroy(&binary);
         binary = clean;
     }
