@@ -139,6 +139,30 @@ TEST_F(OcrTools, HeavyScansGiveTheLinesOfTheirOriginal) {
     }
 }
 
+// Long digit runs come out as printed from scans at every strength. Read
+// as thresholded outlines, the receipt number gained a 9 ("...012934") or
+// lost its 3 ("...01294") on most scans, and a 3 of 2023 turned into an 8.
+TEST_F(OcrTools, ScansGiveTheirDigitRunsAsPrinted) {
+    const std::vector<std::string> lines = {
+        "CNPJ: 11.222.333/0001-81", "Período da Escrituração: 01/01/2023 a 31/12/2023",
+        "Número do Recibo: 12.34.12345.1234567-1", "Número de Recibo: 123456789012345678901234",
+        "Declaração recebida via Internet pelo Agente Receptor SERPRO em 10/03/2024 às 14:05:09",
+        "Número do recibo: 12.34.56.78.90-12"};
+    const std::string original = dir.File("receipt.pdf");
+    WriteTestPdf(original, {TextLinesPage(lines)});
+    for (unsigned seed : {1u, 2u, 3u}) {
+        for (int strength = 0; strength < 3; ++strength) {
+            const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+            ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[strength], seed % 2 == 0, seed));
+            ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+            const std::string text = Utf8ToAnsi(ReadAll(txt));
+            for (const std::string& line : lines)
+                EXPECT_NE(text.find(line), std::string::npos)
+                    << ScanStrengths[strength].Name << " scan, seed " << seed << ": " << line << "\n" << text;
+        }
+    }
+}
+
 // Small print keeps its full stops: the specks taken off the page are
 // smaller than the page's own smallest marks.
 TEST_F(OcrTools, SmallPrintKeepsItsFullStops) {
