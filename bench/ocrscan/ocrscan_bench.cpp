@@ -317,8 +317,10 @@ std::string Differences(const std::string& original, const std::string& scanned,
     if (!missing.empty() || !extra.empty())
         out += "    parameters:" + missing + " -> " + (extra.empty() ? std::string(" (none)") : extra) + "\n";
     const std::vector<std::string> want = Lines(layer, true), have = Lines(ocr, true);
+    bool allRead = true;
     for (const std::string& l : want) {
         if (std::find(have.begin(), have.end(), l) != have.end()) continue;
+        allRead = false;
         const std::string* best = nullptr;
         size_t bestDistance = 0;
         for (const std::string& h : have) {
@@ -330,6 +332,9 @@ std::string Differences(const std::string& original, const std::string& scanned,
         }
         out += "      layer: " + l + "\n      ocr:   " + (best ? *best : std::string("(no text)")) + "\n";
     }
+    // The reading is not to blame: the record is lost on the way from the
+    // text to the fields.
+    if (allRead) out += "      every line of the text layer read as printed\n";
     return out;
 }
 
