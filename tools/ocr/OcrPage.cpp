@@ -82,7 +82,8 @@ int CapHeight(PIX* binary) {
 // same records; 120 the fewest wrong characters.
 // Tried there and dropped: a median filter against the grain (it rounds the
 // hook of a J into a parenthesis, "CNP)"); a tile-wise threshold (it turns
-// the grain of blank paper into print); thresholds of 110 and under, and of
+// the grain of blank paper into print), Sauvola's or Otsu's in place of the
+// fixed one (fewer records right); thresholds of 110 and under, and of
 // 145 and over (fewer records right); reading the evened grey page with its
 // grain and specks; reading at 1.5 or twice the resolution (fewer records
 // right, twice the time); page segmentation as one block (psm 6) or fully
