@@ -23,7 +23,11 @@
 // engine's records and pdf2txtocr's text measured in both. Besides the
 // character error rate, the share of the text layer's lines that pdf2txtocr
 // gives identically (blanks included; and once more with blank runs as one
-// blank and no blanks at the ends) is measured.
+// blank and no blanks at the ends) is measured. For every scan whose record
+// differs it prints the fields that differ (of the parameter list, the
+// entries) and each line of the text layer, all pages, that pdf2txtocr does
+// not give as it stands, beside the OCR line closest to it; --verbose adds
+// the whole texts, and the OCR text the engine kept.
 #include "FederalSamples.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
@@ -257,12 +261,81 @@ std::string RecordOf(const TGuia& g) {
            std::to_string(g.Valor) + "|" + g.Descricao;
 }
 
-TGuia Recognised(const std::string& file) {
+// The engine's record of the file, and the OCR text it kept (empty when it
+// read the text layer).
+TGuia Recognised(const std::string& file, std::string* ocrText = nullptr) {
     TReconhecimento engine(file);
     engine.SetOptions(ooDeclarations);
     engine.UseOcr = true;
     engine.Execute();
+    if (ocrText) *ocrText = engine.OcrText;
     return engine.Guia;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string part;
+    std::istringstream in(s);
+    while (std::getline(in, part, sep)) out.push_back(part);
+    if (!s.empty() && s.back() == sep) out.emplace_back();
+    return out;
+}
+
+// What a failing scan got wrong: each field of the record that differs, with
+// both values (for the parameter list only the entries that differ), then
+// every line of the text layer that the OCR text does not hold as it stands
+// (blank runs as one blank), beside the OCR line closest to it.
+std::string Differences(const std::string& original, const std::string& scanned, const std::string& layer,
+                        const std::string& ocr) {
+    static const char* const fields[] = {"kind", "taxpayer", "period", "due date", "amount"};
+    std::string out;
+    const std::vector<std::string> a = Split(original, '|'), b = Split(scanned, '|');
+    for (size_t k = 0; k < 5 && k < a.size() && k < b.size(); ++k)
+        if (a[k] != b[k]) out += "    " + std::string(fields[k]) + ": " + a[k] + " -> " + b[k] + "\n";
+    // The parameter list is everything after the fifth bar; its entries
+    // stand one per line or are separated by semicolons.
+    auto params = [](const std::string& rec) {
+        size_t at = 0;
+        for (int k = 0; k < 5 && at != std::string::npos; ++k) {
+            at = rec.find('|', at);
+            if (at != std::string::npos) ++at;
+        }
+        std::string p = at == std::string::npos ? std::string() : rec.substr(at);
+        for (char& c : p)
+            if (c == '\r' || c == '\n') c = ';';
+        std::vector<std::string> items;
+        for (const std::string& i : Split(p, ';'))
+            if (!i.empty()) items.push_back(i);
+        return items;
+    };
+    const std::vector<std::string> pa = params(original), pb = params(scanned);
+    std::string missing, extra;
+    for (const std::string& i : pa)
+        if (std::find(pb.begin(), pb.end(), i) == pb.end()) missing += " [" + i + "]";
+    for (const std::string& i : pb)
+        if (std::find(pa.begin(), pa.end(), i) == pa.end()) extra += " [" + i + "]";
+    if (!missing.empty() || !extra.empty())
+        out += "    parameters:" + missing + " -> " + (extra.empty() ? std::string(" (none)") : extra) + "\n";
+    const std::vector<std::string> want = Lines(layer, true), have = Lines(ocr, true);
+    bool allRead = true;
+    for (const std::string& l : want) {
+        if (std::find(have.begin(), have.end(), l) != have.end()) continue;
+        allRead = false;
+        const std::string* best = nullptr;
+        size_t bestDistance = 0;
+        for (const std::string& h : have) {
+            const size_t d = EditDistance(l, h);
+            if (!best || d < bestDistance) {
+                best = &h;
+                bestDistance = d;
+            }
+        }
+        out += "      layer: " + l + "\n      ocr:   " + (best ? *best : std::string("(no text)")) + "\n";
+    }
+    // The reading is not to blame: the record is lost on the way from the
+    // text to the fields.
+    if (allRead) out += "      every line of the text layer read as printed\n";
+    return out;
 }
 
 struct TScan {
@@ -366,7 +439,8 @@ int main(int argc, char** argv) {
             }
             o.Made = true;
             const std::string& layer = o.Layer;
-            o.Scanned = RecordOf(Recognised(scan));
+            std::string engineOcr;
+            o.Scanned = RecordOf(Recognised(scan, &engineOcr));
             o.Same = o.Original == o.Scanned;
 
             const std::string ours = dir + "/" + s.Name + ".ours" + (mode == "1" ? "-layout" : "") + ".txt";
@@ -389,8 +463,25 @@ int main(int argc, char** argv) {
                         s.Name.c_str(), o.Same ? "same" : "DIFF", 100.0 * o.OursErrors / std::max<size_t>(1, o.Chars),
                         o.OursMs, o.SameLines, o.Lines, o.SameWordLines, o.Lines,
                         100.0 * o.BaseErrors / std::max<size_t>(1, o.Chars), o.BaseMs);
-            if (!o.Same) std::printf("    original %s\n    scan     %s\n", o.Original.c_str(), o.Scanned.c_str());
-            if (verbose) std::printf("    layer: %s\n    ours:  %s\n", layer.c_str(), oursText.c_str());
+            if (!o.Same) {
+                std::printf("    original %s\n    scan     %s\n", o.Original.c_str(), o.Scanned.c_str());
+                // Every page: the text layer against pdf2txtocr's reading
+                // (the engine reads pages past the first for some kinds).
+                TWkPdfDocument doc;
+                std::string layerAll = o.LayerRaw, oursAll = oursRaw;
+                if (doc.LoadFromFile(scan) && doc.PageCount() > 1) {
+                    TReconhecimento layerEngine(original);
+                    const std::string all = dir + "/" + s.Name + ".all.txt";
+                    RunAndWait(pdf2txtocr, {"-ocr", "-lang", "por", scan, all}, "", OneThread);
+                    oursAll = Utf8ToAnsi(FileText(all));
+                    for (int p = 2; p <= doc.PageCount(); ++p) layerAll += "\n" + layerEngine.GetText(p, 1, false);
+                }
+                std::printf("%s", Differences(o.Original, o.Scanned, layerAll, oursAll).c_str());
+            }
+            if (verbose) {
+                std::printf("    layer: %s\n    ours:  %s\n", layer.c_str(), oursText.c_str());
+                if (!engineOcr.empty()) std::printf("    engine: %s\n", Collapsed(engineOcr).c_str());
+            }
             std::fflush(stdout);
         }
     };

@@ -9,10 +9,12 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <climits>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,25 +42,57 @@ struct TPix {
     }
 };
 
-// A scanned page made ready for the recogniser (8-bit grey in, 1-bit out):
+// The height of the page's capitals in pixels: the upper quartile of the
+// heights of its marks of letter size (8 to 300 pixels high and at most 300
+// wide), above the lower-case letters and as high as capitals and
+// ascenders; 0 when the page has too few such marks to tell.
+int CapHeight(PIX* binary) {
+    BOXA* boxes = pixConnCompBB(binary, 8);
+    if (!boxes) return 0;
+    std::vector<int> heights;
+    for (int i = 0; i < boxaGetCount(boxes); ++i) {
+        l_int32 x = 0, y = 0, w = 0, h = 0;
+        if (boxaGetBoxGeometry(boxes, i, &x, &y, &w, &h) == 0 && h >= 8 && h <= 300 && w <= 300) heights.push_back(h);
+    }
+    boxaDestroy(&boxes);
+    if (heights.size() < 20) return 0;
+    const auto quartile = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() * 3 / 4);
+    std::nth_element(heights.begin(), quartile, heights.end());
+    return *quartile;
+}
+
+// A scanned page made ready for the recogniser (8-bit grey in and out):
 //  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
 //  2. the sheet's turn is measured on a thresholded copy and undone on the
 //     grey page (a turned line drifts across its neighbours over a wide
 //     page; the interpolation of the turn also softens the grain);
-//  3. the page is thresholded half-way between the evened paper (200) and
-//     ink: the grain of the paper stays above it;
-//  4. dark specks smaller than any printed mark (both sides under 3 pixels
-//     at 300 dpi; a full stop is about 4) are removed.
-// Tried on the scan benchmark (bench/ocrscan) and dropped: a median filter
-// against the grain (it rounds the hook of a J into a parenthesis, "CNP)");
-// a tile-wise threshold (it turns the grain of blank paper into print);
-// thresholds of 150 and 170 (fewer records right); reading the evened grey
-// page, or the grey print on white paper, instead of the thresholded page;
-// reading at twice the resolution; reading both the cleaned and the rendered
-// page and keeping the more confident reading; and the documents' fixed
-// vocabulary (labels, month names, shapes of dates and numbers) given to the
-// engine as user words and patterns, which changed no record.
+//  3. print is told from paper by a threshold of 120, below the evened
+//     paper (200) by more than its grain;
+//  4. dark specks smaller than any printed mark are dropped from the print:
+//     both sides under 2/15 of the page's capital height (CapHeight), never
+//     under 3 pixels; 4 for 10-point print at 300 dpi, where a full stop is
+//     4 to 5 pixels across and the capitals about 31 high. Left on the
+//     page, specks of 3 pixels are read as stray letters and punctuation,
+//     and near the print they turn "." into ":" and split "14:05:09";
+//  5. everything but the print and a pixel around it turns white: the
+//     recogniser reads the print's own grey edges on clean paper. Read as
+//     thresholded outlines, long digit runs gained or changed digits
+//     ("123456789012345678901234" as "1234567890123456789012934", a 3 as 8).
+// On the scan benchmark (bench/ocrscan) thresholds of 115 to 130 give the
+// same records; 120 the fewest wrong characters.
+// Tried there and dropped: a median filter against the grain (it rounds the
+// hook of a J into a parenthesis, "CNP)"); a tile-wise threshold (it turns
+// the grain of blank paper into print), Sauvola's or Otsu's in place of the
+// fixed one (fewer records right); thresholds of 110 and under, and of
+// 145 and over (fewer records right); reading the evened grey page with its
+// grain and specks; reading at 1.5 or twice the resolution (fewer records
+// right, twice the time); page segmentation as one block (psm 6) or fully
+// automatic (psm 3), which changed no record; reading both the cleaned and
+// the rendered page and keeping the more confident reading; and the
+// documents' fixed vocabulary (labels, month names, shapes of dates and
+// numbers) given to the engine as user words and patterns, which changed no
+// record.
 // Any step that fails leaves the page as the step before gave it.
 PIX* CleanScannedPage(PIX* grey) {
     TPix page(pixClone(grey));
@@ -72,13 +106,19 @@ PIX* CleanScannedPage(PIX* grey) {
         }
         pixDestroy(&probe);
     }
-    PIX* binary = pixConvertTo1(page.p, 130);
-    if (!binary) return nullptr;
-    if (PIX* clean = pixSelectBySize(binary, 3, 3, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr)) {
-        pixDestroy(&binary);
-        binary = clean;
+    TPix print(pixConvertTo1(page.p, 120));
+    if (!print.p) return nullptr;
+    const int speck = std::max(3, static_cast<int>(std::lround(CapHeight(print.p) * 2 / 15.0)));
+    if (PIX* clean = pixSelectBySize(print.p, speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr))
+        print.Reset(clean);
+    TPix paper(pixDilateBrick(nullptr, print.p, 3, 3));
+    if (!paper.p || !pixInvert(paper.p, paper.p)) return pixClone(print.p);
+    PIX* out = pixCopy(nullptr, page.p);
+    if (!out || pixSetMasked(out, paper.p, 255) != 0) {
+        pixDestroy(&out);
+        return pixClone(print.p);
     }
-    return binary;
+    return out;
 }
 
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD.

@@ -10,9 +10,10 @@ struct TOcrSettings {
     bool PreserveSpaces = false;    // keep runs of blanks between words
     bool Binarize = false;          // threshold the page before reading it (Otsu, whole page)
     // Clean the page as a scan before reading it: the paper evened to white,
-    // the sheet's turn found and undone, the page thresholded and specks too
-    // small to be print removed. Replaces Binarize. A clean page rendered
-    // from a text layer reads the same.
+    // the sheet's turn found and undone, and all but the print (specks too
+    // small to be print left out) turned white, the print keeping its grey.
+    // Replaces Binarize. A clean page rendered from a text layer reads the
+    // same.
     bool CleanScan = true;
     // Lay the recognised words out as a PDF's text layer is laid out
     // (character-grid lines that keep the page's columns) instead of the

@@ -1,4 +1,5 @@
 // The OCR programs on generated scanned pages.
+#include "KivText.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
 
@@ -109,6 +110,77 @@ TEST_F(OcrTools, BothProgramsReadAHeavilyDegradedScan) {
         EXPECT_NE(text.find("11.222.333/0001-81"), std::string::npos) << run[0] << "\n" << text;
         EXPECT_NE(text.find("10/04/2024 10:11:12"), std::string::npos) << run[0] << "\n" << text;
     }
+}
+
+// The lines of a receipt as the text layer prints them, each given as it
+// stands by heavy scans of it, with no stray marks between or after them.
+// Specks of 3 pixels left on the page were read as letters at the line ends
+// ("o", "|"), and near the print they turned the full stops of a CNPJ into
+// colons and split a time into "14: 05: 09".
+TEST_F(OcrTools, HeavyScansGiveTheLinesOfTheirOriginal) {
+    const std::vector<std::string> lines = {
+        "CNPJ: 11.222.333/0001-81", "Mês/Ano: JAN 2024",
+        "Declaração recebida via Internet pelo Agente Receptor SERPRO em 10/03/2024 às 14:05:09",
+        "Número do recibo: 12.34.56.78.90-12"};
+    const std::string original = dir.File("receipt.pdf");
+    WriteTestPdf(original, {TextLinesPage(lines)});
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+        ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[2], seed % 2 == 0, seed));
+        ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+        std::istringstream text(ReadAll(txt));
+        std::vector<std::string> read;
+        for (std::string line; std::getline(text, line);) {
+            const size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos)
+                read.push_back(Utf8ToAnsi(line.substr(first, line.find_last_not_of(' ') + 1 - first)));
+        }
+        EXPECT_EQ(read, lines) << "seed " << seed;
+    }
+}
+
+// Long digit runs come out as printed from scans at every strength. Read
+// as thresholded outlines, the receipt number gained a 9 ("...012934") or
+// lost its 3 ("...01294") on most scans, and a 3 of 2023 turned into an 8.
+TEST_F(OcrTools, ScansGiveTheirDigitRunsAsPrinted) {
+    const std::vector<std::string> lines = {
+        "CNPJ: 11.222.333/0001-81", "Período da Escrituração: 01/01/2023 a 31/12/2023",
+        "Número do Recibo: 12.34.12345.1234567-1", "Número de Recibo: 123456789012345678901234",
+        "Declaração recebida via Internet pelo Agente Receptor SERPRO em 10/03/2024 às 14:05:09",
+        "Número do recibo: 12.34.56.78.90-12"};
+    const std::string original = dir.File("receipt.pdf");
+    WriteTestPdf(original, {TextLinesPage(lines)});
+    for (unsigned seed : {1u, 2u, 3u}) {
+        for (int strength = 0; strength < 3; ++strength) {
+            const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+            ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[strength], seed % 2 == 0, seed));
+            ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+            const std::string text = Utf8ToAnsi(ReadAll(txt));
+            for (const std::string& line : lines)
+                EXPECT_NE(text.find(line), std::string::npos)
+                    << ScanStrengths[strength].Name << " scan, seed " << seed << ": " << line << "\n" << text;
+        }
+    }
+}
+
+// Small print keeps its full stops: the specks taken off the page are
+// smaller than the page's own smallest marks.
+TEST_F(OcrTools, SmallPrintKeepsItsFullStops) {
+    const std::string pdf = dir.File("small.pdf");
+    TTestPdfPage page;
+    page.Width = 420;
+    page.Height = 200;
+    page.ImageOnly = true;
+    for (int i = 0; i < 6; ++i) page.Texts.push_back({20, 170.0 - 12 * i, 7, "CNPJ: 11.222.333/0001-81 Data 10.04.2024"});
+    WriteTestPdf(pdf, {page});
+    const std::string txt = dir.File("out.txt");
+    ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", pdf, txt}), 0);
+    const std::string text = ReadAll(txt);
+    size_t found = 0;
+    for (size_t at = text.find("11.222.333/0001-81 Data 10.04.2024"); at != std::string::npos;
+         at = text.find("11.222.333/0001-81 Data 10.04.2024", at + 1))
+        ++found;
+    EXPECT_EQ(found, 6u) << text;
 }
 
 // Both programs lay the recognised words out as a text layer is laid out: a label and its value in two columns stay on one line,
