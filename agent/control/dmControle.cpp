@@ -657,6 +657,8 @@ void TdmControle::Shutdown() {
     // A module still running after the wait is not freed under its worker:
     // the worker ends (a stalled post ends at its timeout) and is joined.
     JoinWorkers();
+    // The local-database attachments the tasks left open for the next ones.
+    TFbDatabase::CloseIdleAttachments();
     // Dropping the context discards what workers posted to the main thread.
     mainContext_.reset();
     dmFireBird.reset();

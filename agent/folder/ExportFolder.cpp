@@ -89,6 +89,9 @@ struct TClaimGuard {
 TdmExportFolder::TdmExportFolder() {
     Modulo = ekGuia;
     Dedupe = false;
+    // Scans follow each other all day (a capture drop is read ten
+    // documents per task): the next task takes this task's attachment.
+    FDataBase.ReuseAttachment = true;
     auto engine = std::make_shared<TEngineRecogniser>();
     engine->OnLog = [this](const std::string& text) { LogToFile(text); };
     Recogniser = engine;

@@ -4,9 +4,11 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -233,10 +235,113 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
     return dpb;
 }
 
+namespace {
+
+// Idle attachments left open by databases with ReuseAttachment, by the
+// database name and parameter block they were opened with.
+class TIdleAttachments {
+public:
+    static TIdleAttachments& Instance() {
+        static TIdleAttachments store;
+        return store;
+    }
+    // An idle attachment opened with the key that still answers; 0 when none.
+    isc_db_handle Take(const std::string& key) {
+        std::vector<isc_db_handle> stale;
+        isc_db_handle found = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Expire(stale);
+            for (auto it = idle_.end(); it != idle_.begin();) {
+                --it;
+                if (it->Key != key) continue;
+                found = it->Handle;
+                idle_.erase(it);
+                break;
+            }
+        }
+        Detach(stale);
+        if (found && !Answers(found)) {
+            Detach({found});
+            found = 0;
+        }
+        return found;
+    }
+    void Put(const std::string& key, isc_db_handle handle) {
+        std::vector<isc_db_handle> stale;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Expire(stale);
+            idle_.push_back({key, handle, std::chrono::steady_clock::now()});
+            while (idle_.size() > kMostIdle) {
+                stale.push_back(idle_.front().Handle);
+                idle_.erase(idle_.begin());
+            }
+        }
+        Detach(stale);
+    }
+    void CloseAll() {
+        std::vector<isc_db_handle> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const TIdle& i : idle_) all.push_back(i.Handle);
+            idle_.clear();
+        }
+        Detach(all);
+    }
+
+private:
+    static constexpr size_t kMostIdle = 4;
+    static constexpr std::chrono::seconds kIdleTime{60};
+    struct TIdle {
+        std::string Key;
+        isc_db_handle Handle;
+        std::chrono::steady_clock::time_point Since;
+    };
+    void Expire(std::vector<isc_db_handle>& stale) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (now - it->Since < kIdleTime) {
+                ++it;
+                continue;
+            }
+            stale.push_back(it->Handle);
+            it = idle_.erase(it);
+        }
+    }
+    // One round trip: a server restarted or a link broken since shows here.
+    static bool Answers(isc_db_handle handle) {
+        char items[] = {static_cast<char>(isc_info_attachment_id), static_cast<char>(isc_info_end)};
+        char res[32];
+        ISC_STATUS_ARRAY st;
+        isc_database_info(st, &handle, sizeof items, items, sizeof res, res);
+        return !(st[0] == 1 && st[1]);
+    }
+    static void Detach(const std::vector<isc_db_handle>& handles) {
+        for (isc_db_handle h : handles) {
+            ISC_STATUS_ARRAY st;
+            isc_detach_database(st, &h);
+        }
+    }
+    std::mutex mutex_;
+    std::vector<TIdle> idle_;
+};
+
+}  // namespace
+
+void TFbDatabase::CloseIdleAttachments() { TIdleAttachments::Instance().CloseAll(); }
+
 void TFbDatabase::Open() {
     if (Connected()) return;
     if (DatabaseName.empty()) throw EFbError("Database name is missing");
     const std::string dpb = BuildDpb(false);
+    if (ReuseAttachment) {
+        handle_ = TIdleAttachments::Instance().Take(DatabaseName + '\0' + dpb);
+        if (handle_) {
+            reuseKey_ = DatabaseName + '\0' + dpb;
+            return;
+        }
+    }
     ISC_STATUS_ARRAY st;
     isc_attach_database(st, static_cast<short>(DatabaseName.size()), DatabaseName.c_str(), &handle_,
                         static_cast<short>(dpb.size()), dpb.data());
@@ -244,6 +349,7 @@ void TFbDatabase::Open() {
         handle_ = 0;
         RaiseStatus(st);
     }
+    if (ReuseAttachment) reuseKey_ = DatabaseName + '\0' + dpb;
 }
 
 void TFbDatabase::CreateDatabase() {
@@ -270,9 +376,27 @@ void TFbDatabase::ReleaseStatements() {
 
 void TFbDatabase::Close() {
     if (!Connected()) return;
-    for (auto* t : transactions_)
-        if (t) t->EndByDefault();
+    // Kept for reuse only when every transaction ended as asked: one whose
+    // end failed may still be open on the server.
+    bool clean = true;
+    for (auto* t : transactions_) {
+        if (!t || !t->InTransaction()) continue;
+        try {
+            if (t->DefaultAction == TACommit || t->DefaultAction == TACommitRetaining) t->Commit();
+            else t->Rollback();
+        } catch (...) {
+            clean = false;
+        }
+        t->EndByDefault();
+    }
     ReleaseStatements();
+    std::string key;
+    key.swap(reuseKey_);
+    if (ReuseAttachment && clean && !key.empty()) {
+        TIdleAttachments::Instance().Put(key, handle_);
+        handle_ = 0;
+        return;
+    }
     ISC_STATUS_ARRAY st;
     isc_detach_database(st, &handle_);
     handle_ = 0;   // a broken link leaves nothing to detach from

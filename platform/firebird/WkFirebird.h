@@ -134,6 +134,16 @@ public:
     int SQLDialect = 3;
     bool LoginPrompt = false;            // kept for form compatibility; never prompts
     TFbTransaction* DefaultTransaction = nullptr;
+    // When set, Close() leaves the attachment, with every transaction ended
+    // and every statement freed, open in a process-wide store of idle
+    // attachments, and Open() takes one of the same database and parameters
+    // from there when it still answers: tasks that follow each other pay
+    // the connect (authentication, wire encryption) once. Idle attachments
+    // are detached after a minute, or by CloseIdleAttachments().
+    bool ReuseAttachment = false;
+    // Detaches every idle attachment of the store (before a database is
+    // dropped or replaced, and when the program ends).
+    static void CloseIdleAttachments();
 
     void Open();
     void Close();                        // ends active transactions with their default action
@@ -169,6 +179,7 @@ private:
     std::string BuildDpb(bool forCreate) const;
     void ReleaseStatements();
     unsigned int handle_ = 0;
+    std::string reuseKey_;   // set while an attachment that may be kept for reuse is open
     std::vector<TFbTransaction*> transactions_;
     std::vector<TFbSQL*> statements_;
 };
