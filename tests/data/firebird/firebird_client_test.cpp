@@ -394,6 +394,34 @@ TEST_F(FirebirdClient, ClosedAttachmentsAreReusedCleanWhenAsked) {
         q.SetSQL("select list(ID) from C");
         q.ExecQuery();
         EXPECT_EQ(q.Fields(0).AsString(), "1");
+        // The statement prepared before the Close is taken, not prepared
+        // again; one left with its cursor open is taken closed.
+        auto prepared = [&](const char* text) {
+            TFbTransaction look(second.get());   // monitoring shows what was there when it started
+            look.StartTransaction();
+            TFbSQL count(second.get(), &look);
+            count.SetSQL(std::string("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                                     "CURRENT_CONNECTION and MON$SQL_TEXT = '") + text + "'");
+            count.ExecQuery();
+            return count.Fields(0).AsInteger();
+        };
+        EXPECT_EQ(prepared("select ID from C"), 1);   // kept from before the Close
+        TFbSQL again(second.get(), &tr);
+        again.SetSQL("select ID from C where ID > :LEAST");
+        again.ParamByName("LEAST").AsInteger(0);
+        again.ExecQuery();
+        EXPECT_EQ(again.Fields(0).AsInteger(), 1);
+        again.SetSQL("select ID from C");
+        again.ExecQuery();
+        EXPECT_FALSE(again.Eof());
+        EXPECT_EQ(prepared("select ID from C"), 1);
+        TFbSQL other(second.get(), &tr);
+        other.SetSQL("select ID from C where ID > :FROM");   // the same text for the server
+        other.ParamByName("FROM").AsInteger(0);
+        other.ExecQuery();
+        EXPECT_EQ(other.Fields(0).AsInteger(), 1);
+        EXPECT_EQ(other.FieldByName("ID").AsInteger(), 1);
+        EXPECT_EQ(prepared("select ID from C where ID > ?"), 1);
     }
     std::vector<std::string> other = FbTestEnv::ConnectParams();
     other.push_back("lc_ctype=WIN1252");
