@@ -6,6 +6,7 @@
 #include "MD5Digest2002.h"
 #include "export/ExportText.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 namespace {
 
 const std::vector<std::string> kTransactionParams = {"read_committed", "rec_version", "nowait"};
+
+std::atomic<uint64_t> localDbWrites{0};
 
 // The value of every "senha" member replaced, so the data log never holds
 // a password.
@@ -157,6 +160,11 @@ void TdmCustomExportData::DisconnectDatabases() {
 template <class F>
 auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>())) {
     std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    // Counted when the write ended, committed or not: a look-up that read
+    // the count before sees that it moved.
+    struct TCount {
+        ~TCount() { ++localDbWrites; }
+    } count;
     if (FTransaction.InTransaction()) FTransaction.Rollback();
     FTransaction.StartTransaction();
     TWkIBSQL sql(&FDataBase, &FTransaction);
@@ -171,6 +179,8 @@ auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkI
         throw;
     }
 }
+
+uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
 
 void TdmCustomExportData::EndLookups() {
     hasKeySql_.reset();

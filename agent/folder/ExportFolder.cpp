@@ -588,6 +588,42 @@ void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
     for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
 }
 
+bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture) {
+    // The answer for a file looked up with an earlier one holds while no
+    // FILES write of this process ended since, and for a second (writes of
+    // other processes); otherwise this file and the candidates after it
+    // are looked up again together.
+    TFileCheck& check = checks[at];
+    const auto now = std::chrono::steady_clock::now();
+    if (check.Rechecked && check.RecheckWrites == FilesWriteCount() && now - check.RecheckTime < std::chrono::seconds(1))
+        return check.RecheckedKnown;
+    const uint64_t writes = FilesWriteCount();
+    std::vector<TFileCheck*> looked;
+    std::vector<std::string> keys;
+    for (size_t j = at; j < checks.size() && looked.size() < FilesKeysPerStatement / 4; ++j) {
+        TFileCheck& c = checks[j];
+        const bool contentOnly = capture && c.ContentHash != c.PathHash;
+        if (j > at) {
+            if (!c.Prepared || !c.Fingerprinted || c.Info.Size > MaxUploadBytes) continue;
+            if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                            : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
+                                  RecordedInWalk(c.PathHash))
+                continue;
+        }
+        looked.push_back(&c);
+        keys.push_back(c.ContentHash);
+        keys.push_back(contentOnly ? c.ContentHash : c.PathHash);
+    }
+    const std::vector<bool> found = FilesHaveKeys(keys);
+    for (size_t k = 0; k < looked.size(); ++k) {
+        looked[k]->Rechecked = true;
+        looked[k]->RecheckedKnown = found[2 * k] || found[2 * k + 1];
+        looked[k]->RecheckWrites = writes;
+        looked[k]->RecheckTime = now;
+    }
+    return check.RecheckedKnown;
+}
+
 void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
                                      const TScanPath& folder, size_t from, TWalk& walk, bool capture) {
     if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
@@ -739,8 +775,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         bool known = contentOnly ? check.KnownContent || RecordedInWalk(contentHash)
                                  : check.KnownContent || check.KnownPath || RecordedInWalk(contentHash) ||
                                        RecordedInWalk(pathHash);
-        if (!known)
-            known = contentOnly ? FilesHasKey(contentHash) : FilesHasEitherKey(contentHash, pathHash);
+        if (!known) known = KnownNow(checks, i, capture);
         if (known) {
             if (capture)
                 SetAside(file, entry, ReturnFolders::JaEnviados, "(recibo já enviado)",

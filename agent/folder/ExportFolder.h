@@ -138,7 +138,16 @@ private:
         bool KnownContent = false, KnownPath = false;
         bool HasAhead = false;   // being recognised ahead of the walk
         TRecognitionAhead::TRun Ahead;
+        // FILES looked up again when the walk reached it or a file before it
+        // (KnownNow): whether it held the file, the count of FILES writes of
+        // this process and the time then.
+        bool Rechecked = false, RecheckedKnown = false;
+        uint64_t RecheckWrites = 0;
+        std::chrono::steady_clock::time_point RecheckTime;
     };
+    // Whether FILES holds the file now (a row committed since the look-up
+    // ahead), looked up with the candidates after it in one statement.
+    bool KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture);
     // Hands the files the walk is going to give the document step, from
     // `from` on in this folder, to recognition ahead, as far as the upload's
     // limits leave room for them.

@@ -481,6 +481,43 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 1);
 }
 
+// A file another module records while the walk recognises the file before
+// it (both looked up again together when the walk reached the first) is
+// not taken: a FILES write that ended since makes the walk look it up anew.
+TEST_F(FolderBatch, AFileRecordedWhileTheWalkRecognisesTheOneBeforeItIsNotTaken) {
+    Pdf("a1.pdf");
+    const std::string second = Pdf("a2.pdf");
+    struct TRecording : IDocumentRecogniser {
+        FolderBatch* t;
+        std::string path;
+        std::shared_ptr<TFakeRecogniser> inner;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "a1.pdf") t->RecordSentBefore(path);
+            return inner->Recognise(fsPath, ocr, doc);
+        }
+    };
+    auto recording = std::make_shared<TRecording>();
+    recording->t = this;
+    recording->path = second;
+    recording->inner = Recogniser;
+    TUpload task;
+    ForRoot(task);
+    task.PastaCaptura = Root();
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = recording;
+        m.RecognitionThreads = 1;   // a1 is recognised after both were looked up
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+    }
+    ASSERT_EQ(svc.RequestCount(), 1u);
+    ASSERT_EQ(svc.Requests()[0].Files().size(), 1u);
+    EXPECT_EQ(Recogniser->Calls.load(), 1);
+    EXPECT_TRUE(fs::exists(Root() + "/Retorno/" + AnsiToUtf8("Já foram enviados") + "/a2" +
+                           AnsiToUtf8("(recibo já enviado).pdf")));
+}
+
 // Documents of one folder are recognised on several threads at once, and
 // never one the walk does not take: the upload stops at ten and the
 // eleventh file is not recognised; what is sent is what one thread sends.
