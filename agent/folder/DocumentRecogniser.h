@@ -48,11 +48,14 @@ public:
     std::function<void(const std::string&)> OnLog;
 };
 
-// Recognises documents ahead of the walk on up to `threads` worker threads,
-// started on the first document and joined when it is destroyed. A run
-// keeps the recogniser's reports with its result; the walk gives them out
-// when it takes the result, where it would have recognised the document
-// itself. A run not yet started when it is cancelled does not start.
+// Recognises documents ahead of the walk, up to `threads` at once, on the
+// process's recognition threads (one per core, started on the first
+// document and kept for the tasks that follow: a scan task no longer starts
+// and joins threads of its own). When it is destroyed the runs it has not
+// started are dropped and it waits for those running. A run keeps the
+// recogniser's reports with its result; the walk gives them out when it
+// takes the result, where it would have recognised the document itself. A
+// run not yet started when it is cancelled does not start.
 class TRecognitionAhead {
 public:
     struct TResult {
@@ -70,12 +73,13 @@ public:
     TRun Submit(const std::string& fsPath, bool useOcr, const std::string& ocrDocument);
 
 private:
-    void Work();
+    // Hands queued runs to the process's threads while fewer than threads_
+    // run; under mutex_.
+    void Dispatch();
     std::shared_ptr<IDocumentRecogniser> recogniser_;
     unsigned threads_;
-    std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<std::packaged_task<TResult()>> queue_;
-    bool stopping_ = false;
+    unsigned running_ = 0;
 };
