@@ -3,6 +3,9 @@
 #include "engine/Reconhecimento.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
 
 namespace {
 thread_local const std::function<void(const std::string&)>* threadLog = nullptr;
@@ -59,6 +62,10 @@ private:
 }
 
 const std::function<void(const std::string&)>* RecognitionLog() { return threadLog; }
+
+std::string TEngineRecogniser::ShareKey() const {
+    return "engine\n" + ProgramFolder + "\n" + std::to_string(OcrTimeLimitSeconds);
+}
 
 TRecognitionResult TEngineRecogniser::Recognise(const std::string& fsPath, bool useOcr,
                                                 const std::string& ocrDocument) {
@@ -125,3 +132,87 @@ void TRecognitionAhead::Dispatch() {
         });
     }
 }
+
+namespace RecognitionHandOver {
+namespace {
+
+std::string RecogniserKey(const IDocumentRecogniser& recogniser) {
+    std::string key = recogniser.ShareKey();
+    if (key.empty()) key = "object " + std::to_string(reinterpret_cast<uintptr_t>(&recogniser));
+    return key;
+}
+
+std::string RunKey(const std::string& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument) {
+    return recogniser + '\0' + file.FsPath + '\0' + file.Fingerprint + '\0' + (useOcr ? "1" : "0") + '\0' +
+           ocrDocument;
+}
+
+class TStore {
+public:
+    static TStore& Instance() {
+        static TStore store;
+        return store;
+    }
+    void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads,
+               const std::vector<TFile>& files, bool useOcr, const std::string& ocrDocument) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CancelAll();
+        // The runs of the last offer were taken and waited for, or
+        // cancelled, by the task that followed it: few if any still run.
+        ahead_.reset();
+        ahead_ = std::make_unique<TRecognitionAhead>(recogniser, threads);
+        const std::string key = RecogniserKey(*recogniser);
+        offered_ = std::chrono::steady_clock::now();
+        for (const TFile& f : files) runs_[RunKey(key, f, useOcr, ocrDocument)] = ahead_->Submit(f.FsPath, useOcr, ocrDocument);
+    }
+    bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+              TRecognitionAhead::TRun& run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (runs_.empty()) return false;
+        if (std::chrono::steady_clock::now() - offered_ > std::chrono::minutes(1)) {
+            CancelAll();
+            return false;
+        }
+        auto it = runs_.find(RunKey(RecogniserKey(recogniser), file, useOcr, ocrDocument));
+        if (it == runs_.end()) return false;
+        run = it->second;
+        runs_.erase(it);
+        return true;
+    }
+    void Drop() {
+        std::unique_ptr<TRecognitionAhead> ahead;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            CancelAll();
+            ahead = std::move(ahead_);
+        }
+        ahead.reset();   // waits for the runs that started
+    }
+    ~TStore() { Drop(); }
+
+private:
+    void CancelAll() {
+        for (auto& [key, run] : runs_) run.Cancelled->store(true);
+        runs_.clear();
+    }
+    std::mutex mutex_;
+    std::unique_ptr<TRecognitionAhead> ahead_;
+    std::chrono::steady_clock::time_point offered_;
+    std::map<std::string, TRecognitionAhead::TRun> runs_;
+};
+
+}  // namespace
+
+void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads, const std::vector<TFile>& files,
+           bool useOcr, const std::string& ocrDocument) {
+    TStore::Instance().Offer(recogniser, threads, files, useOcr, ocrDocument);
+}
+
+bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+          TRecognitionAhead::TRun& run) {
+    return TStore::Instance().Take(recogniser, file, useOcr, ocrDocument, run);
+}
+
+void Drop() { TStore::Instance().Drop(); }
+
+}  // namespace RecognitionHandOver

@@ -31,6 +31,9 @@ public:
     // that reports on its own sends its reports to RecognitionLog() when
     // that is set on the calling thread.
     virtual TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) = 0;
+    // Recognisers with the same non-empty key give the same result for the
+    // same file and options; empty: only this object's results are its own.
+    virtual std::string ShareKey() const { return {}; }
 };
 
 // Where the calling thread's recognition reports go instead of the
@@ -41,6 +44,7 @@ const std::function<void(const std::string&)>* RecognitionLog();
 class TEngineRecogniser : public IDocumentRecogniser {
 public:
     TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override;
+    std::string ShareKey() const override;
     std::string ProgramFolder;   // where the engine looks for its own settings; empty = the program's
     int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per OCR program run
     // Where the engine's own reports go (an OCR run killed at its time
@@ -83,3 +87,22 @@ private:
     std::deque<std::packaged_task<TResult()>> queue_;
     unsigned running_ = 0;
 };
+
+// Runs started for the documents the next task of a capture folder will
+// take (the files after those of a full upload), while this task uploads
+// and files its own: the next task takes a run instead of starting one when
+// it is for the same file, content fingerprint, options and recogniser. One
+// offer at a time: a new one cancels what the last left untaken, and what
+// is not taken within a minute is dropped.
+namespace RecognitionHandOver {
+struct TFile {
+    std::string FsPath;
+    std::string Fingerprint;   // content fingerprint when it was examined
+};
+void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads, const std::vector<TFile>& files,
+           bool useOcr, const std::string& ocrDocument);
+bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+          TRecognitionAhead::TRun& run);
+// Cancels every run offered (those running are waited for).
+void Drop();
+}  // namespace RecognitionHandOver

@@ -643,12 +643,39 @@ void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, s
         if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
         if (TotalBytes + walk.AheadBytes + c.Info.Size > MaxUploadBytes) break;
         if (FolderClaims::FileTempHas(c.ContentHash)) continue;
-        if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
-        c.Ahead = ahead_->Submit(folder.Child(entries[j].FsName).Fs.string(), UseOcr, Documento);
+        const std::string fsPath = folder.Child(entries[j].FsName).Fs.string();
+        // Started by the capture task before this one for the same content.
+        if (!capture || !RecognitionHandOver::Take(*Recogniser, {fsPath, c.ContentHash}, UseOcr, Documento, c.Ahead)) {
+            if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
+            c.Ahead = ahead_->Submit(fsPath, UseOcr, Documento);
+        }
         c.HasAhead = true;
         ++walk.AheadDocuments;
         walk.AheadBytes += c.Info.Size;
     }
+}
+
+void TdmExportFolder::OfferNextDocuments(const std::vector<TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
+                                         const TScanPath& folder, size_t from) {
+    // The next task of the capture folder starts where this upload ended:
+    // what it will hand to the document step, as far as the look-up ahead
+    // knows, is recognised while this task uploads and files.
+    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
+    std::vector<RecognitionHandOver::TFile> files;
+    int64_t bytes = 0;
+    for (size_t j = from; j < entries.size() && files.size() < static_cast<size_t>(MaxUploadDocuments); ++j) {
+        const TFileCheck& c = checks[j];
+        if (entries[j].IsDir || !c.Prepared || !c.Fingerprinted || c.HasAhead) continue;
+        const bool contentOnly = c.ContentHash != c.PathHash;
+        if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                        : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash))
+            continue;
+        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
+        if (bytes + c.Info.Size > MaxUploadBytes) break;
+        bytes += c.Info.Size;
+        files.push_back({folder.Child(entries[j].FsName).Fs.string(), c.ContentHash});
+    }
+    if (!files.empty()) RecognitionHandOver::Offer(Recogniser, RecognitionThreads, files, UseOcr, Documento);
 }
 
 void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
@@ -798,6 +825,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
                      check);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
+            if (capture) OfferNextDocuments(entries, checks, folder, i + 1);
             break;
         }
     }

@@ -154,6 +154,11 @@ private:
     void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
                         const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
     void DropAhead(TFileCheck& check, TWalk& walk);
+    // In capture mode, after a full upload: offers the files the next task
+    // will take, from `from` on, for recognition while this task uploads
+    // (RecognitionHandOver).
+    void OfferNextDocuments(const std::vector<FolderFiles::TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
+                            const FolderFiles::TScanPath& folder, size_t from);
     std::unique_ptr<TRecognitionAhead> ahead_;
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.

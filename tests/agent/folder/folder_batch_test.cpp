@@ -518,6 +518,34 @@ TEST_F(FolderBatch, AFileRecordedWhileTheWalkRecognisesTheOneBeforeItIsNotTaken)
                            AnsiToUtf8("(recibo já enviado).pdf")));
 }
 
+// A capture task that filled its upload has the files the next task will
+// take recognised while it uploads and files; the next task takes those
+// results instead of recognising again, unless the file changed since.
+TEST_F(FolderBatch, TheNextCaptureTaskTakesTheDocumentsRecognisedWhileTheLastUploaded) {
+    for (int i = 0; i < 14; ++i) Pdf("d" + std::to_string(10 + i) + ".pdf");
+    EXPECT_EQ(Scan(Root(), 1, Root()), 10);
+    // The four left are recognised without a task asking for them.
+    for (int wait = 0; wait < 500 && Recogniser->Calls.load() < 14; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Recogniser->Calls.load(), 14);
+    // One of them changes before the next task: its run is not taken.
+    const std::string changed = MD5FileHex(Put("d22.pdf", "%PDF-1.4 outro"));
+    Recogniser->ByName["d22.pdf"].Guia.TipoGuia = 31;
+    Recogniser->ByName["d22.pdf"].Guia.Documento = "12.345.678/0001-90";
+    Recogniser->ByName["d22.pdf"].Guia.Periodo = EncodeDate(2024, 1, 31);
+    EXPECT_EQ(Scan(Root(), 1, Root()), 4);
+    EXPECT_EQ(Recogniser->Calls.load(), 15);
+    ASSERT_EQ(svc.RequestCount(), 2u);
+    const std::string data = svc.Requests()[1].Field("DATA");
+    EXPECT_NE(data.find(changed), std::string::npos);
+    EXPECT_EQ(std::count(data.begin(), data.end(), '{'), 4);
+    // The changed file's own result went out.
+    const std::string kind31 = "\"tipo_guia\":\"" + std::string(KindNames[31]) + "\"";
+    ASSERT_NE(data.find(kind31), std::string::npos);
+    EXPECT_EQ(data.find(kind31), data.rfind(kind31));
+    EXPECT_EQ(Scan(Root(), 1, Root()), 0);
+}
+
 // Documents of one folder are recognised on several threads at once, and
 // never one the walk does not take: the upload stops at ten and the
 // eleventh file is not recognised; what is sent is what one thread sends.
