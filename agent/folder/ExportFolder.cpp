@@ -177,7 +177,8 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     dbIndex_ = -1;
     if (FolderLimitCount > 1 && instance == 1) return 0;
     TKivIBTransaction tr(&FDataBase);
-    tr.Params = {"read_committed", "rec_version", "nowait"};
+    // Read-only: the end of a read-write transaction is a write to disk.
+    tr.Params = {"read_committed", "rec_version", "read", "nowait"};
     tr.StartTransaction();
     TWkIBSQL sql(&FDataBase, &tr);
     sql.SetSQL(" select FOLDER_INDEX from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
