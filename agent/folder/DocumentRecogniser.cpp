@@ -153,6 +153,8 @@ public:
         static TStore store;
         return store;
     }
+    // The threads its runs go to are destroyed after it.
+    TStore() { TRecognitionThreads::Instance(); }
     void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads,
                const std::vector<TFile>& files, bool useOcr, const std::string& ocrDocument) {
         std::lock_guard<std::mutex> lock(mutex_);
