@@ -241,9 +241,11 @@ namespace {
 // database name and parameter block they were opened with.
 class TIdleAttachments {
 public:
+    // Never destroyed: the destructors of other static objects may still
+    // close attachments when the program ends.
     static TIdleAttachments& Instance() {
-        static TIdleAttachments store;
-        return store;
+        static TIdleAttachments* store = new TIdleAttachments;
+        return *store;
     }
     // An idle attachment opened with the key that still answers, with its
     // prepared statements; 0 when none.
