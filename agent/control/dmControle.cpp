@@ -6,6 +6,7 @@
 #include "KivText.h"
 #include "KivTypes.h"
 #include "export/CustomExportData.h"
+#include "folder/DocumentRecogniser.h"
 #include "localdb/dmFireBird.h"
 #include "pagetext/DocumentText.h"
 
@@ -657,6 +658,10 @@ void TdmControle::Shutdown() {
     // A module still running after the wait is not freed under its worker:
     // the worker ends (a stalled post ends at its timeout) and is joined.
     JoinWorkers();
+    // What the capture tasks left for the next ones: documents being
+    // recognised ahead and local-database attachments.
+    RecognitionHandOver::Drop();
+    TFbDatabase::CloseIdleAttachments();
     // Dropping the context discards what workers posted to the main thread.
     mainContext_.reset();
     dmFireBird.reset();

@@ -6,6 +6,7 @@
 #include "MD5Digest2002.h"
 #include "export/ExportText.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 namespace {
 
 const std::vector<std::string> kTransactionParams = {"read_committed", "rec_version", "nowait"};
+
+std::atomic<uint64_t> localDbWrites{0};
 
 // The value of every "senha" member replaced, so the data log never holds
 // a password.
@@ -157,6 +160,11 @@ void TdmCustomExportData::DisconnectDatabases() {
 template <class F>
 auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>())) {
     std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    // Counted when the write ended, committed or not: a look-up that read
+    // the count before sees that it moved.
+    struct TCount {
+        ~TCount() { ++localDbWrites; }
+    } count;
     if (FTransaction.InTransaction()) FTransaction.Rollback();
     FTransaction.StartTransaction();
     TWkIBSQL sql(&FDataBase, &FTransaction);
@@ -171,6 +179,8 @@ auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkI
         throw;
     }
 }
+
+uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
 
 void TdmCustomExportData::EndLookups() {
     hasKeySql_.reset();
@@ -304,20 +314,42 @@ void TdmCustomExportData::FilesRecordAll(const std::vector<std::pair<std::string
     if (rows.empty() && !more) return;
     WithLocalDb([&](TWkIBSQL& sql) {
         if (!rows.empty()) {
-            sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
-                       "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");
-            for (const auto& [key, note] : rows) {
-                std::string parametro, comentario;
-                SplitFilesNote(note, parametro, comentario);
-                if (parametro.size() > 1024) parametro.resize(1024);
-                if (comentario.size() > 254) comentario.resize(254);
-                sql.ParamByName("MODULO").AsString(KindName());
-                sql.ParamByName("HASH").AsString(MD5StringHex(key));
-                sql.ParamByName("PARAMETRO").AsString(parametro);
-                sql.ParamByName("COMENTARIO").AsString(comentario);
+            // Up to kRowsPerBlock rows in one round trip to the server, in
+            // their order; the places of a last, shorter group stay NULL.
+            constexpr int kRowsPerBlock = 16;
+            std::string text = "execute block (M type of column FILES.MODULO = ?";
+            std::string body;
+            for (int i = 0; i < kRowsPerBlock; ++i) {
+                const std::string n = std::to_string(i);
+                text += ", H" + n + " type of column FILES.HASH = ?, P" + n +
+                        " type of column FILES.PARAMETRO = ?, C" + n + " type of column FILES.COMENTARIO = ?";
+                body += " if (H" + n + " is not null) then insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) "
+                        "values (:M, :H" + n + ", :P" + n + ", :C" + n + ");";
+            }
+            sql.ParamCheck = false;   // the block's own variables are written :NAME
+            sql.SetSQL(text + ") as begin" + body + " end");
+            sql.Prepare();
+            for (size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
+                sql.Params(0).AsString(KindName());
+                for (size_t i = 0; i < static_cast<size_t>(kRowsPerBlock); ++i) {
+                    const int at = 1 + 3 * static_cast<int>(i);
+                    if (from + i >= rows.size()) {
+                        for (int k = 0; k < 3; ++k) sql.Params(at + k).Clear();
+                        continue;
+                    }
+                    const auto& [key, note] = rows[from + i];
+                    std::string parametro, comentario;
+                    SplitFilesNote(note, parametro, comentario);
+                    if (parametro.size() > 1024) parametro.resize(1024);
+                    if (comentario.size() > 254) comentario.resize(254);
+                    sql.Params(at).AsString(MD5StringHex(key));
+                    sql.Params(at + 1).AsString(parametro);
+                    sql.Params(at + 2).AsString(comentario);
+                }
                 sql.ExecQuery();
             }
             sql.Close();
+            sql.ParamCheck = true;
         }
         if (more) more(sql);
         FTransaction.Commit();

@@ -103,6 +103,10 @@ public:
     // FilesKeysPerStatement keys.
     std::vector<bool> FilesHaveKeys(const std::vector<std::string>& keys);
     static constexpr int FilesKeysPerStatement = 64;
+    // Counts the ends of local-database writes of this process (each FILES
+    // write among them): an answer of FILES read before the count moved
+    // may be out of date.
+    static uint64_t FilesWriteCount();
     void FilesRecord(const std::string& key, const std::string& note);
     // Records every (key, note) row, in order, then runs `more` (further
     // statements on the same transaction), and commits once: all of it is

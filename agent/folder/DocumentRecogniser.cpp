@@ -2,11 +2,70 @@
 
 #include "engine/Reconhecimento.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+
 namespace {
 thread_local const std::function<void(const std::string&)>* threadLog = nullptr;
+
+// The process's recognition threads, one per core, started with the first
+// job. Jobs never wait for each other: a job ends by handing its owner's
+// next run over (TRecognitionAhead::Dispatch).
+class TRecognitionThreads {
+public:
+    static TRecognitionThreads& Instance() {
+        static TRecognitionThreads threads;
+        return threads;
+    }
+    void Run(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+            const unsigned most = std::max(1u, std::thread::hardware_concurrency());
+            if (workers_.size() < most && jobs_.size() > idle_) workers_.emplace_back([this] { Work(); });
+        }
+        wake_.notify_one();
+    }
+    ~TRecognitionThreads() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> workers_;
+    unsigned idle_ = 0;
+    bool stopping_ = false;
+};
 }
 
 const std::function<void(const std::string&)>* RecognitionLog() { return threadLog; }
+
+std::string TEngineRecogniser::ShareKey() const {
+    return "engine\n" + ProgramFolder + "\n" + std::to_string(OcrTimeLimitSeconds);
+}
 
 TRecognitionResult TEngineRecogniser::Recognise(const std::string& fsPath, bool useOcr,
                                                 const std::string& ocrDocument) {
@@ -30,14 +89,10 @@ TRecognitionAhead::TRecognitionAhead(std::shared_ptr<IDocumentRecogniser> recogn
     : recogniser_(std::move(recogniser)), threads_(threads ? threads : 1) {}
 
 TRecognitionAhead::~TRecognitionAhead() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        // Runs nobody started are dropped; their results are never taken.
-        queue_.clear();
-    }
-    wake_.notify_all();
-    for (std::thread& t : workers_) t.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Runs nobody started are dropped; their results are never taken.
+    queue_.clear();
+    idle_.wait(lock, [this] { return running_ == 0; });
 }
 
 TRecognitionAhead::TRun TRecognitionAhead::Submit(const std::string& fsPath, bool useOcr,
@@ -55,26 +110,111 @@ TRecognitionAhead::TRun TRecognitionAhead::Submit(const std::string& fsPath, boo
         return r;
     });
     TRun run{task.get_future().share(), cancelled};
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(task));
-        if (workers_.size() < threads_ && workers_.size() < queue_.size())
-            workers_.emplace_back([this] { Work(); });
-    }
-    wake_.notify_one();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+    Dispatch();
     return run;
 }
 
-void TRecognitionAhead::Work() {
-    while (true) {
-        std::packaged_task<TResult()> task;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        task();
+void TRecognitionAhead::Dispatch() {
+    while (running_ < threads_ && !queue_.empty()) {
+        auto task = std::make_shared<std::packaged_task<TResult()>>(std::move(queue_.front()));
+        queue_.pop_front();
+        ++running_;
+        TRecognitionThreads::Instance().Run([this, task] {
+            (*task)();
+            std::lock_guard<std::mutex> lock(mutex_);
+            --running_;
+            Dispatch();
+            // Notified under the lock: the destructor may free this object
+            // as soon as it sees nothing running.
+            if (running_ == 0) idle_.notify_all();
+        });
     }
 }
+
+namespace RecognitionHandOver {
+namespace {
+
+std::string RecogniserKey(const IDocumentRecogniser& recogniser) {
+    std::string key = recogniser.ShareKey();
+    if (key.empty()) key = "object " + std::to_string(reinterpret_cast<uintptr_t>(&recogniser));
+    return key;
+}
+
+std::string RunKey(const std::string& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument) {
+    return recogniser + '\0' + file.FsPath + '\0' + file.Fingerprint + '\0' + (useOcr ? "1" : "0") + '\0' +
+           ocrDocument;
+}
+
+class TStore {
+public:
+    static TStore& Instance() {
+        static TStore store;
+        return store;
+    }
+    // The threads its runs go to are destroyed after it.
+    TStore() { TRecognitionThreads::Instance(); }
+    void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads,
+               const std::vector<TFile>& files, bool useOcr, const std::string& ocrDocument) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        CancelAll();
+        // The runs of the last offer were taken and waited for, or
+        // cancelled, by the task that followed it: few if any still run.
+        ahead_.reset();
+        ahead_ = std::make_unique<TRecognitionAhead>(recogniser, threads);
+        const std::string key = RecogniserKey(*recogniser);
+        offered_ = std::chrono::steady_clock::now();
+        for (const TFile& f : files) runs_[RunKey(key, f, useOcr, ocrDocument)] = ahead_->Submit(f.FsPath, useOcr, ocrDocument);
+    }
+    bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+              TRecognitionAhead::TRun& run) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (runs_.empty()) return false;
+        if (std::chrono::steady_clock::now() - offered_ > std::chrono::minutes(1)) {
+            CancelAll();
+            return false;
+        }
+        auto it = runs_.find(RunKey(RecogniserKey(recogniser), file, useOcr, ocrDocument));
+        if (it == runs_.end()) return false;
+        run = it->second;
+        runs_.erase(it);
+        return true;
+    }
+    void Drop() {
+        std::unique_ptr<TRecognitionAhead> ahead;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            CancelAll();
+            ahead = std::move(ahead_);
+        }
+        ahead.reset();   // waits for the runs that started
+    }
+    ~TStore() { Drop(); }
+
+private:
+    void CancelAll() {
+        for (auto& [key, run] : runs_) run.Cancelled->store(true);
+        runs_.clear();
+    }
+    std::mutex mutex_;
+    std::unique_ptr<TRecognitionAhead> ahead_;
+    std::chrono::steady_clock::time_point offered_;
+    std::map<std::string, TRecognitionAhead::TRun> runs_;
+};
+
+}  // namespace
+
+void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads, const std::vector<TFile>& files,
+           bool useOcr, const std::string& ocrDocument) {
+    TStore::Instance().Offer(recogniser, threads, files, useOcr, ocrDocument);
+}
+
+bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+          TRecognitionAhead::TRun& run) {
+    return TStore::Instance().Take(recogniser, file, useOcr, ocrDocument, run);
+}
+
+void Drop() { TStore::Instance().Drop(); }
+
+}  // namespace RecognitionHandOver

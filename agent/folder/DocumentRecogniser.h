@@ -31,6 +31,9 @@ public:
     // that reports on its own sends its reports to RecognitionLog() when
     // that is set on the calling thread.
     virtual TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) = 0;
+    // Recognisers with the same non-empty key give the same result for the
+    // same file and options; empty: only this object's results are its own.
+    virtual std::string ShareKey() const { return {}; }
 };
 
 // Where the calling thread's recognition reports go instead of the
@@ -41,6 +44,7 @@ const std::function<void(const std::string&)>* RecognitionLog();
 class TEngineRecogniser : public IDocumentRecogniser {
 public:
     TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override;
+    std::string ShareKey() const override;
     std::string ProgramFolder;   // where the engine looks for its own settings; empty = the program's
     int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per OCR program run
     // Where the engine's own reports go (an OCR run killed at its time
@@ -48,11 +52,14 @@ public:
     std::function<void(const std::string&)> OnLog;
 };
 
-// Recognises documents ahead of the walk on up to `threads` worker threads,
-// started on the first document and joined when it is destroyed. A run
-// keeps the recogniser's reports with its result; the walk gives them out
-// when it takes the result, where it would have recognised the document
-// itself. A run not yet started when it is cancelled does not start.
+// Recognises documents ahead of the walk, up to `threads` at once, on the
+// process's recognition threads (one per core, started on the first
+// document and kept for the tasks that follow: a scan task no longer starts
+// and joins threads of its own). When it is destroyed the runs it has not
+// started are dropped and it waits for those running. A run keeps the
+// recogniser's reports with its result; the walk gives them out when it
+// takes the result, where it would have recognised the document itself. A
+// run not yet started when it is cancelled does not start.
 class TRecognitionAhead {
 public:
     struct TResult {
@@ -70,12 +77,32 @@ public:
     TRun Submit(const std::string& fsPath, bool useOcr, const std::string& ocrDocument);
 
 private:
-    void Work();
+    // Hands queued runs to the process's threads while fewer than threads_
+    // run; under mutex_.
+    void Dispatch();
     std::shared_ptr<IDocumentRecogniser> recogniser_;
     unsigned threads_;
-    std::vector<std::thread> workers_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<std::packaged_task<TResult()>> queue_;
-    bool stopping_ = false;
+    unsigned running_ = 0;
 };
+
+// Runs started for the documents the next task of a capture folder will
+// take (the files after those of a full upload), while this task uploads
+// and files its own: the next task takes a run instead of starting one when
+// it is for the same file, content fingerprint, options and recogniser. One
+// offer at a time: a new one cancels what the last left untaken, and what
+// is not taken within a minute is dropped.
+namespace RecognitionHandOver {
+struct TFile {
+    std::string FsPath;
+    std::string Fingerprint;   // content fingerprint when it was examined
+};
+void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads, const std::vector<TFile>& files,
+           bool useOcr, const std::string& ocrDocument);
+bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
+          TRecognitionAhead::TRun& run);
+// Cancels every run offered (those running are waited for).
+void Drop();
+}  // namespace RecognitionHandOver

@@ -89,6 +89,9 @@ struct TClaimGuard {
 TdmExportFolder::TdmExportFolder() {
     Modulo = ekGuia;
     Dedupe = false;
+    // Scans follow each other all day (a capture drop is read ten
+    // documents per task): the next task takes this task's attachment.
+    FDataBase.ReuseAttachment = true;
     auto engine = std::make_shared<TEngineRecogniser>();
     engine->OnLog = [this](const std::string& text) { LogToFile(text); };
     Recogniser = engine;
@@ -174,7 +177,8 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     dbIndex_ = -1;
     if (FolderLimitCount > 1 && instance == 1) return 0;
     TKivIBTransaction tr(&FDataBase);
-    tr.Params = {"read_committed", "rec_version", "nowait"};
+    // Read-only: the end of a read-write transaction is a write to disk.
+    tr.Params = {"read_committed", "rec_version", "read", "nowait"};
     tr.StartTransaction();
     TWkIBSQL sql(&FDataBase, &tr);
     sql.SetSQL(" select FOLDER_INDEX from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
@@ -585,6 +589,42 @@ void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
     for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
 }
 
+bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture) {
+    // The answer for a file looked up with an earlier one holds while no
+    // FILES write of this process ended since, and for a second (writes of
+    // other processes); otherwise this file and the candidates after it
+    // are looked up again together.
+    TFileCheck& check = checks[at];
+    const auto now = std::chrono::steady_clock::now();
+    if (check.Rechecked && check.RecheckWrites == FilesWriteCount() && now - check.RecheckTime < std::chrono::seconds(1))
+        return check.RecheckedKnown;
+    const uint64_t writes = FilesWriteCount();
+    std::vector<TFileCheck*> looked;
+    std::vector<std::string> keys;
+    for (size_t j = at; j < checks.size() && looked.size() < FilesKeysPerStatement / 4; ++j) {
+        TFileCheck& c = checks[j];
+        const bool contentOnly = capture && c.ContentHash != c.PathHash;
+        if (j > at) {
+            if (!c.Prepared || !c.Fingerprinted || c.Info.Size > MaxUploadBytes) continue;
+            if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                            : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
+                                  RecordedInWalk(c.PathHash))
+                continue;
+        }
+        looked.push_back(&c);
+        keys.push_back(c.ContentHash);
+        keys.push_back(contentOnly ? c.ContentHash : c.PathHash);
+    }
+    const std::vector<bool> found = FilesHaveKeys(keys);
+    for (size_t k = 0; k < looked.size(); ++k) {
+        looked[k]->Rechecked = true;
+        looked[k]->RecheckedKnown = found[2 * k] || found[2 * k + 1];
+        looked[k]->RecheckWrites = writes;
+        looked[k]->RecheckTime = now;
+    }
+    return check.RecheckedKnown;
+}
+
 void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
                                      const TScanPath& folder, size_t from, TWalk& walk, bool capture) {
     if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
@@ -604,12 +644,39 @@ void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, s
         if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
         if (TotalBytes + walk.AheadBytes + c.Info.Size > MaxUploadBytes) break;
         if (FolderClaims::FileTempHas(c.ContentHash)) continue;
-        if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
-        c.Ahead = ahead_->Submit(folder.Child(entries[j].FsName).Fs.string(), UseOcr, Documento);
+        const std::string fsPath = folder.Child(entries[j].FsName).Fs.string();
+        // Started by the capture task before this one for the same content.
+        if (!capture || !RecognitionHandOver::Take(*Recogniser, {fsPath, c.ContentHash}, UseOcr, Documento, c.Ahead)) {
+            if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
+            c.Ahead = ahead_->Submit(fsPath, UseOcr, Documento);
+        }
         c.HasAhead = true;
         ++walk.AheadDocuments;
         walk.AheadBytes += c.Info.Size;
     }
+}
+
+void TdmExportFolder::OfferNextDocuments(const std::vector<TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
+                                         const TScanPath& folder, size_t from) {
+    // The next task of the capture folder starts where this upload ended:
+    // what it will hand to the document step, as far as the look-up ahead
+    // knows, is recognised while this task uploads and files.
+    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
+    std::vector<RecognitionHandOver::TFile> files;
+    int64_t bytes = 0;
+    for (size_t j = from; j < entries.size() && files.size() < static_cast<size_t>(MaxUploadDocuments); ++j) {
+        const TFileCheck& c = checks[j];
+        if (entries[j].IsDir || !c.Prepared || !c.Fingerprinted || c.HasAhead) continue;
+        const bool contentOnly = c.ContentHash != c.PathHash;
+        if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
+                        : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash))
+            continue;
+        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
+        if (bytes + c.Info.Size > MaxUploadBytes) break;
+        bytes += c.Info.Size;
+        files.push_back({folder.Child(entries[j].FsName).Fs.string(), c.ContentHash});
+    }
+    if (!files.empty()) RecognitionHandOver::Offer(Recogniser, RecognitionThreads, files, UseOcr, Documento);
 }
 
 void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
@@ -736,8 +803,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         bool known = contentOnly ? check.KnownContent || RecordedInWalk(contentHash)
                                  : check.KnownContent || check.KnownPath || RecordedInWalk(contentHash) ||
                                        RecordedInWalk(pathHash);
-        if (!known)
-            known = contentOnly ? FilesHasKey(contentHash) : FilesHasEitherKey(contentHash, pathHash);
+        if (!known) known = KnownNow(checks, i, capture);
         if (known) {
             if (capture)
                 SetAside(file, entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
@@ -760,6 +826,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
                      check);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
+            if (capture) OfferNextDocuments(entries, checks, folder, i + 1);
             break;
         }
     }

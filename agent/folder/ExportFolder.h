@@ -138,13 +138,27 @@ private:
         bool KnownContent = false, KnownPath = false;
         bool HasAhead = false;   // being recognised ahead of the walk
         TRecognitionAhead::TRun Ahead;
+        // FILES looked up again when the walk reached it or a file before it
+        // (KnownNow): whether it held the file, the count of FILES writes of
+        // this process and the time then.
+        bool Rechecked = false, RecheckedKnown = false;
+        uint64_t RecheckWrites = 0;
+        std::chrono::steady_clock::time_point RecheckTime;
     };
+    // Whether FILES holds the file now (a row committed since the look-up
+    // ahead), looked up with the candidates after it in one statement.
+    bool KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture);
     // Hands the files the walk is going to give the document step, from
     // `from` on in this folder, to recognition ahead, as far as the upload's
     // limits leave room for them.
     void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
                         const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
     void DropAhead(TFileCheck& check, TWalk& walk);
+    // In capture mode, after a full upload: offers the files the next task
+    // will take, from `from` on, for recognition while this task uploads
+    // (RecognitionHandOver).
+    void OfferNextDocuments(const std::vector<FolderFiles::TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
+                            const FolderFiles::TScanPath& folder, size_t from);
     std::unique_ptr<TRecognitionAhead> ahead_;
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.

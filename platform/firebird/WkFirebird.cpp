@@ -4,9 +4,11 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -233,10 +235,119 @@ std::string TFbDatabase::BuildDpb(bool forCreate) const {
     return dpb;
 }
 
+namespace {
+
+// Idle attachments left open by databases with ReuseAttachment, by the
+// database name and parameter block they were opened with.
+class TIdleAttachments {
+public:
+    // Never destroyed: the destructors of other static objects may still
+    // close attachments when the program ends.
+    static TIdleAttachments& Instance() {
+        static TIdleAttachments* store = new TIdleAttachments;
+        return *store;
+    }
+    // An idle attachment opened with the key that still answers, with its
+    // prepared statements; 0 when none.
+    isc_db_handle Take(const std::string& key, std::vector<TFbKeptStatement>& statements) {
+        std::vector<isc_db_handle> stale;
+        isc_db_handle found = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Expire(stale);
+            for (auto it = idle_.end(); it != idle_.begin();) {
+                --it;
+                if (it->Key != key) continue;
+                found = it->Handle;
+                statements = std::move(it->Statements);
+                idle_.erase(it);
+                break;
+            }
+        }
+        Detach(stale);
+        if (found && !Answers(found)) {
+            Detach({found});
+            found = 0;
+            statements.clear();
+        }
+        return found;
+    }
+    void Put(const std::string& key, isc_db_handle handle, std::vector<TFbKeptStatement> statements) {
+        std::vector<isc_db_handle> stale;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Expire(stale);
+            idle_.push_back({key, handle, std::chrono::steady_clock::now(), std::move(statements)});
+            while (idle_.size() > kMostIdle) {
+                stale.push_back(idle_.front().Handle);
+                idle_.erase(idle_.begin());
+            }
+        }
+        Detach(stale);
+    }
+    void CloseAll() {
+        std::vector<isc_db_handle> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const TIdle& i : idle_) all.push_back(i.Handle);
+            idle_.clear();
+        }
+        Detach(all);
+    }
+
+private:
+    static constexpr size_t kMostIdle = 4;
+    static constexpr std::chrono::seconds kIdleTime{60};
+    struct TIdle {
+        std::string Key;
+        isc_db_handle Handle;
+        std::chrono::steady_clock::time_point Since;
+        std::vector<TFbKeptStatement> Statements;   // go with the attachment
+    };
+    void Expire(std::vector<isc_db_handle>& stale) {
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (now - it->Since < kIdleTime) {
+                ++it;
+                continue;
+            }
+            stale.push_back(it->Handle);
+            it = idle_.erase(it);
+        }
+    }
+    // One round trip: a server restarted or a link broken since shows here.
+    static bool Answers(isc_db_handle handle) {
+        char items[] = {static_cast<char>(isc_info_attachment_id), static_cast<char>(isc_info_end)};
+        char res[32];
+        ISC_STATUS_ARRAY st;
+        isc_database_info(st, &handle, sizeof items, items, sizeof res, res);
+        return !(st[0] == 1 && st[1]);
+    }
+    static void Detach(const std::vector<isc_db_handle>& handles) {
+        for (isc_db_handle h : handles) {
+            ISC_STATUS_ARRAY st;
+            isc_detach_database(st, &h);
+        }
+    }
+    std::mutex mutex_;
+    std::vector<TIdle> idle_;
+};
+
+}  // namespace
+
+void TFbDatabase::CloseIdleAttachments() { TIdleAttachments::Instance().CloseAll(); }
+
 void TFbDatabase::Open() {
     if (Connected()) return;
     if (DatabaseName.empty()) throw EFbError("Database name is missing");
     const std::string dpb = BuildDpb(false);
+    if (ReuseAttachment) {
+        handle_ = TIdleAttachments::Instance().Take(DatabaseName + '\0' + dpb, kept_);
+        if (handle_) {
+            reuseKey_ = DatabaseName + '\0' + dpb;
+            return;
+        }
+    }
     ISC_STATUS_ARRAY st;
     isc_attach_database(st, static_cast<short>(DatabaseName.size()), DatabaseName.c_str(), &handle_,
                         static_cast<short>(dpb.size()), dpb.data());
@@ -244,6 +355,7 @@ void TFbDatabase::Open() {
         handle_ = 0;
         RaiseStatus(st);
     }
+    if (ReuseAttachment) reuseKey_ = DatabaseName + '\0' + dpb;
 }
 
 void TFbDatabase::CreateDatabase() {
@@ -270,9 +382,29 @@ void TFbDatabase::ReleaseStatements() {
 
 void TFbDatabase::Close() {
     if (!Connected()) return;
-    for (auto* t : transactions_)
-        if (t) t->EndByDefault();
+    // Kept for reuse only when every transaction ended as asked: one whose
+    // end failed may still be open on the server.
+    bool clean = true;
+    for (auto* t : transactions_) {
+        if (!t || !t->InTransaction()) continue;
+        try {
+            if (t->DefaultAction == TACommit || t->DefaultAction == TACommitRetaining) t->Commit();
+            else t->Rollback();
+        } catch (...) {
+            clean = false;
+        }
+        t->EndByDefault();
+    }
     ReleaseStatements();
+    std::string key;
+    key.swap(reuseKey_);
+    if (ReuseAttachment && clean && !key.empty()) {
+        TIdleAttachments::Instance().Put(key, handle_, std::move(kept_));
+        kept_.clear();
+        handle_ = 0;
+        return;
+    }
+    kept_.clear();   // dropped with the attachment
     ISC_STATUS_ARRAY st;
     isc_detach_database(st, &handle_);
     handle_ = 0;   // a broken link leaves nothing to detach from
@@ -283,6 +415,8 @@ void TFbDatabase::DropDatabase() {
     for (auto* t : transactions_)
         if (t) t->EndByDefault();
     ReleaseStatements();
+    kept_.clear();
+    reuseKey_.clear();
     ISC_STATUS_ARRAY st;
     isc_drop_database(st, &handle_);
     Check(st);
@@ -342,6 +476,29 @@ int64_t TFbDatabase::MaxMemory() { return InfoInt(isc_info_max_memory); }
 int64_t TFbDatabase::NumBuffers() { return InfoInt(isc_info_num_buffers); }
 int64_t TFbDatabase::Reads() { return InfoInt(isc_info_reads); }
 int64_t TFbDatabase::Writes() { return InfoInt(isc_info_writes); }
+
+bool TFbDatabase::TakeKeptStatement(const std::string& sql, unsigned int& handle, int& type) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->Sql != sql) continue;
+        handle = it->Handle;
+        type = it->Type;
+        kept_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool TFbDatabase::KeepStatement(const std::string& sql, unsigned int handle, int type) {
+    if (reuseKey_.empty() || !Connected()) return false;
+    constexpr size_t kMostKept = 32;
+    if (kept_.size() >= kMostKept) {
+        ISC_STATUS_ARRAY st;
+        isc_dsql_free_statement(st, &kept_.front().Handle, DSQL_drop);
+        kept_.erase(kept_.begin());
+    }
+    kept_.push_back({sql, handle, type});
+    return true;
+}
 
 void TFbDatabase::RegisterStatement(TFbSQL* s) {
     if (std::find(statements_.begin(), statements_.end(), s) == statements_.end()) statements_.push_back(s);
@@ -640,9 +797,20 @@ void TFbSQL::Prepare() {
     if (TrimStr(sql_).empty()) throw EFbError("Empty query");
     ParseParams();
     ISC_STATUS_ARRAY st;
+    if (!out_) out_ = new Buffers(20);
+    if (db_->TakeKeptStatement(processed_, stmt_, type_)) {
+        isc_dsql_describe(st, &stmt_, static_cast<unsigned short>(db_->SQLDialect), out_->da);
+        if (!(st[0] == 1 && st[1])) {
+            DescribeOutput();
+            DescribeInput();
+            return;
+        }
+        ISC_STATUS_ARRAY st2;
+        isc_dsql_free_statement(st2, &stmt_, DSQL_drop);
+        stmt_ = 0;
+    }
     isc_dsql_allocate_statement(st, db_->HandlePtr(), &stmt_);
     Check(st);
-    if (!out_) out_ = new Buffers(20);
     isc_dsql_prepare(st, tr_->HandlePtr(), &stmt_, 0, processed_.c_str(),
                      static_cast<unsigned short>(db_->SQLDialect), out_->da);
     if (st[0] == 1 && st[1]) {
@@ -720,6 +888,12 @@ void TFbSQL::DescribeInput() {
 void TFbSQL::Unprepare() { FreeHandle(); }
 
 void TFbSQL::FreeHandle() {
+    if (stmt_ && db_ && db_->ReuseAttachment && db_->Connected()) {
+        // Left prepared on an attachment kept for reuse, its cursor closed.
+        ISC_STATUS_ARRAY st{};
+        if (open_) isc_dsql_free_statement(st, &stmt_, DSQL_close);
+        if (!(st[0] == 1 && st[1]) && db_->KeepStatement(processed_, stmt_, type_)) stmt_ = 0;
+    }
     open_ = false;
     eof_ = true;
     if (stmt_) {

@@ -115,6 +115,14 @@ public:
 class TFbTransaction;
 class TFbSQL;
 
+// A prepared statement left on an attachment kept for reuse, by the text
+// the server prepared.
+struct TFbKeptStatement {
+    std::string Sql;
+    unsigned int Handle = 0;
+    int Type = 0;
+};
+
 // One attachment.
 class TFbDatabase {
 public:
@@ -134,6 +142,18 @@ public:
     int SQLDialect = 3;
     bool LoginPrompt = false;            // kept for form compatibility; never prompts
     TFbTransaction* DefaultTransaction = nullptr;
+    // When set, Close() leaves the attachment, with every transaction ended
+    // and every statement freed, open in a process-wide store of idle
+    // attachments, and Open() takes one of the same database and parameters
+    // from there when it still answers: tasks that follow each other pay
+    // the connect (authentication, wire encryption) once. The statements
+    // prepared on it stay prepared with it: a statement of the same text
+    // takes one instead of being prepared again. Idle attachments are
+    // detached after a minute, or by CloseIdleAttachments().
+    bool ReuseAttachment = false;
+    // Detaches every idle attachment of the store (before a database is
+    // dropped or replaced, and when the program ends).
+    static void CloseIdleAttachments();
 
     void Open();
     void Close();                        // ends active transactions with their default action
@@ -166,9 +186,14 @@ public:
 
 private:
     friend class TFbTransaction;
+    friend class TFbSQL;
     std::string BuildDpb(bool forCreate) const;
     void ReleaseStatements();
     unsigned int handle_ = 0;
+    std::string reuseKey_;   // set while an attachment that may be kept for reuse is open
+    std::vector<TFbKeptStatement> kept_;   // its prepared statements no statement object holds
+    bool TakeKeptStatement(const std::string& sql, unsigned int& handle, int& type);
+    bool KeepStatement(const std::string& sql, unsigned int handle, int type);
     std::vector<TFbTransaction*> transactions_;
     std::vector<TFbSQL*> statements_;
 };

@@ -131,6 +131,8 @@ std::vector<std::string> Rows(const std::string& databaseName, const std::string
 }
 
 void Drop(const std::string& databaseName) {
+    // Attachments kept open for reuse would hold the database.
+    TFbDatabase::CloseIdleAttachments();
     TFbDatabase db;
     Open(db, databaseName);
     db.DropDatabase();

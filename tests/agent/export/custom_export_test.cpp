@@ -7,6 +7,7 @@
 #include "FbTestEnv.h"
 #include "KivText.h"
 #include "MD5Digest2002.h"
+#include "export/ExportText.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,51 @@ TEST_F(ExportBase, FilesOperations) {
     const Row& r = rows[0].hash == MD5StringHex("ABC") ? rows[0] : rows[1];
     EXPECT_EQ(r.parametro, "C:\\dados\\recibo.pdf");
     EXPECT_EQ(r.comentario, " > 60Mb.");
+}
+
+// The rows of one call go in their order (several to a round trip, a last
+// group shorter), notes split and cut to the columns, all in one commit
+// with what the caller adds; when that fails, none of it is written.
+TEST_F(ExportBase, FilesRecordAllWritesEveryRowInOrderInOneCommit) {
+    FbTestEnv::Exec(dbName, {"create generator G_ORDER",
+                             "create trigger T_ORDER for FILES before insert as begin new.ID = gen_id(G_ORDER, 1); end"});
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 37; ++i) rows.emplace_back("key" + std::to_string(i), "/pasta/doc" + std::to_string(i) + ".pdf");
+    rows[3].second = "/pasta/nota.xml: Não reconhecido.";
+    rows[20].second = std::string(1100, 'p');
+    rows[36].second = "";
+    TTestExport m(ekGuia);
+    Wire(m, nullptr);
+    m.ConnectDatabases();
+    int commits = 0;
+    m.FTransaction.OnCommit = [&](bool done) { commits += done; };
+    EXPECT_THROW(m.FilesRecordAll(rows, [](TWkIBSQL&) { throw EKivException("falhou"); }), EKivException);
+    EXPECT_EQ(commits, 0);
+    EXPECT_TRUE(Rows().empty());
+    bool more = false;
+    m.FilesRecordAll(rows, [&](TWkIBSQL&) { more = true; });
+    EXPECT_TRUE(more);
+    EXPECT_EQ(commits, 1);
+    m.DisconnectDatabases();
+    TFbDatabase db;
+    db.DatabaseName = dbName;
+    db.Params = FbTestEnv::ConnectParams();
+    db.Open();
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES order by ID");
+    size_t i = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next(), ++i) {
+        ASSERT_LT(i, rows.size());
+        std::string parametro, comentario;
+        SplitFilesNote(rows[i].second, parametro, comentario);
+        EXPECT_EQ(q.Fields(0).AsString(), "GUIA") << i;
+        EXPECT_EQ(q.Fields(1).AsString(), MD5StringHex(rows[i].first)) << i;
+        EXPECT_EQ(q.Fields(2).AsString(), parametro.substr(0, 1024)) << i;
+        EXPECT_EQ(q.Fields(3).AsString(), comentario) << i;
+    }
+    EXPECT_EQ(i, rows.size());
 }
 
 // Modules on several threads record at once; every insert is committed

@@ -481,6 +481,71 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 1);
 }
 
+// A file another module records while the walk recognises the file before
+// it (both looked up again together when the walk reached the first) is
+// not taken: a FILES write that ended since makes the walk look it up anew.
+TEST_F(FolderBatch, AFileRecordedWhileTheWalkRecognisesTheOneBeforeItIsNotTaken) {
+    Pdf("a1.pdf");
+    const std::string second = Pdf("a2.pdf");
+    struct TRecording : IDocumentRecogniser {
+        FolderBatch* t;
+        std::string path;
+        std::shared_ptr<TFakeRecogniser> inner;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "a1.pdf") t->RecordSentBefore(path);
+            return inner->Recognise(fsPath, ocr, doc);
+        }
+    };
+    auto recording = std::make_shared<TRecording>();
+    recording->t = this;
+    recording->path = second;
+    recording->inner = Recogniser;
+    TUpload task;
+    ForRoot(task);
+    task.PastaCaptura = Root();
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = recording;
+        m.RecognitionThreads = 1;   // a1 is recognised after both were looked up
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+    }
+    ASSERT_EQ(svc.RequestCount(), 1u);
+    ASSERT_EQ(svc.Requests()[0].Files().size(), 1u);
+    EXPECT_EQ(Recogniser->Calls.load(), 1);
+    EXPECT_TRUE(fs::exists(Root() + "/Retorno/" + AnsiToUtf8("Já foram enviados") + "/a2" +
+                           AnsiToUtf8("(recibo já enviado).pdf")));
+}
+
+// A capture task that filled its upload has the files the next task will
+// take recognised while it uploads and files; the next task takes those
+// results instead of recognising again, unless the file changed since.
+TEST_F(FolderBatch, TheNextCaptureTaskTakesTheDocumentsRecognisedWhileTheLastUploaded) {
+    for (int i = 0; i < 14; ++i) Pdf("d" + std::to_string(10 + i) + ".pdf");
+    EXPECT_EQ(Scan(Root(), 1, Root()), 10);
+    // The four left are recognised without a task asking for them.
+    for (int wait = 0; wait < 500 && Recogniser->Calls.load() < 14; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Recogniser->Calls.load(), 14);
+    // One of them changes before the next task: its run is not taken.
+    const std::string changed = MD5FileHex(Put("d22.pdf", "%PDF-1.4 outro"));
+    Recogniser->ByName["d22.pdf"].Guia.TipoGuia = 31;
+    Recogniser->ByName["d22.pdf"].Guia.Documento = "12.345.678/0001-90";
+    Recogniser->ByName["d22.pdf"].Guia.Periodo = EncodeDate(2024, 1, 31);
+    EXPECT_EQ(Scan(Root(), 1, Root()), 4);
+    EXPECT_EQ(Recogniser->Calls.load(), 15);
+    ASSERT_EQ(svc.RequestCount(), 2u);
+    const std::string data = svc.Requests()[1].Field("DATA");
+    EXPECT_NE(data.find(changed), std::string::npos);
+    EXPECT_EQ(std::count(data.begin(), data.end(), '{'), 4);
+    // The changed file's own result went out.
+    const std::string kind31 = "\"tipo_guia\":\"" + std::string(KindNames[31]) + "\"";
+    ASSERT_NE(data.find(kind31), std::string::npos);
+    EXPECT_EQ(data.find(kind31), data.rfind(kind31));
+    EXPECT_EQ(Scan(Root(), 1, Root()), 0);
+}
+
 // Documents of one folder are recognised on several threads at once, and
 // never one the walk does not take: the upload stops at ten and the
 // eleventh file is not recognised; what is sent is what one thread sends.

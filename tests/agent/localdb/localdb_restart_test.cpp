@@ -79,6 +79,8 @@ protected:
     }
 
     void TearDown() override {
+        // The program ends: the attachments its scans kept open go.
+        TFbDatabase::CloseIdleAttachments();
         std::vector<std::string> files = BuildingFiles();
         files.push_back(DataFolder() + TdmFireBird::DatabaseFileName);
         for (const std::string& path : files) {

@@ -19,6 +19,7 @@ protected:
         db.Params.pop_back();
     }
     void TearDown() override {
+        TFbDatabase::CloseIdleAttachments();
         if (!db.Connected()) db.Open();
         db.DropDatabase();
     }
@@ -337,6 +338,128 @@ TEST_F(FirebirdClient, CloseEndsTransactionsByDefaultActionAndStatementsSurviveR
     keep.StartTransaction();
     q.ExecQuery();
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+}
+
+// Attachments kept for reuse: the next Open of the same database with the
+// same parameters takes the idle one, clean (no transaction, no statement
+// left); other parameters, a database without the setting, and an idle
+// attachment that no longer answers get a new one. Closing the idle ones
+// lets the database be dropped.
+TEST_F(FirebirdClient, ClosedAttachmentsAreReusedCleanWhenAsked) {
+    Ddl("create table C (ID integer)");
+    db.Close();
+    auto attachment = [](TFbDatabase& d) {
+        TFbTransaction tr(&d);
+        tr.StartTransaction();
+        TFbSQL q(&d, &tr);
+        q.SetSQL("select CURRENT_CONNECTION, (select count(*) from MON$TRANSACTIONS t where "
+                 "t.MON$ATTACHMENT_ID = CURRENT_CONNECTION) from RDB$DATABASE");
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields(1).AsInteger(), 1);   // this transaction alone
+        return q.Fields(0).AsInt64();
+    };
+    auto reusing = [&](std::vector<std::string> params) {
+        auto d = std::make_unique<TFbDatabase>();
+        d->DatabaseName = db.DatabaseName;
+        d->Params = std::move(params);
+        d->ReuseAttachment = true;
+        d->Open();
+        return d;
+    };
+    auto first = reusing(FbTestEnv::ConnectParams());
+    const int64_t id = attachment(*first);
+    {
+        // Left open at Close: ended by its default action.
+        TFbTransaction keep(first.get()), drop(first.get());
+        keep.DefaultAction = TACommit;
+        keep.StartTransaction();
+        drop.StartTransaction();
+        for (auto [tr, sql] : {std::pair{&keep, "insert into C values (1)"}, {&drop, "insert into C values (2)"}}) {
+            TFbSQL q(first.get(), tr);
+            q.SetSQL(sql);
+            q.ExecQuery();
+        }
+        TFbSQL prepared(first.get(), &keep);
+        prepared.SetSQL("select ID from C");
+        prepared.Prepare();
+        first->Close();
+        EXPECT_FALSE(prepared.Prepared());
+    }
+    auto second = reusing(FbTestEnv::ConnectParams());
+    EXPECT_EQ(attachment(*second), id);
+    {
+        TFbTransaction tr(second.get());
+        tr.StartTransaction();
+        TFbSQL q(second.get(), &tr);
+        q.SetSQL("select list(ID) from C");
+        q.ExecQuery();
+        EXPECT_EQ(q.Fields(0).AsString(), "1");
+        // The statement prepared before the Close is taken, not prepared
+        // again; one left with its cursor open is taken closed.
+        auto prepared = [&](const char* text) {
+            TFbTransaction look(second.get());   // monitoring shows what was there when it started
+            look.StartTransaction();
+            TFbSQL count(second.get(), &look);
+            count.SetSQL(std::string("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                                     "CURRENT_CONNECTION and MON$SQL_TEXT = '") + text + "'");
+            count.ExecQuery();
+            return count.Fields(0).AsInteger();
+        };
+        EXPECT_EQ(prepared("select ID from C"), 1);   // kept from before the Close
+        TFbSQL again(second.get(), &tr);
+        again.SetSQL("select ID from C where ID > :LEAST");
+        again.ParamByName("LEAST").AsInteger(0);
+        again.ExecQuery();
+        EXPECT_EQ(again.Fields(0).AsInteger(), 1);
+        again.SetSQL("select ID from C");
+        again.ExecQuery();
+        EXPECT_FALSE(again.Eof());
+        EXPECT_EQ(prepared("select ID from C"), 1);
+        TFbSQL other(second.get(), &tr);
+        other.SetSQL("select ID from C where ID > :FROM");   // the same text for the server
+        other.ParamByName("FROM").AsInteger(0);
+        other.ExecQuery();
+        EXPECT_EQ(other.Fields(0).AsInteger(), 1);
+        EXPECT_EQ(other.FieldByName("ID").AsInteger(), 1);
+        EXPECT_EQ(prepared("select ID from C where ID > ?"), 1);
+    }
+    std::vector<std::string> other = FbTestEnv::ConnectParams();
+    other.push_back("lc_ctype=WIN1252");
+    auto third = reusing(other);   // while the second holds it, and by its parameters
+    EXPECT_NE(attachment(*third), id);
+    third->Close();
+    second->Close();
+    TFbDatabase plain;
+    plain.DatabaseName = db.DatabaseName;
+    plain.Params = FbTestEnv::ConnectParams();
+    plain.Open();
+    const int64_t plainId = attachment(plain);
+    EXPECT_NE(plainId, id);
+    // The idle attachment is ended from outside: the next Open sees it
+    // gone and attaches anew.
+    {
+        TFbTransaction tr(&plain);
+        tr.StartTransaction();
+        TFbSQL q(&plain, &tr);
+        q.SetSQL("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = " + std::to_string(id));
+        q.ExecQuery();
+        tr.Commit();
+    }
+    auto fourth = reusing(FbTestEnv::ConnectParams());
+    const int64_t fresh = attachment(*fourth);
+    EXPECT_NE(fresh, id);
+    EXPECT_NE(fresh, plainId);
+    fourth->Close();
+    plain.Close();
+    TFbDatabase::CloseIdleAttachments();
+    db.Open();
+    TFbTransaction tr(&db);
+    tr.StartTransaction();
+    TFbSQL q(&db, &tr);
+    q.SetSQL("select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and "
+             "MON$SYSTEM_FLAG = 0");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
 
 }  // namespace
