@@ -261,27 +261,12 @@ void TdmExportFolder::FlushWalkWrites() {
         if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
     // The FILES rows go first: a read time is never committed without the
     // rows that let the folder count as read.
+    std::vector<const TReadTime*> times;
+    for (const TReadTime& t : w.ReadTimes)
+        if (current(t.Generation)) times.push_back(&t);
     FilesRecordAll(rows, [&](TWkIBSQL&) {
         TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
-        bool prepared = false;
-        for (const TReadTime& t : w.ReadTimes) {
-            if (!current(t.Generation)) continue;
-            if (!prepared) {
-                update.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
-                insert.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
-                prepared = true;
-            }
-            const std::string hash = MD5StringHex(t.Folder);
-            update.ParamByName("HASH").AsString(hash);
-            update.ParamByName("DATA_HORA").AsString(t.When);
-            update.ExecQuery();
-            if (update.RowsAffected() == 0) {
-                insert.ParamByName("HASH").AsString(hash);
-                insert.ParamByName("FOLDER").AsString(ColumnText(t.Folder));
-                insert.ParamByName("DATA_HORA").AsString(t.When);
-                insert.ExecQuery();
-            }
-        }
+        WriteReadTimes(times);
         if (writeIndex) {
             const std::string hash = MD5StringHex(Upload->Folder);
             update.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
@@ -305,6 +290,40 @@ void TdmExportFolder::FlushWalkWrites() {
 }
 
 // ---- Folder read times ----
+
+// The read times of many folders go to the server in one statement per
+// group: each folder's row is updated, or inserted when it has none, as one
+// update and one insert would.
+void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times) {
+    constexpr size_t kPerStatement = 32;
+    TWkIBSQL block(&FDataBase, &FTransaction);
+    block.ParamCheck = false;   // the block's own variables are named with ':'
+    size_t prepared = 0;
+    for (size_t from = 0; from < times.size(); from += kPerStatement) {
+        const size_t count = std::min(kPerStatement, times.size() - from);
+        if (count != prepared) {
+            std::string head = "execute block (", body;
+            for (size_t i = 0; i < count; ++i) {
+                const std::string n = std::to_string(i);
+                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(1024) = ?, d" + n +
+                        " varchar(30) = ?";
+                body += " update FOLDERS set DATA_HORA = :d" + n + " where HASH = :h" + n +
+                        "; if (row_count = 0) then insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:h" + n +
+                        ", :f" + n + ", :d" + n + ");";
+            }
+            block.SetSQL(head + ") as begin" + body + " end");
+            block.Prepare();
+            prepared = count;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const TReadTime& t = *times[from + i];
+            block.Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
+            block.Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
+            block.Params(static_cast<int>(3 * i + 2)).AsString(t.When);
+        }
+        block.ExecQuery();
+    }
+}
 
 void TdmExportFolder::LoadFolderReadTimes() {
     readTimes_.clear();

@@ -204,6 +204,7 @@ private:
     int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
     bool RecordedInWalk(const std::string& key) const;
+    void WriteReadTimes(const std::vector<const TReadTime*>& times);
     void FlushWalkWrites();
     void FlushWalkWritesWhenDue();
     // The files of the visit whose read time is being worked out.
