@@ -1,4 +1,5 @@
 #include "folder/ExportFolder.h"
+#include "folder/ExportFolderAhead.h"
 
 #include "ControleUtils.h"
 #include "KivText.h"
@@ -95,6 +96,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
+    folderAhead_.reset();
     ahead_.reset();
     readTimeSql_.reset();
     readTransaction_.reset();
@@ -508,6 +510,9 @@ std::string TdmExportFolder::BuildData() {
     struct TReadEnd {
         TdmExportFolder& m;
         ~TReadEnd() {
+            // The workers reading ahead use the read times: they stop first.
+            m.folderAhead_.reset();
+            m.folderAheadWanted_ = false;
             m.readTimeSql_.reset();
             if (m.readTransaction_) m.readTransaction_->EndByDefault();
             m.readTransaction_.reset();
@@ -590,6 +595,8 @@ void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
     std::vector<std::string> keys;
     for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
     std::vector<bool> found = FilesHaveKeys(keys);
+    // Folders with files to look up ahead: they are worth reading ahead.
+    if (!checks.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
     std::vector<TFileCheck*> rest;
     keys.clear();
     for (size_t k = 0; k < checks.size(); ++k) {
@@ -639,7 +646,20 @@ void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
     walk.AheadBytes -= check.Info.Size;
 }
 
+void TdmExportFolder::SubmitFoldersAhead(const TScanPath& folder, const std::vector<TFolderEntry>& entries,
+                                         size_t from) {
+    if (!folderAheadWanted_) return;
+    std::vector<TScanPath> folders;
+    for (size_t i = from; i < entries.size(); ++i)
+        if (entries[i].IsDir) folders.push_back(folder.Child(entries[i].FsName));
+    if (folders.empty()) return;
+    if (!folderAhead_) folderAhead_ = std::make_unique<TFolderAhead>(*this, FolderAheadThreads);
+    folderAhead_->Submit(folders);
+}
+
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
+    // What was read ahead of this visit, if anything.
+    std::shared_ptr<TFolderAhead::TResult> ahead = folderAhead_ ? folderAhead_->Take(folder.Fs) : nullptr;
     if (walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes || Upload->Stop) return {};
     FolderFiles::TOpenFolder open(folder.Fs);
     if (!open.Exists()) return {};
@@ -697,6 +717,19 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     std::vector<TFileCheck> checks(read ? entries.size() : 0);
+    // Files examined ahead before any reset that began since are taken as
+    // examined here; the walk's decisions below stay its own.
+    if (read && ahead && ahead->Generation == visitGeneration && visitGeneration % 2 == 0 && !capture) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].IsDir) continue;
+            auto it = ahead->Checks.find(entries[i].FsName);
+            if (it != ahead->Checks.end()) checks[i] = std::move(it->second);
+        }
+    }
+    ahead.reset();
+    // Its subfolders are read ahead from the time the walk wants that.
+    bool submitted = folderAheadWanted_ && !(excluded || capture);
+    if (submitted) SubmitFoldersAhead(folder, entries, 0);
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFolderEntry& entry = entries[i];
         if (entry.IsDir) {
@@ -709,7 +742,13 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         if (Upload->Stop) break;
         if (!read) continue;
         TScanPath file = folder.Child(entry.FsName);
-        if (!checks[i].Prepared) PrepareChecks(folder, entries, i, capture, now, checks);
+        if (!checks[i].Prepared) {
+            PrepareChecks(folder, entries, i, capture, now, checks);
+            if (!submitted && folderAheadWanted_ && !(excluded || capture)) {
+                SubmitFoldersAhead(folder, entries, i + 1);
+                submitted = true;
+            }
+        }
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;

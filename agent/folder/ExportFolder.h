@@ -65,6 +65,9 @@ public:
     // Documents recognised at once ahead of the walk; 1: each when the walk
     // reaches it.
     unsigned RecognitionThreads = std::max(1u, std::thread::hardware_concurrency());
+    // Threads (each with a database connection of its own) reading the
+    // folders a walk is about to enter ahead of it; 0: none.
+    unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
 
     void ApplySettings(const TAgentSettings& s) override;
 
@@ -146,6 +149,13 @@ private:
                         const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
     void DropAhead(TFileCheck& check, TWalk& walk);
     std::unique_ptr<TRecognitionAhead> ahead_;
+    // Folders read ahead of the walk, once the walk met a folder whose files
+    // it had to look up (ExportFolderAhead.cpp).
+    class TFolderAhead;
+    std::unique_ptr<TFolderAhead> folderAhead_;
+    bool folderAheadWanted_ = false;
+    void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
+                            const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
