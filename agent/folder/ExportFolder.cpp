@@ -725,6 +725,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             auto it = ahead->Checks.find(entries[i].FsName);
             if (it != ahead->Checks.end()) checks[i] = std::move(it->second);
         }
+        ++FoldersReadAhead;
     }
     ahead.reset();
     // Its subfolders are read ahead from the time the walk wants that.

@@ -78,6 +78,8 @@ public:
     std::vector<std::string> ExceptionRules;
     // A file of the walk was left because it was still changing.
     bool LeftSettlingFile = false;
+    // Folders of the walk whose files it found examined ahead.
+    int FoldersReadAhead = 0;
 
     bool IsCaptureMode() const;
 
