@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,18 @@ std::string AmountText(Currency v) {
         s += "." + f;
     }
     return neg ? "-" + s : s;
+}
+
+// As FolderFiles::GetFileInfo for the file of that name in an open folder.
+bool FileInfoAt(int folder, const std::string& name, FolderFiles::TFileInfo& info) {
+    struct stat st;
+    if (folder < 0 || fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+    info.Size = st.st_size;
+    info.Modified = st.st_mtim;
+    info.Changed = st.st_ctim;
+    info.Inode = st.st_ino;
+    info.Device = st.st_dev;
+    return true;
 }
 
 // Releases a folder claim when the visit that took it ends, also by an error.
@@ -297,33 +310,42 @@ void TdmExportFolder::FlushWalkWrites() {
 // group: each folder's row is updated, or inserted when it has none, as one
 // update and one insert would.
 void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times) {
-    constexpr size_t kPerStatement = 32;
-    TWkIBSQL block(&FDataBase, &FTransaction);
-    block.ParamCheck = false;   // the block's own variables are named with ':'
-    size_t prepared = 0;
-    for (size_t from = 0; from < times.size(); from += kPerStatement) {
-        const size_t count = std::min(kPerStatement, times.size() - from);
-        if (count != prepared) {
+    // Folder names are declared as wide as the group's longest needs: the
+    // message a statement sends is as long as its declared parameters.
+    std::map<std::pair<size_t, size_t>, std::unique_ptr<TWkIBSQL>> blocks;   // by folders and width
+    for (size_t from = 0; from < times.size();) {
+        size_t width = 128, count = 0;
+        while (from + count < times.size() && count < (width > 256 ? 32u : 64u)) {
+            const size_t need = ColumnText(times[from + count]->Folder).size();
+            const size_t w = need <= 128 ? 128 : need <= 256 ? 256 : 1024;
+            if (w > width && count >= (w > 256 ? 32u : 64u)) break;
+            width = std::max(width, w);
+            ++count;
+        }
+        std::unique_ptr<TWkIBSQL>& block = blocks[{count, width}];
+        if (!block) {
             std::string head = "execute block (", body;
             for (size_t i = 0; i < count; ++i) {
                 const std::string n = std::to_string(i);
-                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(1024) = ?, d" + n +
-                        " varchar(30) = ?";
+                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(" + std::to_string(width) +
+                        ") = ?, d" + n + " varchar(30) = ?";
                 body += " update FOLDERS set DATA_HORA = :d" + n + " where HASH = :h" + n +
                         "; if (row_count = 0) then insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:h" + n +
                         ", :f" + n + ", :d" + n + ");";
             }
-            block.SetSQL(head + ") as begin" + body + " end");
-            block.Prepare();
-            prepared = count;
+            block = std::make_unique<TWkIBSQL>(&FDataBase, &FTransaction);
+            block->ParamCheck = false;   // the block's own variables are named with ':'
+            block->SetSQL(head + ") as begin" + body + " end");
+            block->Prepare();
         }
         for (size_t i = 0; i < count; ++i) {
             const TReadTime& t = *times[from + i];
-            block.Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
-            block.Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
-            block.Params(static_cast<int>(3 * i + 2)).AsString(t.When);
+            block->Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
+            block->Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
+            block->Params(static_cast<int>(3 * i + 2)).AsString(t.When);
         }
-        block.ExecQuery();
+        block->ExecQuery();
+        from += count;
     }
 }
 
@@ -447,23 +469,36 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     TScanPath path = TScanPath::FromAnsi(folder);
     std::vector<TFolderEntry> entries;
     if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
-    // What the visit found out about a file holds while the file is unchanged.
-    std::unordered_map<std::string, const TFileCheck*> examined;
-    if (visitEntries_ && visitChecks_)
-        for (size_t i = 0; i < visitEntries_->size() && i < visitChecks_->size(); ++i)
-            if ((*visitChecks_)[i].Fingerprinted) examined[(*visitEntries_)[i].FsName] = &(*visitChecks_)[i];
+    // The files the visit examined are looked at from the folder, by name.
+    const int dir = open(path.Fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct TCloseDir {
+        int fd;
+        ~TCloseDir() {
+            if (fd >= 0) close(fd);
+        }
+    } closeDir{dir};
+    // What the visit found out about a file holds while the file is
+    // unchanged. Both listings are in name order.
+    const bool visited = visitEntries_ && visitChecks_;
+    size_t v = 0;
     std::vector<std::string> keys;   // content and path fingerprints of the files to look up
     for (const TFolderEntry& e : entries) {
         if (e.IsDir) continue;
-        TScanPath file = path.Child(e.FsName);
+        const TFileCheck* seen = nullptr;
+        if (visited) {
+            while (v < visitEntries_->size() && (*visitEntries_)[v].FsName < e.FsName) ++v;
+            if (v < visitEntries_->size() && v < visitChecks_->size() && (*visitEntries_)[v].FsName == e.FsName &&
+                (*visitChecks_)[v].Fingerprinted)
+                seen = &(*visitChecks_)[v];
+        }
         std::string content, pathHash;
-        auto it = examined.find(e.FsName);
         FolderFiles::TFileInfo info;
-        if (it != examined.end() && FolderFiles::GetFileInfo(file.Fs, info) && info.SameAs(it->second->Info)) {
-            if (it->second->KnownContent || it->second->KnownPath) continue;
-            content = it->second->ContentHash;
-            pathHash = it->second->PathHash;
+        if (seen && FileInfoAt(dir, e.FsName, info) && info.SameAs(seen->Info)) {
+            if (seen->KnownContent || seen->KnownPath) continue;
+            content = seen->ContentHash;
+            pathHash = seen->PathHash;
         } else {
+            TScanPath file = path.Child(e.FsName);
             content = ContentFingerprint(file, false);
             pathHash = MD5StringHex(file.Ansi);
         }
