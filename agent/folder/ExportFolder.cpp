@@ -77,6 +77,18 @@ std::string AmountText(Currency v) {
     return neg ? "-" + s : s;
 }
 
+// A folder open for looking at its files by name; -1 when it cannot be opened.
+struct TFolderFd {
+    int Fd;
+    explicit TFolderFd(const fs::path& folder, bool open = true)
+        : Fd(open ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
+    ~TFolderFd() {
+        if (Fd >= 0) close(Fd);
+    }
+    TFolderFd(const TFolderFd&) = delete;
+    TFolderFd& operator=(const TFolderFd&) = delete;
+};
+
 // As FolderFiles::GetFileInfo for the file of that name in an open folder.
 bool FileInfoAt(int folder, const std::string& name, FolderFiles::TFileInfo& info) {
     struct stat st;
@@ -470,13 +482,7 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     std::vector<TFolderEntry> entries;
     if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
     // The files the visit examined are looked at from the folder, by name.
-    const int dir = open(path.Fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct TCloseDir {
-        int fd;
-        ~TCloseDir() {
-            if (fd >= 0) close(fd);
-        }
-    } closeDir{dir};
+    const TFolderFd dir(path.Fs);
     // What the visit found out about a file holds while the file is
     // unchanged. Both listings are in name order.
     const bool visited = visitEntries_ && visitChecks_;
@@ -493,7 +499,7 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
         }
         std::string content, pathHash;
         FolderFiles::TFileInfo info;
-        if (seen && FileInfoAt(dir, e.FsName, info) && info.SameAs(seen->Info)) {
+        if (seen && FileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(seen->Info)) {
             if (seen->KnownContent || seen->KnownPath) continue;
             content = seen->ContentHash;
             pathHash = seen->PathHash;
@@ -752,6 +758,8 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     std::vector<TFileCheck> checks(read ? entries.size() : 0);
+    // The files' status is taken from the folder, by name.
+    const TFolderFd dir(folder.Fs, read);
     // Files examined ahead before any reset that began since are taken as
     // examined here; the walk's decisions below stay its own.
     if (read && ahead && ahead->Generation == visitGeneration && visitGeneration % 2 == 0 && !capture) {
@@ -788,7 +796,8 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
-        if (!FolderFiles::GetFileInfo(file.Fs, info)) continue;
+        if (!(dir.Fd >= 0 ? FileInfoAt(dir.Fd, entry.FsName, info) : FolderFiles::GetFileInfo(file.Fs, info)))
+            continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.
             DropAhead(check, walk);

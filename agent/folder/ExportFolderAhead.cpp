@@ -77,7 +77,7 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolder
     jobs_.erase(it);
     const bool wake = wasFull && !Full() && pending_ > 0;
     lock.unlock();
-    if (wake) wake_.notify_all();
+    if (wake) wake_.notify_one();
     return result;
 }
 
@@ -137,7 +137,8 @@ void TdmExportFolder::TFolderAhead::Work() {
 }
 
 bool TdmExportFolder::TFolderAhead::Full() const {
-    return active_ >= kFoldersAhead || filesAhead_ >= kFilesAhead || bytesAhead_ >= kBytesAhead;
+    // Room for a whole batch, so that a worker woken has one to take.
+    return active_ + kFoldersPerLookup > kFoldersAhead || filesAhead_ >= kFilesAhead || bytesAhead_ >= kBytesAhead;
 }
 
 // What the walk's visit does before its files' decisions: whether the folder
