@@ -9,6 +9,8 @@
 #include "MD5Digest2002.h"
 #include "folder/FolderClaims.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using FolderFiles::TFolderEntry;
 using FolderFiles::TScanPath;
@@ -23,6 +25,20 @@ constexpr int64_t kBytesAhead = 64 << 20;
 // Folders whose files are looked up together, and keys per statement.
 constexpr size_t kFoldersPerLookup = 4;
 constexpr size_t kKeysPerLookup = 128;
+// Rows of FILES read in one go at most: 16 MB of fingerprints.
+constexpr size_t kMostKnownKeys = 1000000;
+
+// The 16 bytes of a fingerprint in MD5StringHex form; false for any other text.
+bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
+    if (hash.size() != 32) return false;
+    auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    for (size_t i = 0; i < 16; ++i) {
+        const int hi = value(hash[2 * i]), lo = value(hash[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        digest[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -35,6 +51,7 @@ TdmExportFolder::TFolderAhead::~TFolderAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
+    stopRead_ = true;
     wake_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
@@ -102,6 +119,7 @@ void TdmExportFolder::TFolderAhead::Work() {
         }
         std::vector<TScanPath> folders;
         for (TJob* job : batch) folders.push_back(job->Folder);
+        const std::shared_ptr<const TKnownKeys> known = known_;
         lock.unlock();
         std::vector<std::shared_ptr<TResult>> results;
         std::vector<size_t> files(batch.size(), 0);
@@ -116,7 +134,8 @@ void TdmExportFolder::TFolderAhead::Work() {
                 results.back()->Generation = generation;
                 Examine(folders[i], *results.back(), files[i], bytes[i], looked);
             }
-            lookups.LookUp(looked);
+            // What was read before a reset that began since is not used.
+            lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
         } catch (...) {
             // The walk examines these folders itself.
             for (auto& r : results) r->Checks.clear();
@@ -133,7 +152,27 @@ void TdmExportFolder::TFolderAhead::Work() {
             job.State = TJob::Done;
         }
         if (waiting_) done_.notify_all();
+        keysLooked_ += looked.size();
+        if (knownRead_ || keysLooked_ < m_.FilesReadWholeAfter) continue;
+        // A walk that has looked this many up reads what FILES holds in
+        // one go, while the other workers go on.
+        knownRead_ = true;
+        lock.unlock();
+        std::shared_ptr<const TKnownKeys> read;
+        try {
+            read = lookups.ReadKnown(FolderClaims::ResetGeneration(), kMostKnownKeys, stopRead_);
+        } catch (...) {
+            read.reset();
+        }
+        lock.lock();
+        known_ = std::move(read);
     }
+}
+
+bool TdmExportFolder::TFolderAhead::TKnownKeys::Has(const std::string& hash) const {
+    std::array<unsigned char, 16> digest;
+    if (DigestOf(hash, digest)) return std::binary_search(Digests.begin(), Digests.end(), digest);
+    return Others.count(hash) > 0;
 }
 
 bool TdmExportFolder::TFolderAhead::Full() const {
@@ -192,9 +231,7 @@ TdmExportFolder::TFolderAhead::TLookups::~TLookups() {
     }
 }
 
-std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::vector<std::string>& keys) {
-    std::vector<bool> found(keys.size(), false);
-    if (keys.empty()) return found;
+void TdmExportFolder::TFolderAhead::TLookups::Connect() {
     if (!db_.Connected()) {
         db_.DatabaseName = m_.LocalDatabaseName;
         db_.Params = m_.LocalDatabaseParams;
@@ -204,6 +241,39 @@ std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::v
         tr_->Params = {"read_committed", "rec_version", "read", "nowait"};
     }
     if (!tr_->InTransaction()) tr_->StartTransaction();
+}
+
+std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::TLookups::ReadKnown(
+    uint64_t generation, size_t most, const std::atomic<bool>& stop) {
+    Connect();
+    auto known = std::make_shared<TKnownKeys>();
+    known->Generation = generation;
+    TWkIBSQL sql(&db_, tr_.get());
+    sql.SetSQL("select HASH from FILES");
+    size_t rows = 0;
+    for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        // Not beyond the end of the walk, nor beyond `most`.
+        if (++rows > most || (rows % 1024 == 0 && stop.load())) {
+            sql.Close();
+            return nullptr;
+        }
+        const std::string hash = sql.Fields(0).AsString();
+        std::array<unsigned char, 16> digest;
+        if (DigestOf(hash, digest))
+            known->Digests.push_back(digest);
+        else
+            known->Others.insert(hash);
+    }
+    sql.Close();
+    std::sort(known->Digests.begin(), known->Digests.end());
+    known->Digests.shrink_to_fit();
+    return known;
+}
+
+std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::vector<std::string>& keys) {
+    std::vector<bool> found(keys.size(), false);
+    if (keys.empty()) return found;
+    Connect();
     for (size_t from = 0; from < keys.size();) {
         // A statement with room for what is left, in steps of 16 places,
         // prepared once per worker and size; places left over repeat the
@@ -237,7 +307,16 @@ std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::v
 }
 
 // As TdmExportFolder::LookUpChecks.
-void TdmExportFolder::TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& checks) {
+void TdmExportFolder::TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
+    std::vector<TFileCheck*> checks;   // the server is asked about these
+    for (TFileCheck* c : all) {
+        if (known && known->Has(MD5StringHex(c->ContentHash))) {
+            c->KnownContent = true;
+            c->KnownPath = c->PathHash == c->ContentHash;
+        } else {
+            checks.push_back(c);
+        }
+    }
     std::vector<std::string> keys;
     for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
     std::vector<bool> found = HaveKeys(keys);

@@ -2,6 +2,8 @@
 // Reading ahead of a folder walk (see ExportFolderAhead.cpp).
 #include "folder/ExportFolder.h"
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -27,14 +29,26 @@ public:
     std::shared_ptr<TResult> Take(const std::filesystem::path& folder);
 
 private:
+    // FILES fingerprints read in one go, once a walk has looked many up: a
+    // fingerprint there is answered without the server; one that is not
+    // (a row written since, or none) is looked up as before.
+    struct TKnownKeys {
+        uint64_t Generation = 1;                              // FolderClaims::ResetGeneration() before the read
+        std::vector<std::array<unsigned char, 16>> Digests;   // HASH values in MD5StringHex form, sorted
+        std::unordered_set<std::string> Others;               // HASH values of any other form
+        bool Has(const std::string& hash) const;
+    };
     class TLookups {
     public:
         explicit TLookups(TdmExportFolder& m);
         ~TLookups();
-        void LookUp(const std::vector<TFileCheck*>& checks);
+        void LookUp(const std::vector<TFileCheck*>& checks, const TKnownKeys* known);
+        // Null when FILES holds more than `most` rows.
+        std::shared_ptr<const TKnownKeys> ReadKnown(uint64_t generation, size_t most, const std::atomic<bool>& stop);
 
     private:
         std::vector<bool> HaveKeys(const std::vector<std::string>& keys);
+        void Connect();
         TdmExportFolder& m_;
         TKivIBDatabase db_;
         std::unique_ptr<TKivIBTransaction> tr_;
@@ -75,6 +89,10 @@ private:
     size_t filesAhead_ = 0;   // files of the jobs done and not taken
     int64_t bytesAhead_ = 0;
     bool stopping_ = false;
+    std::shared_ptr<const TKnownKeys> known_;
+    size_t keysLooked_ = 0;      // content fingerprints the workers looked up
+    bool knownRead_ = false;     // a worker took the reading of known_ up
+    std::atomic<bool> stopRead_{false};
     int waiting_ = 0;   // the walk waits for a running job
     std::vector<std::thread> workers_;
 };

@@ -512,8 +512,9 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
 }
 
 // A re-read of a tree of many folders, with its folders read ahead of the
-// walk and by the walk alone: the same FILES rows, read times and upload.
-// A second re-read writes every folder's read time over the old one.
+// walk (their files looked up one by one, or against FILES read whole) and
+// by the walk alone: the same FILES rows, read times and upload. A second
+// re-read writes every folder's read time over the old one.
 TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
     for (int g = 0; g < 3; ++g) {
@@ -529,13 +530,14 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     // is through.
     Recogniser->DelayMs = 50;
     const std::string sentBefore = Rows("select max(ID) from FILES").at(0);
-    auto run = [&](unsigned threads) {
+    auto run = [&](unsigned threads, size_t readWholeAfter = 1000000) {
         TUpload task;
         ForRoot(task);
         task.UpIndex = ++tasks;
         TdmExportFolder m;
         Wire(m, task);
         m.FolderAheadThreads = threads;
+        m.FilesReadWholeAfter = readWholeAfter;
         m.DoExport();
         EXPECT_EQ(m.Count, 1);
         return m.FoldersReadAhead;
@@ -544,13 +546,15 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     const std::string alone = State();
     EXPECT_EQ(Lines(alone, "FOLDERS ").size(), 44u);   // more than one statement's worth (not the one sent from)
     EXPECT_EQ(Lines(alone, "FILES ").size(), 84u + 9u + 2u);
-    FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore, "delete from FOLDERS",
-                                          "delete from FOLDERS_READ_INDEX"});
-    FolderClaims::ClearFileTemp();
-    FolderClaims::ClearFolderTemp();
-    EXPECT_GT(run(4), 0);
-    EXPECT_EQ(State(), alone);
-    EXPECT_EQ(Recogniser->Calls.load(), 2 * (9 + 1));
+    for (size_t readWholeAfter : {1000000, 1}) {
+        FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore,
+                                              "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+        EXPECT_GT(run(4, readWholeAfter), 0) << readWholeAfter;
+        EXPECT_EQ(State(), alone) << readWholeAfter;
+    }
+    EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
 
     FbTestEnv::Exec(dm.ConnectionName(), {"update FOLDERS set DATA_HORA = '01/01/2000 00:00:00'"});
     for (int i = 0; i < 2; ++i) {
@@ -561,7 +565,7 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
         m.DoExport();
         EXPECT_EQ(m.Count, 0);
     }
-    EXPECT_EQ(Recogniser->Calls.load(), 2 * (9 + 1));
+    EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
     EXPECT_EQ(CountRows("select 1 from FOLDERS"), 45);   // now with the one sent from
     EXPECT_EQ(CountRows("select 1 from FOLDERS where DATA_HORA = '01/01/2000 00:00:00'"), 0);
 }
