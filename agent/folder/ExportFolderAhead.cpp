@@ -42,8 +42,9 @@ bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
 
 }  // namespace
 
-TdmExportFolder::TFolderAhead::TFolderAhead(TdmExportFolder& m, unsigned workers) : m_(m) {
-    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+TdmExportFolder::TFolderAhead::TFolderAhead(TdmExportFolder& m, unsigned workers)
+    : m_(m), workerCount_(std::max(1u, workers)) {
+    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 TdmExportFolder::TFolderAhead::~TFolderAhead() {
@@ -105,9 +106,13 @@ void TdmExportFolder::TFolderAhead::Work() {
         std::vector<TJob*> batch;
         wake_.wait(lock, [&] {
             if (stopping_) return true;
-            return !Full() && pending_ > 0;
+            return PartToRead() || (!Full() && pending_ > 0);
         });
         if (stopping_) return;
+        if (PartToRead()) {
+            ReadKnownPart(lookups, lock);
+            continue;
+        }
         // The first folders the walk will reach among those waiting, a few
         // at a time: their files are looked up together.
         for (auto it = jobs_.begin(); it != jobs_.end() && batch.size() < kFoldersPerLookup; ++it) {
@@ -153,20 +158,63 @@ void TdmExportFolder::TFolderAhead::Work() {
         }
         if (waiting_) done_.notify_all();
         keysLooked_ += looked.size();
-        if (knownRead_ || keysLooked_ < m_.FilesReadWholeAfter) continue;
-        // A walk that has looked this many up reads what FILES holds in
-        // one go, while the other workers go on.
-        knownRead_ = true;
-        lock.unlock();
-        std::shared_ptr<const TKnownKeys> read;
-        try {
-            read = lookups.ReadKnown(FolderClaims::ResetGeneration(), kMostKnownKeys, stopRead_);
-        } catch (...) {
-            read.reset();
-        }
-        lock.lock();
-        known_ = std::move(read);
+        // A walk that has looked this many up reads what FILES holds in one
+        // go, the workers a part each.
+        if (!knownRead_ && keysLooked_ >= m_.FilesReadWholeAfter) StartReadingKnown(lookups, lock);
     }
+}
+
+void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+    knownRead_ = true;
+    lock.unlock();
+    // Before anything is read: what a reset deletes after this is not taken
+    // for known.
+    const uint64_t generation = FolderClaims::ResetGeneration();
+    int64_t last = -1;
+    try {
+        last = lookups.LastFilesId();
+    } catch (...) {
+    }
+    lock.lock();
+    if (last < 0) return;
+    constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
+    const int64_t parts = last >= static_cast<int64_t>(workerCount_) ? static_cast<int64_t>(workerCount_) : 1;
+    knownBounds_ = {kLowest};
+    for (int64_t p = 1; p < parts; ++p) knownBounds_.push_back(last / parts * p);
+    knownBounds_.push_back(kPastHighest);
+    knownNextPart_ = 0;
+    knownPartsLeft_ = static_cast<size_t>(parts);
+    knownGeneration_ = generation;
+    knownBuilding_ = std::make_shared<TKnownKeys>();
+    wake_.notify_all();
+}
+
+void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+    const size_t part = knownNextPart_++;
+    const int64_t low = knownBounds_[part], high = knownBounds_[part + 1] - 1;
+    lock.unlock();
+    std::shared_ptr<TKnownKeys> read;
+    try {
+        read = lookups.ReadKnown(low, high, kMostKnownKeys, stopRead_);
+    } catch (...) {
+        read.reset();
+    }
+    lock.lock();
+    if (!knownBuilding_) return;   // another part failed
+    if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
+        knownBuilding_.reset();
+        return;
+    }
+    knownBuilding_->Digests.insert(knownBuilding_->Digests.end(), read->Digests.begin(), read->Digests.end());
+    knownBuilding_->Others.insert(read->Others.begin(), read->Others.end());
+    if (--knownPartsLeft_ > 0) return;
+    std::shared_ptr<TKnownKeys> known = std::move(knownBuilding_);
+    lock.unlock();
+    std::sort(known->Digests.begin(), known->Digests.end());
+    known->Digests.shrink_to_fit();
+    known->Generation = knownGeneration_;
+    lock.lock();
+    known_ = std::move(known);
 }
 
 bool TdmExportFolder::TFolderAhead::TKnownKeys::Has(const std::string& hash) const {
@@ -243,13 +291,24 @@ void TdmExportFolder::TFolderAhead::TLookups::Connect() {
     if (!tr_->InTransaction()) tr_->StartTransaction();
 }
 
-std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::TLookups::ReadKnown(
-    uint64_t generation, size_t most, const std::atomic<bool>& stop) {
+int64_t TdmExportFolder::TFolderAhead::TLookups::LastFilesId() {
+    Connect();
+    TWkIBSQL sql(&db_, tr_.get());
+    sql.SetSQL("select gen_id(GEN_FILES_ID, 0) from RDB$DATABASE");
+    sql.ExecQuery();
+    const int64_t last = sql.Eof() ? -1 : sql.Fields(0).AsInt64();
+    sql.Close();
+    return last;
+}
+
+std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::TLookups::ReadKnown(
+    int64_t low, int64_t high, size_t most, const std::atomic<bool>& stop) {
     Connect();
     auto known = std::make_shared<TKnownKeys>();
-    known->Generation = generation;
     TWkIBSQL sql(&db_, tr_.get());
-    sql.SetSQL("select HASH from FILES");
+    sql.SetSQL("select HASH from FILES where ID between :LOW and :HIGH");
+    sql.ParamByName("LOW").AsInt64(low);
+    sql.ParamByName("HIGH").AsInt64(high);
     size_t rows = 0;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
         // Not beyond the end of the walk, nor beyond `most`.
@@ -265,8 +324,6 @@ std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder
             known->Others.insert(hash);
     }
     sql.Close();
-    std::sort(known->Digests.begin(), known->Digests.end());
-    known->Digests.shrink_to_fit();
     return known;
 }
 

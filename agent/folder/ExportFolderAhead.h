@@ -17,7 +17,7 @@ public:
         std::unordered_map<std::string, TFileCheck> Checks;
     };
 
-    TFolderAhead(TdmExportFolder& m, unsigned workers);
+    TFolderAhead(TdmExportFolder& m, unsigned workers);   // at least one
     ~TFolderAhead();
     TFolderAhead(const TFolderAhead&) = delete;
     TFolderAhead& operator=(const TFolderAhead&) = delete;
@@ -43,8 +43,10 @@ private:
         explicit TLookups(TdmExportFolder& m);
         ~TLookups();
         void LookUp(const std::vector<TFileCheck*>& checks, const TKnownKeys* known);
-        // Null when FILES holds more than `most` rows.
-        std::shared_ptr<const TKnownKeys> ReadKnown(uint64_t generation, size_t most, const std::atomic<bool>& stop);
+        // The fingerprints of the rows of FILES with IDs from `low` to `high`;
+        // null when there are more than `most`.
+        std::shared_ptr<TKnownKeys> ReadKnown(int64_t low, int64_t high, size_t most, const std::atomic<bool>& stop);
+        int64_t LastFilesId();
 
     private:
         std::vector<bool> HaveKeys(const std::vector<std::string>& keys);
@@ -91,8 +93,17 @@ private:
     bool stopping_ = false;
     std::shared_ptr<const TKnownKeys> known_;
     size_t keysLooked_ = 0;      // content fingerprints the workers looked up
-    bool knownRead_ = false;     // a worker took the reading of known_ up
+    // FILES is read in parts by ID, one per worker, into knownBuilding_.
+    bool knownRead_ = false;             // the reading was taken up
+    std::vector<int64_t> knownBounds_;   // part p: IDs from knownBounds_[p] to knownBounds_[p + 1] - 1
+    size_t knownNextPart_ = 0, knownPartsLeft_ = 0;
+    uint64_t knownGeneration_ = 0;
+    std::shared_ptr<TKnownKeys> knownBuilding_;
     std::atomic<bool> stopRead_{false};
+    bool PartToRead() const { return knownNextPart_ + 1 < knownBounds_.size(); }
+    void StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock);
+    void ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock);
+    const unsigned workerCount_;
     int waiting_ = 0;   // the walk waits for a running job
     std::vector<std::thread> workers_;
 };
