@@ -630,14 +630,31 @@ void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<T
     LookUpChecks(looked);
 }
 
-void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
+void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
+    // Content fingerprints in FILES as read whole ahead of the walk, since
+    // the last reset, need not be asked for.
+    std::vector<TFileCheck*> checks = all;
+    if (folderAhead_) {
+        if (std::shared_ptr<const TFolderAhead::TKnownKeys> known =
+                folderAhead_->Known(FolderClaims::ResetGeneration())) {
+            checks.clear();
+            for (TFileCheck* c : all) {
+                if (known->Has(MD5StringHex(c->ContentHash))) {
+                    c->KnownContent = true;
+                    c->KnownPath = c->PathHash == c->ContentHash;
+                } else {
+                    checks.push_back(c);
+                }
+            }
+        }
+    }
     // Content fingerprints first; path fingerprints (rows of files that
     // could not be read) only for what they did not find.
     std::vector<std::string> keys;
     for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
     std::vector<bool> found = FilesHaveKeys(keys);
     // Folders with files to look up ahead: they are worth reading ahead.
-    if (!checks.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
+    if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
     std::vector<TFileCheck*> rest;
     keys.clear();
     for (size_t k = 0; k < checks.size(); ++k) {

@@ -217,6 +217,12 @@ void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique
     known_ = std::move(known);
 }
 
+std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::Known(
+    uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return known_ && known_->Generation == generation ? known_ : nullptr;
+}
+
 bool TdmExportFolder::TFolderAhead::TKnownKeys::Has(const std::string& hash) const {
     std::array<unsigned char, 16> digest;
     if (DigestOf(hash, digest)) return std::binary_search(Digests.begin(), Digests.end(), digest);

@@ -28,7 +28,6 @@ public:
     // null when none did. The folder is forgotten either way.
     std::shared_ptr<TResult> Take(const std::filesystem::path& folder);
 
-private:
     // FILES fingerprints read in one go, once a walk has looked many up: a
     // fingerprint there is answered without the server; one that is not
     // (a row written since, or none) is looked up as before.
@@ -38,6 +37,11 @@ private:
         std::unordered_set<std::string> Others;               // HASH values of any other form
         bool Has(const std::string& hash) const;
     };
+    // FILES as read whole, when it was read before any reset that began
+    // since `generation` (FolderClaims::ResetGeneration()); else null.
+    std::shared_ptr<const TKnownKeys> Known(uint64_t generation);
+
+private:
     class TLookups {
     public:
         explicit TLookups(TdmExportFolder& m);
