@@ -70,7 +70,7 @@ public:
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
     // read in one go (at most 1,000,000 of them) and answered from memory.
-    size_t FilesReadWholeAfter = 2048;
+    size_t FilesReadWholeAfter = 1024;
 
     void ApplySettings(const TAgentSettings& s) override;
 
