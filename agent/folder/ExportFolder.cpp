@@ -1,4 +1,5 @@
 #include "folder/ExportFolder.h"
+#include "folder/ExportFolderAhead.h"
 
 #include "ControleUtils.h"
 #include "KivText.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,30 @@ std::string AmountText(Currency v) {
     return neg ? "-" + s : s;
 }
 
+// A folder open for looking at its files by name; -1 when it cannot be opened.
+struct TFolderFd {
+    int Fd;
+    explicit TFolderFd(const fs::path& folder, bool open = true)
+        : Fd(open ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
+    ~TFolderFd() {
+        if (Fd >= 0) close(Fd);
+    }
+    TFolderFd(const TFolderFd&) = delete;
+    TFolderFd& operator=(const TFolderFd&) = delete;
+};
+
+// As FolderFiles::GetFileInfo for the file of that name in an open folder.
+bool FileInfoAt(int folder, const std::string& name, FolderFiles::TFileInfo& info) {
+    struct stat st;
+    if (folder < 0 || fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+    info.Size = st.st_size;
+    info.Modified = st.st_mtim;
+    info.Changed = st.st_ctim;
+    info.Inode = st.st_ino;
+    info.Device = st.st_dev;
+    return true;
+}
+
 // Releases a folder claim when the visit that took it ends, also by an error.
 struct TClaimGuard {
     std::string Folder;
@@ -98,6 +124,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
+    folderAhead_.reset();
     ahead_.reset();
     readTimeSql_.reset();
     readTransaction_.reset();
@@ -265,27 +292,12 @@ void TdmExportFolder::FlushWalkWrites() {
         if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
     // The FILES rows go first: a read time is never committed without the
     // rows that let the folder count as read.
+    std::vector<const TReadTime*> times;
+    for (const TReadTime& t : w.ReadTimes)
+        if (current(t.Generation)) times.push_back(&t);
     FilesRecordAll(rows, [&](TWkIBSQL&) {
         TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
-        bool prepared = false;
-        for (const TReadTime& t : w.ReadTimes) {
-            if (!current(t.Generation)) continue;
-            if (!prepared) {
-                update.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
-                insert.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
-                prepared = true;
-            }
-            const std::string hash = MD5StringHex(t.Folder);
-            update.ParamByName("HASH").AsString(hash);
-            update.ParamByName("DATA_HORA").AsString(t.When);
-            update.ExecQuery();
-            if (update.RowsAffected() == 0) {
-                insert.ParamByName("HASH").AsString(hash);
-                insert.ParamByName("FOLDER").AsString(ColumnText(t.Folder));
-                insert.ParamByName("DATA_HORA").AsString(t.When);
-                insert.ExecQuery();
-            }
-        }
+        WriteReadTimes(times);
         if (writeIndex) {
             const std::string hash = MD5StringHex(Upload->Folder);
             update.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
@@ -309,6 +321,49 @@ void TdmExportFolder::FlushWalkWrites() {
 }
 
 // ---- Folder read times ----
+
+// The read times of many folders go to the server in one statement per
+// group: each folder's row is updated, or inserted when it has none, as one
+// update and one insert would.
+void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times) {
+    // Folder names are declared as wide as the group's longest needs: the
+    // message a statement sends is as long as its declared parameters.
+    std::map<std::pair<size_t, size_t>, std::unique_ptr<TWkIBSQL>> blocks;   // by folders and width
+    for (size_t from = 0; from < times.size();) {
+        size_t width = 128, count = 0;
+        while (from + count < times.size() && count < (width > 256 ? 32u : 64u)) {
+            const size_t need = ColumnText(times[from + count]->Folder).size();
+            const size_t w = need <= 128 ? 128 : need <= 256 ? 256 : 1024;
+            if (w > width && count >= (w > 256 ? 32u : 64u)) break;
+            width = std::max(width, w);
+            ++count;
+        }
+        std::unique_ptr<TWkIBSQL>& block = blocks[{count, width}];
+        if (!block) {
+            std::string head = "execute block (", body;
+            for (size_t i = 0; i < count; ++i) {
+                const std::string n = std::to_string(i);
+                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(" + std::to_string(width) +
+                        ") = ?, d" + n + " varchar(30) = ?";
+                body += " update FOLDERS set DATA_HORA = :d" + n + " where HASH = :h" + n +
+                        "; if (row_count = 0) then insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:h" + n +
+                        ", :f" + n + ", :d" + n + ");";
+            }
+            block = std::make_unique<TWkIBSQL>(&FDataBase, &FTransaction);
+            block->ParamCheck = false;   // the block's own variables are named with ':'
+            block->SetSQL(head + ") as begin" + body + " end");
+            block->Prepare();
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const TReadTime& t = *times[from + i];
+            block->Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
+            block->Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
+            block->Params(static_cast<int>(3 * i + 2)).AsString(t.When);
+        }
+        block->ExecQuery();
+        from += count;
+    }
+}
 
 void TdmExportFolder::LoadFolderReadTimes() {
     readTimes_.clear();
@@ -430,23 +485,30 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     TScanPath path = TScanPath::FromAnsi(folder);
     std::vector<TFolderEntry> entries;
     if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
-    // What the visit found out about a file holds while the file is unchanged.
-    std::unordered_map<std::string, const TFileCheck*> examined;
-    if (visitEntries_ && visitChecks_)
-        for (size_t i = 0; i < visitEntries_->size() && i < visitChecks_->size(); ++i)
-            if ((*visitChecks_)[i].Fingerprinted) examined[(*visitEntries_)[i].FsName] = &(*visitChecks_)[i];
+    // The files the visit examined are looked at from the folder, by name.
+    const TFolderFd dir(path.Fs);
+    // What the visit found out about a file holds while the file is
+    // unchanged. Both listings are in name order.
+    const bool visited = visitEntries_ && visitChecks_;
+    size_t v = 0;
     std::vector<std::string> keys;   // content and path fingerprints of the files to look up
     for (const TFolderEntry& e : entries) {
         if (e.IsDir) continue;
-        TScanPath file = path.Child(e.FsName);
+        const TFileCheck* seen = nullptr;
+        if (visited) {
+            while (v < visitEntries_->size() && (*visitEntries_)[v].FsName < e.FsName) ++v;
+            if (v < visitEntries_->size() && v < visitChecks_->size() && (*visitEntries_)[v].FsName == e.FsName &&
+                (*visitChecks_)[v].Fingerprinted)
+                seen = &(*visitChecks_)[v];
+        }
         std::string content, pathHash;
-        auto it = examined.find(e.FsName);
         FolderFiles::TFileInfo info;
-        if (it != examined.end() && FolderFiles::GetFileInfo(file.Fs, info) && info.SameAs(it->second->Info)) {
-            if (it->second->KnownContent || it->second->KnownPath) continue;
-            content = it->second->ContentHash;
-            pathHash = it->second->PathHash;
+        if (seen && FileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(seen->Info)) {
+            if (seen->KnownContent || seen->KnownPath) continue;
+            content = seen->ContentHash;
+            pathHash = seen->PathHash;
         } else {
+            TScanPath file = path.Child(e.FsName);
             content = ContentFingerprint(file, false);
             pathHash = MD5StringHex(file.Ansi);
         }
@@ -493,6 +555,9 @@ std::string TdmExportFolder::BuildData() {
     struct TReadEnd {
         TdmExportFolder& m;
         ~TReadEnd() {
+            // The workers reading ahead use the read times: they stop first.
+            m.folderAhead_.reset();
+            m.folderAheadWanted_ = false;
             m.readTimeSql_.reset();
             if (m.readTransaction_) m.readTransaction_->EndByDefault();
             m.readTransaction_.reset();
@@ -569,12 +634,31 @@ void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<T
     LookUpChecks(looked);
 }
 
-void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& checks) {
+void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
+    // Content fingerprints in FILES as read whole ahead of the walk, since
+    // the last reset, need not be asked for.
+    std::vector<TFileCheck*> checks = all;
+    if (folderAhead_) {
+        if (std::shared_ptr<const TFolderAhead::TKnownKeys> known =
+                folderAhead_->Known(FolderClaims::ResetGeneration())) {
+            checks.clear();
+            for (TFileCheck* c : all) {
+                if (known->Has(MD5StringHex(c->ContentHash))) {
+                    c->KnownContent = true;
+                    c->KnownPath = c->PathHash == c->ContentHash;
+                } else {
+                    checks.push_back(c);
+                }
+            }
+        }
+    }
     // Content fingerprints first; path fingerprints (rows of files that
     // could not be read) only for what they did not find.
     std::vector<std::string> keys;
     for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
     std::vector<bool> found = FilesHaveKeys(keys);
+    // Folders with files to look up ahead: they are worth reading ahead.
+    if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
     std::vector<TFileCheck*> rest;
     keys.clear();
     for (size_t k = 0; k < checks.size(); ++k) {
@@ -687,7 +771,20 @@ void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
     walk.AheadBytes -= check.Info.Size;
 }
 
+void TdmExportFolder::SubmitFoldersAhead(const TScanPath& folder, const std::vector<TFolderEntry>& entries,
+                                         size_t from) {
+    if (!folderAheadWanted_) return;
+    std::vector<TScanPath> folders;
+    for (size_t i = from; i < entries.size(); ++i)
+        if (entries[i].IsDir) folders.push_back(folder.Child(entries[i].FsName));
+    if (folders.empty()) return;
+    if (!folderAhead_) folderAhead_ = std::make_unique<TFolderAhead>(*this, FolderAheadThreads);
+    folderAhead_->Submit(folders);
+}
+
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
+    // What was read ahead of this visit, if anything.
+    std::shared_ptr<TFolderAhead::TResult> ahead = folderAhead_ ? folderAhead_->Take(folder.Fs) : nullptr;
     if (walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes || Upload->Stop) return {};
     FolderFiles::TOpenFolder open(folder.Fs);
     if (!open.Exists()) return {};
@@ -745,6 +842,22 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     std::vector<TFileCheck> checks(read ? entries.size() : 0);
+    // The files' status is taken from the folder, by name.
+    const TFolderFd dir(folder.Fs, read);
+    // Files examined ahead before any reset that began since are taken as
+    // examined here; the walk's decisions below stay its own.
+    if (read && ahead && ahead->Generation == visitGeneration && visitGeneration % 2 == 0 && !capture) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].IsDir) continue;
+            auto it = ahead->Checks.find(entries[i].FsName);
+            if (it != ahead->Checks.end()) checks[i] = std::move(it->second);
+        }
+        ++FoldersReadAhead;
+    }
+    ahead.reset();
+    // Its subfolders are read ahead from the time the walk wants that.
+    bool submitted = folderAheadWanted_ && !(excluded || capture);
+    if (submitted) SubmitFoldersAhead(folder, entries, 0);
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFolderEntry& entry = entries[i];
         if (entry.IsDir) {
@@ -757,11 +870,18 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         if (Upload->Stop) break;
         if (!read) continue;
         TScanPath file = folder.Child(entry.FsName);
-        if (!checks[i].Prepared) PrepareChecks(folder, entries, i, capture, now, checks);
+        if (!checks[i].Prepared) {
+            PrepareChecks(folder, entries, i, capture, now, checks);
+            if (!submitted && folderAheadWanted_ && !(excluded || capture)) {
+                SubmitFoldersAhead(folder, entries, i + 1);
+                submitted = true;
+            }
+        }
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
-        if (!FolderFiles::GetFileInfo(file.Fs, info)) continue;
+        if (!(dir.Fd >= 0 ? FileInfoAt(dir.Fd, entry.FsName, info) : FolderFiles::GetFileInfo(file.Fs, info)))
+            continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.
             DropAhead(check, walk);

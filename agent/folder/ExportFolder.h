@@ -65,6 +65,12 @@ public:
     // Documents recognised at once ahead of the walk; 1: each when the walk
     // reaches it.
     unsigned RecognitionThreads = std::max(1u, std::thread::hardware_concurrency());
+    // Threads (each with a database connection of its own) reading the
+    // folders a walk is about to enter ahead of it; 0: none.
+    unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+    // Files looked up ahead after which the fingerprints FILES holds are
+    // read in one go (at most 1,000,000 of them) and answered from memory.
+    size_t FilesReadWholeAfter = 1024;
 
     void ApplySettings(const TAgentSettings& s) override;
 
@@ -75,6 +81,8 @@ public:
     std::vector<std::string> ExceptionRules;
     // A file of the walk was left because it was still changing.
     bool LeftSettlingFile = false;
+    // Folders of the walk whose files it found examined ahead.
+    int FoldersReadAhead = 0;
 
     bool IsCaptureMode() const;
 
@@ -160,6 +168,13 @@ private:
     void OfferNextDocuments(const std::vector<FolderFiles::TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
                             const FolderFiles::TScanPath& folder, size_t from);
     std::unique_ptr<TRecognitionAhead> ahead_;
+    // Folders read ahead of the walk, once the walk met a folder whose files
+    // it had to look up (ExportFolderAhead.cpp).
+    class TFolderAhead;
+    std::unique_ptr<TFolderAhead> folderAhead_;
+    bool folderAheadWanted_ = false;
+    void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
+                            const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
@@ -218,6 +233,7 @@ private:
     int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
     bool RecordedInWalk(const std::string& key) const;
+    void WriteReadTimes(const std::vector<const TReadTime*>& times);
     void FlushWalkWrites();
     void FlushWalkWritesWhenDue();
     // The files of the visit whose read time is being worked out.

@@ -576,4 +576,102 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     EXPECT_EQ(State(), parallel);
 }
 
+// A re-read of a tree of many folders, with its folders read ahead of the
+// walk (their files looked up one by one, or against FILES read whole) and
+// by the walk alone: the same FILES rows, read times and upload. A second
+// re-read writes every folder's read time over the old one.
+TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
+    Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
+    for (int g = 0; g < 3; ++g) {
+        for (int s = 0; s < 14; ++s) {
+            const std::string folder = "g" + std::to_string(g) + "/s" + std::to_string(10 + s) + "/";
+            RecordSentBefore(Pdf(folder + "sent1.pdf"));
+            RecordSentBefore(Pdf(folder + "sent2.pdf"));
+            if (s % 5 == 0) Put(folder + "nota.xml", "<xml " + folder + "/>");
+        }
+    }
+    Pdf("g1/s12/novo.pdf");
+    // Recognition takes a while: the workers are under way before the walk
+    // is through.
+    Recogniser->DelayMs = 50;
+    const std::string sentBefore = Rows("select max(ID) from FILES").at(0);
+    auto run = [&](unsigned threads, size_t readWholeAfter = 1000000) {
+        TUpload task;
+        ForRoot(task);
+        task.UpIndex = ++tasks;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.FolderAheadThreads = threads;
+        m.FilesReadWholeAfter = readWholeAfter;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+        return m.FoldersReadAhead;
+    };
+    EXPECT_EQ(run(0), 0);
+    const std::string alone = State();
+    EXPECT_EQ(Lines(alone, "FOLDERS ").size(), 44u);   // more than one statement's worth (not the one sent from)
+    EXPECT_EQ(Lines(alone, "FILES ").size(), 84u + 9u + 2u);
+    for (size_t readWholeAfter : {1000000, 1}) {
+        FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore,
+                                              "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+        EXPECT_GT(run(4, readWholeAfter), 0) << readWholeAfter;
+        EXPECT_EQ(State(), alone) << readWholeAfter;
+    }
+    EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
+
+    FbTestEnv::Exec(dm.ConnectionName(), {"update FOLDERS set DATA_HORA = '01/01/2000 00:00:00'"});
+    for (int i = 0; i < 2; ++i) {
+        TUpload task;
+        ForRoot(task);
+        TdmExportFolder m;
+        Wire(m, task);
+        m.DoExport();
+        EXPECT_EQ(m.Count, 0);
+    }
+    EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
+    EXPECT_EQ(CountRows("select 1 from FOLDERS"), 45);   // now with the one sent from
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where DATA_HORA = '01/01/2000 00:00:00'"), 0);
+}
+
+// A folder read ahead and then reset before the walk reaches it: the walk
+// does not take what was found before the reset (its file counted as sent),
+// it reads the folder again and offers the file as the reset asked.
+TEST_F(FolderBatch, AResetAfterAFolderWasReadAheadIsSeenByTheWalk) {
+    RecordSentBefore(Pdf("a/k.pdf"));
+    const std::string reset = Pdf("a/z/x.pdf");
+    RecordSentBefore(reset);
+    Pdf("a/m.pdf");
+    struct TResetting : IDocumentRecogniser {
+        FolderBatch* t;
+        std::shared_ptr<TFakeRecogniser> inner;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "m.pdf") {
+                // "a/z" was handed ahead when the walk looked "a"'s files up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                TUpload task;
+                task.Folder = t->Root();
+                TdmExportFolder m;
+                t->Wire(m, task);
+                m.ReanalyseFolder(t->Root() + "/a/z");
+            }
+            return inner->Recognise(fsPath, ocr, doc);
+        }
+    };
+    auto resetting = std::make_shared<TResetting>();
+    resetting->t = this;
+    resetting->inner = Recogniser;
+    TUpload task;
+    ForRoot(task);
+    TdmExportFolder m;
+    Wire(m, task);
+    m.Recogniser = resetting;
+    m.RecognitionThreads = 1;
+    m.DoExport();
+    EXPECT_EQ(m.Count, 2);   // m.pdf and x.pdf
+    EXPECT_EQ(Recogniser->Calls.load(), 2);
+    EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(reset)) + "'"), 1);
+}
+
 }  // namespace

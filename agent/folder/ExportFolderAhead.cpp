@@ -1,0 +1,398 @@
+// The folders a walk is about to enter, read ahead of it: worker threads
+// tell whether each folder counts as changed, fingerprint its files and look
+// them up in FILES on database connections of their own, so that the walk
+// finds that work done when it arrives. Nothing here writes anything: the
+// walk decides, claims, records and uploads exactly as without it, and
+// examines again on its own every file that changed since.
+#include "ExportFolderAhead.h"
+
+#include "MD5Digest2002.h"
+#include "folder/FolderClaims.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+using FolderFiles::TFolderEntry;
+using FolderFiles::TScanPath;
+
+namespace {
+
+// Folders and files examined but not yet taken by the walk, at most: a walk
+// that stops at ten documents reads little more than it takes.
+constexpr size_t kFoldersAhead = 32;
+constexpr size_t kFilesAhead = 512;
+constexpr int64_t kBytesAhead = 64 << 20;
+// Folders whose files are looked up together, and keys per statement.
+constexpr size_t kFoldersPerLookup = 4;
+constexpr size_t kKeysPerLookup = 128;
+// Rows of FILES read in one go at most: 16 MB of fingerprints.
+constexpr size_t kMostKnownKeys = 1000000;
+
+// The 16 bytes of a fingerprint in MD5StringHex form; false for any other text.
+bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
+    if (hash.size() != 32) return false;
+    auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    for (size_t i = 0; i < 16; ++i) {
+        const int hi = value(hash[2 * i]), lo = value(hash[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        digest[i] = static_cast<unsigned char>(hi << 4 | lo);
+    }
+    return true;
+}
+
+}  // namespace
+
+TdmExportFolder::TFolderAhead::TFolderAhead(TdmExportFolder& m, unsigned workers)
+    : m_(m), workerCount_(std::max(1u, workers)) {
+    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TdmExportFolder::TFolderAhead::~TFolderAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    stopRead_ = true;
+    wake_.notify_all();
+    for (std::thread& t : workers_) t.join();
+}
+
+void TdmExportFolder::TFolderAhead::Submit(const std::vector<TScanPath>& folders) {
+    size_t added = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const TScanPath& folder : folders) {
+            TJob& job = jobs_[folder.Fs.native()];
+            if (job.State != TJob::New) continue;
+            job.State = TJob::Pending;
+            job.Folder = folder;
+            ++pending_;
+            ++added;
+        }
+    }
+    if (added) wake_.notify_all();
+}
+
+std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolderAhead::Take(const fs::path& folder) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = jobs_.find(folder.native());
+    if (it == jobs_.end()) return nullptr;
+    if (it->second.State == TJob::Running) {
+        ++waiting_;
+        done_.wait(lock, [&] { return it->second.State == TJob::Done; });
+        --waiting_;
+    }
+    // Workers held back by what was ahead are woken when that shrinks.
+    const bool wasFull = Full();
+    std::shared_ptr<TResult> result;
+    if (it->second.State == TJob::Pending) --pending_;
+    if (it->second.State == TJob::Done) {
+        result = std::move(it->second.Result);
+        --active_;
+        filesAhead_ -= it->second.Files;
+        bytesAhead_ -= it->second.Bytes;
+    }
+    jobs_.erase(it);
+    const bool wake = wasFull && !Full() && pending_ > 0;
+    lock.unlock();
+    if (wake) wake_.notify_one();
+    return result;
+}
+
+void TdmExportFolder::TFolderAhead::Work() {
+    TLookups lookups(m_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        std::vector<TJob*> batch;
+        wake_.wait(lock, [&] {
+            if (stopping_) return true;
+            return PartToRead() || (!Full() && pending_ > 0);
+        });
+        if (stopping_) return;
+        if (PartToRead()) {
+            ReadKnownPart(lookups, lock);
+            continue;
+        }
+        // The first folders the walk will reach among those waiting, a few
+        // at a time: their files are looked up together.
+        for (auto it = jobs_.begin(); it != jobs_.end() && batch.size() < kFoldersPerLookup; ++it) {
+            if (it->second.State != TJob::Pending) continue;
+            it->second.State = TJob::Running;
+            --pending_;
+            ++active_;
+            batch.push_back(&it->second);
+        }
+        std::vector<TScanPath> folders;
+        for (TJob* job : batch) folders.push_back(job->Folder);
+        const std::shared_ptr<const TKnownKeys> known = known_;
+        lock.unlock();
+        std::vector<std::shared_ptr<TResult>> results;
+        std::vector<size_t> files(batch.size(), 0);
+        std::vector<int64_t> bytes(batch.size(), 0);
+        std::vector<TFileCheck*> looked;
+        // Before any file is examined: what a reset deletes after this is
+        // not taken for known (TdmExportFolder::ScanFolder).
+        const uint64_t generation = FolderClaims::ResetGeneration();
+        try {
+            for (size_t i = 0; i < folders.size(); ++i) {
+                results.push_back(std::make_shared<TResult>());
+                results.back()->Generation = generation;
+                Examine(folders[i], *results.back(), files[i], bytes[i], looked);
+            }
+            // What was read before a reset that began since is not used.
+            lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
+        } catch (...) {
+            // The walk examines these folders itself.
+            for (auto& r : results) r->Checks.clear();
+        }
+        lock.lock();
+        // Jobs are only erased by Take, which waits for running ones.
+        for (size_t i = 0; i < batch.size(); ++i) {
+            TJob& job = *batch[i];
+            job.Result = i < results.size() ? std::move(results[i]) : nullptr;
+            job.Files = files[i];
+            job.Bytes = bytes[i];
+            filesAhead_ += files[i];
+            bytesAhead_ += bytes[i];
+            job.State = TJob::Done;
+        }
+        if (waiting_) done_.notify_all();
+        keysLooked_ += looked.size();
+        // A walk that has looked this many up reads what FILES holds in one
+        // go, the workers a part each.
+        if (!knownRead_ && keysLooked_ >= m_.FilesReadWholeAfter) StartReadingKnown(lookups, lock);
+    }
+}
+
+void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+    knownRead_ = true;
+    lock.unlock();
+    // Before anything is read: what a reset deletes after this is not taken
+    // for known.
+    const uint64_t generation = FolderClaims::ResetGeneration();
+    int64_t last = -1;
+    try {
+        last = lookups.LastFilesId();
+    } catch (...) {
+    }
+    lock.lock();
+    if (last < 0) return;
+    constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
+    const int64_t parts = last >= static_cast<int64_t>(workerCount_) ? static_cast<int64_t>(workerCount_) : 1;
+    knownBounds_ = {kLowest};
+    for (int64_t p = 1; p < parts; ++p) knownBounds_.push_back(last / parts * p);
+    knownBounds_.push_back(kPastHighest);
+    knownNextPart_ = 0;
+    knownPartsLeft_ = static_cast<size_t>(parts);
+    knownGeneration_ = generation;
+    knownBuilding_ = std::make_shared<TKnownKeys>();
+    wake_.notify_all();
+}
+
+void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+    const size_t part = knownNextPart_++;
+    const int64_t low = knownBounds_[part], high = knownBounds_[part + 1] - 1;
+    lock.unlock();
+    std::shared_ptr<TKnownKeys> read;
+    try {
+        read = lookups.ReadKnown(low, high, kMostKnownKeys, stopRead_);
+    } catch (...) {
+        read.reset();
+    }
+    lock.lock();
+    if (!knownBuilding_) return;   // another part failed
+    if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
+        knownBuilding_.reset();
+        return;
+    }
+    knownBuilding_->Digests.insert(knownBuilding_->Digests.end(), read->Digests.begin(), read->Digests.end());
+    knownBuilding_->Others.insert(read->Others.begin(), read->Others.end());
+    if (--knownPartsLeft_ > 0) return;
+    std::shared_ptr<TKnownKeys> known = std::move(knownBuilding_);
+    lock.unlock();
+    std::sort(known->Digests.begin(), known->Digests.end());
+    known->Digests.shrink_to_fit();
+    known->Generation = knownGeneration_;
+    lock.lock();
+    known_ = std::move(known);
+}
+
+std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::Known(
+    uint64_t generation) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return known_ && known_->Generation == generation ? known_ : nullptr;
+}
+
+bool TdmExportFolder::TFolderAhead::TKnownKeys::Has(const std::string& hash) const {
+    std::array<unsigned char, 16> digest;
+    if (DigestOf(hash, digest)) return std::binary_search(Digests.begin(), Digests.end(), digest);
+    return Others.count(hash) > 0;
+}
+
+bool TdmExportFolder::TFolderAhead::Full() const {
+    // Room for a whole batch, so that a worker woken has one to take.
+    return active_ + kFoldersPerLookup > kFoldersAhead || filesAhead_ >= kFilesAhead || bytesAhead_ >= kBytesAhead;
+}
+
+// What the walk's visit does before its files' decisions: whether the folder
+// counts as changed, then each file's status and fingerprints (the look-ups
+// follow for the whole batch).
+void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& files,
+                                           int64_t& bytes, std::vector<TFileCheck*>& looked) {
+    FolderFiles::TOpenFolder open(folder.Fs);
+    if (!open.Exists()) return;
+    TDateTime last = 0;
+    auto known = m_.readTimes_.find(MD5StringHex(folder.Ansi));
+    if (known != m_.readTimes_.end()) {
+        try {
+            last = ParseFolderReadTime(known->second);
+        } catch (const std::exception&) {
+            last = 0;
+        }
+    }
+    if (last != 0 && !(m_.IsGDrivePath(folder.Ansi) ? m_.FolderChangedSince(folder.Ansi, last)
+                                                     : OwnTimesChangedSince(open, last)))
+        return;
+    std::vector<TFolderEntry> entries;
+    open.List(entries, false);
+    const time_t now = time(nullptr);
+    for (const TFolderEntry& e : entries) {
+        if (e.IsDir) continue;
+        TFileCheck check;
+        check.Prepared = true;
+        if (!m_.ExamineFile(folder.Child(e.FsName), e, false, now, check)) continue;
+        ++files;
+        bytes += check.Info.Size;
+        // Elements of the map keep their place as it grows.
+        looked.push_back(&(result.Checks[e.FsName] = std::move(check)));
+    }
+}
+
+// ---- FILES look-ups on a connection of the worker's own ----
+
+TdmExportFolder::TFolderAhead::TLookups::TLookups(TdmExportFolder& m) : m_(m) {}
+
+TdmExportFolder::TFolderAhead::TLookups::~TLookups() {
+    statements_.clear();
+    try {
+        if (tr_ && tr_->InTransaction()) tr_->Rollback();
+    } catch (...) {
+    }
+    tr_.reset();
+    try {
+        db_.Close();
+    } catch (...) {
+    }
+}
+
+void TdmExportFolder::TFolderAhead::TLookups::Connect() {
+    if (!db_.Connected()) {
+        db_.DatabaseName = m_.LocalDatabaseName;
+        db_.Params = m_.LocalDatabaseParams;
+        db_.Open();
+        tr_ = std::make_unique<TKivIBTransaction>(&db_);
+        // As the walk's own look-ups: every execution sees the latest commits.
+        tr_->Params = {"read_committed", "rec_version", "read", "nowait"};
+    }
+    if (!tr_->InTransaction()) tr_->StartTransaction();
+}
+
+int64_t TdmExportFolder::TFolderAhead::TLookups::LastFilesId() {
+    Connect();
+    TWkIBSQL sql(&db_, tr_.get());
+    sql.SetSQL("select gen_id(GEN_FILES_ID, 0) from RDB$DATABASE");
+    sql.ExecQuery();
+    const int64_t last = sql.Eof() ? -1 : sql.Fields(0).AsInt64();
+    sql.Close();
+    return last;
+}
+
+std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::TLookups::ReadKnown(
+    int64_t low, int64_t high, size_t most, const std::atomic<bool>& stop) {
+    Connect();
+    auto known = std::make_shared<TKnownKeys>();
+    TWkIBSQL sql(&db_, tr_.get());
+    sql.SetSQL("select HASH from FILES where ID between :LOW and :HIGH");
+    sql.ParamByName("LOW").AsInt64(low);
+    sql.ParamByName("HIGH").AsInt64(high);
+    size_t rows = 0;
+    for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        // Not beyond the end of the walk, nor beyond `most`.
+        if (++rows > most || (rows % 1024 == 0 && stop.load())) {
+            sql.Close();
+            return nullptr;
+        }
+        const std::string hash = sql.Fields(0).AsString();
+        std::array<unsigned char, 16> digest;
+        if (DigestOf(hash, digest))
+            known->Digests.push_back(digest);
+        else
+            known->Others.insert(hash);
+    }
+    sql.Close();
+    return known;
+}
+
+std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::vector<std::string>& keys) {
+    std::vector<bool> found(keys.size(), false);
+    if (keys.empty()) return found;
+    Connect();
+    for (size_t from = 0; from < keys.size();) {
+        // A statement with room for what is left, in steps of 16 places,
+        // prepared once per worker and size; places left over repeat the
+        // first key of the group.
+        const size_t left = std::min(keys.size() - from, kKeysPerLookup);
+        const size_t places = (left + 15) / 16 * 16;
+        std::unique_ptr<TWkIBSQL>& sql = statements_[places];
+        if (!sql) {
+            // One row: '1' or '0' for each key, in order.
+            std::string head = "execute block (", body;
+            for (size_t i = 0; i < places; ++i) {
+                const std::string n = std::to_string(i);
+                head += (i ? ", h" : "h") + n + " varchar(32) = ?";
+                body += " if (exists(select 1 from FILES where HASH = :h" + n + ")) then r = r || '1'; else r = r || '0';";
+            }
+            sql = std::make_unique<TWkIBSQL>(&db_, tr_.get());
+            sql->ParamCheck = false;   // the block's own variables are named with ':'
+            sql->SetSQL(head + ") returns (r varchar(" + std::to_string(places) + ")) as begin r = '';" + body +
+                        " suspend; end");
+            sql->Prepare();
+        }
+        for (size_t i = 0; i < places; ++i)
+            sql->Params(static_cast<int>(i)).AsString(MD5StringHex(keys[from + (i < left ? i : 0)]));
+        sql->ExecQuery();
+        const std::string row = sql->Eof() ? std::string() : sql->Fields(0).AsString();
+        sql->Close();
+        for (size_t i = 0; i < left && i < row.size(); ++i) found[from + i] = row[i] == '1';
+        from += left;
+    }
+    return found;
+}
+
+// As TdmExportFolder::LookUpChecks.
+void TdmExportFolder::TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
+    std::vector<TFileCheck*> checks;   // the server is asked about these
+    for (TFileCheck* c : all) {
+        if (known && known->Has(MD5StringHex(c->ContentHash))) {
+            c->KnownContent = true;
+            c->KnownPath = c->PathHash == c->ContentHash;
+        } else {
+            checks.push_back(c);
+        }
+    }
+    std::vector<std::string> keys;
+    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
+    std::vector<bool> found = HaveKeys(keys);
+    std::vector<TFileCheck*> rest;
+    keys.clear();
+    for (size_t k = 0; k < checks.size(); ++k) {
+        checks[k]->KnownContent = found[k];
+        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
+        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
+            rest.push_back(checks[k]);
+            keys.push_back(checks[k]->PathHash);
+        }
+    }
+    found = HaveKeys(keys);
+    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
+}
