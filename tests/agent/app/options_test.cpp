@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "DayTime.h"
 #include "AgentQt.h"
 #include "QtTestApp.h"
 #include "buttons/WkButtons.h"
@@ -46,6 +47,7 @@ void Settle() {
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepClearOfNightPause();
         LocalDbBusy = false;
         folder_ = fs::temp_directory_path() /
                   ("agent_options_" + std::to_string(getpid()) + "_" +

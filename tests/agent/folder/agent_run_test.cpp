@@ -2,6 +2,7 @@
 // with the folder-scan module over a temporary tree of generated PDFs and
 // posts to the fake web service; the test checks what the service received
 // and where every file ended.
+#include "DayTime.h"
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "FederalSamples.h"
@@ -20,6 +21,12 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <spawn.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -35,6 +42,7 @@ void Age(const fs::path& p) {
 
 class AgentRun : public ::testing::Test {
 protected:
+    void SetUp() override { KeepClearOfNightPause(); }
     void TearDown() override {
         try {
             FbTestEnv::Drop(DatabaseName());
@@ -125,3 +133,130 @@ TEST_F(AgentRun, CaptureAndMonitoredFoldersEndToEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// agent-run started without waiting, its output thrown away.
+pid_t StartDriver(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(AGENT_RUN_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, AGENT_RUN_PATH, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+}  // namespace
+
+// The process killed at one moment after another of its uploads: while the
+// service holds an upload unanswered, and a few milliseconds after an answer
+// (while the FILES rows are committed and the files filed). Whatever the
+// moment, no document is lost or doubled, nothing unconfirmed is recorded as
+// sent, and a run to the end files every document.
+TEST_F(AgentRun, CaptureKilledAtAnyMomentLosesNoFileAndRecordsOnlyWhatWasConfirmed) {
+    const std::string capture = folder.Path() + "captura";
+    fs::create_directories(capture);
+    fs::create_directories(folder.Path() + "monitorada");
+    std::map<std::string, std::string> nameOf;   // content fingerprint -> file name
+    for (int copy = 0; copy < 4; ++copy)
+        for (const TFederalSample& sample : FederalSamples()) {
+            std::vector<TTestPdfPage> pages = sample.Pages;
+            pages[0].Texts.push_back({20, 12, 6, "copia " + std::to_string(copy)});
+            const std::string name = sample.Name + "_" + std::to_string(copy) + ".pdf";
+            WriteTestPdf(capture + "/" + name, pages);
+            Age(capture + "/" + name);
+            nameOf[MD5FileHex(capture + "/" + name)] = name;
+        }
+    std::ofstream(folder.Path() + "vantor.ini")
+        << "[VANTOR]\nPORT_LOCALHOST_FB=3050\nSENHA_PADRAO_FB=" << FbTestEnv::Password()
+        << "\nCHAVE_ACESSO=chave\nDOCUMENTO=11222333000181\nUSUARIO=ana\nSINCRONIZA_OBRIGACAO=S\n"
+        << "FOLDER_LIMIT_COUNT=1\nFOLDER_COUNT=1\nFOLDER_INDEX_0=" << folder.Path() << "monitorada"
+        << "\nPASTA_CAPTURA=" << capture << "\nURL_SERVICO=" << svc.BaseUrl() << "\n";
+
+    std::mutex m;
+    std::set<std::string> confirmed;   // fingerprints answered as received
+    std::atomic<pid_t> running{-1};
+    std::atomic<int> uploads{0};
+    std::atomic<int> killAt{0};        // the upload of this run at which the process dies
+    std::atomic<int> delayMs{-1};      // -1: before the answer; else this long after it
+    std::vector<std::thread> killers;
+    svc.Respond([&](const TFakeRequest& r) {
+        if (r.Path != "/ws/ws/gateway") return TFakeReply::Positive();
+        const std::vector<std::string> hashes = TFakeWebService::HashesInData(r);
+        if (++uploads == killAt.load()) {
+            if (delayMs.load() < 0) {
+                kill(running.load(), SIGKILL);
+                return TFakeReply::Close();
+            }
+            std::lock_guard<std::mutex> lock(m);
+            killers.emplace_back([&, pid = running.load(), ms = delayMs.load()] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                kill(pid, SIGKILL);
+            });
+        }
+        std::lock_guard<std::mutex> lock(m);
+        confirmed.insert(hashes.begin(), hashes.end());
+        return TFakeReply::Positive(hashes);
+    });
+
+    auto checkNothingLost = [&](const std::string& when) {
+        std::map<std::string, int> found;
+        for (auto& e : fs::recursive_directory_iterator(capture))
+            if (e.is_regular_file() && nameOf.count(MD5FileHex(e.path().string()))) ++found[MD5FileHex(e.path().string())];
+        for (const auto& [hash, name] : nameOf) EXPECT_EQ(found[hash], 1) << name << " " << when;
+        std::lock_guard<std::mutex> lock(m);
+        // (The other rows are the uploads' own texts.)
+        std::set<std::string> rows;
+        for (const std::string& h : FbTestEnv::Rows(DatabaseName(), "select HASH from FILES where MODULO = 'GUIA'")) rows.insert(h);
+        for (const auto& [hash, name] : nameOf)
+            if (rows.count(MD5StringHex(hash))) EXPECT_TRUE(confirmed.count(hash)) << name << " recorded unconfirmed, " << when;
+    };
+
+    // A run sends two uploads at most (the capture check and its follow-up).
+    const std::pair<int, int> kills[] = {{1, -1}, {1, 0}, {2, 0}, {1, 5}, {1, -1}, {1, 15}};
+    int killedAfterAnAnswer = 0;
+    for (const auto& [at, ms] : kills) {
+        const std::string when = "killed at upload " + std::to_string(at) + ", " + std::to_string(ms) + " ms";
+        uploads = 0;
+        killAt = at;
+        delayMs = ms;
+        const pid_t pid = StartDriver({folder.Path(), "--capture"});
+        ASSERT_GT(pid, 0);
+        running = pid;
+        // A kill after an answer may come when the run has ended on its own.
+        const int status = WaitFor(pid);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        if (ms < 0) EXPECT_TRUE(killed) << when;
+        killedAfterAnAnswer += killed && ms >= 0;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            for (std::thread& t : killers) t.join();
+            killers.clear();
+        }
+        checkNothingLost(when);
+    }
+    EXPECT_GT(killedAfterAnAnswer, 0);
+    killAt = 0;
+    for (int run = 0; run < 2; ++run) ASSERT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path(), "--capture"}, folder.Path()), 0);
+    checkNothingLost("after the runs to the end");
+
+    // Every document ends filed, as received or as sent before, and recorded.
+    std::set<std::string> rows;
+    for (const std::string& h : FbTestEnv::Rows(DatabaseName(), "select HASH from FILES where MODULO = 'GUIA'")) rows.insert(h);
+    for (const auto& [hash, name] : nameOf) {
+        EXPECT_FALSE(fs::exists(capture + "/" + name)) << name;
+        EXPECT_TRUE(rows.count(MD5StringHex(hash))) << name;
+    }
+}

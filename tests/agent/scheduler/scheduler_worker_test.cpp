@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include "DayTime.h"
 #include "FbTestEnv.h"
 #include "KivText.h"
 #include "export/CustomExportData.h"
@@ -53,6 +54,7 @@ protected:
     static void SetUpTestSuite() { EnsureApplication(); }
 
     void SetUp() override {
+        KeepClearOfNightPause();
         LocalDbBusy = false;
         ctl = std::make_unique<TdmControle>(folder.Path(), "agent", TControleOptions{false});
         ctl->DisableTimers();
