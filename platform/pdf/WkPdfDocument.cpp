@@ -28,12 +28,20 @@ void QuietCore(ErrorCategory, Goffset, const char*) {}
 // poppler-cpp, share them instead of building them again. poppler prints its
 // own parse errors on stderr unless told otherwise; a damaged document from
 // a client must not flood the agent's output.
+// poppler also keeps colour profiles shared by every graphics state, made
+// unguarded by the first state a process builds: two threads drawing the
+// first pages of a process at once would both make them, and one would free
+// the profile the other is storing or using (a double free that aborts the
+// agent). A state built here, once, makes them before any page is drawn;
+// later states only read them.
 void SetUpPoppler() {
     static std::once_flag once;
     std::call_once(once, [] {
         static GlobalParamsIniter globals(QuietCore);
         setErrorCallback(QuietCore);
         poppler::set_debug_error_function(QuietPoppler, nullptr);
+        const PDFRectangle box(0, 0, 1, 1);
+        const GfxState first(72, 72, &box, 0, false);
     });
 }
 
