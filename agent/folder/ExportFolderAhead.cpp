@@ -356,22 +356,35 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFol
     Connect();
     auto known = std::make_shared<TKnownKeys>();
     TWkIBSQL sql(&db_, tr_.get());
-    sql.SetSQL("select HASH from FILES where ID between :LOW and :HIGH");
-    sql.ParamByName("LOW").AsInt64(low);
-    sql.ParamByName("HIGH").AsInt64(high);
+    // Many fingerprints to a row, each after its length in two digits: a
+    // row each would cost the server a message each.
+    sql.ParamCheck = false;   // the block's own variables are named with ':'
+    sql.SetSQL("execute block (lo bigint = ?, hi bigint = ?) returns (r varchar(4000) character set none) as "
+               "declare h type of column FILES.HASH; begin r = ''; "
+               "for select HASH from FILES where ID between :lo and :hi and HASH is not null into :h do begin "
+               "r = r || lpad(char_length(h), 2, '0') || h; "
+               "if (char_length(r) > 3900) then begin suspend; r = ''; end end "
+               "if (r <> '') then suspend; end");
+    sql.Params(0).AsInt64(low);
+    sql.Params(1).AsInt64(high);
     size_t rows = 0;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
-        // Not beyond the end of the walk, nor beyond `most`.
-        if (++rows > most || (rows % 1024 == 0 && stop.load())) {
-            sql.Close();
-            return nullptr;
+        const std::string row = sql.Fields(0).AsString();
+        for (size_t at = 0; at + 2 <= row.size();) {
+            const size_t n = static_cast<size_t>((row[at] - '0') * 10 + (row[at + 1] - '0'));
+            const std::string hash = row.substr(at + 2, n);
+            at += 2 + n;
+            // Not beyond the end of the walk, nor beyond `most`.
+            if (++rows > most || (rows % 1024 == 0 && stop.load())) {
+                sql.Close();
+                return nullptr;
+            }
+            std::array<unsigned char, 16> digest;
+            if (DigestOf(hash, digest))
+                known->Digests.push_back(digest);
+            else
+                known->Others.insert(hash);
         }
-        const std::string hash = sql.Fields(0).AsString();
-        std::array<unsigned char, 16> digest;
-        if (DigestOf(hash, digest))
-            known->Digests.push_back(digest);
-        else
-            known->Others.insert(hash);
     }
     sql.Close();
     return known;
