@@ -665,6 +665,25 @@ TEST_F(FolderBatch, FoldersAfterTheWalksOwnAreReadAheadWithWhatTheyHold) {
     EXPECT_EQ(State(), alone);
 }
 
+// FILES read whole comes many fingerprints to a row: with more rows than
+// one holds, every file sent before is still known, and the new one is not.
+TEST_F(FolderBatch, FilesReadWholeOverManyRowsKnowsEverySentFile) {
+    for (int s = 0; s < 12; ++s)
+        for (int f = 0; f < 20; ++f)
+            RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
+    Pdf("s21/novo.pdf");
+    TUpload task;
+    ForRoot(task);
+    TdmExportFolder m;
+    Wire(m, task);
+    m.FolderAheadThreads = 2;
+    m.FilesReadWholeAfter = 1;
+    m.DoExport();
+    EXPECT_EQ(m.Count, 1);
+    EXPECT_EQ(Recogniser->Calls.load(), 1);
+    EXPECT_GT(m.FoldersReadAhead, 0);
+}
+
 // A folder read ahead and then reset before the walk reaches it: the walk
 // does not take what was found before the reset (its file counted as sent),
 // it reads the folder again and offers the file as the reset asked.
