@@ -782,6 +782,15 @@ void TdmExportFolder::SubmitFoldersAhead(const TScanPath& folder, const std::vec
     folderAhead_->Submit(folders);
 }
 
+void TdmExportFolder::SubmitWalkAhead() {
+    if (!folderAheadWanted_) return;
+    for (TWalkFrame* frame : walkFrames_) {
+        if (frame->Submitted) continue;
+        frame->Submitted = true;
+        SubmitFoldersAhead(frame->Folder, frame->Entries, frame->Next);
+    }
+}
+
 std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     // What was read ahead of this visit, if anything.
     std::shared_ptr<TFolderAhead::TResult> ahead = folderAhead_ ? folderAhead_->Take(folder.Fs) : nullptr;
@@ -855,11 +864,20 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         ++FoldersReadAhead;
     }
     ahead.reset();
-    // Its subfolders are read ahead from the time the walk wants that.
-    bool submitted = folderAheadWanted_ && !(excluded || capture);
-    if (submitted) SubmitFoldersAhead(folder, entries, 0);
+    // Its subfolders, and those of the folders it is in, are read ahead
+    // from the time the walk wants that.
+    TWalkFrame frame{folder, entries};
+    frame.Submitted = excluded || capture;
+    struct TFramePop {
+        std::vector<TWalkFrame*>& frames;
+        ~TFramePop() { frames.pop_back(); }
+    };
+    walkFrames_.push_back(&frame);
+    TFramePop framePop{walkFrames_};
+    SubmitWalkAhead();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TFolderEntry& entry = entries[i];
+        frame.Next = i + 1;
         if (entry.IsDir) {
             if (excluded || capture) continue;
             ScanFolder(folder.Child(entry.FsName), walk);
@@ -872,10 +890,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         TScanPath file = folder.Child(entry.FsName);
         if (!checks[i].Prepared) {
             PrepareChecks(folder, entries, i, capture, now, checks);
-            if (!submitted && folderAheadWanted_ && !(excluded || capture)) {
-                SubmitFoldersAhead(folder, entries, i + 1);
-                submitted = true;
-            }
+            SubmitWalkAhead();
         }
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];

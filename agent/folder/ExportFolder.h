@@ -175,6 +175,16 @@ private:
     bool folderAheadWanted_ = false;
     void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
                             const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
+    // The folders the walk is in, outermost first, with the subfolders it
+    // has still to enter: read ahead, from the time the walk wants that.
+    struct TWalkFrame {
+        const FolderFiles::TScanPath& Folder;
+        const std::vector<FolderFiles::TFolderEntry>& Entries;
+        size_t Next = 0;          // entries from here on are still to come
+        bool Submitted = false;   // or nothing to read ahead
+    };
+    std::vector<TWalkFrame*> walkFrames_;
+    void SubmitWalkAhead();
     // Status and fingerprints of one file; true when it is a PDF or XML
     // the walk looks up in FILES.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,

@@ -27,6 +27,8 @@ constexpr size_t kFoldersPerLookup = 4;
 constexpr size_t kKeysPerLookup = 128;
 // Rows of FILES read in one go at most: 16 MB of fingerprints.
 constexpr size_t kMostKnownKeys = 1000000;
+// FILES is read in this many parts per worker.
+constexpr unsigned kKnownPartsPerWorker = 4;
 
 // The 16 bytes of a fingerprint in MD5StringHex form; false for any other text.
 bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
@@ -57,18 +59,33 @@ TdmExportFolder::TFolderAhead::~TFolderAhead() {
     for (std::thread& t : workers_) t.join();
 }
 
+bool TdmExportFolder::TFolderAhead::AddPending(const TScanPath& folder) {
+    if (Passed(folder.Fs.native())) return false;
+    TJob& job = jobs_[folder.Fs.native()];
+    if (job.State != TJob::New) return false;
+    job.State = TJob::Pending;
+    job.Folder = folder;
+    ++pending_;
+    return true;
+}
+
+std::map<std::string, TdmExportFolder::TFolderAhead::TJob, TdmExportFolder::TFolderAhead::TWalkOrder>::iterator
+TdmExportFolder::TFolderAhead::Forget(std::map<std::string, TJob, TWalkOrder>::iterator it) {
+    if (it->second.State == TJob::Pending) --pending_;
+    if (it->second.State == TJob::Done) {
+        --active_;
+        filesAhead_ -= it->second.Files;
+        bytesAhead_ -= it->second.Bytes;
+    }
+    return jobs_.erase(it);
+}
+
 void TdmExportFolder::TFolderAhead::Submit(const std::vector<TScanPath>& folders) {
     size_t added = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (const TScanPath& folder : folders) {
-            TJob& job = jobs_[folder.Fs.native()];
-            if (job.State != TJob::New) continue;
-            job.State = TJob::Pending;
-            job.Folder = folder;
-            ++pending_;
-            ++added;
-        }
+        for (const TScanPath& folder : folders)
+            if (AddPending(folder)) ++added;
     }
     if (added) wake_.notify_all();
 }
@@ -76,23 +93,27 @@ void TdmExportFolder::TFolderAhead::Submit(const std::vector<TScanPath>& folders
 std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolderAhead::Take(const fs::path& folder) {
     std::unique_lock<std::mutex> lock(mutex_);
     auto it = jobs_.find(folder.native());
-    if (it == jobs_.end()) return nullptr;
-    if (it->second.State == TJob::Running) {
+    if (it != jobs_.end() && it->second.State == TJob::Running) {
         ++waiting_;
-        done_.wait(lock, [&] { return it->second.State == TJob::Done; });
+        done_.wait(lock, [&] {
+            it = jobs_.find(folder.native());
+            return it == jobs_.end() || it->second.State == TJob::Done;
+        });
         --waiting_;
     }
     // Workers held back by what was ahead are woken when that shrinks.
     const bool wasFull = Full();
     std::shared_ptr<TResult> result;
-    if (it->second.State == TJob::Pending) --pending_;
-    if (it->second.State == TJob::Done) {
-        result = std::move(it->second.Result);
-        --active_;
-        filesAhead_ -= it->second.Files;
-        bytesAhead_ -= it->second.Bytes;
+    if (it != jobs_.end()) {
+        if (it->second.State == TJob::Done) result = std::move(it->second.Result);
+        Forget(it);
     }
-    jobs_.erase(it);
+    // What lies before this folder is never visited in this walk (a folder
+    // left out, the subfolders of one not entered); running jobs are
+    // forgotten when they end.
+    for (auto j = jobs_.begin(); j != jobs_.end() && TWalkOrder()(j->first, folder.native());)
+        j = j->second.State == TJob::Running ? std::next(j) : Forget(j);
+    passed_ = folder.native();
     const bool wake = wasFull && !Full() && pending_ > 0;
     lock.unlock();
     if (wake) wake_.notify_one();
@@ -106,10 +127,13 @@ void TdmExportFolder::TFolderAhead::Work() {
         std::vector<TJob*> batch;
         wake_.wait(lock, [&] {
             if (stopping_) return true;
-            return PartToRead() || (!Full() && pending_ > 0);
+            return (PartToRead() && knownReaders_ < std::max(1u, workerCount_ / 2)) || (!Full() && pending_ > 0);
         });
         if (stopping_) return;
-        if (PartToRead()) {
+        // FILES is read in parts between folders, while the walk has
+        // enough ahead of it: it is not held up by the reading.
+        if (PartToRead() && knownReaders_ < std::max(1u, workerCount_ / 2) &&
+            !(pending_ > 0 && !Full() && active_ < kFoldersAhead / 2)) {
             ReadKnownPart(lookups, lock);
             continue;
         }
@@ -130,6 +154,7 @@ void TdmExportFolder::TFolderAhead::Work() {
         std::vector<size_t> files(batch.size(), 0);
         std::vector<int64_t> bytes(batch.size(), 0);
         std::vector<TFileCheck*> looked;
+        std::vector<TScanPath> subfolders;
         // Before any file is examined: what a reset deletes after this is
         // not taken for known (TdmExportFolder::ScanFolder).
         const uint64_t generation = FolderClaims::ResetGeneration();
@@ -137,7 +162,7 @@ void TdmExportFolder::TFolderAhead::Work() {
             for (size_t i = 0; i < folders.size(); ++i) {
                 results.push_back(std::make_shared<TResult>());
                 results.back()->Generation = generation;
-                Examine(folders[i], *results.back(), files[i], bytes[i], looked);
+                Examine(folders[i], *results.back(), files[i], bytes[i], looked, subfolders);
             }
             // What was read before a reset that began since is not used.
             lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
@@ -146,7 +171,8 @@ void TdmExportFolder::TFolderAhead::Work() {
             for (auto& r : results) r->Checks.clear();
         }
         lock.lock();
-        // Jobs are only erased by Take, which waits for running ones.
+        // Jobs are only erased by Take, which waits for a running job it
+        // takes and leaves running ones the walk passed.
         for (size_t i = 0; i < batch.size(); ++i) {
             TJob& job = *batch[i];
             job.Result = i < results.size() ? std::move(results[i]) : nullptr;
@@ -155,8 +181,13 @@ void TdmExportFolder::TFolderAhead::Work() {
             filesAhead_ += files[i];
             bytesAhead_ += bytes[i];
             job.State = TJob::Done;
+            if (Passed(job.Folder.Fs.native())) Forget(jobs_.find(job.Folder.Fs.native()));
         }
         if (waiting_) done_.notify_all();
+        size_t added = 0;
+        for (const TScanPath& folder : subfolders)
+            if (AddPending(folder)) ++added;
+        if (added > 1) wake_.notify_all();
         keysLooked_ += looked.size();
         // A walk that has looked this many up reads what FILES holds in one
         // go, the workers a part each.
@@ -178,7 +209,8 @@ void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::un
     lock.lock();
     if (last < 0) return;
     constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
-    const int64_t parts = last >= static_cast<int64_t>(workerCount_) ? static_cast<int64_t>(workerCount_) : 1;
+    const int64_t most = static_cast<int64_t>(workerCount_ * kKnownPartsPerWorker);
+    const int64_t parts = last >= most ? most : 1;
     knownBounds_ = {kLowest};
     for (int64_t p = 1; p < parts; ++p) knownBounds_.push_back(last / parts * p);
     knownBounds_.push_back(kPastHighest);
@@ -192,6 +224,7 @@ void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::un
 void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
     const size_t part = knownNextPart_++;
     const int64_t low = knownBounds_[part], high = knownBounds_[part + 1] - 1;
+    ++knownReaders_;
     lock.unlock();
     std::shared_ptr<TKnownKeys> read;
     try {
@@ -200,6 +233,7 @@ void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique
         read.reset();
     }
     lock.lock();
+    --knownReaders_;
     if (!knownBuilding_) return;   // another part failed
     if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
         knownBuilding_.reset();
@@ -238,9 +272,16 @@ bool TdmExportFolder::TFolderAhead::Full() const {
 // counts as changed, then each file's status and fingerprints (the look-ups
 // follow for the whole batch).
 void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& files,
-                                           int64_t& bytes, std::vector<TFileCheck*>& looked) {
+                                           int64_t& bytes, std::vector<TFileCheck*>& looked,
+                                           std::vector<TScanPath>& subfolders) {
     FolderFiles::TOpenFolder open(folder.Fs);
     if (!open.Exists()) return;
+    std::vector<TFolderEntry> entries;
+    auto listed = [&](bool foldersOnly) {
+        open.List(entries, foldersOnly);
+        for (const TFolderEntry& e : entries)
+            if (e.IsDir) subfolders.push_back(folder.Child(e.FsName));
+    };
     TDateTime last = 0;
     auto known = m_.readTimes_.find(MD5StringHex(folder.Ansi));
     if (known != m_.readTimes_.end()) {
@@ -251,10 +292,11 @@ void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& re
         }
     }
     if (last != 0 && !(m_.IsGDrivePath(folder.Ansi) ? m_.FolderChangedSince(folder.Ansi, last)
-                                                     : OwnTimesChangedSince(open, last)))
+                                                     : OwnTimesChangedSince(open, last))) {
+        listed(true);
         return;
-    std::vector<TFolderEntry> entries;
-    open.List(entries, false);
+    }
+    listed(false);
     const time_t now = time(nullptr);
     for (const TFolderEntry& e : entries) {
         if (e.IsDir) continue;
@@ -289,6 +331,8 @@ void TdmExportFolder::TFolderAhead::TLookups::Connect() {
     if (!db_.Connected()) {
         db_.DatabaseName = m_.LocalDatabaseName;
         db_.Params = m_.LocalDatabaseParams;
+        // Kept open between the walks of this process, as the walk's own.
+        db_.ReuseAttachment = true;
         db_.Open();
         tr_ = std::make_unique<TKivIBTransaction>(&db_);
         // As the walk's own look-ups: every execution sees the latest commits.
@@ -312,22 +356,35 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFol
     Connect();
     auto known = std::make_shared<TKnownKeys>();
     TWkIBSQL sql(&db_, tr_.get());
-    sql.SetSQL("select HASH from FILES where ID between :LOW and :HIGH");
-    sql.ParamByName("LOW").AsInt64(low);
-    sql.ParamByName("HIGH").AsInt64(high);
+    // Many fingerprints to a row, each after its length in two digits: a
+    // row each would cost the server a message each.
+    sql.ParamCheck = false;   // the block's own variables are named with ':'
+    sql.SetSQL("execute block (lo bigint = ?, hi bigint = ?) returns (r varchar(4000) character set none) as "
+               "declare h type of column FILES.HASH; begin r = ''; "
+               "for select HASH from FILES where ID between :lo and :hi and HASH is not null into :h do begin "
+               "r = r || lpad(char_length(h), 2, '0') || h; "
+               "if (char_length(r) > 3900) then begin suspend; r = ''; end end "
+               "if (r <> '') then suspend; end");
+    sql.Params(0).AsInt64(low);
+    sql.Params(1).AsInt64(high);
     size_t rows = 0;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
-        // Not beyond the end of the walk, nor beyond `most`.
-        if (++rows > most || (rows % 1024 == 0 && stop.load())) {
-            sql.Close();
-            return nullptr;
+        const std::string row = sql.Fields(0).AsString();
+        for (size_t at = 0; at + 2 <= row.size();) {
+            const size_t n = static_cast<size_t>((row[at] - '0') * 10 + (row[at + 1] - '0'));
+            const std::string hash = row.substr(at + 2, n);
+            at += 2 + n;
+            // Not beyond the end of the walk, nor beyond `most`.
+            if (++rows > most || (rows % 1024 == 0 && stop.load())) {
+                sql.Close();
+                return nullptr;
+            }
+            std::array<unsigned char, 16> digest;
+            if (DigestOf(hash, digest))
+                known->Digests.push_back(digest);
+            else
+                known->Others.insert(hash);
         }
-        const std::string hash = sql.Fields(0).AsString();
-        std::array<unsigned char, 16> digest;
-        if (DigestOf(hash, digest))
-            known->Digests.push_back(digest);
-        else
-            known->Others.insert(hash);
     }
     sql.Close();
     return known;

@@ -22,10 +22,12 @@ public:
     TFolderAhead(const TFolderAhead&) = delete;
     TFolderAhead& operator=(const TFolderAhead&) = delete;
 
-    // Folders the walk is going to visit.
+    // Folders the walk is going to visit. The subfolders of a folder a
+    // worker examined are taken as submitted too: the walk enters them next.
     void Submit(const std::vector<FolderFiles::TScanPath>& folders);
     // The folder's result when a worker took it up (waiting for it to end);
-    // null when none did. The folder is forgotten either way.
+    // null when none did. The folder is forgotten either way, and so is
+    // every folder before it in walk order: the walk has passed them.
     std::shared_ptr<TResult> Take(const std::filesystem::path& folder);
 
     // FILES fingerprints read in one go, once a walk has looked many up: a
@@ -70,7 +72,7 @@ private:
     void Work();
     bool Full() const;   // as much ahead as a walk may need; under mutex_
     void Examine(const FolderFiles::TScanPath& folder, TResult& result, size_t& files, int64_t& bytes,
-                 std::vector<TFileCheck*>& looked);
+                 std::vector<TFileCheck*>& looked, std::vector<FolderFiles::TScanPath>& subfolders);
 
     TdmExportFolder& m_;
     std::mutex mutex_;
@@ -90,6 +92,12 @@ private:
         }
     };
     std::map<std::string, TJob, TWalkOrder> jobs_;
+    std::string passed_;   // the folder the walk took last: it visits none up to it again
+    bool Passed(const std::string& folder) const { return !passed_.empty() && !TWalkOrder()(passed_, folder); }
+    // Adds a folder the walk is going to visit, unless known or passed; under mutex_.
+    bool AddPending(const FolderFiles::TScanPath& folder);
+    // Forgets a job that is not running; the next one. Under mutex_.
+    std::map<std::string, TJob, TWalkOrder>::iterator Forget(std::map<std::string, TJob, TWalkOrder>::iterator it);
     size_t pending_ = 0;      // jobs no worker took up yet
     size_t active_ = 0;       // jobs running or done and not taken
     size_t filesAhead_ = 0;   // files of the jobs done and not taken
@@ -97,10 +105,11 @@ private:
     bool stopping_ = false;
     std::shared_ptr<const TKnownKeys> known_;
     size_t keysLooked_ = 0;      // content fingerprints the workers looked up
-    // FILES is read in parts by ID, one per worker, into knownBuilding_.
+    // FILES is read in parts by ID, a few per worker, into knownBuilding_.
     bool knownRead_ = false;             // the reading was taken up
     std::vector<int64_t> knownBounds_;   // part p: IDs from knownBounds_[p] to knownBounds_[p + 1] - 1
     size_t knownNextPart_ = 0, knownPartsLeft_ = 0;
+    unsigned knownReaders_ = 0;          // workers reading a part; the others examine folders
     uint64_t knownGeneration_ = 0;
     std::shared_ptr<TKnownKeys> knownBuilding_;
     std::atomic<bool> stopRead_{false};

@@ -635,6 +635,55 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     EXPECT_EQ(CountRows("select 1 from FOLDERS where DATA_HORA = '01/01/2000 00:00:00'"), 0);
 }
 
+// Once the walk wants folders read ahead, the folders after the ones it is
+// in, and the folders in those, are read ahead too (found by the workers),
+// while the walk waits for a document: the same FILES rows, read times and
+// upload as the walk alone.
+TEST_F(FolderBatch, FoldersAfterTheWalksOwnAreReadAheadWithWhatTheyHold) {
+    Pdf("a/novo.pdf");
+    for (const char* f : {"b/", "b/c/", "b/c/d/"}) RecordSentBefore(Pdf(std::string(f) + "sent.pdf"));
+    Recogniser->DelayMs = 500;
+    const std::string sentBefore = Rows("select max(ID) from FILES").at(0);
+    auto run = [&](unsigned threads) {
+        TUpload task;
+        ForRoot(task);
+        task.UpIndex = ++tasks;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.FolderAheadThreads = threads;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+        return m.FoldersReadAhead;
+    };
+    EXPECT_EQ(run(0), 0);
+    const std::string alone = State();
+    FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore, "delete from FOLDERS",
+                                          "delete from FOLDERS_READ_INDEX"});
+    FolderClaims::ClearFileTemp();
+    FolderClaims::ClearFolderTemp();
+    EXPECT_EQ(run(2), 3);   // b, b/c and b/c/d
+    EXPECT_EQ(State(), alone);
+}
+
+// FILES read whole comes many fingerprints to a row: with more rows than
+// one holds, every file sent before is still known, and the new one is not.
+TEST_F(FolderBatch, FilesReadWholeOverManyRowsKnowsEverySentFile) {
+    for (int s = 0; s < 12; ++s)
+        for (int f = 0; f < 20; ++f)
+            RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
+    Pdf("s21/novo.pdf");
+    TUpload task;
+    ForRoot(task);
+    TdmExportFolder m;
+    Wire(m, task);
+    m.FolderAheadThreads = 2;
+    m.FilesReadWholeAfter = 1;
+    m.DoExport();
+    EXPECT_EQ(m.Count, 1);
+    EXPECT_EQ(Recogniser->Calls.load(), 1);
+    EXPECT_GT(m.FoldersReadAhead, 0);
+}
+
 // A folder read ahead and then reset before the walk reaches it: the walk
 // does not take what was found before the reset (its file counted as sent),
 // it reads the folder again and offers the file as the reset asked.
