@@ -89,18 +89,6 @@ struct TFolderFd {
     TFolderFd& operator=(const TFolderFd&) = delete;
 };
 
-// As FolderFiles::GetFileInfo for the file of that name in an open folder.
-bool FileInfoAt(int folder, const std::string& name, FolderFiles::TFileInfo& info) {
-    struct stat st;
-    if (folder < 0 || fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
-    info.Size = st.st_size;
-    info.Modified = st.st_mtim;
-    info.Changed = st.st_ctim;
-    info.Inode = st.st_ino;
-    info.Device = st.st_dev;
-    return true;
-}
-
 // Releases a folder claim when the visit that took it ends, also by an error.
 struct TClaimGuard {
     std::string Folder;
@@ -503,7 +491,7 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
         }
         std::string content, pathHash;
         FolderFiles::TFileInfo info;
-        if (seen && FileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(seen->Info)) {
+        if (seen && FolderFiles::GetFileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(seen->Info)) {
             if (seen->KnownContent || seen->KnownPath) continue;
             content = seen->ContentHash;
             pathHash = seen->PathHash;
@@ -634,31 +622,22 @@ void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<T
     LookUpChecks(looked);
 }
 
-void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
-    // Content fingerprints in FILES as read whole ahead of the walk, since
-    // the last reset, need not be asked for.
-    std::vector<TFileCheck*> checks = all;
-    if (folderAhead_) {
-        if (std::shared_ptr<const TFolderAhead::TKnownKeys> known =
-                folderAhead_->Known(FolderClaims::ResetGeneration())) {
-            checks.clear();
-            for (TFileCheck* c : all) {
-                if (known->Has(MD5StringHex(c->ContentHash))) {
-                    c->KnownContent = true;
-                    c->KnownPath = c->PathHash == c->ContentHash;
-                } else {
-                    checks.push_back(c);
-                }
-            }
+// Content fingerprints first; path fingerprints (rows of files that could
+// not be read) only for what they did not find.
+void TdmExportFolder::SettleChecks(const std::vector<TFileCheck*>& all, const std::function<bool(const std::string&)>& known,
+                                   const THaveKeys& haveKeys) {
+    std::vector<TFileCheck*> checks;   // the server is asked about these
+    for (TFileCheck* c : all) {
+        if (known && known(c->ContentHash)) {
+            c->KnownContent = true;
+            c->KnownPath = c->PathHash == c->ContentHash;
+        } else {
+            checks.push_back(c);
         }
     }
-    // Content fingerprints first; path fingerprints (rows of files that
-    // could not be read) only for what they did not find.
     std::vector<std::string> keys;
     for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
-    std::vector<bool> found = FilesHaveKeys(keys);
-    // Folders with files to look up ahead: they are worth reading ahead.
-    if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
+    std::vector<bool> found = haveKeys(keys);
     std::vector<TFileCheck*> rest;
     keys.clear();
     for (size_t k = 0; k < checks.size(); ++k) {
@@ -669,8 +648,20 @@ void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
             keys.push_back(checks[k]->PathHash);
         }
     }
-    found = FilesHaveKeys(keys);
+    found = haveKeys(keys);
     for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
+}
+
+void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
+    // Folders with files to look up ahead: they are worth reading ahead.
+    if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
+    // Content fingerprints in FILES as read whole ahead of the walk, since
+    // the last reset, need not be asked for.
+    std::shared_ptr<const TFolderAhead::TKnownKeys> known;
+    if (folderAhead_) known = folderAhead_->Known(FolderClaims::ResetGeneration());
+    std::function<bool(const std::string&)> inKnown;
+    if (known) inKnown = [&known](const std::string& hash) { return known->Has(MD5StringHex(hash)); };
+    SettleChecks(all, inKnown, [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
 }
 
 bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture) {
@@ -895,7 +886,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
-        if (!(dir.Fd >= 0 ? FileInfoAt(dir.Fd, entry.FsName, info) : FolderFiles::GetFileInfo(file.Fs, info)))
+        if (!(dir.Fd >= 0 ? FolderFiles::GetFileInfoAt(dir.Fd, entry.FsName, info) : FolderFiles::GetFileInfo(file.Fs, info)))
             continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.

@@ -191,6 +191,12 @@ private:
                      time_t now, TFileCheck& check);
     // Sets KnownContent and KnownPath of fingerprinted files.
     void LookUpChecks(const std::vector<TFileCheck*>& checks);
+    // Whether FILES holds the checks' fingerprints: a content fingerprint
+    // `known` holds (FILES read whole ahead; may be empty) counts as found,
+    // the rest are asked through `haveKeys`.
+    using THaveKeys = std::function<std::vector<bool>(const std::vector<std::string>&)>;
+    static void SettleChecks(const std::vector<TFileCheck*>& checks, const std::function<bool(const std::string&)>& known,
+                             const THaveKeys& haveKeys);
     void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
                        size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);

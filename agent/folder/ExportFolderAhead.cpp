@@ -426,30 +426,8 @@ std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::v
     return found;
 }
 
-// As TdmExportFolder::LookUpChecks.
 void TdmExportFolder::TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
-    std::vector<TFileCheck*> checks;   // the server is asked about these
-    for (TFileCheck* c : all) {
-        if (known && known->Has(MD5StringHex(c->ContentHash))) {
-            c->KnownContent = true;
-            c->KnownPath = c->PathHash == c->ContentHash;
-        } else {
-            checks.push_back(c);
-        }
-    }
-    std::vector<std::string> keys;
-    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
-    std::vector<bool> found = HaveKeys(keys);
-    std::vector<TFileCheck*> rest;
-    keys.clear();
-    for (size_t k = 0; k < checks.size(); ++k) {
-        checks[k]->KnownContent = found[k];
-        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
-        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
-            rest.push_back(checks[k]);
-            keys.push_back(checks[k]->PathHash);
-        }
-    }
-    found = HaveKeys(keys);
-    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
+    std::function<bool(const std::string&)> inKnown;
+    if (known) inKnown = [known](const std::string& hash) { return known->Has(MD5StringHex(hash)); };
+    SettleChecks(all, inKnown, [this](const std::vector<std::string>& keys) { return HaveKeys(keys); });
 }

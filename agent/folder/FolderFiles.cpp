@@ -147,9 +147,12 @@ TDateTime UtcDateTimeOf(const timespec& t) {
     return FromTm(tm, t.tv_nsec);
 }
 
-bool GetFileInfo(const fs::path& file, TFileInfo& info) {
+bool GetFileInfo(const fs::path& file, TFileInfo& info) { return GetFileInfoAt(AT_FDCWD, file.string(), info); }
+
+bool GetFileInfoAt(int folder, const std::string& name, TFileInfo& info) {
     struct stat st;
-    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((folder < 0 && folder != AT_FDCWD) || fstatat(folder, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return false;
     info.Size = st.st_size;
     info.Modified = st.st_mtim;
     info.Changed = st.st_ctim;

@@ -88,6 +88,9 @@ struct TFileInfo {
     }
 };
 bool GetFileInfo(const std::filesystem::path& file, TFileInfo& info);
+// The same for the file `name` of the open folder `folder` (false when the
+// folder is not open).
+bool GetFileInfoAt(int folder, const std::string& name, TFileInfo& info);
 // The file may still be being written: its modification time lies within
 // quietSeconds before now (or up to quietSeconds after it).
 bool IsSettling(const TFileInfo& info, time_t now, int quietSeconds);
