@@ -85,7 +85,8 @@ protected:
         m.RemoveUpload = [this](int index) { removed.push_back(index); };
         m.IdHTTP.LowSpeedTimeSec = 1;
     }
-    std::vector<Row> Rows() {
+    // FILES in the order of `order` (a column).
+    std::vector<Row> Rows(const std::string& order = "HASH") {
         TFbDatabase db;
         db.DatabaseName = dbName;
         db.Params = FbTestEnv::ConnectParams();
@@ -93,7 +94,7 @@ protected:
         TFbTransaction tr(&db);
         tr.StartTransaction();
         TFbSQL q(&db, &tr);
-        q.SetSQL("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES order by HASH");
+        q.SetSQL("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES order by " + order);
         std::vector<Row> rows;
         for (q.ExecQuery(); !q.Eof(); q.Next())
             rows.push_back({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
@@ -310,25 +311,16 @@ TEST_F(ExportBase, FilesRecordAllWritesEveryRowInOrderInOneCommit) {
     EXPECT_TRUE(more);
     EXPECT_EQ(commits, 1);
     m.DisconnectDatabases();
-    TFbDatabase db;
-    db.DatabaseName = dbName;
-    db.Params = FbTestEnv::ConnectParams();
-    db.Open();
-    TFbTransaction tr(&db);
-    tr.StartTransaction();
-    TFbSQL q(&db, &tr);
-    q.SetSQL("select MODULO, HASH, PARAMETRO, COMENTARIO from FILES order by ID");
-    size_t i = 0;
-    for (q.ExecQuery(); !q.Eof(); q.Next(), ++i) {
-        ASSERT_LT(i, rows.size());
+    const std::vector<Row> stored = Rows("ID");
+    ASSERT_EQ(stored.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
         std::string parametro, comentario;
         SplitFilesNote(rows[i].second, parametro, comentario);
-        EXPECT_EQ(q.Fields(0).AsString(), "GUIA") << i;
-        EXPECT_EQ(q.Fields(1).AsString(), MD5StringHex(rows[i].first)) << i;
-        EXPECT_EQ(q.Fields(2).AsString(), parametro.substr(0, 1024)) << i;
-        EXPECT_EQ(q.Fields(3).AsString(), comentario) << i;
+        EXPECT_EQ(stored[i].modulo, "GUIA") << i;
+        EXPECT_EQ(stored[i].hash, MD5StringHex(rows[i].first)) << i;
+        EXPECT_EQ(stored[i].parametro, parametro.substr(0, 1024)) << i;
+        EXPECT_EQ(stored[i].comentario, comentario) << i;
     }
-    EXPECT_EQ(i, rows.size());
 }
 
 // Modules on several threads record at once; every insert is committed

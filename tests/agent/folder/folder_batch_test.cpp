@@ -61,6 +61,53 @@ protected:
         return path;
     }
     std::string Pdf(const std::string& rel) { return Put(rel, "%PDF-1.4 " + rel); }
+    // The fake recogniser, but a re-analysis of the folder `rel` comes first
+    // (after `waitMs`) when the file `name` is recognised.
+    struct TResetting : IDocumentRecogniser {
+        FolderBatch* t;
+        std::string Name, Rel;
+        int WaitMs;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == Name) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(WaitMs));
+                TUpload task;
+                task.Folder = t->Root();
+                TdmExportFolder m;
+                t->Wire(m, task);
+                m.ReanalyseFolder(t->Root() + "/" + Rel);
+            }
+            return t->Recogniser->Recognise(fsPath, ocr, doc);
+        }
+    };
+    // A walk of the root that sends one document, with `threads` reading
+    // folders ahead; how many folders they read.
+    int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000) {
+        TUpload task;
+        ForRoot(task);
+        task.UpIndex = ++tasks;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.FolderAheadThreads = threads;
+        m.FilesReadWholeAfter = readWholeAfter;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+        return m.FoldersReadAhead;
+    }
+    // What walks wrote after the FILES row `lastId`, and their claims, forgotten.
+    void ForgetWalksAfter(const std::string& lastId) {
+        FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + lastId, "delete from FOLDERS",
+                                              "delete from FOLDERS_READ_INDEX"});
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
+    }
+    std::shared_ptr<TResetting> ResettingAt(const std::string& name, const std::string& rel, int waitMs = 0) {
+        auto r = std::make_shared<TResetting>();
+        r->t = this;
+        r->Name = name;
+        r->Rel = rel;
+        r->WaitMs = waitMs;
+        return r;
+    }
     // The text with the tree's root (also in its JSON form) named, and
     // bytes outside ASCII written as \xHH.
     std::string Rel(std::string text) const {
@@ -444,23 +491,7 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     Recogniser->ByName["x.xml"] = TFakeRecogniser::Unrecognised("", "");
     const std::string xml = Put("a/x.xml", "<xml/>");
     Pdf("b/y.pdf");
-    struct TResetting : IDocumentRecogniser {
-        FolderBatch* t;
-        std::shared_ptr<TFakeRecogniser> inner;
-        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
-            if (fs::path(fsPath).filename() == "y.pdf") {
-                TUpload task;
-                task.Folder = t->Root();
-                TdmExportFolder m;
-                t->Wire(m, task);
-                m.ReanalyseFolder(t->Root() + "/a");
-            }
-            return inner->Recognise(fsPath, ocr, doc);
-        }
-    };
-    auto resetting = std::make_shared<TResetting>();
-    resetting->t = this;
-    resetting->inner = Recogniser;
+    auto resetting = ResettingAt("y.pdf", "a");
     TUpload task;
     ForRoot(task);
     {
@@ -595,28 +626,13 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     // is through.
     Recogniser->DelayMs = 50;
     const std::string sentBefore = Rows("select max(ID) from FILES").at(0);
-    auto run = [&](unsigned threads, size_t readWholeAfter = 1000000) {
-        TUpload task;
-        ForRoot(task);
-        task.UpIndex = ++tasks;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.FolderAheadThreads = threads;
-        m.FilesReadWholeAfter = readWholeAfter;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
-        return m.FoldersReadAhead;
-    };
-    EXPECT_EQ(run(0), 0);
+    EXPECT_EQ(WalkReadingAhead(0), 0);
     const std::string alone = State();
     EXPECT_EQ(Lines(alone, "FOLDERS ").size(), 44u);   // more than one statement's worth (not the one sent from)
     EXPECT_EQ(Lines(alone, "FILES ").size(), 84u + 9u + 2u);
     for (size_t readWholeAfter : {1000000, 1}) {
-        FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore,
-                                              "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
-        FolderClaims::ClearFileTemp();
-        FolderClaims::ClearFolderTemp();
-        EXPECT_GT(run(4, readWholeAfter), 0) << readWholeAfter;
+        ForgetWalksAfter(sentBefore);
+        EXPECT_GT(WalkReadingAhead(4, readWholeAfter), 0) << readWholeAfter;
         EXPECT_EQ(State(), alone) << readWholeAfter;
     }
     EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
@@ -644,24 +660,10 @@ TEST_F(FolderBatch, FoldersAfterTheWalksOwnAreReadAheadWithWhatTheyHold) {
     for (const char* f : {"b/", "b/c/", "b/c/d/"}) RecordSentBefore(Pdf(std::string(f) + "sent.pdf"));
     Recogniser->DelayMs = 500;
     const std::string sentBefore = Rows("select max(ID) from FILES").at(0);
-    auto run = [&](unsigned threads) {
-        TUpload task;
-        ForRoot(task);
-        task.UpIndex = ++tasks;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.FolderAheadThreads = threads;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
-        return m.FoldersReadAhead;
-    };
-    EXPECT_EQ(run(0), 0);
+    EXPECT_EQ(WalkReadingAhead(0), 0);
     const std::string alone = State();
-    FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + sentBefore, "delete from FOLDERS",
-                                          "delete from FOLDERS_READ_INDEX"});
-    FolderClaims::ClearFileTemp();
-    FolderClaims::ClearFolderTemp();
-    EXPECT_EQ(run(2), 3);   // b, b/c and b/c/d
+    ForgetWalksAfter(sentBefore);
+    EXPECT_EQ(WalkReadingAhead(2), 3);   // b, b/c and b/c/d
     EXPECT_EQ(State(), alone);
 }
 
@@ -692,25 +694,8 @@ TEST_F(FolderBatch, AResetAfterAFolderWasReadAheadIsSeenByTheWalk) {
     const std::string reset = Pdf("a/z/x.pdf");
     RecordSentBefore(reset);
     Pdf("a/m.pdf");
-    struct TResetting : IDocumentRecogniser {
-        FolderBatch* t;
-        std::shared_ptr<TFakeRecogniser> inner;
-        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
-            if (fs::path(fsPath).filename() == "m.pdf") {
-                // "a/z" was handed ahead when the walk looked "a"'s files up.
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                TUpload task;
-                task.Folder = t->Root();
-                TdmExportFolder m;
-                t->Wire(m, task);
-                m.ReanalyseFolder(t->Root() + "/a/z");
-            }
-            return inner->Recognise(fsPath, ocr, doc);
-        }
-    };
-    auto resetting = std::make_shared<TResetting>();
-    resetting->t = this;
-    resetting->inner = Recogniser;
+    // "a/z" was handed ahead when the walk looked "a"'s files up.
+    auto resetting = ResettingAt("m.pdf", "a/z", 500);
     TUpload task;
     ForRoot(task);
     TdmExportFolder m;

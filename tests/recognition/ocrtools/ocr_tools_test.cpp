@@ -50,6 +50,16 @@ TTestPdfPage ScannedForm(int rotate) {
 
 class OcrTools : public ::testing::Test {
 protected:
+    // pdf2txtocr's text of a scanned copy of `original` (empty when either fails).
+    std::string ReadScan(const std::string& original, int strength, unsigned seed) {
+        const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+        if (!WriteScannedCopy(original, scan, ScanStrengths[strength], seed % 2 == 0, seed)) {
+            ADD_FAILURE() << "no scanned copy";
+            return {};
+        }
+        EXPECT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+        return ReadAll(txt);
+    }
     TTestTempDir dir;
 };
 
@@ -125,10 +135,7 @@ TEST_F(OcrTools, HeavyScansGiveTheLinesOfTheirOriginal) {
     const std::string original = dir.File("receipt.pdf");
     WriteTestPdf(original, {TextLinesPage(lines)});
     for (unsigned seed : {1u, 2u, 3u}) {
-        const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
-        ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[2], seed % 2 == 0, seed));
-        ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
-        std::istringstream text(ReadAll(txt));
+        std::istringstream text(ReadScan(original, 2, seed));
         std::vector<std::string> read;
         for (std::string line; std::getline(text, line);) {
             const size_t first = line.find_first_not_of(' ');
@@ -152,10 +159,7 @@ TEST_F(OcrTools, ScansGiveTheirDigitRunsAsPrinted) {
     WriteTestPdf(original, {TextLinesPage(lines)});
     for (unsigned seed : {1u, 2u, 3u}) {
         for (int strength = 0; strength < 3; ++strength) {
-            const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
-            ASSERT_TRUE(WriteScannedCopy(original, scan, ScanStrengths[strength], seed % 2 == 0, seed));
-            ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
-            const std::string text = Utf8ToAnsi(ReadAll(txt));
+            const std::string text = Utf8ToAnsi(ReadScan(original, strength, seed));
             for (const std::string& line : lines)
                 EXPECT_NE(text.find(line), std::string::npos)
                     << ScanStrengths[strength].Name << " scan, seed " << seed << ": " << line << "\n" << text;
