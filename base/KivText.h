@@ -97,6 +97,10 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::u16string AnsiToUtf16(std::string_view ansi);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 char32_t AnsiCharToUnicode(unsigned char c);     // the code point of one byte
+// One code point appended to `out` as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+// Decodes one strict UTF-8 sequence at s[i]; returns its length or 0 when invalid.
+int DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 int UnicodeToAnsiChar(char32_t cp);              // -1 when there is no Windows-1252 form
 
 // ---- String list (Delphi TStringList semantics) ----

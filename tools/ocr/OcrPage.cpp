@@ -1,6 +1,7 @@
 #include "OcrPage.h"
 
 #include "GrayPix.h"
+#include "KivText.h"
 #include "OcrVocabulary.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
@@ -124,29 +125,12 @@ PIX* CleanScannedPage(PIX* grey) {
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
 std::u16string Utf16Of(const char* s) {
     std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        char32_t c = *p;
-        int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (more < 0) {
-            out += u'\uFFFD';
-            ++p;
-            continue;
-        }
-        c = more == 0 ? c : more == 1 ? (c & 0x1F) : more == 2 ? (c & 0x0F) : (c & 0x07);
-        ++p;
-        bool ok = true;
-        for (int k = 0; k < more; ++k, ++p) {
-            if ((*p & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (*p & 0x3F);
-        }
-        if (!ok || c > 0x10FFFF) {
-            out += u'\uFFFD';
-            continue;
-        }
+    const std::string_view text(s);
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const int n = DecodeUtf8(text, i, c);
+        i += n > 0 ? n : 1;
+        if (n <= 0) c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -176,21 +160,7 @@ std::string Utf8Of(const std::u16string& s) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
