@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ControleUtils.h"
+#include "ExportTestWiring.h"
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivDate.h"
@@ -88,13 +89,7 @@ inline int Capture(TdmFireBird& dm, const std::string& folder) {
         task.Instancia = 1;
         if (root == capture) task.PastaCaptura = capture;
         TdmExportFolder m;
-        m.LocalDatabaseName = dm.ConnectionName();
-        m.LocalDatabaseParams = dm.FDataBase.Params;
-        m.ServiceUrl = svc.BaseUrl();
-        m.Version = "1.0.0.1";
-        m.Documento = "12345678000190";
-        m.User = "ana";
-        m.Token = "TK";
+        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
         m.SincronizaObrigacao = true;
         m.FolderLimitCount = 1;
         m.QuietSeconds = 0;

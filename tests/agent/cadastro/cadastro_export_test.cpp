@@ -3,6 +3,7 @@
 #include "cadastro/CadastroExports.h"
 
 #include "ControleUtils.h"
+#include "ExportTestWiring.h"
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivDate.h"
@@ -82,13 +83,7 @@ protected:
     void Wire(TdmCustomExportData& m, TUpload& task) {
         m.ProductDatabasePath = productName;
         m.ProductDatabasePassword = FbTestEnv::Password();
-        m.LocalDatabaseName = dm.ConnectionName();
-        m.LocalDatabaseParams = dm.FDataBase.Params;
-        m.ServiceUrl = svc.BaseUrl();
-        m.Version = "1.0.0.1";
-        m.Documento = "12345678000190";
-        m.User = "ana";
-        m.Token = "TK";
+        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
         m.HasModule8 = module8;
         m.HasModule9 = module9;
         m.Debug = debug;

@@ -3,6 +3,7 @@
 #include "export/CustomExportData.h"
 
 #include "ControleUtils.h"
+#include "ExportTestWiring.h"
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivText.h"
@@ -69,13 +70,7 @@ protected:
         return t;
     }
     void Wire(TdmCustomExportData& m, TUpload* task) {
-        m.LocalDatabaseName = dbName;
-        m.LocalDatabaseParams = FbTestEnv::ConnectParams();
-        m.ServiceUrl = svc.BaseUrl();
-        m.Version = "1.0.0.1";
-        m.Documento = "12345678000190";
-        m.User = "ana";
-        m.Token = "TK";
+        WireToTestService(m, dbName, FbTestEnv::ConnectParams(), svc);
         m.Upload = task;
         m.Log = log.get();
         m.LocalDbLock = &localDbLock;

@@ -2,6 +2,7 @@
 // A folder-scan module wired to a real local database (the agent's own
 // schema), the fake web service and a recogniser the test controls.
 #include "ControleUtils.h"
+#include "ExportTestWiring.h"
 #include "FakeWebService.h"
 #include "FbTestEnv.h"
 #include "KivDate.h"
@@ -84,13 +85,7 @@ public:
     std::string Root() const { return folder.Path() + "tree"; }
 
     void Wire(TdmExportFolder& m, TUpload& task) {
-        m.LocalDatabaseName = dm.ConnectionName();
-        m.LocalDatabaseParams = dm.FDataBase.Params;
-        m.ServiceUrl = svc.BaseUrl();
-        m.Version = "1.0.0.1";
-        m.Documento = "12345678000190";
-        m.User = "ana";
-        m.Token = "TK";
+        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
         m.SincronizaObrigacao = true;
         m.FolderLimitCount = Instances;
         m.QuietSeconds = QuietSeconds;
