@@ -8,6 +8,7 @@
 #include "KivDate.h"
 #include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
+#include "folder/FolderClaims.h"
 #include "localdb/dmFireBird.h"
 
 #include <atomic>
@@ -62,6 +63,10 @@ private:
 class TFolderScanEnv {
 public:
     TFolderScanEnv() {
+        // Claims are the process's own: a test run in the same process
+        // after another starts without that one's.
+        FolderClaims::ClearFileTemp();
+        FolderClaims::ClearFolderTemp();
         dm.Port = "3050";
         dm.UserName = FbTestEnv::User();
         dm.LocalFbPassword = FbTestEnv::Password();
