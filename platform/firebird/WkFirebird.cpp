@@ -719,6 +719,7 @@ void TFbSQL::ParseParams() {
     std::vector<TFbValue> old;
     old.swap(params_);
     paramSlots_.clear();
+    slotParam_.clear();
     processed_.clear();
     if (!ParamCheck) {
         processed_ = sql_;
@@ -874,9 +875,11 @@ void TFbSQL::DescribeInput() {
             params_.push_back(v);
         }
     }
+    slotParam_.clear();
     for (int i = 0; i < in_->da->sqld; ++i) {
         const XSQLVAR& v = in_->da->sqlvar[i];
         TFbValue* p = FindParam(paramSlots_[i]);
+        slotParam_.push_back(static_cast<size_t>(p - params_.data()));
         p->SqlType = BaseType(v);
         p->SqlSubType = v.sqlsubtype;
         p->SqlScale = v.sqlscale;
@@ -1053,7 +1056,9 @@ void TFbSQL::BindParams() {
     in_->ind.assign(da->sqld, 0);
     for (int i = 0; i < da->sqld; ++i) {
         XSQLVAR& v = da->sqlvar[i];
-        const TFbValue& p = *FindParam(paramSlots_[i]);
+        // Slots are matched to their values once, when the statement is described.
+        const TFbValue& p = slotParam_.size() == static_cast<size_t>(da->sqld) ? params_[slotParam_[i]]
+                                                                               : *FindParam(paramSlots_[i]);
         const short described = p.SqlType;
         auto& buf = in_->data[i];
         buf.assign(16, 0);
@@ -1257,6 +1262,8 @@ TFbValue& TFbSQL::Params(int index) {
 }
 
 TFbValue* TFbSQL::FindParam(std::string_view name) {
+    for (auto& p : params_)
+        if (p.Name == name) return &p;
     const std::string up = Upper(name);
     for (auto& p : params_)
         if (p.Name == name || Upper(p.Name) == up) return &p;

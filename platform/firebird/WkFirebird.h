@@ -308,6 +308,7 @@ private:
     std::string processed_;              // the text sent to the server
     std::vector<std::string> paramSlots_;   // name of each "?" in order
     std::vector<TFbValue> params_;       // one per distinct name
+    std::vector<size_t> slotParam_;      // index in params_ of each slot, once described
     std::vector<TFbValue> fields_;
     unsigned int stmt_ = 0;
     int type_ = 0;
