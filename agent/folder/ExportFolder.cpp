@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
+    if (walkWriter_.joinable()) walkWriter_.join();
     folderAhead_.reset();
     ahead_.reset();
     readTimeSql_.reset();
@@ -257,18 +259,55 @@ bool TdmExportFolder::RecordedInWalk(const std::string& key) const {
 }
 
 void TdmExportFolder::FlushWalkWritesWhenDue() {
+    // A monitored walk commits its batches while it goes on (one at a time,
+    // in order), so they come smaller: a re-read of a large tree does not
+    // wait for thousands of read times at its end.
+    const bool ahead = !IsCaptureMode();
     if (std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::seconds(2) || walkWrites_.Files.size() >= 500 ||
-        walkWrites_.ReadTimes.size() >= 5000)
-        FlushWalkWrites();
+        walkWrites_.ReadTimes.size() >= (ahead ? 1024u : 5000u))
+        SubmitWalkWrites(ahead);
 }
 
 void TdmExportFolder::FlushWalkWrites() {
+    SubmitWalkWrites(false);
+}
+
+void TdmExportFolder::EndWalkWriter() {
+    if (walkWriter_.joinable()) walkWriter_.join();
+    if (walkWriterError_) {
+        std::exception_ptr e = walkWriterError_;
+        walkWriterError_ = nullptr;
+        walkWriterFailed_ = true;
+        std::rethrow_exception(e);
+    }
+}
+
+void TdmExportFolder::SubmitWalkWrites(bool inBackground) {
+    // The batch before this one is committed (or failed) first.
+    EndWalkWriter();
     lastFlush_ = std::chrono::steady_clock::now();
     if (walkWrites_.Empty()) return;
     TWalkWrites w = std::move(walkWrites_);
     walkWrites_ = TWalkWrites();
     const bool writeIndex = w.HasIndex && w.Index != dbIndex_ && Upload;
     if (w.Files.empty() && w.ReadTimes.empty() && !writeIndex) return;
+    // A batch that fails ends the walk (its error comes at the next batch
+    // or the walk's end); the resume position it holds is taken as written.
+    if (writeIndex) dbIndex_ = w.Index;
+    if (!inBackground) {
+        WriteWalkBatch(w, writeIndex);
+        return;
+    }
+    walkWriter_ = std::thread([this, w = std::move(w), writeIndex] {
+        try {
+            WriteWalkBatch(w, writeIndex);
+        } catch (...) {
+            walkWriterError_ = std::current_exception();
+        }
+    });
+}
+
+void TdmExportFolder::WriteWalkBatch(const TWalkWrites& w, bool writeIndex) {
     std::unique_lock<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : FallbackLock());
     // Under the local-database lock: a reset that has not begun yet deletes
     // what this commits only after it. What was worked out before a reset
@@ -305,7 +344,6 @@ void TdmExportFolder::FlushWalkWrites() {
             }
         }
     });
-    if (writeIndex) dbIndex_ = w.Index;
 }
 
 // ---- Folder read times ----
@@ -469,8 +507,47 @@ std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logE
     }
 }
 
+bool TdmExportFolder::VisitListingHolds(const std::string& folder) const {
+    // Synchronised drives put files in without touching the folder.
+    const TVisitListing& v = visitListing_;
+    if (!v.Folder || !visitEntries_ || !visitChecks_ || IsGDrivePath(folder)) return false;
+    if (std::chrono::steady_clock::now() - v.At >= std::chrono::seconds(1)) return false;
+    timespec modified{}, created{};
+    bool hasCreated = false;
+    if (!v.Folder->Times(modified, created, hasCreated)) return false;
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return same(modified, v.Modified) && hasCreated == v.HasCreated && (!hasCreated || same(created, v.Created));
+}
+
 bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     TScanPath path = TScanPath::FromAnsi(folder);
+    if (VisitListingHolds(folder)) {
+        // The visit listed the folder and took every file's status a moment
+        // ago, and the folder is unchanged since: what it found holds.
+        std::vector<std::string> keys;
+        for (size_t i = 0; i < visitEntries_->size(); ++i) {
+            const TFolderEntry& e = (*visitEntries_)[i];
+            if (e.IsDir) continue;
+            std::string content, pathHash;
+            const TFileCheck* seen = i < visitChecks_->size() ? &(*visitChecks_)[i] : nullptr;
+            if (seen && seen->Walked && seen->Fingerprinted) {
+                if (seen->KnownContent || seen->KnownPath) continue;
+                content = seen->ContentHash;
+                pathHash = seen->PathHash;
+            } else {
+                TScanPath file = path.Child(e.FsName);
+                content = ContentFingerprint(file, false);
+                pathHash = MD5StringHex(file.Ansi);
+            }
+            if (RecordedInWalk(content) || RecordedInWalk(pathHash)) continue;
+            keys.push_back(content);
+            keys.push_back(pathHash);
+        }
+        const std::vector<bool> found = FilesHaveKeys(keys);
+        for (size_t i = 0; i + 1 < keys.size(); i += 2)
+            if (!found[i] && !found[i + 1]) return false;
+        return true;
+    }
     std::vector<TFolderEntry> entries;
     if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
     // The files the visit examined are looked at from the folder, by name.
@@ -557,6 +634,7 @@ std::string TdmExportFolder::BuildData() {
     // of the walk what it held is committed, before the upload.
     recordedHashes_.clear();
     walkWrites_ = TWalkWrites();
+    walkWriterFailed_ = false;
     lastFlush_ = std::chrono::steady_clock::now();
     walking_ = true;
     struct TWalkEnd {
@@ -565,7 +643,12 @@ std::string TdmExportFolder::BuildData() {
             if (!m.walking_) return;
             m.walking_ = false;
             try {
-                m.FlushWalkWrites();
+                // After a batch that failed nothing more is written, as
+                // when the walk met the failure itself.
+                if (m.walkWriterFailed_)
+                    m.EndWalkWriter();
+                else
+                    m.FlushWalkWrites();
             } catch (...) {
                 // The walk already failed; what was held is read again later.
             }
@@ -793,6 +876,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     ++walk.Counter;
     bool read = false, excluded = false, claimedElsewhere = false, complete = true;
     int folderDocuments = 0;
+    bool handedOver = false;   // a file of the folder went to the document step
     TClaimGuard claim{folder.Ansi};
     const bool passedOver = walk.Counter < walk.StartIndex;
     bool heldElsewhere = false;
@@ -839,6 +923,11 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     std::vector<TFolderEntry> entries;
     // An unread folder is listed only for its subfolders, and not at all
     // when those are not entered either.
+    TVisitListing listing;
+    if (read) {
+        listing.At = std::chrono::steady_clock::now();
+        if (open.Times(listing.Modified, listing.Created, listing.HasCreated)) listing.Folder = &open;
+    }
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     std::vector<TFileCheck> checks(read ? entries.size() : 0);
@@ -878,7 +967,12 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         }
         if (Upload->Stop) break;
         if (!read) continue;
-        TScanPath file = folder.Child(entry.FsName);
+        // Its full path, made only when needed: most files of a re-read are known.
+        std::optional<TScanPath> filePath;
+        auto fileAt = [&]() -> const TScanPath& {
+            if (!filePath) filePath = folder.Child(entry.FsName);
+            return *filePath;
+        };
         if (!checks[i].Prepared) {
             PrepareChecks(folder, entries, i, capture, now, checks);
             SubmitWalkAhead();
@@ -886,16 +980,18 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
-        if (!(dir.Fd >= 0 ? FolderFiles::GetFileInfoAt(dir.Fd, entry.FsName, info) : FolderFiles::GetFileInfo(file.Fs, info)))
+        if (!(dir.Fd >= 0 ? FolderFiles::GetFileInfoAt(dir.Fd, entry.FsName, info)
+                          : FolderFiles::GetFileInfo(fileAt().Fs, info)))
             continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.
             DropAhead(check, walk);
             check = TFileCheck();
             check.Prepared = true;
-            if (ExamineFile(file, entry, capture, now, check)) LookUpChecks({&check});
+            if (ExamineFile(fileAt(), entry, capture, now, check)) LookUpChecks({&check});
             if (!check.HasInfo) continue;
         }
+        check.Walked = true;
         if (FolderFiles::IsSettling(info, now, QuietSeconds)) {
             // Still being copied or written: taken by a later scan.
             LeftSettlingFile = true;
@@ -905,7 +1001,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
         if (ext != ".PDF" && ext != ".XML") {
             if (capture)
-                SetAside(file, entry, ReturnFolders::Invalidos, "(não é uma extensão recibo)",
+                SetAside(fileAt(), entry, ReturnFolders::Invalidos, "(não é uma extensão recibo)",
                          entry.Name + " movido para: ");
             continue;
         }
@@ -913,15 +1009,15 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             // Never uploaded, so never filed as already sent (even when a
             // monitored scan recorded it as too big): it waits in a folder
             // of its own.
-            SetAside(file, entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
+            SetAside(fileAt(), entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
             continue;
         }
         const std::string& pathHash = check.PathHash;
         const std::string& contentHash = check.ContentHash;
         if (!check.HashError.empty()) {
-            size_t slash = file.Ansi.find_last_of('/');
-            LogToFile("Erro tentando utilizar MD5File: " + file.Ansi.substr(0, slash) + "/" +
-                      file.Ansi.substr(slash + 1) + " erro:" + check.HashError);
+            size_t slash = fileAt().Ansi.find_last_of('/');
+            LogToFile("Erro tentando utilizar MD5File: " + fileAt().Ansi.substr(0, slash) + "/" +
+                      fileAt().Ansi.substr(slash + 1) + " erro:" + check.HashError);
         }
         const bool contentOnly = capture && contentHash != pathHash;
         // Known when the look-up ahead found it, this walk recorded it, or
@@ -932,7 +1028,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         if (!known) known = KnownNow(checks, i, capture);
         if (known) {
             if (capture)
-                SetAside(file, entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
+                SetAside(fileAt(), entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
                          entry.Name + " Hash: " + contentHash + " já existe o hash, movido para: ");
             continue;
         }
@@ -948,7 +1044,8 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             claimedElsewhere = true;
             continue;
         }
-        DocumentStep(folder, entry, file, info.Size, contentHash, walk, folderDocuments, complete, visitGeneration,
+        handedOver = true;
+        DocumentStep(folder, entry, fileAt(), info.Size, contentHash, walk, folderDocuments, complete, visitGeneration,
                      check);
         if (walk.DocumentCount >= MaxUploadDocuments) {
             walk.StoppedAtLimit = true;
@@ -969,10 +1066,14 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             ~TVisitFiles() {
                 m.visitEntries_ = nullptr;
                 m.visitChecks_ = nullptr;
+                m.visitListing_ = TVisitListing();
             }
         } visitFiles{*this};
         visitEntries_ = read ? &entries : nullptr;
         visitChecks_ = read ? &checks : nullptr;
+        // A visit that recognised a file took a while: files may have
+        // changed meanwhile and are looked at again.
+        visitListing_ = read && !handedOver ? listing : TVisitListing();
         checkGeneration_ = visitGeneration;
         MarkFolderRead(folder.Ansi);
     }

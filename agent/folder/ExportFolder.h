@@ -83,6 +83,9 @@ public:
     bool LeftSettlingFile = false;
     // Folders of the walk whose files it found examined ahead.
     int FoldersReadAhead = 0;
+    // FILES was read whole for the walk (set by a thread reading ahead;
+    // read once the walk ended).
+    bool FilesReadWhole = false;
 
     bool IsCaptureMode() const;
 
@@ -144,6 +147,7 @@ private:
         std::string PathHash, ContentHash;
         std::string HashError;   // why the content could not be read
         bool KnownContent = false, KnownPath = false;
+        bool Walked = false;     // its status taken again when the walk reached it
         bool HasAhead = false;   // being recognised ahead of the walk
         TRecognitionAhead::TRun Ahead;
         // FILES looked up again when the walk reached it or a file before it
@@ -250,10 +254,32 @@ private:
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
     bool RecordedInWalk(const std::string& key) const;
     void WriteReadTimes(const std::vector<const TReadTime*>& times);
+    // Commits what the walk holds (after the batch in the background, if
+    // any); raises what a batch met.
     void FlushWalkWrites();
     void FlushWalkWritesWhenDue();
+    // Hands the held writes over as one batch: committed here, or on a
+    // thread of its own while the walk goes on (at most one at a time).
+    void SubmitWalkWrites(bool inBackground);
+    void WriteWalkBatch(const TWalkWrites& w, bool writeIndex);
+    // Waits for the batch in the background; raises what it met.
+    void EndWalkWriter();
+    std::thread walkWriter_;
+    std::exception_ptr walkWriterError_;
+    bool walkWriterFailed_ = false;   // a batch of this walk failed
     // The files of the visit whose read time is being worked out.
     const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
     const std::vector<TFileCheck>* visitChecks_ = nullptr;
+    // The visit's open folder, its times taken just before it was listed,
+    // and when: a folder whose times are unchanged a moment later holds what
+    // the visit listed (AllFilesKnown).
+    struct TVisitListing {
+        const FolderFiles::TOpenFolder* Folder = nullptr;
+        timespec Modified{}, Created{};
+        bool HasCreated = false;
+        std::chrono::steady_clock::time_point At;
+    };
+    TVisitListing visitListing_;
+    bool VisitListingHolds(const std::string& folder) const;
     uint64_t checkGeneration_ = 0;   // FolderClaims::ResetGeneration() when the visit began
 };

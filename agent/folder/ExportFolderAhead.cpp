@@ -19,16 +19,17 @@ namespace {
 
 // Folders and files examined but not yet taken by the walk, at most: a walk
 // that stops at ten documents reads little more than it takes.
-constexpr size_t kFoldersAhead = 32;
-constexpr size_t kFilesAhead = 512;
+constexpr size_t kFoldersAhead = 128;
+constexpr size_t kFilesAhead = 2048;
 constexpr int64_t kBytesAhead = 64 << 20;
 // Folders whose files are looked up together, and keys per statement.
 constexpr size_t kFoldersPerLookup = 4;
 constexpr size_t kKeysPerLookup = 128;
 // Rows of FILES read in one go at most: 16 MB of fingerprints.
 constexpr size_t kMostKnownKeys = 1000000;
-// FILES is read in this many parts per worker.
-constexpr unsigned kKnownPartsPerWorker = 4;
+// FILES is read in this many parts: the server reads several no faster than
+// one, and a part read is put together while the next one comes.
+constexpr unsigned kKnownParts = 2;
 
 // The 16 bytes of a fingerprint in MD5StringHex form; false for any other text.
 bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
@@ -56,6 +57,7 @@ TdmExportFolder::TFolderAhead::~TFolderAhead() {
     }
     stopRead_ = true;
     wake_.notify_all();
+    knownDone_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
@@ -116,7 +118,7 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolder
     passed_ = folder.native();
     const bool wake = wasFull && !Full() && pending_ > 0;
     lock.unlock();
-    if (wake) wake_.notify_one();
+    if (wake) wake_.notify_all();
     return result;
 }
 
@@ -148,7 +150,6 @@ void TdmExportFolder::TFolderAhead::Work() {
         }
         std::vector<TScanPath> folders;
         for (TJob* job : batch) folders.push_back(job->Folder);
-        const std::shared_ptr<const TKnownKeys> known = known_;
         lock.unlock();
         std::vector<std::shared_ptr<TResult>> results;
         std::vector<size_t> files(batch.size(), 0);
@@ -164,8 +165,25 @@ void TdmExportFolder::TFolderAhead::Work() {
                 results.back()->Generation = generation;
                 Examine(folders[i], *results.back(), files[i], bytes[i], looked, subfolders);
             }
-            // What was read before a reset that began since is not used.
-            lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
+            // While FILES is being read whole, the look-ups wait for it (the
+            // worker reads a part meanwhile): asked of the server too, they
+            // would only slow the reading down.
+            std::shared_ptr<const TKnownKeys> known;
+            bool stopping = false;
+            {
+                std::unique_lock<std::mutex> relock(mutex_);
+                while (!stopping_ && ReadingKnown()) {
+                    if (PartToRead())
+                        ReadKnownPart(lookups, relock);
+                    else
+                        knownDone_.wait(relock);
+                }
+                known = known_;
+                stopping = stopping_;
+            }
+            // What was read before a reset that began since is not used;
+            // nothing is looked up for a walk that ended.
+            if (!stopping) lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
         } catch (...) {
             // The walk examines these folders itself.
             for (auto& r : results) r->Checks.clear();
@@ -209,7 +227,7 @@ void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::un
     lock.lock();
     if (last < 0) return;
     constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
-    const int64_t most = static_cast<int64_t>(workerCount_ * kKnownPartsPerWorker);
+    const int64_t most = static_cast<int64_t>(kKnownParts);
     const int64_t parts = last >= most ? most : 1;
     knownBounds_ = {kLowest};
     for (int64_t p = 1; p < parts; ++p) knownBounds_.push_back(last / parts * p);
@@ -237,18 +255,23 @@ void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique
     if (!knownBuilding_) return;   // another part failed
     if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
         knownBuilding_.reset();
+        knownDone_.notify_all();
         return;
     }
     knownBuilding_->Digests.insert(knownBuilding_->Digests.end(), read->Digests.begin(), read->Digests.end());
     knownBuilding_->Others.insert(read->Others.begin(), read->Others.end());
     if (--knownPartsLeft_ > 0) return;
     std::shared_ptr<TKnownKeys> known = std::move(knownBuilding_);
+    knownSorting_ = true;
     lock.unlock();
     std::sort(known->Digests.begin(), known->Digests.end());
     known->Digests.shrink_to_fit();
     known->Generation = knownGeneration_;
     lock.lock();
     known_ = std::move(known);
+    knownSorting_ = false;
+    m_.FilesReadWhole = true;
+    knownDone_.notify_all();
 }
 
 std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::Known(
@@ -357,14 +380,16 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFol
     auto known = std::make_shared<TKnownKeys>();
     TWkIBSQL sql(&db_, tr_.get());
     // Many fingerprints to a row, each after its length in two digits: a
-    // row each would cost the server a message each.
+    // row each would cost the server a message each, and much longer rows
+    // cost it more in joining text than they save.
     sql.ParamCheck = false;   // the block's own variables are named with ':'
-    sql.SetSQL("execute block (lo bigint = ?, hi bigint = ?) returns (r varchar(4000) character set none) as "
+    sql.SetSQL("execute block (lo bigint = ?, hi bigint = ?) returns (r varchar(1000) character set none) as "
                "declare h type of column FILES.HASH; begin r = ''; "
                "for select HASH from FILES where ID between :lo and :hi and HASH is not null into :h do begin "
                "r = r || lpad(char_length(h), 2, '0') || h; "
-               "if (char_length(r) > 3900) then begin suspend; r = ''; end end "
+               "if (char_length(r) > 900) then begin suspend; r = ''; end end "
                "if (r <> '') then suspend; end");
+    sql.Prepare();
     sql.Params(0).AsInt64(low);
     sql.Params(1).AsInt64(high);
     size_t rows = 0;

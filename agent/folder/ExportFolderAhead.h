@@ -114,6 +114,10 @@ private:
     std::shared_ptr<TKnownKeys> knownBuilding_;
     std::atomic<bool> stopRead_{false};
     bool PartToRead() const { return knownNextPart_ + 1 < knownBounds_.size(); }
+    // FILES is being read whole: parts left, being read or put together.
+    bool ReadingKnown() const { return knownBuilding_ != nullptr || knownSorting_; }
+    bool knownSorting_ = false;
+    std::condition_variable knownDone_;   // the reading ended, or the workers stop
     void StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock);
     void ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock);
     const unsigned workerCount_;

@@ -104,9 +104,11 @@ bool TOpenFolder::Times(timespec& modified, timespec& created, bool& hasCreated)
 
 bool TOpenFolder::List(std::vector<TFolderEntry>& entries, bool foldersOnly) {
     entries.clear();
-    if (fd_ < 0) return false;
-    int fd = fd_;
-    fd_ = -1;
+    if (fd_ < 0 || listed_) return false;
+    listed_ = true;
+    // The folder stays open for its times.
+    const int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
     return ListFolderFd(fd, entries, foldersOnly);
 }
 

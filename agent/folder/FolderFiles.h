@@ -61,6 +61,7 @@ public:
 private:
     int fd_ = -1;
     bool exists_ = false;
+    bool listed_ = false;
 };
 
 // The extension as ExtractFileExt gives it: from the last "." on, or "".

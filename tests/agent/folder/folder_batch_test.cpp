@@ -484,6 +484,57 @@ TEST_F(FolderBatch, MonitoredKilledBeforeTheUploadIsCommittedSendsAgain) {
     EXPECT_EQ(Lines(state, "FOLDERS "), Lines(LastTask(kMonitored), "FOLDERS "));
 }
 
+// A walk of more folders than one batch holds commits its read times while
+// it goes on: a kill at a commit leaves whole batches (the first one or
+// none), nothing after it is written, and the next walk ends with every
+// folder marked.
+TEST_F(FolderBatch, ALongWalkCommitsWholeBatchesWhileItGoesOn) {
+    constexpr int kFolders = 1100;   // more than one batch of read times
+    for (int f = 0; f < kFolders; ++f) fs::create_directories(Root() + "/p" + std::to_string(10000 + f));
+    ScanKilledAt(1, false);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS"), 0);
+    ScanKilledAt(1, true);
+    const int first = CountRows("select 1 from FOLDERS");
+    EXPECT_GE(first, 1024);
+    EXPECT_LT(first, kFolders);
+    EXPECT_EQ(CountRows("select 1 from FOLDERS_READ_INDEX"), 1);
+    Scan(Root());
+    EXPECT_EQ(CountRows("select 1 from FOLDERS"), kFolders);
+}
+
+// A file rewritten while its folder's visit recognised another one: the
+// folder is not marked read, and the next walk takes the new contents.
+TEST_F(FolderBatch, AFileRewrittenWhileItsFolderWasVisitedKeepsTheFolderUnread) {
+    struct TRewriting : IDocumentRecogniser {
+        FolderBatch* t;
+        std::string Sent;
+        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
+            if (fs::path(fsPath).filename() == "nota.xml") WriteFile(Sent, "%PDF-1.4 outro conteudo");
+            return t->Recogniser->Recognise(fsPath, ocr, doc);
+        }
+    };
+    Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
+    auto rewriting = std::make_shared<TRewriting>();
+    rewriting->t = this;
+    rewriting->Sent = Pdf("a/k.pdf");
+    RecordSentBefore(rewriting->Sent);
+    Put("a/nota.xml", "<xml/>");
+    TUpload task;
+    ForRoot(task);
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = rewriting;
+        m.RecognitionThreads = 1;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 0);
+    }
+    EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 0);
+    EXPECT_EQ(Scan(Root()), 1);
+    ASSERT_EQ(Recogniser->Seen.size(), 2u);
+    EXPECT_EQ(fs::path(Recogniser->Seen[1]).filename(), "k.pdf");
+}
+
 // A re-analysis of a folder while a walk holds writes for it: the walk
 // leaves out what it worked out before the reset, so the folder's files
 // are offered again as the reset asked.
@@ -684,6 +735,7 @@ TEST_F(FolderBatch, FilesReadWholeOverManyRowsKnowsEverySentFile) {
     EXPECT_EQ(m.Count, 1);
     EXPECT_EQ(Recogniser->Calls.load(), 1);
     EXPECT_GT(m.FoldersReadAhead, 0);
+    EXPECT_TRUE(m.FilesReadWhole);
 }
 
 // A folder read ahead and then reset before the walk reaches it: the walk
