@@ -510,7 +510,9 @@ std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logE
 bool TdmExportFolder::VisitListingHolds(const std::string& folder) const {
     // Synchronised drives put files in without touching the folder.
     const TVisitListing& v = visitListing_;
-    if (!v.Folder || !visitEntries_ || !visitChecks_ || IsGDrivePath(folder)) return false;
+    if (!v.Folder || !visitEntries_ || !visitChecks_ || visitChecks_->size() != visitEntries_->size() ||
+        IsGDrivePath(folder))
+        return false;
     if (std::chrono::steady_clock::now() - v.At >= std::chrono::seconds(1)) return false;
     timespec modified{}, created{};
     bool hasCreated = false;
@@ -521,54 +523,41 @@ bool TdmExportFolder::VisitListingHolds(const std::string& folder) const {
 
 bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     TScanPath path = TScanPath::FromAnsi(folder);
-    if (VisitListingHolds(folder)) {
-        // The visit listed the folder and took every file's status a moment
-        // ago, and the folder is unchanged since: what it found holds.
-        std::vector<std::string> keys;
-        for (size_t i = 0; i < visitEntries_->size(); ++i) {
-            const TFolderEntry& e = (*visitEntries_)[i];
-            if (e.IsDir) continue;
-            std::string content, pathHash;
-            const TFileCheck* seen = i < visitChecks_->size() ? &(*visitChecks_)[i] : nullptr;
-            if (seen && seen->Walked && seen->Fingerprinted) {
-                if (seen->KnownContent || seen->KnownPath) continue;
-                content = seen->ContentHash;
-                pathHash = seen->PathHash;
-            } else {
-                TScanPath file = path.Child(e.FsName);
-                content = ContentFingerprint(file, false);
-                pathHash = MD5StringHex(file.Ansi);
-            }
-            if (RecordedInWalk(content) || RecordedInWalk(pathHash)) continue;
-            keys.push_back(content);
-            keys.push_back(pathHash);
-        }
-        const std::vector<bool> found = FilesHaveKeys(keys);
-        for (size_t i = 0; i + 1 < keys.size(); i += 2)
-            if (!found[i] && !found[i + 1]) return false;
-        return true;
-    }
-    std::vector<TFolderEntry> entries;
-    if (!FolderFiles::ListFolder(path.Fs, entries)) return true;
+    // When the visit listed the folder and took every file's status a
+    // moment ago, and the folder is unchanged since, what it found holds;
+    // otherwise the folder is listed again and what the visit found out
+    // about a file holds while the file is unchanged.
+    const bool holds = VisitListingHolds(folder);
+    std::vector<TFolderEntry> listed;
+    if (!holds && !FolderFiles::ListFolder(path.Fs, listed)) return true;
+    const std::vector<TFolderEntry>& entries = holds ? *visitEntries_ : listed;
     // The files the visit examined are looked at from the folder, by name.
-    const TFolderFd dir(path.Fs);
-    // What the visit found out about a file holds while the file is
-    // unchanged. Both listings are in name order.
+    const TFolderFd dir(path.Fs, !holds);
     const bool visited = visitEntries_ && visitChecks_;
     size_t v = 0;
-    std::vector<std::string> keys;   // content and path fingerprints of the files to look up
-    for (const TFolderEntry& e : entries) {
-        if (e.IsDir) continue;
-        const TFileCheck* seen = nullptr;
-        if (visited) {
-            while (v < visitEntries_->size() && (*visitEntries_)[v].FsName < e.FsName) ++v;
-            if (v < visitEntries_->size() && v < visitChecks_->size() && (*visitEntries_)[v].FsName == e.FsName &&
-                (*visitChecks_)[v].Fingerprinted)
-                seen = &(*visitChecks_)[v];
+    // What the visit found out about the i-th file, while it holds.
+    auto seenAt = [&](size_t i) -> const TFileCheck* {
+        if (holds) {
+            const TFileCheck& c = (*visitChecks_)[i];
+            return c.Walked && c.Fingerprinted ? &c : nullptr;
         }
-        std::string content, pathHash;
+        if (!visited) return nullptr;
+        // Both listings are in name order.
+        const TFolderEntry& e = entries[i];
+        while (v < visitEntries_->size() && (*visitEntries_)[v].FsName < e.FsName) ++v;
+        if (v >= visitEntries_->size() || v >= visitChecks_->size() || (*visitEntries_)[v].FsName != e.FsName)
+            return nullptr;
+        const TFileCheck& c = (*visitChecks_)[v];
         FolderFiles::TFileInfo info;
-        if (seen && FolderFiles::GetFileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(seen->Info)) {
+        return c.Fingerprinted && FolderFiles::GetFileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(c.Info) ? &c
+                                                                                                             : nullptr;
+    };
+    std::vector<std::string> keys;   // content and path fingerprints of the files to look up
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TFolderEntry& e = entries[i];
+        if (e.IsDir) continue;
+        std::string content, pathHash;
+        if (const TFileCheck* seen = seenAt(i)) {
             if (seen->KnownContent || seen->KnownPath) continue;
             content = seen->ContentHash;
             pathHash = seen->PathHash;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -61,24 +62,35 @@ protected:
         return path;
     }
     std::string Pdf(const std::string& rel) { return Put(rel, "%PDF-1.4 " + rel); }
-    // The fake recogniser, but a re-analysis of the folder `rel` comes first
-    // (after `waitMs`) when the file `name` is recognised.
-    struct TResetting : IDocumentRecogniser {
+    // The fake recogniser, but `first` runs when the file `name` is recognised.
+    struct TAtFile : IDocumentRecogniser {
         FolderBatch* t;
-        std::string Name, Rel;
-        int WaitMs;
+        std::string Name;
+        std::function<void()> First;
         TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
-            if (fs::path(fsPath).filename() == Name) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(WaitMs));
-                TUpload task;
-                task.Folder = t->Root();
-                TdmExportFolder m;
-                t->Wire(m, task);
-                m.ReanalyseFolder(t->Root() + "/" + Rel);
-            }
+            if (fs::path(fsPath).filename() == Name) First();
             return t->Recogniser->Recognise(fsPath, ocr, doc);
         }
     };
+    std::shared_ptr<TAtFile> AtFile(const std::string& name, std::function<void()> first) {
+        auto r = std::make_shared<TAtFile>();
+        r->t = this;
+        r->Name = name;
+        r->First = std::move(first);
+        return r;
+    }
+    // A walk of the root with the recogniser, one document at a time; the
+    // documents it collected.
+    int WalkRecognisingWith(std::shared_ptr<IDocumentRecogniser> recogniser) {
+        TUpload task;
+        ForRoot(task);
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = std::move(recogniser);
+        m.RecognitionThreads = 1;
+        m.DoExport();
+        return m.Count;
+    }
     // A walk of the root that sends one document, with `threads` reading
     // folders ahead; how many folders they read.
     int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000) {
@@ -100,13 +112,17 @@ protected:
         FolderClaims::ClearFileTemp();
         FolderClaims::ClearFolderTemp();
     }
-    std::shared_ptr<TResetting> ResettingAt(const std::string& name, const std::string& rel, int waitMs = 0) {
-        auto r = std::make_shared<TResetting>();
-        r->t = this;
-        r->Name = name;
-        r->Rel = rel;
-        r->WaitMs = waitMs;
-        return r;
+    // A re-analysis of the folder `rel` comes first (after `waitMs`) when
+    // the file `name` is recognised.
+    std::shared_ptr<TAtFile> ResettingAt(const std::string& name, const std::string& rel, int waitMs = 0) {
+        return AtFile(name, [this, rel, waitMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+            TUpload task;
+            task.Folder = Root();
+            TdmExportFolder m;
+            Wire(m, task);
+            m.ReanalyseFolder(Root() + "/" + rel);
+        });
     }
     // The text with the tree's root (also in its JSON form) named, and
     // bytes outside ASCII written as \xHH.
@@ -505,30 +521,11 @@ TEST_F(FolderBatch, ALongWalkCommitsWholeBatchesWhileItGoesOn) {
 // A file rewritten while its folder's visit recognised another one: the
 // folder is not marked read, and the next walk takes the new contents.
 TEST_F(FolderBatch, AFileRewrittenWhileItsFolderWasVisitedKeepsTheFolderUnread) {
-    struct TRewriting : IDocumentRecogniser {
-        FolderBatch* t;
-        std::string Sent;
-        TRecognitionResult Recognise(const std::string& fsPath, bool ocr, const std::string& doc) override {
-            if (fs::path(fsPath).filename() == "nota.xml") WriteFile(Sent, "%PDF-1.4 outro conteudo");
-            return t->Recogniser->Recognise(fsPath, ocr, doc);
-        }
-    };
     Recogniser->ByName["nota.xml"] = TFakeRecogniser::Unrecognised("", "");
-    auto rewriting = std::make_shared<TRewriting>();
-    rewriting->t = this;
-    rewriting->Sent = Pdf("a/k.pdf");
-    RecordSentBefore(rewriting->Sent);
+    const std::string sent = Pdf("a/k.pdf");
+    RecordSentBefore(sent);
     Put("a/nota.xml", "<xml/>");
-    TUpload task;
-    ForRoot(task);
-    {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = rewriting;
-        m.RecognitionThreads = 1;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 0);
-    }
+    EXPECT_EQ(WalkRecognisingWith(AtFile("nota.xml", [&] { WriteFile(sent, "%PDF-1.4 outro conteudo"); })), 0);
     EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 0);
     EXPECT_EQ(Scan(Root()), 1);
     ASSERT_EQ(Recogniser->Seen.size(), 2u);
@@ -747,15 +744,7 @@ TEST_F(FolderBatch, AResetAfterAFolderWasReadAheadIsSeenByTheWalk) {
     RecordSentBefore(reset);
     Pdf("a/m.pdf");
     // "a/z" was handed ahead when the walk looked "a"'s files up.
-    auto resetting = ResettingAt("m.pdf", "a/z", 500);
-    TUpload task;
-    ForRoot(task);
-    TdmExportFolder m;
-    Wire(m, task);
-    m.Recogniser = resetting;
-    m.RecognitionThreads = 1;
-    m.DoExport();
-    EXPECT_EQ(m.Count, 2);   // m.pdf and x.pdf
+    EXPECT_EQ(WalkRecognisingWith(ResettingAt("m.pdf", "a/z", 500)), 2);   // m.pdf and x.pdf
     EXPECT_EQ(Recogniser->Calls.load(), 2);
     EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(reset)) + "'"), 1);
 }
