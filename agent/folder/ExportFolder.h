@@ -69,7 +69,8 @@ public:
     // folders a walk is about to enter ahead of it; 0: none.
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
-    // read in one go (at most 1,000,000 of them) and answered from memory.
+    // read in one go (at most 1,000,000 of them) and answered from memory,
+    // once they are also one for every 32 rows of FILES.
     size_t FilesReadWholeAfter = 1024;
 
     void ApplySettings(const TAgentSettings& s) override;

@@ -27,6 +27,10 @@ constexpr size_t kFoldersPerLookup = 4;
 constexpr size_t kKeysPerLookup = 128;
 // Rows of FILES read in one go at most: 16 MB of fingerprints.
 constexpr size_t kMostKnownKeys = 1000000;
+// FILES is read whole once a walk has looked up one fingerprint for every
+// this many rows it holds (and at least FilesReadWholeAfter): a row read
+// costs the server about a tenth of a look-up.
+constexpr int64_t kRowsPerLookUp = 32;
 // FILES is read in this many parts: the server reads several no faster than
 // one, and a part read is put together while the next one comes.
 constexpr unsigned kKnownParts = 2;
@@ -97,11 +101,15 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolder
     auto it = jobs_.find(folder.native());
     if (it != jobs_.end() && it->second.State == TJob::Running) {
         ++waiting_;
+        waitingFor_ = folder.native();
+        // A worker holding it back until FILES is read goes on without.
+        knownDone_.notify_all();
         done_.wait(lock, [&] {
             it = jobs_.find(folder.native());
             return it == jobs_.end() || it->second.State == TJob::Done;
         });
         --waiting_;
+        waitingFor_.clear();
     }
     // Workers held back by what was ahead are woken when that shrinks.
     const bool wasFull = Full();
@@ -167,12 +175,18 @@ void TdmExportFolder::TFolderAhead::Work() {
             }
             // While FILES is being read whole, the look-ups wait for it (the
             // worker reads a part meanwhile): asked of the server too, they
-            // would only slow the reading down.
+            // would slow the reading down. Those of the folder the walk waits
+            // for are asked at once.
             std::shared_ptr<const TKnownKeys> known;
             bool stopping = false;
             {
                 std::unique_lock<std::mutex> relock(mutex_);
-                while (!stopping_ && ReadingKnown()) {
+                auto walkWaits = [&] {
+                    for (const TScanPath& f : folders)
+                        if (waiting_ && f.Fs.native() == waitingFor_) return true;
+                    return false;
+                };
+                while (!stopping_ && ReadingKnown() && !walkWaits()) {
                     if (PartToRead())
                         ReadKnownPart(lookups, relock);
                     else
@@ -215,17 +229,26 @@ void TdmExportFolder::TFolderAhead::Work() {
 
 void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
     knownRead_ = true;
-    lock.unlock();
+    if (filesLast_ == kFilesLastUnknown) {
+        lock.unlock();
+        int64_t last = -1;
+        try {
+            last = lookups.LastFilesId();
+        } catch (...) {
+        }
+        lock.lock();
+        filesLast_ = last;
+    }
+    if (filesLast_ < 0) return;   // never read whole
+    // A walk that needs few look-ups in a large FILES does not read it.
+    if (static_cast<int64_t>(keysLooked_) * kRowsPerLookUp < filesLast_) {
+        knownRead_ = false;
+        return;
+    }
+    const int64_t last = filesLast_;
     // Before anything is read: what a reset deletes after this is not taken
     // for known.
     const uint64_t generation = FolderClaims::ResetGeneration();
-    int64_t last = -1;
-    try {
-        last = lookups.LastFilesId();
-    } catch (...) {
-    }
-    lock.lock();
-    if (last < 0) return;
     constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
     const int64_t most = static_cast<int64_t>(kKnownParts);
     const int64_t parts = last >= most ? most : 1;

@@ -107,6 +107,8 @@ private:
     size_t keysLooked_ = 0;      // content fingerprints the workers looked up
     // FILES is read in parts by ID, a few per worker, into knownBuilding_.
     bool knownRead_ = false;             // the reading was taken up
+    static constexpr int64_t kFilesLastUnknown = -2;
+    int64_t filesLast_ = kFilesLastUnknown;   // FILES's last ID as read once; -1: could not be read
     std::vector<int64_t> knownBounds_;   // part p: IDs from knownBounds_[p] to knownBounds_[p + 1] - 1
     size_t knownNextPart_ = 0, knownPartsLeft_ = 0;
     unsigned knownReaders_ = 0;          // workers reading a part; the others examine folders
@@ -122,5 +124,6 @@ private:
     void ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock);
     const unsigned workerCount_;
     int waiting_ = 0;   // the walk waits for a running job
+    std::string waitingFor_;   // the folder of that job
     std::vector<std::thread> workers_;
 };

@@ -105,6 +105,25 @@ protected:
         EXPECT_EQ(m.Count, 1);
         return m.FoldersReadAhead;
     }
+    // A walk of twelve folders of files sent before and one new file, read
+    // ahead by two threads: whether it read FILES whole.
+    bool WalkOfSentFolders() {
+        for (int s = 0; s < 12; ++s)
+            for (int f = 0; f < 20; ++f)
+                RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
+        Pdf("s21/novo.pdf");
+        TUpload task;
+        ForRoot(task);
+        TdmExportFolder m;
+        Wire(m, task);
+        m.FolderAheadThreads = 2;
+        m.FilesReadWholeAfter = 1;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 1);
+        EXPECT_EQ(Recogniser->Calls.load(), 1);
+        EXPECT_GT(m.FoldersReadAhead, 0);
+        return m.FilesReadWhole;
+    }
     // What walks wrote after the FILES row `lastId`, and their claims, forgotten.
     void ForgetWalksAfter(const std::string& lastId) {
         FbTestEnv::Exec(dm.ConnectionName(), {"delete from FILES where ID > " + lastId, "delete from FOLDERS",
@@ -718,21 +737,17 @@ TEST_F(FolderBatch, FoldersAfterTheWalksOwnAreReadAheadWithWhatTheyHold) {
 // FILES read whole comes many fingerprints to a row: with more rows than
 // one holds, every file sent before is still known, and the new one is not.
 TEST_F(FolderBatch, FilesReadWholeOverManyRowsKnowsEverySentFile) {
-    for (int s = 0; s < 12; ++s)
-        for (int f = 0; f < 20; ++f)
-            RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
-    Pdf("s21/novo.pdf");
-    TUpload task;
-    ForRoot(task);
-    TdmExportFolder m;
-    Wire(m, task);
-    m.FolderAheadThreads = 2;
-    m.FilesReadWholeAfter = 1;
-    m.DoExport();
-    EXPECT_EQ(m.Count, 1);
-    EXPECT_EQ(Recogniser->Calls.load(), 1);
-    EXPECT_GT(m.FoldersReadAhead, 0);
-    EXPECT_TRUE(m.FilesReadWhole);
+    EXPECT_TRUE(WalkOfSentFolders());
+}
+
+// A walk that looks up few fingerprints for the rows FILES holds asks the
+// server for them and does not read FILES whole.
+TEST_F(FolderBatch, FilesIsNotReadWholeForAFewLookUps) {
+    FbTestEnv::Exec(dm.ConnectionName(),
+                    {"execute block as declare i integer = 0; begin while (i < 10000) do begin "
+                     "insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) values ('GUIA', 'OUTRO' || :i, '', ''); "
+                     "i = i + 1; end end"});
+    EXPECT_FALSE(WalkOfSentFolders());
 }
 
 // A folder read ahead and then reset before the walk reaches it: the walk
