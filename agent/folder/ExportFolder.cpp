@@ -920,8 +920,6 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
     if (read || !(excluded || capture)) open.List(entries, !read);
     const time_t now = time(nullptr);
     std::vector<TFileCheck> checks(read ? entries.size() : 0);
-    // The files' status is taken from the folder, by name.
-    const TFolderFd dir(folder.Fs, read);
     // Files examined ahead before any reset that began since are taken as
     // examined here; the walk's decisions below stay its own.
     if (read && ahead && ahead->Generation == visitGeneration && visitGeneration % 2 == 0 && !capture) {
@@ -969,8 +967,9 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
         RecogniseAhead(entries, checks, folder, i, walk, capture);
         TFileCheck& check = checks[i];
         FolderFiles::TFileInfo info;
-        if (!(dir.Fd >= 0 ? FolderFiles::GetFileInfoAt(dir.Fd, entry.FsName, info)
-                          : FolderFiles::GetFileInfo(fileAt().Fs, info)))
+        // The files' status is taken from the open folder, by name.
+        if (!(open.IsOpen() ? FolderFiles::GetFileInfoAt(open.Fd(), entry.FsName, info)
+                            : FolderFiles::GetFileInfo(fileAt().Fs, info)))
             continue;
         if (!check.HasInfo || !info.SameAs(check.Info)) {
             // Changed since it was examined ahead: examined again on its own.

@@ -105,7 +105,7 @@ private:
     bool stopping_ = false;
     std::shared_ptr<const TKnownKeys> known_;
     size_t keysLooked_ = 0;      // content fingerprints the workers looked up
-    // FILES is read in parts by ID, a few per worker, into knownBuilding_.
+    // FILES is read in parts by ID (kKnownParts), into knownBuilding_.
     bool knownRead_ = false;             // the reading was taken up
     static constexpr int64_t kFilesLastUnknown = -2;
     int64_t filesLast_ = kFilesLastUnknown;   // FILES's last ID as read once; -1: could not be read

@@ -52,6 +52,7 @@ public:
     TOpenFolder& operator=(const TOpenFolder&) = delete;
     bool Exists() const { return exists_; }   // false when missing or no folder
     bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }   // -1 when not open
     // Last-write and creation times; false when they cannot be read.
     // hasCreated is false on file systems that keep no creation time.
     bool Times(timespec& modified, timespec& created, bool& hasCreated) const;

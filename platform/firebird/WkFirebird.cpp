@@ -1266,7 +1266,7 @@ TFbValue* TFbSQL::FindParam(std::string_view name) {
         if (p.Name == name) return &p;
     const std::string up = Upper(name);
     for (auto& p : params_)
-        if (p.Name == name || Upper(p.Name) == up) return &p;
+        if (Upper(p.Name) == up) return &p;
     return nullptr;
 }
 

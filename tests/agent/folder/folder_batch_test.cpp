@@ -93,7 +93,8 @@ protected:
     }
     // A walk of the root that sends one document, with `threads` reading
     // folders ahead; how many folders they read.
-    int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000) {
+    // Whether it read FILES whole goes to `readWhole`, when given.
+    int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000, bool* readWhole = nullptr) {
         TUpload task;
         ForRoot(task);
         task.UpIndex = ++tasks;
@@ -103,6 +104,7 @@ protected:
         m.FilesReadWholeAfter = readWholeAfter;
         m.DoExport();
         EXPECT_EQ(m.Count, 1);
+        if (readWhole) *readWhole = m.FilesReadWhole;
         return m.FoldersReadAhead;
     }
     // A walk of twelve folders of files sent before and one new file, read
@@ -112,17 +114,10 @@ protected:
             for (int f = 0; f < 20; ++f)
                 RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
         Pdf("s21/novo.pdf");
-        TUpload task;
-        ForRoot(task);
-        TdmExportFolder m;
-        Wire(m, task);
-        m.FolderAheadThreads = 2;
-        m.FilesReadWholeAfter = 1;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
+        bool readWhole = false;
+        EXPECT_GT(WalkReadingAhead(2, 1, &readWhole), 0);
         EXPECT_EQ(Recogniser->Calls.load(), 1);
-        EXPECT_GT(m.FoldersReadAhead, 0);
-        return m.FilesReadWhole;
+        return readWhole;
     }
     // What walks wrote after the FILES row `lastId`, and their claims, forgotten.
     void ForgetWalksAfter(const std::string& lastId) {
