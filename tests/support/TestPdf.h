@@ -10,6 +10,8 @@
 //        (write its strings with TestPdfHex16)
 //   /F4  a Type 3 font, glyph space 1000 units to the em: the blank and the
 //        letters A to Z, every glyph 600 units wide
+//   /F5  Times-Roman, Windows-1252
+//   /F6  the page's TrueTypeFile embedded, Windows-1252 (only when it is set)
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct TTestPdfPage {
     // boxes such as "-2147483648 0 595 842"); else 0 0 Width Height.
     std::string MediaBox;
     std::string Content;      // content operators written after the texts
+    // A TrueType font file embedded whole and offered as /F6, its widths
+    // taken from the file; WriteTestPdf throws when it cannot be read.
+    std::string TrueTypeFile;
 };
 
 // A hex string <...> of two-byte codes, one per byte of text, for /F3.
