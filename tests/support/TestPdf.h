@@ -9,7 +9,8 @@
 //        the Unicode value of its character, every glyph 600 units wide
 //        (write its strings with TestPdfHex16)
 //   /F4  a Type 3 font, glyph space 1000 units to the em: the blank and the
-//        letters A to Z, every glyph 600 units wide
+//        letters A to Z, every glyph 600 units wide, its declared box
+//        0 -200 600 800 unless the page gives another
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct TTestPdfPage {
     // boxes such as "-2147483648 0 595 842"); else 0 0 Width Height.
     std::string MediaBox;
     std::string Content;      // content operators written after the texts
+    std::string Type3FontBBox;  // when set, the four numbers of /F4's /FontBBox on this page
 };
 
 // A hex string <...> of two-byte codes, one per byte of text, for /F3.
