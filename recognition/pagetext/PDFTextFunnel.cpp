@@ -171,6 +171,7 @@ void TPDFTextFunnel::TCornerIndex::Add(const Corner& corner, const TBlocks& bloc
            trees_[trees_.size() - 2].Corners.size() <= trees_.back().Corners.size()) {
         std::vector<Corner>& kept = trees_[trees_.size() - 2].Corners;
         kept.erase(std::remove_if(kept.begin(), kept.end(), stale), kept.end());
+        kept.reserve(kept.size() + trees_.back().Corners.size());
         for (const Corner& c : trees_.back().Corners)
             if (!stale(c)) kept.push_back(c);
         trees_.pop_back();

@@ -31,32 +31,43 @@ inline std::u16string LayoutEmptyLines(size_t n) {
 // The letter drawn at place j of line i.
 inline char16_t LayoutLetter(int i, int j) { return static_cast<char16_t>(u'A' + (i + j) % 26); }
 
+// `lines` lines of `perLine` one-letter runs on a grid, each line written
+// as `leading` blanks and its letters `between` blanks apart.
+struct TRunGrid {
+    double X0, Pitch, Width, FontSize, LineSpacing;
+    size_t Leading, Between;
+};
+
+inline TLayoutPage RunGridPage(int lines, int perLine, const TRunGrid& g) {
+    TLayoutPage page;
+    page.Width = g.X0 + g.Pitch * perLine + 20;
+    page.Height = 60 + g.LineSpacing * lines;
+    page.Text = LayoutEmptyLines(3);
+    for (int i = 0; i < lines; ++i) {
+        std::u16string line = LayoutBlanks(g.Leading);
+        for (int j = 0; j < perLine; ++j) {
+            TPdfTextFunnelRun r;
+            r.Text = std::u16string(1, LayoutLetter(i, j));
+            r.X = g.X0 + g.Pitch * j;
+            r.Width = g.Width;
+            r.Y = page.Height - 42 - g.LineSpacing * i;
+            r.Height = 5;
+            r.FontSize = g.FontSize;
+            page.Runs.push_back(r);
+            line += (j > 0 ? LayoutBlanks(g.Between) : u"") + r.Text;
+        }
+        page.Text += line + u"\r\n";
+    }
+    return page;
+}
+
 // A statement drawn glyph by glyph: `lines` lines of `perLine` one-character
 // runs in 4.5-point type, 2.7 points a glyph from x = 40, lines 7 points
 // apart. Each run starts where the one before ended (closer than K / 10 =
 // 0.45), so each line is one block; its left is 40, column 8, so its
 // characters fill cells 9 on.
 inline TLayoutPage GlyphByGlyphPage(int lines, int perLine) {
-    TLayoutPage page;
-    page.Width = 40 + 2.7 * perLine + 20;
-    page.Height = 60 + 7.0 * lines;
-    page.Text = LayoutEmptyLines(3);
-    for (int i = 0; i < lines; ++i) {
-        std::u16string line = LayoutBlanks(9);
-        for (int j = 0; j < perLine; ++j) {
-            TPdfTextFunnelRun r;
-            r.Text = std::u16string(1, LayoutLetter(i, j));
-            r.X = 40 + 2.7 * j;
-            r.Width = 2.7;
-            r.Y = page.Height - 42 - 7.0 * i;
-            r.Height = 5;
-            r.FontSize = 4.5;
-            page.Runs.push_back(r);
-            line += r.Text;
-        }
-        page.Text += line + u"\r\n";
-    }
-    return page;
+    return RunGridPage(lines, perLine, {40, 2.7, 2.7, 4.5, 7, 9, 0});
 }
 
 // Words too far apart to join: `lines` lines of `perLine` one-letter runs
@@ -69,26 +80,7 @@ inline TLayoutPage GlyphByGlyphPage(int lines, int perLine) {
 // of its height (1): it moves to two cells after the last, cell 3j + 3.
 // So each line is 3 blanks and its letters two blanks apart.
 inline TLayoutPage SeparateWordsPage(int lines, int perLine) {
-    TLayoutPage page;
-    page.Width = 10 + 10.0 * perLine + 20;
-    page.Height = 60 + 16.0 * lines;
-    page.Text = LayoutEmptyLines(3);
-    for (int i = 0; i < lines; ++i) {
-        std::u16string line = LayoutBlanks(3);
-        for (int j = 0; j < perLine; ++j) {
-            TPdfTextFunnelRun r;
-            r.Text = std::u16string(1, LayoutLetter(i, j));
-            r.X = 10 + 10.0 * j;
-            r.Width = 3;
-            r.Y = page.Height - 42 - 16.0 * i;
-            r.Height = 5;
-            r.FontSize = 4;
-            page.Runs.push_back(r);
-            line += (j > 0 ? LayoutBlanks(2) : u"") + r.Text;
-        }
-        page.Text += line + u"\r\n";
-    }
-    return page;
+    return RunGridPage(lines, perLine, {10, 10, 3, 4, 16, 3, 2});
 }
 
 inline std::u16string LayOut(const TLayoutPage& page) {

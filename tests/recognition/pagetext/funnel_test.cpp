@@ -28,6 +28,15 @@ TPdfTextFunnelRun MakeRun(const std::string& text, double x, double y, double w,
 }
 
 std::u16string Blanks(int n) { return std::u16string(n, u' '); }
+
+// A small repeatable source of numbers for the random cases: 0 to n - 1.
+struct TDice {
+    uint32_t Seed;
+    int operator()(int n) {
+        Seed = Seed * 1103515245u + 12345u;
+        return static_cast<int>((Seed >> 8) % static_cast<uint32_t>(n));
+    }
+};
 std::u16string Empty(int n) {
     std::u16string s;
     for (int i = 0; i < n; ++i) s += u"\r\n";
@@ -209,37 +218,44 @@ TEST(PDFTextFunnel, GridWidthIsRoundedDownAndOverflowDropped) {
 }
 
 TEST(PDFTextFunnel, CollectorMatchesTheTwoPassRuleOnRandomRuns) {
-    // The collector only looks at blocks near a run's baseline; on crowded
-    // random runs it must still pick the block the plain two passes over
-    // every block in creation order pick.
-    uint32_t seed = 12345;
-    auto rnd = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
-    for (int round = 0; round < 20; ++round) {
+    // The collector only looks at blocks whose end lies within a run's
+    // reach; on crowded random runs it must still pick the block the plain
+    // two passes over every block in creation order pick. After 20 rounds of
+    // 300 runs come 6 rounds of 3,000 that also draw right to left, forbid
+    // joins, and use fonts of 0 and of a million points.
+    TDice rnd{12345};
+    for (int round = 0; round < 26; ++round) {
+        const bool wide = round >= 20;
         TPDFTextFunnel f(595, 842);
         struct Ref { double blX, brX, brY; std::u16string text; };
         std::vector<Ref> ref;
-        for (int i = 0; i < 300; ++i) {
-            const double x = rnd(400) / 2.0, y = 700 + rnd(40) / 4.0, w = 1 + rnd(40) / 2.0, k = 4 + rnd(12);
+        for (int i = 0; i < (wide ? 3000 : 300); ++i) {
+            double x = rnd(400) / 2.0, y = 700 + rnd(40) / 4.0, w = 1 + rnd(40) / 2.0, k = 4 + rnd(12);
+            bool forbid = false;
+            if (wide) {
+                if (rnd(4) == 0) w = -w;
+                const int kind = rnd(40);
+                k = kind == 0 ? 0 : kind == 1 ? 1e6 : k;
+                forbid = rnd(5) == 0;
+            }
             const std::u16string text(1, static_cast<char16_t>(u'a' + i % 26));
             TPdfTextFunnelRun r = MakeRun(std::string(1, static_cast<char>('a' + i % 26)), x, y, w, 10, k);
             // reference: two passes over all blocks in creation order
             int target = -1;
             bool blank = false;
-            for (size_t b = 0; b < ref.size() && target < 0; ++b) {
+            for (size_t b = 0; b < ref.size() && target < 0 && !forbid; ++b) {
                 double dist = std::hypot(ref[b].brX - x, ref[b].brY - y);
                 if (x > ref[b].blX && x < ref[b].brX && ref[b].brY == y) dist = 0;
                 if (dist < k / 10) target = static_cast<int>(b);
             }
-            for (size_t b = 0; b < ref.size() && target < 0; ++b) {
+            for (size_t b = 0; b < ref.size() && target < 0 && !forbid; ++b) {
                 double dist = std::hypot(ref[b].brX - x, ref[b].brY - y);
                 if (std::fabs(ref[b].brY - y) < 2 && dist < k) {
                     target = static_cast<int>(b);
                     blank = !(dist < 0.15 * k);
                 }
             }
+            if (forbid) f.ForbidJoin();
             f.AddRun(r);
             if (target >= 0) {
                 ref[target].text += (blank ? u" " : u"") + text;
@@ -537,11 +553,7 @@ TEST(PDFTextFunnel, LayoutMatchesTheRulesOnRandomPages) {
     // their right), equal lefts and tops, overlaps, tall blocks, blocks
     // above the page and past the row table, text blanks and control
     // characters at the ends of lines.
-    uint32_t seed = 2024;
-    auto rnd = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
+    TDice rnd{2024};
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const double width = 100 + rnd(300), height = 200 + rnd(300);
