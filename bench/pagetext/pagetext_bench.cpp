@@ -210,24 +210,24 @@ void BM_LayoutCrowdedPages(benchmark::State& state) {
     state.counters["words_50k_vs_glyphs_5k"] = perRun[3] / perRun[0];
 }
 
-// The layout alone on floods of runs that a hostile page can hand over:
-// 0: tiny words side by side on one baseline (every run a block of its own,
+// The layout alone on floods of 250,000 runs that a hostile page can hand
+// over: 0: tiny words side by side on one baseline (every run a block of its own,
 // one chain); 1: a word on every row of a 20,000-point page (ten thousand
 // lines to chain onto); 2: runs of a 1e300-point font (each joins the first
 // block); 3: words 3 points apart on a 2^32-point page; 4: runs of a 0-point
 // font all at one spot (none may join); 5: runs of a millionth of a point
 // stacked two millionths apart (a block each, all at one place to the eye);
-// 6: words drawn right to left along one baseline. Counters: blocks kept,
-// output characters and the widest grid line, against a normal page's 476
-// cells.
+// 6: words drawn right to left along one baseline. Counters: blocks kept
+// (at most kMaxBlocks), output characters, the widest grid line (against a
+// normal page's 476 cells) and the most memory in use at once.
 void BM_LayoutHostileRuns(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     size_t blocks = 0, output = 0, cells = 0;
-    for (auto _ : state) {
+    const auto layOut = [&] {
         TPDFTextFunnel f(mode == 3 ? 4294967296.0 : 595, mode == 1 ? 20000 : 842);
         TPdfTextFunnelRun r;
         r.Text = u"a";
-        for (int i = 0; i < 60000; ++i) {
+        for (int i = 0; i < 250000; ++i) {
             switch (mode) {
                 case 0: r.X = i * 0.01; r.Y = 400; r.Width = r.Height = r.FontSize = 0.001; break;
                 case 1: r.X = 5; r.Y = 20000 - i; r.Width = 1; r.Height = 0.4; r.FontSize = 0.1; break;
@@ -242,10 +242,12 @@ void BM_LayoutHostileRuns(benchmark::State& state) {
         output = f.Layout().size();
         blocks = f.Blocks().size();
         cells = f.GridCellsUsed();
-    }
+    };
+    for (auto _ : state) layOut();
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["output_chars"] = static_cast<double>(output);
     state.counters["grid_cells"] = static_cast<double>(cells);
+    state.counters["peak_mb"] = static_cast<double>(PeakBytesOf(layOut)) / (1 << 20);
 }
 
 }  // namespace

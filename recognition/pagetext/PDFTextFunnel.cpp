@@ -416,7 +416,12 @@ std::u16string TPDFTextFunnel::Layout() {
         if (current < lineNo) {
             const uint64_t empty = static_cast<uint64_t>(lineNo - current - 1);
             const uint64_t room = (kMaxOutput - out.size()) / 2;
-            for (uint64_t k = 0; k < std::min(empty, room); ++k) out += u"\r\n";
+            const size_t at = out.size();
+            out.resize(at + 2 * static_cast<size_t>(std::min(empty, room)));
+            for (size_t k = at; k < out.size(); k += 2) {
+                out[k] = u'\r';
+                out[k + 1] = u'\n';
+            }
             if (empty > room) break;
             current = lineNo;
         }
