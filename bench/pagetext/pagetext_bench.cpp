@@ -252,7 +252,7 @@ void BM_LayoutHostileRuns(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LayoutCrowdedPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LayoutCrowdedPages)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LayoutHostileRuns)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 // 0: the form page, 1: the crowded page
 BENCHMARK(BM_TextLayerVsPdftotext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
