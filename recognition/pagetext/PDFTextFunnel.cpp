@@ -302,22 +302,9 @@ std::u16string TPDFTextFunnel::Layout() {
     }
 
     // 2. Order by left, then top; equal places keep the order of creation.
-    // The short keys are sorted, then the boxes gathered in their order.
-    {
-        struct Key {
-            int64_t Left, Top;
-            int Block;
-            bool operator<(const Key& o) const {
-                return Left != o.Left ? Left < o.Left : Top != o.Top ? Top < o.Top : Block < o.Block;
-            }
-        };
-        std::vector<Key> keys(n);
-        for (int i = 0; i < n; ++i) keys[i] = {placed[i].Left, placed[i].Top, i};
-        std::sort(keys.begin(), keys.end());
-        std::vector<Placed> sorted(n);
-        for (int i = 0; i < n; ++i) sorted[i] = placed[keys[i].Block];
-        placed.swap(sorted);
-    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) {
+        return x.Left != y.Left ? x.Left < y.Left : x.Top != y.Top ? x.Top < y.Top : x.Block < y.Block;
+    });
 
     // 3. Lines: each block not taller than the limit claims its free rows;
     // one that got more than half of its height starts a line.
