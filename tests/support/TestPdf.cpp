@@ -219,14 +219,18 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
     }
     std::string widths;
     for (int c = 32; c <= 90; ++c) widths += "600 ";
-    int type3 = w.Add({"<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 600 800] /FontMatrix [0.001 0 0 0.001 0 0]"
-                       " /CharProcs << " + procs + " >> /Encoding << /Type /Encoding /Differences [" + names +
-                       "] >> /FirstChar 32 /LastChar 90 /Widths [" + widths + "] /Resources << >> >>"});
+    const auto addType3 = [&](const std::string& box) {
+        return w.Add({"<< /Type /Font /Subtype /Type3 /FontBBox [" + box + "] /FontMatrix [0.001 0 0 0.001 0 0]"
+                      " /CharProcs << " + procs + " >> /Encoding << /Type /Encoding /Differences [" + names +
+                      "] >> /FirstChar 32 /LastChar 90 /Widths [" + widths + "] /Resources << >> >>"});
+    };
+    const int type3 = addType3("0 -200 600 800");
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) {
         const TTestPdfPage& p = pages[i];
+        const int pageType3 = p.Type3FontBBox.empty() ? type3 : addType3(p.Type3FontBBox);
         std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(courier) +
-                                " 0 R /F3 " + std::to_string(composite) + " 0 R /F4 " + std::to_string(type3) +
+                                " 0 R /F3 " + std::to_string(composite) + " 0 R /F4 " + std::to_string(pageType3) +
                                 " 0 R /F5 " + std::to_string(times) + " 0 R" +
                                 (p.TrueTypeFile.empty() ? "" : " /F6 " + std::to_string(trueType(p.TrueTypeFile)) + " 0 R") +
                                 " >>";

@@ -9,7 +9,8 @@
 //        the Unicode value of its character, every glyph 600 units wide
 //        (write its strings with TestPdfHex16)
 //   /F4  a Type 3 font, glyph space 1000 units to the em: the blank and the
-//        letters A to Z, every glyph 600 units wide
+//        letters A to Z, every glyph 600 units wide, its declared box
+//        0 -200 600 800 unless the page gives another
 //   /F5  Times-Roman, Windows-1252
 //   /F6  the page's TrueTypeFile embedded, Windows-1252 (only when it is set)
 #include <string>
@@ -36,6 +37,7 @@ struct TTestPdfPage {
     // A TrueType font file embedded whole and offered as /F6, its widths
     // taken from the file; WriteTestPdf throws when it cannot be read.
     std::string TrueTypeFile;
+    std::string Type3FontBBox;  // when set, the four numbers of /F4's /FontBBox on this page
 };
 
 // A hex string <...> of two-byte codes, one per byte of text, for /F3.
