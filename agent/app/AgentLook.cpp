@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
@@ -24,6 +25,17 @@ void StyleProgramButton(TWkButton* button) {
     QString caption = button->text();
     caption.remove(QLatin1Char('&'));
     button->setMinimumWidth(std::max(100, QFontMetrics(f).horizontalAdvance(caption) + 24));
+}
+
+void TProgramToolButton::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        event->accept();
+        if (isEnabled()) click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
 }
 
 void KeepLayoutRoom(QWidget* panel) {

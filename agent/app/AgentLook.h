@@ -3,6 +3,7 @@
 // look, and windows kept wholly on the screen they open on.
 #include <QIcon>
 #include <QPoint>
+#include <QToolButton>
 
 class QWidget;
 class TWkButton;
@@ -16,6 +17,16 @@ void StyleProgramButton(TWkButton* button);
 // nothing of the controls laid out on it: it keeps at least the room its
 // layout needs.
 void KeepLayoutRoom(QWidget* panel);
+// A small button beside a control ("...", "Chave", "Revogar", "+", "-"):
+// Enter and Ctrl+Enter on it click it, as they click the focused push
+// buttons of the program's windows; Shift+Enter does nothing.
+class TProgramToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 // Where a window of the widget's size placed at topLeft stays wholly on the
 // screen holding topLeft (the primary screen when none does); a window
 // larger than the screen keeps its top-left corner on it.

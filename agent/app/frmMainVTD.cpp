@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QToolButton* ToolButton(const QString& text, const char16_t* hint) {
-    auto* b = new QToolButton;
+    auto* b = new TProgramToolButton;
     b->setText(text);
     if (hint) b->setToolTip(QString::fromUtf16(hint));
     return b;
@@ -201,14 +201,14 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     edtFolderRetorno = new QLineEdit;
     edtFolderRetorno->setReadOnly(true);
     edtFolderRetorno->setMinimumWidth(MinEditWidth * 2);
-    auto* sb3 = ToolButton(QStringLiteral("..."), nullptr);
-    auto* sb4 = ToolButton(QStringLiteral("..."), nullptr);
+    SpeedButton3 = ToolButton(QStringLiteral("..."), nullptr);
+    SpeedButton4 = ToolButton(QStringLiteral("..."), nullptr);
     cf->addWidget(new QLabel(QStringLiteral("Pasta captura")), 0, 0, 1, 2);
     cf->addWidget(edtFolderCaptura, 1, 0);
-    cf->addWidget(sb3, 1, 1);
+    cf->addWidget(SpeedButton3, 1, 1);
     cf->addWidget(new QLabel(QStringLiteral("Mover os documentos reconhecidos para esta pasta")), 2, 0, 1, 2);
     cf->addWidget(edtFolderRetorno, 3, 0);
-    cf->addWidget(sb4, 3, 1);
+    cf->addWidget(SpeedButton4, 3, 1);
     cf->setColumnStretch(0, 1);
     cv->addWidget(cg);
     cv->addStretch();
@@ -224,10 +224,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     gridFolders->MyRowHeight = 17;
     gridFolders->setMinimumHeight(6 * 17);
     auto* sb = new QHBoxLayout;
-    auto* sb2 = ToolButton(QStringLiteral("+"), u"Adicionar pasta");
-    auto* sb1 = ToolButton(QStringLiteral("-"), u"Excluir pasta");
-    sb->addWidget(sb2);
-    sb->addWidget(sb1);
+    SpeedButton2 = ToolButton(QStringLiteral("+"), u"Adicionar pasta");
+    SpeedButton1 = ToolButton(QStringLiteral("-"), u"Excluir pasta");
+    sb->addWidget(SpeedButton2);
+    sb->addWidget(SpeedButton1);
     sb->addStretch();
     sv->addWidget(gridFolders);
     sv->addLayout(sb);
@@ -275,10 +275,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     connect(spdChave, &QToolButton::clicked, this, [this] { spdChaveClick(); });
     connect(spdLixo, &QToolButton::clicked, this, [this] { spdLixoClick(); });
     connect(btnConf, &QAbstractButton::clicked, this, [this] { btnConfClick(); });
-    connect(sb1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(sb2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(sb3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(sb4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(edtPortLocal, &QLineEdit::textChanged, this, [this] { edtPortLocalChange(); });
     connect(chbLigar, &QAbstractButton::toggled, this, [this] { chbLigarClick(); });
     connect(WkTimer, &QTimer::timeout, this, [this] { WkTimerTimer(); });

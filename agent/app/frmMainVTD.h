@@ -80,9 +80,13 @@ public:
     QLineEdit* edtConLocal = nullptr;
     QLineEdit* edtFolderCaptura = nullptr;
     QLineEdit* edtFolderRetorno = nullptr;
+    QToolButton* SpeedButton3 = nullptr;       // capture folder "..."
+    QToolButton* SpeedButton4 = nullptr;       // return folder "..."
     TKivPageArea* Pages = nullptr;
     TWkPanel* pnlFolders = nullptr;            // holds the folder grid on the second page
     TWkDBGrid* gridFolders = nullptr;
+    QToolButton* SpeedButton2 = nullptr;       // "+": add a monitored folder
+    QToolButton* SpeedButton1 = nullptr;       // "-": remove the current one
     TWkButton* btnMinimiza = nullptr;
     QLabel* lblTray = nullptr;                 // says so when there is no notification area
     QSystemTrayIcon* TrayIcon = nullptr;       // none for the monitor program or without a notification area
