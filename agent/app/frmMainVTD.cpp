@@ -655,10 +655,8 @@ void TfrmMainVTD::RevokeAccessKey() {
 // ---- Folders ----
 
 std::string TfrmMainVTD::ChooseFolder() {
-    const std::string fsFolder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
-    std::error_code ec;
-    if (fsFolder.empty() || !fs::is_directory(fsFolder, ec)) return "";
-    return FolderFiles::AnsiName(fsFolder);
+    const std::string fsFolder = ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
+    return fsFolder.empty() ? std::string() : FolderFiles::AnsiName(fsFolder);
 }
 
 void TfrmMainVTD::spdFolderClick() {

@@ -293,10 +293,7 @@ void TfrmMonitorVTD::chbPastasClick() {
 // ---- Diagnostics ----
 
 std::string TfrmMonitorVTD::ChooseFolder() {
-    std::string folder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return "";
-    return folder;
+    return ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
 }
 
 int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder) {
