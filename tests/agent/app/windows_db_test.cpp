@@ -86,7 +86,6 @@ TEST_F(WindowsDbTest, MonitorListsOfferTheirOwnColumnsAndExportThroughTheSharedM
         return true;
     };
     prompts.ConfirmOverwrite = [](const std::string&) { return true; };
-    prompts.ReportFailure = [](const std::string&) {};
     TXlsSavePrompts saved = SetXlsSavePrompts(prompts);
 
     next = Folder() + "files.xls";

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "AgentQt.h"
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
@@ -17,6 +18,7 @@
 #include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
 #include "spock/WkSpock.h"
+#include "worksheet/WkXlsSaveDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +137,39 @@ TEST_F(MonitorWindowTest, ListWithoutServerStaysUnticked) {
     monitor->chbArquivo->setChecked(true);
     monitor->chbArquivoClick();
     EXPECT_FALSE(monitor->chbArquivo->isChecked());
+}
+
+// A list whose "Ativar" is not ticked shows nothing and exports as such:
+// the worksheet is written, and no message says otherwise.
+TEST_F(MonitorWindowTest, ListNotActivatedExportsAnEmptyWorksheetWithoutAMessage) {
+    QTimer watch;   // a message box would be a modal window
+    std::vector<std::string> shown;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown.push_back(Ansi(modal->windowTitle()));
+            modal->close();
+        }
+    });
+    watch.start();
+    for (TWkDBGrid* grid : {monitor->gridFiles, monitor->gridFolders}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        const fs::path file = folder_ / (grid->objectName().toStdString() + ".xls");
+        TXlsSavePrompts prompts;
+        prompts.AskFileName = [&](std::string& name) {
+            name = file.string();
+            return true;
+        };
+        const TXlsSavePrompts saved = SetXlsSavePrompts(prompts);
+        grid->SaveGridAsXls();
+        SetXlsSavePrompts(saved);
+        QCoreApplication::processEvents();
+        std::string empty;
+        XlsWriteBof(empty);
+        XlsWriteEof(empty);
+        EXPECT_EQ(ReadText(file), empty);
+    }
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown.front());
 }
 
 TEST_F(MonitorWindowTest, ClosingTheMonitorEndsTheEventLoop) {
