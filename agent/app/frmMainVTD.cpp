@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QGridLayout>
 #include <QToolButton>
@@ -240,6 +241,11 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     lblTray->setWordWrap(true);
     lblTray->hide();
     top->addWidget(lblTray);
+    lblSettingsFault = new QLabel;
+    lblSettingsFault->setWordWrap(true);
+    lblSettingsFault->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblSettingsFault->hide();
+    top->addWidget(lblSettingsFault);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     btnMinimiza = ProgramButton(QStringLiteral("&Minimizar"));
@@ -337,6 +343,7 @@ void TfrmMainVTD::FormCreate() {
     LocalDbBusy = true;
     if (!LoadSettings()) {
         LocalDbBusy = false;
+        ShowSettingsNotRead();
         return;
     }
     controle_.Version = GetExeFileVersion();
@@ -387,7 +394,9 @@ bool TfrmMainVTD::SettingsFileUsable() {
         const TIniFile ini(controle_.IniFileName());
         const std::string problem = SettingsFileProblem(ini);
         if (problem.empty()) return true;
+        settingsNotRead_ = true;
         ReportSettingsFault(SettingsFileMessage(ini.FileName(), problem));
+        settingsFault_ = SettingsFileNote(ini.FileName());
     }
     ShowPendingMessages();
     return false;
@@ -439,7 +448,25 @@ void TfrmMainVTD::ReportSettingsFault(const std::string& text) {
     pendingErrors_.emplace_back(SettingsFileCaption, text);
 }
 
+void TfrmMainVTD::ShowSettingsNotRead() {
+    // As the message said: nothing was read and nothing is written, so the
+    // controls that would change the file wait for the next start, and the
+    // window shows no value it did not read.
+    for (QWidget* w : std::initializer_list<QWidget*>{spdFolder, edtDocumento, edtUsuario, spdChave, spdLixo, btnConf,
+                                                      edtPortLocal, SpeedButton1, SpeedButton2, SpeedButton3,
+                                                      SpeedButton4})
+        w->setEnabled(false);
+    {
+        const QSignalBlocker quiet(edtPortLocal);
+        edtPortLocal->SetIsNull(true);
+    }
+    edtConLocal->clear();
+    lblSettingsFault->setText(QStr(settingsFault_));
+    lblSettingsFault->show();
+}
+
 bool TfrmMainVTD::WriteSettings(const std::function<void(TIniFile&)>& change) {
+    if (settingsNotRead_) return false;   // a file that was not read is never written
     std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
     TIniFile ini(controle_.IniFileName());
     ini.Hold();
@@ -571,7 +598,7 @@ void TfrmMainVTD::SaveFolders() {
         std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
         if (WriteSettings([this](TIniFile& ini) { WriteFolderKeys(ini); }))
             controle_.LoadFolderSettings();
-        else
+        else if (!settingsNotRead_)
             LoadFolders(TIniFile(controle_.IniFileName()));   // the window shows again what the file holds
     }
     ShowPendingMessages();

@@ -89,6 +89,7 @@ public:
     QToolButton* SpeedButton1 = nullptr;       // "-": remove the current one
     TWkButton* btnMinimiza = nullptr;
     QLabel* lblTray = nullptr;                 // says so when there is no notification area
+    QLabel* lblSettingsFault = nullptr;        // says so when "vantor.ini" could not be read
     QSystemTrayIcon* TrayIcon = nullptr;       // none for the monitor program or without a notification area
     QMenu* PopupMenu = nullptr;
     TWkTimer* WkTimer = nullptr;
@@ -104,7 +105,8 @@ public:
     bool HasTray() const { return TrayIcon != nullptr; }
 
     // False when "vantor.ini" cannot be used: that was said (message box and
-    // log) and nothing was read; nothing is written at exit either.
+    // log) and nothing was read; nothing is written to it either, at exit or
+    // from the window, whose controls that would change it are disabled.
     bool LoadSettings();
     // One write of every setting (under the INI lock).
     void SaveSettings();
@@ -154,6 +156,7 @@ private:
     void ShowPendingMessages();
     // False, after saying why, when "vantor.ini" cannot hold the settings.
     bool SettingsFileUsable();
+    void ShowSettingsNotRead();
     // A settings-file fault: logged now, told to the user with the pending messages.
     void ReportSettingsFault(const std::string& text);
     // One change of "vantor.ini" under the INI lock, written in one swap; false
@@ -171,6 +174,8 @@ private:
     bool debug_ = false;
     bool created_ = false;
     bool loaded_ = false;
+    bool settingsNotRead_ = false;   // "vantor.ini" could not be used: never written
+    std::string settingsFault_;
     std::string productFolder_;
     std::string lastStatus_;
     std::string pastaCaptura_;

@@ -64,6 +64,11 @@ std::string SettingsFileMessage(const std::string& fileName, const std::string& 
            ". Nenhuma configuração foi lida e nada será gravado nele: corrija-o e abra o programa de novo.";
 }
 
+std::string SettingsFileNote(const std::string& fileName) {
+    return "Configurações não lidas de \"" + Utf8OrAnsiToAnsi(fileName) +
+           "\": nada será gravado nele. Corrija-o e abra o programa de novo.";
+}
+
 int ReadFolderCount(const TIniFile& ini) {
     const int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
     if (count <= 0) return 0;

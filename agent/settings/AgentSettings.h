@@ -116,6 +116,8 @@ std::string SettingsFileProblem(const TIniFile& ini);
 inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
 // The start-up's message box and log text for that problem, naming the file.
 std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
+// The settings window's note while it runs on such a file.
+std::string SettingsFileNote(const std::string& fileName);
 inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";
 
 // ---- Readers ----

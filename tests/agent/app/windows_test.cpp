@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,7 +207,8 @@ protected:
 // A "vantor.ini" that cannot hold the settings is said so, naming the file,
 // in a message box and in the log; nothing is read from it (no login to
 // the local database with default settings) and nothing is written to it,
-// at start (the OCR marker check) or at exit.
+// at start (the OCR marker check), from the window or at exit. The window
+// shows no value it did not read.
 TEST_F(SettingsFileStartTest, UnusableFileIsSaidAndLeftAlone) {
     auto put = [this](const std::string& text) { WriteText(ini_, text); };
     const std::string utf16("\xFF\xFE[\0V\0A\0N\0T\0O\0R\0]\0\r\0\n\0", 22);
@@ -243,6 +245,20 @@ TEST_F(SettingsFileStartTest, UnusableFileIsSaidAndLeftAlone) {
             EXPECT_NE(text.find("\"" + ini_.string() + "\" "), std::string::npos) << text;
             EXPECT_NE(text.find(c.reason), std::string::npos) << text;
             EXPECT_NE(ReadText(folder_ / "Log" / "log.txt").find(text), std::string::npos);
+
+            EXPECT_TRUE(main.edtPortLocal->text().isEmpty()) << main.edtPortLocal->text().toStdString();
+            EXPECT_TRUE(main.edtConLocal->text().isEmpty());
+            for (QWidget* w : std::initializer_list<QWidget*>{main.spdChave, main.spdLixo, main.spdFolder, main.btnConf,
+                                                              main.edtPortLocal, main.SpeedButton1, main.SpeedButton2,
+                                                              main.SpeedButton3, main.SpeedButton4})
+                EXPECT_FALSE(w->isEnabled()) << Ansi(w->toolTip()) << Ansi(w->objectName());
+            EXPECT_FALSE(main.lblSettingsFault->isHidden());
+            EXPECT_NE(Ansi(main.lblSettingsFault->text()).find("\"" + ini_.string() + "\""), std::string::npos);
+            // Even reached, the folder choices write nothing.
+            dialogs->Folder = (folder_ / "Log").string();
+            main.SpeedButton2Click();
+            main.SpeedButton3Click();
+            main.SpeedButton4Click();
         }
         EXPECT_EQ(dialogs->Messages.size(), 1u);
         if (fs::is_symlink(ini_)) {
