@@ -348,6 +348,12 @@ void TfrmMainVTD::FormCreate() {
     }
     controle_.Version = GetExeFileVersion();
     controle_.dmFireBird->LocalFbPassword = controle_.LocalFbPassword;
+    // The server's own words would not say that the password comes from
+    // "vantor.ini", nor which key of it.
+    controle_.dmFireBird->LoginRefusedText = [this] {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        return LocalLoginRefusedMessage(TIniFile(controle_.IniFileName()));
+    };
     controle_.dmFireBird->PrepareLocalDatabase();
     lblVersao->setText(QStr("Versão: " + controle_.Version));
     controle_.Debug = LoadDebugSwitch();
