@@ -4,7 +4,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -38,11 +37,39 @@ void TProgramToolButton::keyPressEvent(QKeyEvent* event) {
     QToolButton::keyPressEvent(event);
 }
 
-void KeepLayoutRoom(QWidget* panel) {
-    if (QLayout* l = panel->layout()) {
-        l->activate();
-        panel->setMinimumSize(l->minimumSize().expandedTo(l->sizeHint()));
-    }
+TBodyScrollArea::TBodyScrollArea(QWidget* panel, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBackgroundRole(QPalette::Window);
+    panel->setAutoFillBackground(false);
+    setWidget(panel);
+}
+
+QSize TBodyScrollArea::sizeHint() const {
+    return widget() ? widget()->sizeHint().expandedTo(minimumSizeHint()) : QScrollArea::sizeHint();
+}
+
+QSize TBodyScrollArea::minimumSizeHint() const {
+    if (!widget()) return QScrollArea::minimumSizeHint();
+    // As wide as the panel with room for the scroll bar; a few text lines high.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int lines = 6 * fontMetrics().height();
+    return {widget()->minimumSizeHint().width() + bar, std::min(lines, widget()->minimumSizeHint().height())};
+}
+
+namespace {
+// Borders and title bar a window manager adds, before the window has them.
+constexpr int FrameAllowanceWidth = 10, FrameAllowanceHeight = 40;
+}  // namespace
+
+QSize SizeOnScreen(const QWidget* window, const QSize& wanted) {
+    QScreen* screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return wanted;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - FrameAllowanceWidth, area.height() - FrameAllowanceHeight);
+    return wanted.boundedTo(room).expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
 }
 
 QPoint OnScreenPosition(const QWidget* window, const QPoint& topLeft) {

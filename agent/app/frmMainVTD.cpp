@@ -106,8 +106,13 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     hl->addWidget(lblTitulo);
     hl->addStretch();
     hl->addWidget(lblVersao, 0, Qt::AlignBottom);
-    KeepLayoutRoom(pnlTopo);
     top->addWidget(pnlTopo);
+
+    // The groups and pages scroll when the screen is too small for them
+    // (large fonts): header, notes and "Minimizar" always show.
+    auto* bodyPanel = new QWidget;
+    auto* body = new QVBoxLayout(bodyPanel);
+    body->setContentsMargins(0, 0, 0, 0);
 
     auto* product = new QGroupBox(QString::fromUtf16(u" Módulos Kivora ( Firebird ) "));
     auto* pl = new QGridLayout(product);
@@ -123,7 +128,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     pl->addWidget(spdFolder, 0, 2);
     pl->addWidget(edtCon, 1, 1);
     pl->setColumnStretch(1, 1);
-    top->addWidget(product);
+    body->addWidget(product);
 
     auto* key = new QGroupBox(QString::fromUtf16(u" Vantor Web Chave Acesso"));
     auto* kl = new QGridLayout(key);
@@ -150,7 +155,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     kl->addWidget(spdLixo, 1, 5);
     kl->setColumnStretch(1, 1);
     kl->setColumnStretch(3, 1);
-    top->addWidget(key);
+    body->addWidget(key);
 
     auto* row = new QHBoxLayout;
     auto* conf = new QGroupBox(QString::fromUtf16(u" Configurações "));
@@ -171,7 +176,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     ml->addWidget(lblAgora, 1);
     ml->addWidget(chbLigar);
     row->addWidget(mon, 1);
-    top->addLayout(row);
+    body->addLayout(row);
 
     auto* local = new QGroupBox(QString::fromUtf16(u"Módulo Local ( Firebird )"));
     auto* ll = new QHBoxLayout(local);
@@ -188,7 +193,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     ll->addWidget(new QLabel(QStringLiteral("Porta")));
     ll->addWidget(edtPortLocal);
     ll->addWidget(edtConLocal, 1);
-    top->addWidget(local);
+    body->addWidget(local);
 
     Pages = new TKivPageArea;
     Pages->AutoChangePages = false;
@@ -233,9 +238,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     sv->addWidget(gridFolders);
     sv->addLayout(sb);
     pv->addWidget(scan);
-    KeepLayoutRoom(pnlFolders);
     Pages->addTab(pnlFolders, QStringLiteral("Escanear pasta/subpastas"));
-    top->addWidget(Pages, 1);
+    body->addWidget(Pages, 1);
+    scrBody = new TBodyScrollArea(bodyPanel);
+    top->addWidget(scrBody, 1);
 
     lblTray = new QLabel;
     lblTray->setWordWrap(true);
@@ -251,6 +257,9 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     btnMinimiza = ProgramButton(QStringLiteral("&Minimizar"));
     bottom->addWidget(btnMinimiza);
     top->addLayout(bottom);
+
+    // The whole window where the screen has room for it.
+    resize(SizeOnScreen(this, sizeHint()));
 
     WkTimer = new TWkTimer(this);
     WkTimer->setInterval(StatusTimerInterval);

@@ -29,6 +29,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QSystemTrayIcon;
 class QToolButton;
 class TIniFile;
@@ -82,6 +83,7 @@ public:
     QLineEdit* edtFolderRetorno = nullptr;
     QToolButton* SpeedButton3 = nullptr;       // capture folder "..."
     QToolButton* SpeedButton4 = nullptr;       // return folder "..."
+    QScrollArea* scrBody = nullptr;            // the groups and pages, between header and notes
     TKivPageArea* Pages = nullptr;
     TWkPanel* pnlFolders = nullptr;            // holds the folder grid on the second page
     TWkDBGrid* gridFolders = nullptr;

@@ -128,7 +128,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     cad->addWidget(cadInterval);
     cad->addWidget(btnSincCad);
     cad->addWidget(btnProtocolo);
-    KeepLayoutRoom(cadastros);
     groups->addWidget(cadastros);
 
     // Obligations.
@@ -164,7 +163,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     obr->addWidget(btnAnalisar);
     obr->addWidget(btnReanalisarPasta);
     obr->addWidget(memoDeclaracoes);
-    KeepLayoutRoom(obrigacoes);
     groups->addWidget(obrigacoes);
 
     // Reading instances: shows the configured count only.
@@ -198,7 +196,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     bottom->addWidget(spacer, 1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancelar);
-    KeepLayoutRoom(pnlBotoes);
     top->addWidget(pnlBotoes);
     stbStatus = new TWkStatusBar(this);
     stbStatus->setSizeGripEnabled(false);
