@@ -15,7 +15,7 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool procps iproute2 python3
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool x11-apps netpbm procps iproute2 python3
   clang libclang-rt-14-dev
 )
 
