@@ -16,7 +16,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool procps iproute2 python3
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool x11-apps netpbm procps iproute2 python3
   clang libclang-rt-14-dev
 )
 

@@ -83,7 +83,6 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     : QWidget(parent), controle_(controle), dialogs_(std::move(dialogs)) {
     setObjectName(ClassName);
     setWindowTitle(QStringLiteral("Monitor Vantor Desktop"));
-    resize(900, 600);
 
     setWindowIcon(AgentIcon());
 
@@ -172,6 +171,7 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     Splitter1->setStretchFactor(1, 1);
     top->addWidget(Splitter1, 1);
     setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 420)));
+    resize(SizeOnScreen(this, QSize(900, 600)));
 
     FILES.SetDatabase(&KivDatabase);
     FILES.SetTransaction(&KivIBTransaction);
@@ -293,10 +293,7 @@ void TfrmMonitorVTD::chbPastasClick() {
 // ---- Diagnostics ----
 
 std::string TfrmMonitorVTD::ChooseFolder() {
-    std::string folder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return "";
-    return folder;
+    return ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
 }
 
 int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder) {

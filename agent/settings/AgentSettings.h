@@ -116,6 +116,13 @@ std::string SettingsFileProblem(const TIniFile& ini);
 inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
 // The start-up's message box and log text for that problem, naming the file.
 std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
+// The settings window's note while it runs on such a file.
+std::string SettingsFileNote(const std::string& fileName);
+// The start-up's message when the local Firebird server refused SYSDBA's
+// login: which file and which key the password came from (SENHA_PADRAO_FB,
+// or PASS_LOCALHOST_FB when a local password is configured), and whether
+// the file or the key is missing.
+std::string LocalLoginRefusedMessage(const TIniFile& ini);
 inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";
 
 // ---- Readers ----

@@ -333,6 +333,41 @@ TEST_F(SettingsTest, SettingsFileProblems) {
               0u);
 }
 
+// The local server refused SYSDBA's login: the message names the file and
+// the key the password came from, and what is missing.
+TEST_F(SettingsTest, RefusedLocalLoginNamesTheFileAndTheKey) {
+    const std::string f = "\"" + file + "\"";
+    const struct {
+        const char* name;
+        const char* text;   // nullptr: no file
+        std::string message;
+    } cases[] = {
+        {"no file", nullptr,
+         "O Firebird local recusou o usuário SYSDBA com a senha padrão: o arquivo de configurações " + f +
+             " não existe. Crie-o com a seção [VANTOR] e nela a chave SENHA_PADRAO_FB com a senha do SYSDBA do "
+             "Firebird local, e abra o programa de novo."},
+        {"no key", "[VANTOR]\r\nPORT_LOCALHOST_FB=3050\r\n",
+         "O Firebird local recusou o usuário SYSDBA com a senha padrão: o arquivo de configurações " + f +
+             " não tem a chave SENHA_PADRAO_FB. Escreva nela a senha do SYSDBA do Firebird local e abra o programa "
+             "de novo."},
+        {"empty key", "[VANTOR]\r\nSENHA_PADRAO_FB=\r\n",
+         "O Firebird local recusou o usuário SYSDBA com a senha padrão: o arquivo de configurações " + f +
+             " tem a chave SENHA_PADRAO_FB vazia. Escreva nela a senha do SYSDBA do Firebird local e abra o "
+             "programa de novo."},
+        {"key", "[VANTOR]\r\nSENHA_PADRAO_FB=errada\r\n",
+         "O Firebird local recusou o usuário SYSDBA com a senha da chave SENHA_PADRAO_FB do arquivo de "
+         "configurações " + f + ". Corrija-a e abra o programa de novo."},
+        {"local password", "[VANTOR]\r\nSENHA_PADRAO_FB=certa\r\nPASS_LOCALHOST_FB=local\r\n",
+         "O Firebird local recusou o usuário SYSDBA com a senha tirada da chave PASS_LOCALHOST_FB do arquivo de "
+         "configurações " + f + ". Corrija-a e abra o programa de novo."},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        if (c.text) Put(c.text);
+        EXPECT_EQ(LocalLoginRefusedMessage(TIniFile(file)), c.message) << c.name;
+    }
+}
+
 // FOLDER_COUNT counts the folders, empty ones between them too, but a count
 // past the last folder key adds nothing: a count typed wrong does not make
 // the program take (and the start-up loop over) millions of folders.
