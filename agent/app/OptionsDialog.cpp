@@ -24,6 +24,7 @@ void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolde
     std::recursive_mutex* localDbLock = &controle.LocalDbLock;
     TLogCenter* log = controle.Log.get();
     const std::string programFolder = controle.ProgramFolder();
+    const std::atomic<bool>* ending = &controle.Ending();
     std::string dbName;
     std::vector<std::string> dbParams;
     if (controle.dmFireBird) {
@@ -39,6 +40,7 @@ void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolde
         module.ProgramFolder = programFolder;
         module.LocalDatabaseName = dbName;
         module.LocalDatabaseParams = dbParams;
+        module.Ending = ending;
         module.ReanalyseFolder(folder);
     });
 }
