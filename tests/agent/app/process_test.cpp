@@ -1,0 +1,157 @@
+// The real program as a process, on Qt's offscreen screen: a termination
+// signal ends it with exit status 0 within seconds also while a start-up box
+// waits for an answer, and a second start on a program folder that a
+// running agent holds says so and ends, while a killed agent never keeps
+// the next one out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "FbTestEnv.h"
+#include "control/ProgramFolderLock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The program file in a program folder of its own, with this "vantor.ini".
+class ProgramFolder {
+public:
+    explicit ProgramFolder(const std::string& ini) {
+        exe_ = folder_.Path() + "vantor-agent";
+        if (link(VANTOR_AGENT_PATH, exe_.c_str()) != 0)
+            fs::copy_file(VANTOR_AGENT_PATH, exe_, fs::copy_options::overwrite_existing);
+        std::ofstream(folder_.Path() + "vantor.ini", std::ios::binary) << ini;
+    }
+    const std::string& Path() const { return folder_.Path(); }
+
+    // Starts the program; its output goes to out<n>.txt in the folder.
+    pid_t Start(int n) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0)
+                env.emplace_back(*e);
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {exe_.data(), nullptr};
+        const std::string out = Output(n);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np(&actions, folder_.Path().c_str());
+        pid_t pid = -1;
+        if (posix_spawn(&pid, exe_.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    std::string Output(int n) const { return folder_.Path() + "out" + std::to_string(n) + ".txt"; }
+
+private:
+    FbTestEnv::TempFolder folder_;
+    std::string exe_;
+};
+
+template <class F>
+bool WaitUntil(F done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Sends SIGTERM and waits at most `seconds` for the end; the exit status, or
+// -1 (and the process killed) when it did not end in time.
+int Terminate(pid_t pid, double seconds) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Settings(const std::string& password) {
+    return "[VANTOR]\r\nSENHA_PADRAO_FB=" + password + "\r\nPORT_LOCALHOST_FB=3050\r\nURL_SERVICO=127.0.0.1:9\r\n";
+}
+
+}  // namespace
+
+// A box of the start-up open (a settings file that cannot be used, the local
+// database refusing the login), then SIGTERM: exit status 0 within 5 s.
+TEST(AgentProcess, SigtermWithAStartUpBoxOpenEndsWithZero) {
+    struct Case {
+        const char* What;
+        std::string Ini;
+    } cases[] = {
+        {"settings file without its section", "[OUTRA]\r\nX=1\r\n"},
+        {"local database login refused", Settings("senha-errada")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ProgramFolder program(c.Ini);
+        const pid_t pid = program.Start(1);
+        ASSERT_GT(pid, 0);
+        // The settings window listens from before its start-up steps; the
+        // box follows at once.
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(fs::symlink_status(program.Path() + "vantor-agent.sock")); }, 60));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        EXPECT_EQ(Terminate(pid, 5), 0) << Read(program.Output(1));
+    }
+}
+
+// A second start on a folder a running agent holds: it says so and ends with
+// 0 (here on SIGTERM, its box being open). An agent killed with SIGKILL
+// keeps nobody out: the next start takes the folder.
+TEST(AgentProcess, OneAgentPerProgramFolderAndAKilledOneDoesNotBlockTheNext) {
+    ProgramFolder program(Settings(FbTestEnv::Password()));
+    const std::string lockFile = program.Path() + TProgramFolderLock::FileName;
+    auto holder = [&] { return Read(lockFile); };
+
+    const pid_t first = program.Start(1);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitUntil([&] { return holder() == std::to_string(first) + "\n"; }, 60)) << Read(program.Output(1));
+
+    const pid_t second = program.Start(2);
+    ASSERT_GT(second, 0);
+    const std::string said = "(processo " + std::to_string(first) + ")";
+    ASSERT_TRUE(WaitUntil([&] { return Read(program.Output(2)).find(said) != std::string::npos; }, 60))
+        << Read(program.Output(2));
+    EXPECT_EQ(Terminate(second, 5), 0);
+    EXPECT_EQ(holder(), std::to_string(first) + "\n");
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first agent runs on";
+
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    const pid_t next = program.Start(3);
+    ASSERT_GT(next, 0);
+    EXPECT_TRUE(WaitUntil([&] { return holder() == std::to_string(next) + "\n"; }, 60)) << Read(program.Output(3));
+    EXPECT_EQ(Terminate(next, 5), 0) << Read(program.Output(3));
+}
