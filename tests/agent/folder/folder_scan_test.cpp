@@ -469,6 +469,40 @@ TEST_F(FolderScan, ResetStopsBetweenTwoFilesAtTheProgramsEnd) {
     EXPECT_EQ(Scan(Root()), 3);   // the finished folder's files go again, the others not
 }
 
+// The program's end during a document's recognition (its OCR runs ended)
+// decides nothing about the file: in capture mode it stays where it is,
+// unrecorded, for the next start.
+TEST_F(FolderScan, ADocumentWhoseRecognitionTheProgramsEndCutIsLeftWhereItIs) {
+    const std::string a = Pdf("a.pdf");
+    std::atomic<bool> ending{false};
+    struct TCut : IDocumentRecogniser {
+        std::atomic<bool>& Ending;
+        explicit TCut(std::atomic<bool>& e) : Ending(e) {}
+        TRecognitionResult Recognise(const std::string&, bool, const std::string&) override {
+            Ending = true;
+            return TFakeRecogniser::Unrecognised("", "");
+        }
+    };
+    TUpload task;
+    task.Kind = ekGuia;
+    task.UpIndex = ++tasks;
+    task.Folder = Root();
+    task.Instancia = 1;
+    task.PastaCaptura = Root();
+    {
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = std::make_shared<TCut>(ending);
+        m.Ending = &ending;
+        m.DoExport();
+        EXPECT_EQ(m.Count, 0);
+    }
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(Root() + "/Retorno"));
+    EXPECT_TRUE(FilesRow(Fingerprint(a)).empty());
+    EXPECT_EQ(svc.RequestCount(), 0u);
+}
+
 TEST_F(FolderScan, AMissingFolderFailsTheExport) {
     EXPECT_THROW(Scan(Root() + "/nada"), std::exception);
     EXPECT_EQ(svc.RequestCount(), 0u);
