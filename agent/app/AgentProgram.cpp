@@ -24,6 +24,7 @@
 
 #include "ControleUtils.h"
 #include "KivText.h"
+#include "KivTypes.h"
 #include "KivUtils.h"
 #include "folder/FolderFiles.h"
 #include "control/ProgramFolderLock.h"
@@ -107,7 +108,13 @@ TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
     };
     if (QThread::currentThread() == qApp->thread()) {
         SetRunAndWaitEventPump(PumpEvents);
-        Controle->dmFireBird->IBSQLObj.ProcessMessages = PumpEvents;
+        // A local database being built or upgraded at the program's end
+        // stops between two statements: one built anew takes its name only
+        // when complete, an upgrade goes on from what exists at the next start.
+        Controle->dmFireBird->IBSQLObj.ProcessMessages = [this] {
+            PumpEvents();
+            if (terminating_) throw EKivException(PreparationStoppedMessage);
+        };
     }
 
     Monitor = std::make_unique<TfrmMonitorVTD>(*Controle, dialogs);

@@ -64,6 +64,8 @@ public:
     bool Refused() const { return refused_; }
     // The message box of a refused start (Windows-1252).
     static std::string RefusedText(const std::string& ansiFolder, long holderPid);
+    static constexpr char PreparationStoppedMessage[] =
+        "Preparação do banco de dados local interrompida: o programa está sendo encerrado.";
 
     // Shows the main window and runs the event loop until it closes; 0 at
     // once when the program was refused or asked to end during start-up.

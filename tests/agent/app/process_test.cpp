@@ -9,7 +9,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,16 +20,16 @@
 
 #include "FbTestEnv.h"
 #include "control/ProgramFolderLock.h"
+#include "folder/FolderFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string bytes;
+    FolderFiles::ReadWholeFile(file, bytes);
+    return bytes;
 }
 
 // The program file in a program folder of its own, with this "vantor.ini".
@@ -84,17 +83,33 @@ bool WaitUntil(F done, double seconds) {
     return true;
 }
 
+// A started program; one still running when the test leaves is killed.
+struct TChild {
+    explicit TChild(pid_t pid) : Pid(pid) {}
+    ~TChild() { Kill(); }
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+    void Kill() {
+        if (Pid <= 0) return;
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+        Pid = -1;
+    }
+    bool Running() const { return Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0; }
+    pid_t Pid;
+};
+
 // Sends SIGTERM and waits at most `seconds` for the end; the exit status, or
 // -1 (and the process killed) when it did not end in time.
-int Terminate(pid_t pid, double seconds) {
-    kill(pid, SIGTERM);
+int Terminate(TChild& child, double seconds) {
+    kill(child.Pid, SIGTERM);
     int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    const bool ended = WaitUntil([&] { return waitpid(child.Pid, &status, WNOHANG) == child.Pid; }, seconds);
     if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        child.Kill();
         return -1;
     }
+    child.Pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -117,13 +132,13 @@ TEST(AgentProcess, SigtermWithAStartUpBoxOpenEndsWithZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         ProgramFolder program(c.Ini);
-        const pid_t pid = program.Start(1);
-        ASSERT_GT(pid, 0);
+        TChild agent(program.Start(1));
+        ASSERT_GT(agent.Pid, 0);
         // The settings window listens from before its start-up steps; the
         // box follows at once.
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(fs::symlink_status(program.Path() + "vantor-agent.sock")); }, 60));
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(Terminate(pid, 5), 0) << Read(program.Output(1));
+        EXPECT_EQ(Terminate(agent, 5), 0) << Read(program.Output(1));
     }
 }
 
@@ -135,23 +150,42 @@ TEST(AgentProcess, OneAgentPerProgramFolderAndAKilledOneDoesNotBlockTheNext) {
     const std::string lockFile = program.Path() + TProgramFolderLock::FileName;
     auto holder = [&] { return Read(lockFile); };
 
-    const pid_t first = program.Start(1);
-    ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitUntil([&] { return holder() == std::to_string(first) + "\n"; }, 60)) << Read(program.Output(1));
+    TChild first(program.Start(1));
+    ASSERT_GT(first.Pid, 0);
+    const std::string firstPid = std::to_string(first.Pid);
+    ASSERT_TRUE(WaitUntil([&] { return holder() == firstPid + "\n"; }, 60)) << Read(program.Output(1));
 
-    const pid_t second = program.Start(2);
-    ASSERT_GT(second, 0);
-    const std::string said = "(processo " + std::to_string(first) + ")";
-    ASSERT_TRUE(WaitUntil([&] { return Read(program.Output(2)).find(said) != std::string::npos; }, 60))
+    TChild second(program.Start(2));
+    ASSERT_GT(second.Pid, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Read(program.Output(2)).find("(processo " + firstPid + ")") != std::string::npos; }, 60))
         << Read(program.Output(2));
     EXPECT_EQ(Terminate(second, 5), 0);
-    EXPECT_EQ(holder(), std::to_string(first) + "\n");
-    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0) << "the first agent runs on";
+    EXPECT_EQ(holder(), firstPid + "\n");
+    EXPECT_TRUE(first.Running()) << "the first agent runs on";
 
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
-    const pid_t next = program.Start(3);
-    ASSERT_GT(next, 0);
-    EXPECT_TRUE(WaitUntil([&] { return holder() == std::to_string(next) + "\n"; }, 60)) << Read(program.Output(3));
+    first.Kill();
+    TChild next(program.Start(3));
+    ASSERT_GT(next.Pid, 0);
+    const std::string nextPid = std::to_string(next.Pid);
+    EXPECT_TRUE(WaitUntil([&] { return holder() == nextPid + "\n"; }, 60)) << Read(program.Output(3));
     EXPECT_EQ(Terminate(next, 5), 0) << Read(program.Output(3));
+}
+
+// SIGTERM as the first start builds the local database: the program ends
+// with 0 within 5 s (the building stops between two statements), and the
+// next start builds the database whole.
+TEST(AgentProcess, SigtermDuringTheFirstStartThenTheNextStartBuildsTheDatabase) {
+    ProgramFolder program(Settings(FbTestEnv::Password()));
+    const std::string lockFile = program.Path() + TProgramFolderLock::FileName;
+    const std::string database = program.Path() + "Log/Data/DATA.FDB";
+    TChild first(program.Start(1));
+    ASSERT_GT(first.Pid, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Read(lockFile) == std::to_string(first.Pid) + "\n"; }, 60));
+    EXPECT_EQ(Terminate(first, 5), 0) << Read(program.Output(1));
+
+    TChild next(program.Start(2));
+    ASSERT_GT(next.Pid, 0);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(database); }, 60)) << Read(program.Output(2));
+    EXPECT_EQ(Terminate(next, 5), 0) << Read(program.Output(2));
+    EXPECT_TRUE(fs::exists(database));
 }
