@@ -73,6 +73,15 @@ private:
     std::string exe_;
 };
 
+// The end must take seconds, not what a walk or the shutdown wait would
+// take. A sanitizer build runs several times slower and checks for leaks at
+// exit, so it is given longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kEndSeconds = 20;
+#else
+constexpr double kEndSeconds = 5;
+#endif
+
 template <class F>
 bool WaitUntil(F done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -138,7 +147,7 @@ TEST(AgentProcess, SigtermWithAStartUpBoxOpenEndsWithZero) {
         // box follows at once.
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(fs::symlink_status(program.Path() + "vantor-agent.sock")); }, 60));
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_EQ(Terminate(agent, 5), 0) << Read(program.Output(1));
+        EXPECT_EQ(Terminate(agent, kEndSeconds), 0) << Read(program.Output(1));
     }
 }
 
@@ -159,7 +168,7 @@ TEST(AgentProcess, OneAgentPerProgramFolderAndAKilledOneDoesNotBlockTheNext) {
     ASSERT_GT(second.Pid, 0);
     ASSERT_TRUE(WaitUntil([&] { return Read(program.Output(2)).find("(processo " + firstPid + ")") != std::string::npos; }, 60))
         << Read(program.Output(2));
-    EXPECT_EQ(Terminate(second, 5), 0);
+    EXPECT_EQ(Terminate(second, kEndSeconds), 0);
     EXPECT_EQ(holder(), firstPid + "\n");
     EXPECT_TRUE(first.Running()) << "the first agent runs on";
 
@@ -168,7 +177,7 @@ TEST(AgentProcess, OneAgentPerProgramFolderAndAKilledOneDoesNotBlockTheNext) {
     ASSERT_GT(next.Pid, 0);
     const std::string nextPid = std::to_string(next.Pid);
     EXPECT_TRUE(WaitUntil([&] { return holder() == nextPid + "\n"; }, 60)) << Read(program.Output(3));
-    EXPECT_EQ(Terminate(next, 5), 0) << Read(program.Output(3));
+    EXPECT_EQ(Terminate(next, kEndSeconds), 0) << Read(program.Output(3));
 }
 
 // SIGTERM as the first start builds the local database: the program ends
@@ -181,11 +190,11 @@ TEST(AgentProcess, SigtermDuringTheFirstStartThenTheNextStartBuildsTheDatabase) 
     TChild first(program.Start(1));
     ASSERT_GT(first.Pid, 0);
     ASSERT_TRUE(WaitUntil([&] { return Read(lockFile) == std::to_string(first.Pid) + "\n"; }, 60));
-    EXPECT_EQ(Terminate(first, 5), 0) << Read(program.Output(1));
+    EXPECT_EQ(Terminate(first, kEndSeconds), 0) << Read(program.Output(1));
 
     TChild next(program.Start(2));
     ASSERT_GT(next.Pid, 0);
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(database); }, 60)) << Read(program.Output(2));
-    EXPECT_EQ(Terminate(next, 5), 0) << Read(program.Output(2));
+    EXPECT_EQ(Terminate(next, kEndSeconds), 0) << Read(program.Output(2));
     EXPECT_TRUE(fs::exists(database));
 }

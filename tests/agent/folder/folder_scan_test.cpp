@@ -437,9 +437,11 @@ TEST_F(FolderScan, ResetStopsBetweenTwoFilesAtTheProgramsEnd) {
         int InSecond = 0;
         explicit TStopAt(std::atomic<bool>& e) : Ending(e) {}
         void DeliverLine(const std::string& line) override {
-            const size_t file = line.find("\rFile: ");
-            if (file == std::string::npos) return;
-            const std::string folder = line.substr(0, file);
+            // "... Preparando a pasta \"<folder>\" para reanalise...\rFile: <name>"
+            const std::string head = "Preparando a pasta \"";
+            const size_t from = line.find(head), to = line.find("\" para reanalise...\rFile: ");
+            if (from == std::string::npos || to == std::string::npos) return;
+            const std::string folder = line.substr(from + head.size(), to - from - head.size());
             if (Folders.empty() || Folders.back() != folder) Folders.push_back(folder);
             if (Folders.size() == 2 && ++InSecond == 2) Ending = true;
         }
@@ -457,7 +459,7 @@ TEST_F(FolderScan, ResetStopsBetweenTwoFilesAtTheProgramsEnd) {
     }
     log.SetMonitorSink(nullptr);
     ASSERT_EQ(sink->Folders.size(), 2u);
-    const bool aFirst = sink->Folders[0].find(Root() + "/a\"") != std::string::npos;
+    const bool aFirst = sink->Folders[0] == Root() + "/a";
     const std::string done = Root() + (aFirst ? "/a" : "/c");
     const std::string cut = Root() + (aFirst ? "/c" : "/a");
     EXPECT_FALSE(MarkedRead(done));
