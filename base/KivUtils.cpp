@@ -335,7 +335,12 @@ namespace {
 std::mutex gPumpLock;
 std::thread::id gPumpThread;
 std::function<void()> gPump;
+std::atomic<bool> gStopRuns{false};
 }  // namespace
+
+void StopProgramRuns(bool stop) { gStopRuns = stop; }
+
+bool ProgramRunsStopped() { return gStopRuns; }
 
 void SetRunAndWaitEventPump(std::function<void()> pump) {
     std::lock_guard<std::mutex> guard(gPumpLock);
@@ -381,6 +386,10 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
         posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
 
     const bool limited = timeLimitMs > 0;
+    if (limited && gStopRuns) {
+        result.Stopped = true;
+        return result;
+    }
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // The program starts with no signal blocked and every signal at its
@@ -418,11 +427,12 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
             const pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
             if (r < 0 && errno != EINTR) return result;
-            if (limited && std::chrono::steady_clock::now() >= deadline) {
+            const bool stopped = limited && gStopRuns;
+            if (stopped || (limited && std::chrono::steady_clock::now() >= deadline)) {
                 kill(-pid, SIGKILL);
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
-                result.TimedOut = true;
+                (stopped ? result.Stopped : result.TimedOut) = true;
                 return result;
             }
             if (pump) pump();

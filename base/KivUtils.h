@@ -96,6 +96,7 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
 struct TRunResult {
     int ExitCode = -1;
     bool TimedOut = false;
+    bool Stopped = false;   // ended (or never started) by StopProgramRuns
 };
 TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workDir, const std::vector<std::string>& extraEnv,
@@ -105,3 +106,9 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
 // waits, so the windows stay alive. nullptr unregisters. Other threads wait
 // plainly.
 void SetRunAndWaitEventPump(std::function<void()> pump);
+// For a program that is ending: while set, every RunAndWaitLimited run with
+// a time limit ends at once (its group killed, as at the limit) or does not
+// start, with Stopped set and ExitCode -1, so that nothing the program waits
+// for outlives its close. Any thread; false lets runs go on again.
+void StopProgramRuns(bool stop);
+bool ProgramRunsStopped();

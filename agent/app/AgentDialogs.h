@@ -22,6 +22,10 @@ public:
     virtual std::string ChooseFile(QWidget* parent) = 0;
     // A masked input box; the empty text when cancelled.
     virtual std::string AskPassword(QWidget* parent, const std::string& caption, const std::string& prompt) = 0;
+    // The program is ending: what is open is closed unanswered (as by
+    // Escape), and from then on every call returns at once with no answer
+    // (No, the empty text).
+    virtual void CloseAll() {}
 };
 
 // Qt's message boxes, folder and file choosers and input box.

@@ -306,10 +306,11 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     try {
         FormCreate();
     } catch (...) {
-        // The creation ends at the failing step; the logger reports it.
+        // The creation ends at the failing step; the logger reports it,
+        // unless the program's end cut it short.
         LocalDbBusy = false;
         ShowPendingMessages();
-        TdmErrorLog::ReportUnhandled(std::current_exception());
+        if (!controle_.Ending()) TdmErrorLog::ReportUnhandled(std::current_exception());
     }
     // Even when the creation stopped early (a missing or unusable
     // "vantor.ini", a local database that could not be prepared), the

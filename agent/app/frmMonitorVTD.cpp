@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -296,12 +297,16 @@ std::string TfrmMonitorVTD::ChooseFolder() {
     return ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
 }
 
-int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder) {
+int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder, const std::function<bool()>& goOn) {
+    if (goOn && !goOn()) return -1;
     int count = 0;
     std::error_code ec;
     for (fs::directory_iterator it(fsFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
-        if (it->is_directory(e2) && !it->is_symlink(e2)) count += 1 + CountSubfolders(it->path().string());
+        if (!it->is_directory(e2) || it->is_symlink(e2)) continue;
+        const int below = CountSubfolders(it->path().string(), goOn);
+        if (below < 0) return -1;
+        count += 1 + below;
     }
     return count;
 }
@@ -311,8 +316,20 @@ void TfrmMonitorVTD::Button3Click() {
     if (folder.empty()) return;
     chbPausar->setChecked(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A count over a large tree keeps the windows painted and the program's
+    // end heard (user input waits), and stops at that end.
+    QElapsedTimer sincePump;
+    sincePump.start();
+    auto goOn = [&] {
+        if (sincePump.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePump.restart();
+        }
+        return !controle_.Ending();
+    };
     try {
-        Label3->setText(QStr("[" + IntToStr(CountSubfolders(folder)) + "] encontradas."));
+        const int count = CountSubfolders(folder, goOn);
+        if (count >= 0) Label3->setText(QStr("[" + IntToStr(count) + "] encontradas."));
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

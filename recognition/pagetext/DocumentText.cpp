@@ -151,11 +151,13 @@ std::string TDocumentText::Ocr(int page, bool store) {
             program = dir + kPdf2TxtOcr;
             args = pdf2txtocrArgs(false);
         }
-        // A run cut short by the time limit gives the page no text, even
-        // when an earlier run left its output.
+        // A run cut short by the time limit, or by the program's end, gives
+        // the page no text, even when an earlier run left its output.
         auto run = [&](const std::vector<std::string>& a) {
-            if (!RunOcrProgram(program, a).TimedOut) return true;
+            const TRunResult r = RunOcrProgram(program, a);
+            if (!r.TimedOut && !r.Stopped) return true;
             RemoveWriteAsideCopies(txt.Name());
+            if (r.Stopped) return false;
             ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() +
                         " encerrado por exceder o tempo limite de " + SecondsText(OcrTimeLimitMs) +
                         " s na página " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) +

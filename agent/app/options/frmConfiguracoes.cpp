@@ -59,12 +59,14 @@ struct TModuleContext {
     std::string ProgramFolder;
     std::string DatabaseName;
     std::vector<std::string> DatabaseParams;
+    const std::atomic<bool>* Ending = nullptr;   // the walks stop at the program's end
 
     explicit TModuleContext(TdmControle& controle)
         : Settings(controle.Snapshot()),
           LocalDbLock(&controle.LocalDbLock),
           Log(controle.Log.get()),
-          ProgramFolder(controle.ProgramFolder()) {
+          ProgramFolder(controle.ProgramFolder()),
+          Ending(&controle.Ending()) {
         if (controle.dmFireBird) {
             DatabaseName = controle.dmFireBird->FDataBase.DatabaseName;
             DatabaseParams = controle.dmFireBird->FDataBase.Params;
@@ -78,6 +80,7 @@ struct TModuleContext {
         module.ProgramFolder = ProgramFolder;
         module.LocalDatabaseName = DatabaseName;
         module.LocalDatabaseParams = DatabaseParams;
+        module.Ending = Ending;
     }
 };
 

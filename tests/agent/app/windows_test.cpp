@@ -122,6 +122,17 @@ TEST_F(MonitorWindowTest, CountsSubfoldersAtAnyDepth) {
     dialogs->Folder = root.string();
     monitor->Button3Click();
     EXPECT_EQ(monitor->Label3->text().toStdString(), "[5] encontradas.");
+
+    // Asked before each folder: a "no" stops the count there.
+    int asked = 0;
+    EXPECT_EQ(TfrmMonitorVTD::CountSubfolders(root.string(), [&] { return ++asked < 3; }), -1);
+    EXPECT_EQ(asked, 3);
+
+    // At the program's end the count stops and shows nothing.
+    monitor->Label3->setText(QStringLiteral("[ ]"));
+    ctl->RequestStop();
+    monitor->Button3Click();
+    EXPECT_EQ(monitor->Label3->text().toStdString(), "[ ]");
 }
 
 TEST_F(MonitorWindowTest, FolderRuleMessages) {

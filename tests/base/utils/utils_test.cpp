@@ -254,6 +254,38 @@ TEST_F(RunAndWaitTest, TimeLimitKillsTheProgramAndItsGroup) {
     EXPECT_EQ(RunAndWaitLimited("/no/such/program", {}, "", {}, 1000).ExitCode, -1);
 }
 
+// A program that is ending ends the limited runs under way at once (their
+// group killed) and starts no more; runs without a limit are not touched.
+TEST_F(RunAndWaitTest, StoppedRunsEndAtOnceAndNoneStarts) {
+    const std::string pidFile = dir + "/child.pid";
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        StopProgramRuns(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const TRunResult r = RunAndWaitLimited(
+        "sh", {"-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile}, "", {}, 60000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.ExitCode, -1);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    std::ifstream f(pidFile);
+    pid_t child = 0;
+    ASSERT_TRUE(f >> child);
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the program's own child outlived it";
+
+    const std::string marker = dir + "/started";
+    const TRunResult none = RunAndWaitLimited("sh", {"-c", "touch \"$1\"", "sh", marker}, "", {}, 60000);
+    EXPECT_TRUE(none.Stopped);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "exit 4"}, ""), 4);
+    StopProgramRuns(false);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(RunAndWaitLimited("sh", {"-c", "exit 3"}, "", {}, 60000).ExitCode, 3);
+}
+
 TEST(RunAndWaitPump, LimitedRunOnTheRegisteredThreadKeepsProcessingEvents) {
     int pumped = 0;
     SetRunAndWaitEventPump([&pumped] { ++pumped; });

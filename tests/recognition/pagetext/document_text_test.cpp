@@ -365,6 +365,27 @@ TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
     EXPECT_EQ(TDocumentText(pdf).OcrTimeLimitMs, 60000);   // the default
 }
 
+// At the program's end the OCR run under way is ended at once: the page
+// gets no text (not what the run had written so far) and no time-limit
+// error is reported.
+TEST_F(DocumentTextTest, OcrRunEndedByTheProgramsEndGivesNoText) {
+    WriteFake("pdf2txtocr", std::string("printf '") + kGoodUtf8 + "' > \"$OUT\"; sleep 30");
+    TDocumentText t(pdf);
+    std::vector<std::string> logged;
+    t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        StopProgramRuns(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.GetText(1, 2, true), "");
+    stopper.join();
+    StopProgramRuns(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(t.OcrText, "");
+    EXPECT_TRUE(logged.empty()) << logged[0];
+}
+
 TEST_F(DocumentTextTest, DebugDumpHoldsStoredTextAndExtra) {
     WriteFake("pdf2txtocr", std::string("printf '") + kGoodUtf8 + "' > \"$OUT\"");
     DebugText t(pdf);
