@@ -90,8 +90,9 @@ public:
     std::string lastOutput;
 
 protected:
-    TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args) override {
-        TRunResult rc = TDocumentText::RunOcrProgram(program, args);
+    TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args,
+                             int64_t timeLimitMs) override {
+        TRunResult rc = TDocumentText::RunOcrProgram(program, args, timeLimitMs);
         lastOutput = args[args.size() - 1];
         if (++calls == throwOnCall) throw std::runtime_error("OCR failed");
         return rc;
