@@ -25,11 +25,10 @@
 #include "HostilePdfs.h"
 #include "KivText.h"
 #include "ScannedPdf.h"
+#include "SpawnProgram.h"
 #include "TestPdf.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,8 +50,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -122,18 +119,9 @@ struct TRun {
 // Runs argv with its output in `out`, sampling its process tree.
 TRun RunSampled(const std::vector<std::string>& argv, const std::string& out) {
     TRun r;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return r;
+    const pid_t pid = SpawnProgram(argv, out, out + ".err");
+    if (pid < 0) return r;
     std::atomic<bool> done{false};
     std::thread sampler([&] {
         while (!done) {
@@ -174,11 +162,6 @@ std::map<std::string, std::vector<std::string>> ReadLines(const std::string& out
     return lines;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void PrintTree(const char* what, const TRun& run) {
     std::printf("%-28s %7.1f s   tree peak %7.0f MB   largest process %6.0f MB   %s\n", what, run.Seconds,
                 run.PeakTreeKb / 1024.0, run.PeakOneKb / 1024.0, run.Ok() ? "ok" : "FAILED");
@@ -202,7 +185,7 @@ int Hostile(const std::string& folder, const TTestTempDir& dir) {
                     f[f.size() - 3].c_str(), ms);
     }
     PrintTree("hostile, one recognize run", run);
-    std::printf("%s", AnsiToUtf8(ReadFile(out + ".err")).c_str());
+    std::printf("%s", AnsiToUtf8(ReadTestFile(out + ".err")).c_str());
     const size_t expected = std::distance(fs::directory_iterator(files), fs::directory_iterator());
     const bool ok = run.Ok() && lines.size() == expected && run.Seconds <= kMaxSeconds && run.PeakTreeKb <= kMaxTreeKb;
     if (!ok) std::printf("FAILED: %zu of %zu files, or over 70 s or 1 GB\n", lines.size(), expected);
@@ -239,7 +222,7 @@ int Capture(const std::string& folder) {
                 fs::exists(capture + "/Retorno/N\xC3\xA3o Reconhecidos/guia-mediabox-65535.pdf")
                     ? "set aside as not recognised"
                     : "NOT set aside");
-    std::string log = ReadFile(root.Path() + "out.txt");
+    std::string log = ReadTestFile(root.Path() + "out.txt");
     for (std::istringstream in(log); std::getline(in, log);)
         if (log.find("GetText") != std::string::npos) std::printf("  log: %s\n", log.c_str());   // UTF-8 already
     try {
@@ -263,7 +246,7 @@ int Flips(const std::string& folder, const TTestTempDir& dir, int count, int job
             originals.push_back(scan);
     }
     std::vector<std::string> bytes;
-    for (const std::string& o : originals) bytes.push_back(ReadFile(o));
+    for (const std::string& o : originals) bytes.push_back(ReadTestFile(o));
     std::mt19937 rng(seed);
     std::vector<std::vector<std::string>> shares(jobs);
     fs::create_directories(dir.File("flips"));

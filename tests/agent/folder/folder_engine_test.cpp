@@ -29,10 +29,29 @@ public:
     std::map<std::string, TRecognitionResult> results;
 };
 
-class FolderEngine : public ::testing::Test, public TFolderScanEnv {};
+class FolderEngine : public ::testing::Test, public TFolderScanEnv {
+protected:
+    // One capture scan of Root() by the engine, with the build's OCR
+    // programs; gives the documents the module collected.
+    int ScanCaptureWith(const std::shared_ptr<TRecordingEngine>& engine) {
+        SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
+        TUpload task;
+        task.Kind = ekGuia;
+        task.UpIndex = 1;
+        task.Folder = Root();
+        task.PastaCaptura = Root();
+        task.Instancia = 1;
+        TdmExportFolder m;
+        Wire(m, task);
+        m.Recogniser = engine;
+        m.UseOcr = true;
+        m.DoExport();
+        SetProgramFolder("");
+        return m.Count;
+    }
+};
 
 TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
-    SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
     const TFederalSample& sample = FederalSamples().front();
     const std::string textName = "a\"b\\c$d\ne '$(touch x)'.pdf";
     const std::string scanName = "o\"c\\r$HOME\nscan.pdf";
@@ -43,21 +62,7 @@ TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
     const std::string textHash = MD5FileHex(Root() + "/" + textName);
 
     auto engine = std::make_shared<TRecordingEngine>();
-    TUpload task;
-    task.Kind = ekGuia;
-    task.UpIndex = 1;
-    task.Folder = Root();
-    task.PastaCaptura = Root();
-    task.Instancia = 1;
-    {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = engine;
-        m.UseOcr = true;
-        m.DoExport();
-        EXPECT_GE(m.Count, 1);
-    }
-    SetProgramFolder("");
+    EXPECT_GE(ScanCaptureWith(engine), 1);
 
     // The text layer was read and recognised; OCR read the scanned one.
     ASSERT_EQ(engine->results.size(), 2u);
@@ -102,7 +107,6 @@ TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
 // limit, no OCR program grew past its memory limit, and the documents of
 // the same folder are sent and filed.
 TEST_F(FolderEngine, PageDrawnHugeIsRefusedAndTheDocumentsBesideItAreSentAndFiled) {
-    SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
     WriteMediaBoxMutatedGuide(Root() + "/guia.pdf");
     const std::vector<TFederalSample> good(FederalSamples().begin(), FederalSamples().begin() + 3);
     std::set<std::string> goodHashes;
@@ -111,23 +115,9 @@ TEST_F(FolderEngine, PageDrawnHugeIsRefusedAndTheDocumentsBesideItAreSentAndFile
         goodHashes.insert(MD5FileHex(Root() + "/" + sample.Name + ".pdf"));
     }
     auto engine = std::make_shared<TRecordingEngine>();
-    Recogniser = nullptr;
     const auto start = std::chrono::steady_clock::now();
-    {
-        TUpload task;
-        task.Kind = ekGuia;
-        task.UpIndex = 1;
-        task.Folder = Root();
-        task.PastaCaptura = Root();
-        task.Instancia = 1;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = engine;
-        m.UseOcr = true;
-        m.DoExport();
-    }
+    EXPECT_EQ(ScanCaptureWith(engine), 3);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    SetProgramFolder("");
 
     // Not a speed target: a page drawn in full ran into two limits of 60 s.
     EXPECT_LT(elapsed, std::chrono::seconds(70));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <memory>
 #include <set>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -193,20 +194,43 @@ TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
 }
 
+namespace {
+
+// The agent blocks the stop signals on its own threads and may ignore
+// others; a program it runs must still be stoppable by them. While this
+// object lives, SIGTERM is blocked on the calling thread and SIGHUP ignored.
+class TStopSignalsHeld {
+public:
+    TStopSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, &oldMask_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &ignore, &oldHup_);
+    }
+    ~TStopSignalsHeld() {
+        sigaction(SIGHUP, &oldHup_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+    TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+    TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+
+private:
+    sigset_t oldMask_;
+    struct sigaction oldHup_ {};
+};
+
+}  // namespace
+
 TEST_F(RunAndWaitTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
-    // The agent blocks the stop signals on its own threads and may ignore
-    // others; a program it runs must still be stoppable by them.
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
-    struct sigaction ignore{}, oldHup{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGHUP, &ignore, &oldHup);
-    const int term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
-    const int hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
-    sigaction(SIGHUP, &oldHup, nullptr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    int term = 0, hup = 0;
+    {
+        TStopSignalsHeld held;
+        term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
+        hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
+    }
     EXPECT_EQ(term, 128 + SIGTERM);
     EXPECT_EQ(hup, 128 + SIGHUP);
 }
@@ -275,13 +299,7 @@ TEST_F(RunAndWaitTest, AddressSpaceLimitIsTheProgramsOwn) {
     // from /dev/null, no other descriptor, no signal blocked or ignored.
     const int leaked = open("/dev/null", O_RDONLY);   // without close-on-exec
     ASSERT_GE(leaked, 3);
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
-    struct sigaction ignore {}, oldHup {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGHUP, &ignore, &oldHup);
+    auto held = std::make_unique<TStopSignalsHeld>();
     const std::string leakedFd = "/proc/self/fd/" + std::to_string(leaked);
     const struct {
         std::string script;
@@ -302,8 +320,7 @@ TEST_F(RunAndWaitTest, AddressSpaceLimitIsTheProgramsOwn) {
         EXPECT_EQ(r.Signal, c.signal) << c.script;
         EXPECT_FALSE(r.TimedOut) << c.script;
     }
-    sigaction(SIGHUP, &oldHup, nullptr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    held.reset();
     close(leaked);
     EXPECT_EQ(RunAndWaitLimited("/no/such/program", {}, "", {}, 1000, limit).ExitCode, -1);
     EXPECT_EQ(RunAndWaitLimited("no-such-program-kiv", {}, "", {}, 0, limit).ExitCode, -1);

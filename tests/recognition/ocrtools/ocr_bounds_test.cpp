@@ -11,20 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 constexpr uint64_t kGigabyte = uint64_t{1} << 30;
 
@@ -77,8 +69,8 @@ TEST(OcrBounds, PagesLargerThanThePageTextAcceptsAreNotRead) {
         std::filesystem::remove(txt);
         const TRunResult r = RunBounded(c.args, dir.File("stdout.txt"), err);
         EXPECT_FALSE(r.TimedOut);
-        EXPECT_EQ(r.ExitCode, c.code) << ReadAll(err);
-        const std::string text = Trim(ReadAll(txt));
+        EXPECT_EQ(r.ExitCode, c.code) << ReadTestFile(err);
+        const std::string text = Trim(ReadTestFile(txt));
         if (*c.text)
             EXPECT_NE(text.find(c.text), std::string::npos) << text;
         else
@@ -106,7 +98,7 @@ TEST(OcrBounds, RecognizeTakesTheMutatedGuideBesideGoodDocuments) {
     EXPECT_EQ(r.ExitCode, 0);
 
     // Lines: file, kind, ..., text source, OCR engine, milliseconds.
-    std::istringstream lines(ReadAll(out));
+    std::istringstream lines(ReadTestFile(out));
     std::map<std::string, std::vector<std::string>> byFile;
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> f;
@@ -114,13 +106,13 @@ TEST(OcrBounds, RecognizeTakesTheMutatedGuideBesideGoodDocuments) {
         for (std::string field; std::getline(ss, field, '\t');) f.push_back(field);
         if (f.size() > 3) byFile[f[0]] = f;
     }
-    ASSERT_EQ(byFile.size(), kinds.size()) << ReadAll(out);
+    ASSERT_EQ(byFile.size(), kinds.size()) << ReadTestFile(out);
     for (const auto& [file, kind] : kinds) {
         const std::vector<std::string>& f = byFile[file];
         EXPECT_EQ(f[1], std::to_string(kind)) << file;
         EXPECT_EQ(f[f.size() - 3], kind == 0 ? "2" : "1") << file;   // the guide went to OCR
     }
-    EXPECT_NE(ReadAll(err).find("maior que 14400 pontos de lado (página 1 de " + folder + "/guia.pdf)"),
+    EXPECT_NE(ReadTestFile(err).find("maior que 14400 pontos de lado (página 1 de " + folder + "/guia.pdf)"),
               std::string::npos)
-        << ReadAll(err);
+        << ReadTestFile(err);
 }
