@@ -15,8 +15,10 @@
 //
 // Every run's process tree (the driver and the OCR programs it starts) is
 // sampled every 20 ms: the peak of its summed resident memory is printed with
-// the wall time, and for recognize each file's time as the driver measured
-// it. Targets: hostile and capture within 70 s and a tree peak of 1 GB;
+// the wall and processor times, and for recognize each file's time as the
+// driver measured it. On a loaded machine the wall time grows with the load;
+// for recognize, whose OCR programs run one at a time, the processor time is
+// about what the run takes alone. Targets: hostile and capture within 70 s and a tree peak of 1 GB;
 // flips with no input over 70 s. Exits 1 when one is missed or a run fails.
 // The drivers are looked for beside this program.
 #include "FakeWebService.h"
@@ -113,6 +115,7 @@ struct TRun {
     double Seconds = 0;
     long PeakTreeKb = 0;    // sampled
     long PeakOneKb = 0;     // the largest single process of the tree (exact)
+    double CpuSeconds = 0;  // user and system time of the tree's processes, once ended
     bool Ok() const { return WIFEXITED(Status) && WEXITSTATUS(Status) == 0; }
 };
 
@@ -136,6 +139,8 @@ TRun RunSampled(const std::vector<std::string>& argv, const std::string& out) {
     sampler.join();
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.PeakOneKb = usage.ru_maxrss;
+    r.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return r;
 }
 
@@ -163,8 +168,9 @@ std::map<std::string, std::vector<std::string>> ReadLines(const std::string& out
 }
 
 void PrintTree(const char* what, const TRun& run) {
-    std::printf("%-28s %7.1f s   tree peak %7.0f MB   largest process %6.0f MB   %s\n", what, run.Seconds,
-                run.PeakTreeKb / 1024.0, run.PeakOneKb / 1024.0, run.Ok() ? "ok" : "FAILED");
+    std::printf("%-28s %7.1f s (cpu %.1f s)   tree peak %6.0f MB   largest process %5.0f MB   %s\n", what,
+                run.Seconds, run.CpuSeconds, run.PeakTreeKb / 1024.0, run.PeakOneKb / 1024.0,
+                run.Ok() ? "ok" : "FAILED");
 }
 
 int Hostile(const std::string& folder, const TTestTempDir& dir) {
