@@ -647,6 +647,7 @@ void TfrmMainVTD::LoadSyncOptions(const TIniFile& ini) {
     controle_.ImpostoDesde = shown.Desde;
     controle_.UseLumetra = ReadLumetraSwitch(ini);
     controle_.TempoLimiteOcr = ReadOcrTimeLimit(ini);
+    controle_.MemoriaLimiteOcr = ReadOcrMemoryLimit(ini);
 }
 
 void TfrmMainVTD::SaveSyncOptions(TIniFile& ini) {

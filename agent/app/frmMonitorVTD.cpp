@@ -417,7 +417,7 @@ std::string TfrmMonitorVTD::AnalyseFile(const std::string& fsFile) {
         if (!recogniser) {
             auto engine = std::make_shared<TEngineRecogniser>();
             engine->ProgramFolder = controle_.ProgramFolder();
-            engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+            engine->TakeOcrLimits(controle_);
             if (TLogCenter* log = controle_.Log.get())
                 engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
             recogniser = engine;

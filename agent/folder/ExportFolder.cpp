@@ -126,7 +126,7 @@ void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
     FolderLimitCount = s.FolderLimitCount;
     UseOcr = s.UseLumetra;
     if (auto* engine = dynamic_cast<TEngineRecogniser*>(Recogniser.get()))
-        engine->OcrTimeLimitSeconds = s.TempoLimiteOcr;
+        engine->TakeOcrLimits(s);
 }
 
 bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }

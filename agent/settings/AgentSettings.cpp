@@ -168,6 +168,11 @@ int ReadOcrTimeLimit(const TIniFile& ini) {
     return (n < 1 || n > MaxOcrTimeLimitSeconds) ? DefaultOcrTimeLimitSeconds : n;
 }
 
+int ReadOcrMemoryLimit(const TIniFile& ini) {
+    const int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::MemoriaLimiteOcr, DefaultOcrMemoryLimitMb);
+    return (n < MinOcrMemoryLimitMb || n > MaxOcrMemoryLimitMb) ? DefaultOcrMemoryLimitMb : n;
+}
+
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(currentFolder) / IniKeys::OcrMarkerFile, ec)) return false;

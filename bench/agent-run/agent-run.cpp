@@ -73,6 +73,7 @@ void LoadSettings(TdmControle& ctl) {
     ctl.FolderLimitCount = ReadFolderLimitCount(ini);
     ctl.UseLumetra = ReadLumetraSwitch(ini);
     ctl.TempoLimiteOcr = ReadOcrTimeLimit(ini);
+    ctl.MemoriaLimiteOcr = ReadOcrMemoryLimit(ini);
     ctl.GDrive = ini.ReadString(IniKeys::Vantor, IniKeys::GDrive);
     ctl.ServiceUrl = ini.ReadString(IniKeys::Vantor, IniKeys::UrlServico);
 }

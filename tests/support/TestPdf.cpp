@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -283,6 +284,11 @@ void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& page
         if (!ok) throw std::runtime_error("cannot render the scanned page for " + path);
     }
     WriteFile(path, BuildPdf(pages, images));
+}
+
+std::string ReadTestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TTestTempDir::TTestTempDir() {

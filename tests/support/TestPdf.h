@@ -49,6 +49,9 @@ TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);
 // Writes the document; throws std::runtime_error when the file cannot be written.
 void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages);
 
+// The whole content of a file; empty when it cannot be read.
+std::string ReadTestFile(const std::string& path);
+
 // A private folder under the system's temporary folder, removed with its
 // contents when the object goes away.
 class TTestTempDir {

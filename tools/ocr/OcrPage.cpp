@@ -4,6 +4,7 @@
 #include "KivText.h"
 #include "OcrDoubtedDigits.h"
 #include "OcrVocabulary.h"
+#include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -478,13 +480,20 @@ TOcrReader::~TOcrReader() {
 
 bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rotate, std::string& utf8) {
     utf8.clear();
+    refused_ = 0;
     TWkPdfDocument doc;
     if (!ready_ || !doc.LoadFromFile(pdf)) return false;
     if (first < 1) first = 1;
     if (last > doc.PageCount()) last = doc.PageCount();
     for (int page = first; page <= last; ++page) {
         TPdfGrayImage img;
-        if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
+        if (!doc.SelectPage(page)) continue;
+        const TPdfPageSize size = doc.PageSize();
+        if (!(size.Width <= TPDFTextFunnel::kMaxPageSide && size.Height <= TPDFTextFunnel::kMaxPageSide)) {
+            ++refused_;
+            continue;
+        }
+        if (!doc.RenderPage(settings_.Dpi, rotate, img)) continue;
         if (settings_.CleanScan) {
             TPix grey(PixOfGrayImage(img));
             PIX* evened = nullptr;
@@ -522,6 +531,20 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         if (raw.p) ReadPage(d_->api, d_->second, settings_, raw.p, raw.p, img.Width, img.Height, utf8);
     }
     return true;
+}
+
+int ReadPagesToFile(const TOcrSettings& settings, const std::string& pdf, int first, int last, int rotate,
+                    const std::string& txt) {
+    try {
+        TOcrReader reader(settings);
+        if (!reader.Ready()) return 3;
+        std::string text;
+        if (!reader.ReadPages(pdf, first, last, rotate, text)) return 2;
+        if (!WriteFileAtomically(txt, text)) return 4;
+        return reader.PagesRefused() > 0 ? kOcrExitPageTooLarge : 0;
+    } catch (const std::bad_alloc&) {
+        return kOcrExitOutOfMemory;
+    }
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {

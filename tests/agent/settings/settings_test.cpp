@@ -35,19 +35,22 @@ protected:
 };
 
 TEST_F(SettingsTest, NumbersFallBackToTheirDefaults) {
-    struct Case { const char* text; int instances; const char* port; int ocrSeconds; } cases[] = {
-        {nullptr, 2, "3050", 60}, {"0", 2, "0", 60},    {"11", 2, "11", 11},  {"x", 2, "3050", 60},
-        {"10", 10, "10", 10},     {"1", 1, "1", 1},     {" 7 ", 7, "7", 7},   {"-5", 2, "-5", 60},
-        {"3600", 2, "3600", 3600}, {"3601", 2, "3601", 60},
+    struct Case { const char* text; int instances; const char* port; int ocrSeconds; int ocrMb; } cases[] = {
+        {nullptr, 2, "3050", 60, 1024}, {"0", 2, "0", 60, 1024},        {"11", 2, "11", 11, 1024},
+        {"x", 2, "3050", 60, 1024},     {"10", 10, "10", 10, 1024},     {"1", 1, "1", 1, 1024},
+        {" 7 ", 7, "7", 7, 1024},       {"-5", 2, "-5", 60, 1024},      {"3600", 2, "3600", 3600, 3600},
+        {"3601", 2, "3601", 60, 3601},  {"255", 2, "255", 255, 1024},   {"256", 2, "256", 256, 256},
+        {"65536", 2, "65536", 60, 65536}, {"65537", 2, "65537", 60, 1024},
     };
     for (const Case& c : cases) {
         Put(c.text ? std::string("[VANTOR]\nFOLDER_LIMIT_COUNT=") + c.text + "\nPORT_LOCALHOST_FB=" + c.text +
-                         "\nTEMPO_LIMITE_OCR=" + c.text + "\n"
+                         "\nTEMPO_LIMITE_OCR=" + c.text + "\nMEMORIA_LIMITE_OCR=" + c.text + "\n"
                    : "[VANTOR]\n");
         TIniFile ini(file);
         EXPECT_EQ(ReadFolderLimitCount(ini), c.instances) << (c.text ? c.text : "missing");
         EXPECT_EQ(ReadLocalFbPort(ini), c.port) << (c.text ? c.text : "missing");
         EXPECT_EQ(ReadOcrTimeLimit(ini), c.ocrSeconds) << (c.text ? c.text : "missing");
+        EXPECT_EQ(ReadOcrMemoryLimit(ini), c.ocrMb) << (c.text ? c.text : "missing");
     }
 }
 
