@@ -184,7 +184,7 @@ std::string TDocumentText::Ocr(int page, bool store) {
             RemoveWriteAsideCopies(txt.Name());
             if (r.Stopped) return false;
             ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() + " " + why +
-                        " (p·gina " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) + "); p·gina sem texto.");
+                        " (p√°gina " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) + "); p√°gina sem texto.");
             return false;
         };
         if (run(args) && FileExists(txt.Name())) {
