@@ -178,7 +178,9 @@ TEST_F(EngineFixture, OcrRunsOfADocumentShareOneTimeBudget) {
         ~TReset() { SetProgramFolder(""); }
     } reset;
     const std::string file = dir.File("scan.pdf");
-    WriteTestPdf(file, {TTestPdfPage{595, 842, {{60, 800, 11, "Nothing to see in this page at all"}}}});
+    TTestPdfPage page;
+    page.Texts = {{60, 800, 11, "Nothing to see in this page at all"}};
+    WriteTestPdf(file, {page});
     // (" da " keeps the reading from looking garbled: no turned retry)
     const std::string recognised = "printf 'ALFA BRAVO CHARLIE DELTA ECHO da empresa\\n' > \"$OUT\"";
     const std::string complete = "printf 'ALFA BRAVO CHARLIE DELTA ECHO da empresa\\nCNPJ 11.222.333/0001-81\\n"
@@ -208,9 +210,10 @@ TEST_F(EngineFixture, OcrRunsOfADocumentShareOneTimeBudget) {
         EXPECT_EQ(engine->Guia.TipoGuia, 68);
         EXPECT_EQ(engine->Guia.Documento, c.lumetraCut ? "" : "11222333000181");
         ASSERT_EQ(logged.size(), c.lumetraCut ? 1u : 0u);
-        if (c.lumetraCut)
+        if (c.lumetraCut) {
             EXPECT_NE(logged[0].find("Lumetra encerrado por exceder o tempo limite de 3 s"), std::string::npos)
                 << logged[0];
+        }
     }
 
     // Each Execute has a whole budget: 2 s of a 3 s budget, twice.
