@@ -46,7 +46,7 @@ public:
     TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override;
     std::string ShareKey() const override;
     std::string ProgramFolder;   // where the engine looks for its own settings; empty = the program's
-    int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per page read by OCR
+    int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // of all OCR runs for a document
     int OcrMemoryLimitMb = DefaultOcrMemoryLimitMb;         // per OCR program run
     // Both OCR limits from the agent's settings.
     void TakeOcrLimits(const TAgentSettings& s) {

@@ -63,10 +63,11 @@ inline constexpr char DatabaseName[] = "DATABASENAME";
 inline constexpr char OcrMarkerFile[] = "HomologacaoOcrGoogle.txt";
 }  // namespace IniKeys
 
-// Seconds the OCR reading of one page may take (a run and its turned retry
-// together) before the run is killed and the page gives no text: a normal
-// page takes a few seconds, a damaged scan may keep an OCR program busy for
-// minutes.
+// Seconds all OCR runs of one document's recognition may take together (a
+// page's run and its turned retry, the second OCR program, other pages)
+// before the run under way is killed, the runs still due are not started and
+// their pages give no text: a normal page takes a few seconds, a damaged scan
+// may keep an OCR program busy for minutes.
 inline constexpr int DefaultOcrTimeLimitSeconds = 60;
 inline constexpr int MaxOcrTimeLimitSeconds = 3600;
 // Megabytes of address space each OCR program run may take; a run that needs
@@ -108,7 +109,7 @@ struct TAgentSettings {
     std::string DefaultFbPassword = DefaultLocalFbPassword;       // SENHA_PADRAO_FB
     std::string FbPasswordSeed = DefaultLocalFbPasswordSeed;      // SEMENTE_SENHA_FB
     bool UseLumetra = false;            // LUMETRA = "ATIVO"
-    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds per page read by OCR
+    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds of OCR per document
     int MemoriaLimiteOcr = DefaultOcrMemoryLimitMb;     // MEMORIA_LIMITE_OCR, megabytes per OCR program run
     std::string GDrive;                 // GDRIVE
     std::string ServiceUrl;             // URL_SERVICO

@@ -46,6 +46,7 @@ void TReconhecimento::Execute() {
     try {
         passPages_.clear();
         storedPages_.clear();
+        RestartOcrBudget();
         // Opening a pipe or a device named like a document would wait for a
         // writer, or read without end: only plain files are read.
         struct stat st;

@@ -8,6 +8,7 @@
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +109,17 @@ std::string TDocumentText::CutShort(const TRunResult& run) const {
     return {};
 }
 
+int64_t TDocumentText::OcrBudgetLeftMs() {
+    if (OcrTimeLimitMs <= 0) return -1;
+    const auto now = std::chrono::steady_clock::now();
+    if (!ocrBudgetStarted_) {
+        ocrBudgetStarted_ = true;
+        ocrBudgetStart_ = now;
+    }
+    const int64_t spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - ocrBudgetStart_).count();
+    return std::max<int64_t>(0, OcrTimeLimitMs - spent);
+}
+
 void TDocumentText::ReportError(const std::string& message) {
     if (OnLogError)
         OnLogError(message);
@@ -167,19 +179,18 @@ std::string TDocumentText::Ocr(int page, bool store) {
             program = dir + kPdf2TxtOcr;
             args = pdf2txtocrArgs(false);
         }
-        // The runs of the page share one time budget. A run refused or cut
-        // short (by the time limit, its memory limit or the program's end)
-        // gives the page no text, even when an earlier run left its output.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OcrTimeLimitMs);
+        // The runs share the document's time budget. A run refused, not
+        // started for want of time or cut short (by the time limit, its
+        // memory limit or the program's end) gives the page no text, even
+        // when an earlier run left its output.
         auto run = [&](const std::vector<std::string>& a) {
             TRunResult r;
-            const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     deadline - std::chrono::steady_clock::now()).count();
-            if (OcrTimeLimitMs > 0 && left <= 0)
-                r.TimedOut = true;
-            else
-                r = RunOcrProgram(program, a, OcrTimeLimitMs > 0 ? left : 0);
-            const std::string why = r.Stopped ? std::string() : CutShort(r);
+            const int64_t left = OcrBudgetLeftMs();
+            const bool spent = left == 0;
+            if (!spent) r = RunOcrProgram(program, a, std::max<int64_t>(left, 0));
+            const std::string why =
+                spent ? "não iniciado: o tempo limite de " + SecondsText(OcrTimeLimitMs) + " s do documento se esgotou"
+                      : r.Stopped ? std::string() : CutShort(r);
             if (why.empty() && !r.Stopped) return true;
             RemoveWriteAsideCopies(txt.Name());
             if (r.Stopped) return false;

@@ -4,6 +4,7 @@
 // recognition engine's text fields; the engine derives from this class.
 #include "KivUtils.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -49,11 +50,16 @@ public:
     std::string ExtraText;
     uint8_t OcrEngine = oeNone;
     std::string OcrDocument;     // the account's CNPJ or CPF; its digits go to Lumetra
-    // Time the OCR reading of one page may take: the run and its turned
-    // retry share it. A run still going when it is spent is killed with its
-    // process group and the page gives no text. 0: no limit.
+    // Time all OCR runs for this document may take together (the run of a
+    // page, its turned retry, the second program's run and the runs for
+    // other pages), counted from the start of the first: a run still going
+    // when it is spent is killed with its process group, and a run due
+    // after it does not start; either gives its page no text. 0: no limit.
     static constexpr int64_t kDefaultOcrTimeLimitMs = 60000;
     int64_t OcrTimeLimitMs = kDefaultOcrTimeLimitMs;
+    // Gives the OCR runs that follow a whole budget again (the engine does
+    // at the start of each recognition).
+    void RestartOcrBudget() { ocrBudgetStarted_ = false; }
     // Address space each OCR program run may take (see RunAndWaitLimited);
     // a run that ends for want of it gives the page no text. 0: no limit.
     static constexpr uint64_t kDefaultOcrMemoryLimitBytes = uint64_t{1} << 30;
@@ -73,6 +79,9 @@ protected:
                                      int64_t timeLimitMs);
 
 private:
+    // Milliseconds of the OCR budget left, starting it when no run has yet;
+    // -1 when there is no limit.
+    int64_t OcrBudgetLeftMs();
     void ReportError(const std::string& message);
     // Why a run gives the page no text (refused, killed, out of memory);
     // empty when it ended normally.
@@ -80,6 +89,9 @@ private:
     std::string TextLayer(int page, bool store);
     std::string Ocr(int page, bool store);
     void WriteDebugDump();
+
+    bool ocrBudgetStarted_ = false;
+    std::chrono::steady_clock::time_point ocrBudgetStart_;
 };
 
 // Removes the OCR output files that runs of a process killed meanwhile left

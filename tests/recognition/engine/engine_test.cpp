@@ -5,16 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ControleUtils.h"
+#include "FakeOcrProgram.h"
 #include "FakePageSource.h"
 #include "KivDate.h"
 #include "TestPdf.h"
 #include "engine/Reconhecimento.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -158,6 +163,71 @@ TEST_F(EngineFixture, RecognisedButIncompleteOcrTriesLumetra) {
             EXPECT_TRUE(engine->Guia.Documento.empty());
         }
     }
+}
+
+// The OCR runs of a document (here the first program's and the second's)
+// share one time budget: a run still going when it is spent is killed and
+// its page gives no text, so the record stays the one of the runs before.
+// Fake programs in the program folder; the text layer names no kind.
+TEST_F(EngineFixture, OcrRunsOfADocumentShareOneTimeBudget) {
+    TTestTempDir dir;
+    const std::string prog = dir.Path() + "/prog/";
+    fs::create_directories(prog);
+    SetProgramFolder(prog);
+    struct TReset {
+        ~TReset() { SetProgramFolder(""); }
+    } reset;
+    const std::string file = dir.File("scan.pdf");
+    TTestPdfPage page;
+    page.Texts = {{60, 800, 11, "Nothing to see in this page at all"}};
+    WriteTestPdf(file, {page});
+    // (" da " keeps the reading from looking garbled: no turned retry)
+    const std::string recognised = "printf 'ALFA BRAVO CHARLIE DELTA ECHO da empresa\\n' > \"$OUT\"";
+    const std::string complete = "printf 'ALFA BRAVO CHARLIE DELTA ECHO da empresa\\nCNPJ 11.222.333/0001-81\\n"
+                                 "PERIODO 31/01/2024\\n' > \"$OUT\"";
+    const struct {
+        const char* name;
+        std::string pdf2, lumetra;
+        bool lumetraCut;
+    } cases[] = {
+        // 2 s of a 3 s budget spent by the first program: the second is
+        // killed after the second left, not after a whole budget of its own.
+        {"second program past the budget's end", "sleep 2; " + recognised, "sleep 2; " + complete, true},
+        {"both within the budget", recognised, complete, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFakeOcrProgram(prog + "pdf2txtocr", dir.File("calls.log"), c.pdf2);
+        WriteFakeOcrProgram(prog + "Lumetra", dir.File("calls.log"), c.lumetra);
+        engine = Make(file);
+        engine->PageSource = nullptr;   // the document's text layer and the OCR programs
+        engine->UseOcr = true;
+        engine->OcrTimeLimitMs = 3000;
+        std::vector<std::string> logged;
+        engine->OnLogError = [&](const std::string& m) { logged.push_back(m); };
+        engine->Execute();
+        EXPECT_EQ(engine->OcrEngine, oeLumetra);
+        EXPECT_EQ(engine->Guia.TipoGuia, 68);
+        EXPECT_EQ(engine->Guia.Documento, c.lumetraCut ? "" : "11222333000181");
+        ASSERT_EQ(logged.size(), c.lumetraCut ? 1u : 0u);
+        if (c.lumetraCut) {
+            EXPECT_NE(logged[0].find("Lumetra encerrado por exceder o tempo limite de 3 s"), std::string::npos)
+                << logged[0];
+        }
+    }
+
+    // Each Execute has a whole budget: 2 s of a 3 s budget, twice.
+    fs::remove(dir.File("calls.log"));
+    WriteFakeOcrProgram(prog + "pdf2txtocr", dir.File("calls.log"), "sleep 2; " + complete);
+    engine = Make(file);
+    engine->PageSource = nullptr;
+    engine->OcrTimeLimitMs = 3000;
+    for (int run = 0; run < 2; ++run) {
+        ClearGuia(engine->Guia);
+        engine->Execute();
+        EXPECT_EQ(engine->Guia.Documento, "11222333000181") << run;
+    }
+    EXPECT_EQ(FakeOcrCalls(dir.File("calls.log")).size(), 2u);
 }
 
 TEST_F(EngineFixture, ThrowingPageSourceLeavesClearedRecordAndFiresFinish) {

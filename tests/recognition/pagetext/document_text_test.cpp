@@ -1,13 +1,12 @@
 // Getting a page's text: text layer, OCR programs (fake ones that record
 // their calls, and the real one), the store rules and the debug dump.
 #include "ControleUtils.h"
+#include "FakeOcrProgram.h"
 #include "KivText.h"
 #include "TestPdf.h"
 #include "pagetext/DocumentText.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,33 +48,11 @@ protected:
     }
     void TearDown() override { SetProgramFolder(""); }
 
-    // A fake OCR program: records each call's arguments and its
-    // OMP_THREAD_LIMIT, finds its output file and runs body (shell, with
-    // $OUT and $ROTATED set).
+    // A fake OCR program in the program folder (see WriteFakeOcrProgram).
     void WriteFake(const std::string& name, const std::string& body) {
-        const std::string path = progDir + name;
-        std::ofstream f(path);
-        f << "#!/bin/sh\n"
-          << "{ printf 'CALL'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf ' OMP=%s\\n' "
-             "\"$OMP_THREAD_LIMIT\"; } >> '"
-          << dir.File("calls.log") << "'\n"
-          << "OUT=''; prev=''; last=''; ROTATED=no\n"
-          << "for a in \"$@\"; do\n"
-          << "  [ \"$prev\" = '-txt' ] && OUT=\"$a\"\n"
-          << "  [ \"$a\" = '-rotate' ] && ROTATED=yes\n"
-          << "  prev=\"$a\"; last=\"$a\"\n"
-          << "done\n"
-          << "[ -z \"$OUT\" ] && OUT=\"$last\"\n"
-          << body << "\n";
-        f.close();
-        chmod(path.c_str(), 0755);
+        WriteFakeOcrProgram(progDir + name, dir.File("calls.log"), body);
     }
-    std::vector<std::string> Calls() {
-        std::vector<std::string> calls;
-        std::istringstream in(ReadAll(dir.File("calls.log")));
-        for (std::string line; std::getline(in, line);) calls.push_back(line);
-        return calls;
-    }
+    std::vector<std::string> Calls() { return FakeOcrCalls(dir.File("calls.log")); }
 
     TTestTempDir dir;
     std::string progDir, pdf;
@@ -413,6 +390,29 @@ TEST_F(DocumentTextTest, PlainAndTurnedRunsOfAPageShareOneTimeBudget) {
     fs::remove(dir.File("calls.log"));
     t.OcrTimeLimitMs = 30000;
     EXPECT_EQ(t.GetText(1, 2, true), kGarbledAnsi);
+    EXPECT_EQ(Calls().size(), 2u);
+}
+
+// The budget is the document's: once a run has spent it, the runs asked for
+// other pages (the classifier's last page, say) start no program at all.
+TEST_F(DocumentTextTest, RunsAfterTheBudgetIsSpentDoNotStart) {
+    WriteFake("pdf2txtocr", "sleep 30");
+    TDocumentText t(pdf);
+    t.OcrTimeLimitMs = 300;
+    std::vector<std::string> logged;
+    t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+    EXPECT_EQ(t.GetText(1, 2, true), "");
+    WriteFake("pdf2txtocr", std::string("printf '") + kGoodUtf8 + "' > \"$OUT\"");
+    EXPECT_EQ(t.GetText(3, 2, false), "");
+    EXPECT_EQ(Calls().size(), 1u);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged[1].find("pdf2txtocr não iniciado: o tempo limite de 0,3 s do documento se esgotou (página 3 de "),
+              std::string::npos)
+        << logged[1];
+
+    // A new budget (the engine starts one per recognition) runs them again.
+    t.RestartOcrBudget();
+    EXPECT_EQ(t.GetText(3, 2, false), kGoodAnsi);
     EXPECT_EQ(Calls().size(), 2u);
 }
 
