@@ -6,6 +6,7 @@
 #include "ControleUtils.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 

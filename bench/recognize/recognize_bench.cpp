@@ -12,6 +12,7 @@
 // when the two are close). RECOGNIZE defaults to the driver built beside it.
 #include "FederalSamples.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <spawn.h>
 #include <sys/resource.h>

@@ -5,8 +5,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -182,17 +180,6 @@ void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& page
         if (!ok) throw std::runtime_error("cannot render the scanned page for " + path);
     }
     WriteFile(path, BuildPdf(pages, images));
-}
-
-TTestTempDir::TTestTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "wktest.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TTestTempDir::~TTestTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 std::string TestPdfHex16(const std::string& text) {

@@ -41,18 +41,3 @@ TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);
 
 // Writes the document; throws std::runtime_error when the file cannot be written.
 void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages);
-
-// A private folder under the system's temporary folder, removed with its
-// contents when the object goes away.
-class TTestTempDir {
-public:
-    TTestTempDir();
-    ~TTestTempDir();
-    TTestTempDir(const TTestTempDir&) = delete;
-    TTestTempDir& operator=(const TTestTempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};

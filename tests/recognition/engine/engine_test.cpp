@@ -14,6 +14,7 @@
 #include "FakePageSource.h"
 #include "KivDate.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "ControleUtils.h"
 #include "KivText.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/DocumentText.h"
 
 #include <gtest/gtest.h>
