@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ControleUtils.h"
+#include "ExportStub.h"
 #include "control/dmControle.h"
 #include "localdb/dmFireBird.h"
 
