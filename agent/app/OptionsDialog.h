@@ -4,8 +4,8 @@
 // it modally, reads them back when it was closed with OK, and the monitor
 // window's "Reanalisar pasta" clicks its folder re-analysis.
 //
-// The full dialog plugs in through TOptionsDialogFactory; until then the
-// program uses TBasicOptionsDialog below.
+// The dialog (TfrmConfiguracoes, app/options) plugs in through
+// TOptionsDialogFactory.
 #include <QDialog>
 
 #include <functional>
@@ -14,9 +14,6 @@
 
 #include "KivDate.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPoint;
 class TdmControle;
 class IAgentDialogs;
@@ -52,23 +49,3 @@ using TOptionsDialogFactory =
 // module forgets the folder's tree, then the scheduler queues a scan of it
 // and dispatches (on the main thread, outside every lock).
 void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolder);
-
-// The synchronisation switches, start date and instance count, OK and
-// Cancel, and the folder re-analysis.
-class TBasicOptionsDialog : public QDialog, public IOptionsDialog {
-public:
-    TBasicOptionsDialog(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs);
-    void SetSyncOptions(const TSyncOptions& options) override;
-    TSyncOptions SyncOptions() const override;
-    bool Execute(QWidget* owner, const QPoint& topLeft) override;
-    void ReanalyseFolderClick() override;
-
-private:
-    TdmControle& controle_;
-    std::shared_ptr<IAgentDialogs> dialogs_;
-    QCheckBox* cliente_;
-    QCheckBox* obrigacao_;
-    QCheckBox* imposto_;
-    QLineEdit* desde_;
-    QComboBox* instances_;
-};
