@@ -5,6 +5,7 @@
 #include "KivDate.h"
 #include "KivText.h"
 #include "KivTypes.h"
+#include "control/QueuedCall.h"
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
 #include "localdb/dmFireBird.h"
@@ -486,7 +487,7 @@ void TdmControle::SetExportModule(TExportKind kind, TExportModuleInfo info) {
 
 void TdmControle::PostToMainThread(std::function<void()> fn) {
     if (!mainContext_) return;
-    QMetaObject::invokeMethod(mainContext_.get(), std::move(fn), Qt::QueuedConnection);
+    PostQueued(mainContext_.get(), std::move(fn));
 }
 
 void TdmControle::RequestFoldersTimerInterval(int interval) {
