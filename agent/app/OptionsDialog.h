@@ -44,8 +44,3 @@ public:
 // Called first thing when the settings window is created.
 using TOptionsDialogFactory =
     std::function<std::unique_ptr<IOptionsDialog>(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs)>;
-
-// The folder re-analysis on a thread of its own: a temporary folder-capture
-// module forgets the folder's tree, then the scheduler queues a scan of it
-// and dispatches (on the main thread, outside every lock).
-void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolder);
