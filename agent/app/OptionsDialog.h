@@ -4,9 +4,7 @@
 // it modally, reads them back when it was closed with OK, and the monitor
 // window's "Reanalisar pasta" clicks its folder re-analysis.
 //
-// The dialog (TfrmConfiguracoes, app/options) plugs in through
-// TOptionsDialogFactory.
-#include <QDialog>
+// The dialog plugs in through TOptionsDialogFactory (tests give their own).
 
 #include <functional>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "KivDate.h"
 
 class QPoint;
+class QWidget;
 class TdmControle;
 class IAgentDialogs;
 

@@ -5,6 +5,7 @@
 #include "KivDate.h"
 #include "KivText.h"
 #include "KivTypes.h"
+#include "KivUtils.h"
 #include "control/QueuedCall.h"
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
@@ -552,6 +553,7 @@ void TdmControle::FolderScanEnded(bool moreToRead) {
 
 void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
     const std::string kindName = ExportKindName(task.Kind);
+    const TExportKind kind = task.Kind;
     const int index = task.UpIndex;
     const bool folderScan = IsFolderKind(task.Kind);
     const bool capture = folderScan && !task.PastaCaptura.empty() && task.Folder == task.PastaCaptura;
@@ -585,6 +587,7 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         // A post in flight when the program closes is given up (the task
         // stays unsent) rather than holding the close for its timeout.
         module->IdHTTP.Cancel = &shuttingDown_;
+        module->Ending = &shuttingDown_;
         module->RemoveUpload = [this](int i) { RemoveUpload(i); };
         module->IniLock = &IniLock;
         module->ProgramFolder = ProgramFolder();
@@ -615,6 +618,10 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         } catch (...) {
         }
     }
+    // Registrations run one at a time: the next one queued starts now, not
+    // at the next dispatch the timers would bring (the monitor window keeps
+    // them off).
+    if (IsRegistrationKind(kind)) PostToMainThread([this] { DispatchQueue(); });
 }
 
 // ---- Shutdown ----
@@ -644,17 +651,23 @@ int TdmControle::WaitForRunningModules() {
     return cycles;
 }
 
+void TdmControle::RequestStop() {
+    shuttingDown_ = true;
+    StopProgramRuns(true);
+    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    // Every started task, also one whose worker has not listed its module yet.
+    for (const std::unique_ptr<TUpload>& t : uploads_)
+        if (t && t->Status.Started && !t->Status.Finished) t->Stop = true;
+    for (TRunningSlot& s : runningModules_)
+        if (s.Module && s.Task) s.Task->Stop = true;
+}
+
 void TdmControle::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    shuttingDown_ = true;
+    RequestStop();
     DisableTimers();
     if (folderMonitor_) folderMonitor_.reset();
-    {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
-        for (TRunningSlot& s : runningModules_)
-            if (s.Module && s.Task) s.Task->Stop = true;
-    }
     WaitForRunningModules();
     // A module still running after the wait is not freed under its worker:
     // the worker ends (a stalled post ends at its timeout) and is joined.
@@ -671,4 +684,6 @@ void TdmControle::Shutdown() {
     std::lock_guard<std::recursive_mutex> lock(QueueLock);
     runningModules_.clear();
     uploads_.clear();
+    // Nothing of this scheduler runs any more.
+    StopProgramRuns(false);
 }

@@ -135,6 +135,10 @@ std::string TdmCustomExportData::JsonValue(std::string_view text) { return ::Jso
 
 // ---- Databases ----
 
+void TdmCustomExportData::CheckStop() const {
+    if (StopRequested()) throw EKivException(StoppedMessage);
+}
+
 void TdmCustomExportData::ConnectDatabases() {
     if (!ProductDatabasePath.empty()) {
         Database.DatabaseName = ProductDatabasePath;

@@ -18,6 +18,7 @@
 #include "http/MultipartForm.h"
 #include "localdb/dmFireBird.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,9 @@ public:
     // Asks the scheduler to set its folders timer's interval (milliseconds);
     // safe from the worker thread: the change is made on the main thread.
     std::function<void(int interval)> RequestFoldersTimerInterval;
+    // Set once the program is ending (the scheduler's flag, any thread):
+    // long walks and row loops stop between two files or rows.
+    const std::atomic<bool>* Ending = nullptr;
 
     // Copies the worker's settings snapshot.
     virtual void ApplySettings(const TAgentSettings& s);
@@ -90,6 +94,14 @@ public:
     void CopyLocalConnection(const TdmFireBird& localDb);
 
     // ---- Operations ----
+    // The program is ending (Ending), or the task was told to stop (expiry, shutdown).
+    bool ProgramEnding() const { return Ending && Ending->load(); }
+    bool StopRequested() const { return ProgramEnding() || (Upload && Upload->Stop); }
+    // Between two rows of a registration export: when StopRequested, raises
+    // StoppedMessage, so the export ends in its failure path and nothing of
+    // it is posted or recorded.
+    void CheckStop() const;
+    static constexpr char StoppedMessage[] = "Exportação interrompida: o programa está sendo encerrado.";
     void DoExport();
     void ConnectDatabases();
     void DisconnectDatabases();

@@ -126,7 +126,7 @@ void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
     FolderLimitCount = s.FolderLimitCount;
     UseOcr = s.UseLumetra;
     if (auto* engine = dynamic_cast<TEngineRecogniser*>(Recogniser.get()))
-        engine->OcrTimeLimitSeconds = s.TempoLimiteOcr;
+        engine->TakeOcrLimits(s);
 }
 
 bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }
@@ -1119,6 +1119,12 @@ void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& 
     }
     ShowInMonitor(ScanLinePrefix(walk) + where + " Término OCR em :..." + file.Ansi);
     if (r.OcrEngine == 2) LogToFile(file.Ansi);
+    // The program's end may have cut the recognition short (its OCR runs
+    // are ended): nothing is decided about the file, the next start takes it.
+    if (ProgramEnding()) {
+        complete = false;
+        return;
+    }
 
     if (IsDocumentAccepted(r.Guia)) {
         TCollectedDocument doc;
@@ -1283,7 +1289,11 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
     ShowInMonitor(line);
     std::vector<TFolderEntry> entries;
     FolderFiles::ListFolder(folder.Fs, entries);
+    // At the program's end the walk stops between two files or rows: this
+    // folder's FOLDERS row stays, so what it forgot is read again only once
+    // the folder changes, as after a reset that never reached it.
     for (const TFolderEntry& e : entries) {
+        if (ProgramEnding()) return;
         TScanPath child = folder.Child(e.FsName);
         if (e.IsDir) {
             ResetTree(child);
@@ -1293,7 +1303,10 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
         std::string fp = ContentFingerprint(child, false);
         if (!fp.empty()) fingerprints.push_back(fp);
     }
-    for (const std::string& fp : fingerprints) FilesDelete(fp);
+    for (const std::string& fp : fingerprints) {
+        if (ProgramEnding()) return;
+        FilesDelete(fp);
+    }
     OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
         sql.SetSQL("delete from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(MD5StringHex(folder.Ansi));

@@ -59,12 +59,14 @@ struct TModuleContext {
     std::string ProgramFolder;
     std::string DatabaseName;
     std::vector<std::string> DatabaseParams;
+    const std::atomic<bool>* Ending = nullptr;   // the walks stop at the program's end
 
     explicit TModuleContext(TdmControle& controle)
         : Settings(controle.Snapshot()),
           LocalDbLock(&controle.LocalDbLock),
           Log(controle.Log.get()),
-          ProgramFolder(controle.ProgramFolder()) {
+          ProgramFolder(controle.ProgramFolder()),
+          Ending(&controle.Ending()) {
         if (controle.dmFireBird) {
             DatabaseName = controle.dmFireBird->FDataBase.DatabaseName;
             DatabaseParams = controle.dmFireBird->FDataBase.Params;
@@ -78,6 +80,7 @@ struct TModuleContext {
         module.ProgramFolder = ProgramFolder;
         module.LocalDatabaseName = DatabaseName;
         module.LocalDatabaseParams = DatabaseParams;
+        module.Ending = Ending;
     }
 };
 
@@ -128,7 +131,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     cad->addWidget(cadInterval);
     cad->addWidget(btnSincCad);
     cad->addWidget(btnProtocolo);
-    KeepLayoutRoom(cadastros);
     groups->addWidget(cadastros);
 
     // Obligations.
@@ -164,7 +166,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     obr->addWidget(btnAnalisar);
     obr->addWidget(btnReanalisarPasta);
     obr->addWidget(memoDeclaracoes);
-    KeepLayoutRoom(obrigacoes);
     groups->addWidget(obrigacoes);
 
     // Reading instances: shows the configured count only.
@@ -198,7 +199,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     bottom->addWidget(spacer, 1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancelar);
-    KeepLayoutRoom(pnlBotoes);
     top->addWidget(pnlBotoes);
     stbStatus = new TWkStatusBar(this);
     stbStatus->setSizeGripEnabled(false);
@@ -363,7 +363,7 @@ void TfrmConfiguracoes::btnAnalisarClick() {
     if (!recogniser) {
         auto engine = std::make_shared<TEngineRecogniser>();
         engine->ProgramFolder = controle_.ProgramFolder();
-        engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+        engine->TakeOcrLimits(controle_);
         if (TLogCenter* log = controle_.Log.get())
             engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
         recogniser = engine;
@@ -399,9 +399,10 @@ void TfrmConfiguracoes::ShowAnalysis(const std::string& report) {
 
 void TfrmConfiguracoes::btnReanalisarPastaClick() {
     if (LocalDbBusy) return;
-    const std::string folder = dialogs_->ChooseFolder(this, ReanalyseFolderTitle);
-    std::error_code ec;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+    const std::string folder = ChosenFolder(dialogs_->ChooseFolder(this, ReanalyseFolderTitle));
+    if (folder.empty()) return;
+    // The tree's files are forgotten: what was sent from it goes again.
+    if (!dialogs_->Question(this, ReanalyseQuestionCaption, ReanalyseQuestion(FolderFiles::AnsiName(folder)))) return;
     std::function<void(const std::string&)> reset = ResetFolder;
     if (!reset) {
         TModuleContext context(controle_);
@@ -412,6 +413,11 @@ void TfrmConfiguracoes::btnReanalisarPastaClick() {
         };
     }
     controle_.StartFolderReanalysis(FolderFiles::AnsiName(folder), std::move(reset));
+}
+
+std::string ReanalyseQuestion(const std::string& folder) {
+    return "Deseja realmente reanalisar a pasta \"" + folder + "\"?\n" +
+           "Os documentos desta pasta e de suas subpastas que já foram enviados serão enviados novamente.";
 }
 
 TOptionsDialogFactory OptionsDialogFactory() {

@@ -270,6 +270,46 @@ TEST_F(Cadastro, RefusedReplyRecordsNothing) {
     EXPECT_EQ(Files("where HASH = '" + MD5StringHex("1") + "'").size(), 1u);
 }
 
+// ---- The program's end ----
+
+// A registration export told to stop (the program is ending) stops at its
+// next row: nothing is posted or recorded, and the failure says why.
+TEST_F(Cadastro, AnExportToldToStopPostsAndRecordsNothing) {
+    module8 = module9 = true;
+    Exec("insert into CLIENTE (ID, CODIGO, NOME, TIPOPESSOA) values (1, '001', 'A', 3)");
+    Exec("insert into USUARIO (ID, USUARIO, SENHA) values (1, 'ana', 's')");
+    Exec("insert into IMPOSTO (ID, TITULO, CODIGO_RECEITA) values (1, 'ICMS', '1')");
+    Exec("insert into DOCUMENTO (ID, TITULO, DESATIVADO) values (1, 'DAS', 'N')");
+    Exec("insert into PROTOCOLODIGI (ID, STATUS, EMISSAO) values (1, 2, '2026-12-01')");
+    auto stopped = [&](TdmCustomExportData& m) {
+        SCOPED_TRACE(m.KindName());
+        TUpload task;
+        task.Kind = m.Modulo;
+        task.UpIndex = ++tasks;
+        task.Stop = true;
+        Wire(m, task);
+        try {
+            m.DoExport();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), TdmCustomExportData::StoppedMessage);
+        }
+    };
+    TdmExportCadastroCliente clients;
+    stopped(clients);
+    TdmExportCadastroUsuario users;
+    stopped(users);
+    TdmExportCadastroImpostoLedgra taxes;
+    stopped(taxes);
+    TdmExportCadastroDocumento kinds;
+    stopped(kinds);
+    TdmExportProtocoloDigi protocols;
+    stopped(protocols);
+    EXPECT_EQ(svc.RequestCount(), 0u);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_NE(LogText().find(TdmCustomExportData::StoppedMessage), std::string::npos);
+}
+
 // ---- Users ----
 
 TEST_F(Cadastro, UsersWithAndWithoutImei) {
