@@ -282,7 +282,9 @@ TEST_F(OptionsDialogTest, ReanalysisNeverTakesTheRootAndAsksFirst) {
         dialogs->Folder = c.folder;
         dialogs->Answer = c.answer;
         dlg->btnReanalisarPasta->click();
-        if (c.resets) ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+        if (c.resets) {
+            ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+        }
         Settle();
         EXPECT_EQ(resets, c.resets);
         EXPECT_EQ(launched.size(), static_cast<size_t>(c.resets));
