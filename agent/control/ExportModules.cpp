@@ -4,14 +4,6 @@
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
 
-TdmExportStub::TdmExportStub(TExportKind kind) { Modulo = kind; }
-
-std::string TdmExportStub::BuildData() {
-    HasData = false;
-    Count = 0;
-    return "[]";
-}
-
 namespace {
 
 template <class M>

@@ -2,8 +2,6 @@
 // Which export module runs a task of each kind. The scheduler takes its
 // table from BuiltInExportModule when it is created; a driver or a test may
 // replace an entry on its own scheduler (TdmControle::SetExportModule).
-// TdmExportStub stands in for a module in tests: it connects to the local
-// database like every module and finishes without posting.
 #include "export/CustomExportData.h"
 
 #include <functional>
@@ -21,10 +19,3 @@ TExportModuleInfo BuiltInExportModule(TExportKind kind);
 // The number of entries of the folder scans' process-wide lists of taken
 // files and of folders being visited (0 while no folder scan is built).
 void FolderClaimCounts(int& fileTemp, int& folderTemp);
-
-// A module with nothing to send.
-class TdmExportStub : public TdmCustomExportData {
-public:
-    explicit TdmExportStub(TExportKind kind);
-    std::string BuildData() override;
-};

@@ -6,6 +6,7 @@
 #include "KivText.h"
 #include "KivTypes.h"
 #include "KivUtils.h"
+#include "control/QueuedCall.h"
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
 #include "localdb/dmFireBird.h"
@@ -487,7 +488,7 @@ void TdmControle::SetExportModule(TExportKind kind, TExportModuleInfo info) {
 
 void TdmControle::PostToMainThread(std::function<void()> fn) {
     if (!mainContext_) return;
-    QMetaObject::invokeMethod(mainContext_.get(), std::move(fn), Qt::QueuedConnection);
+    PostQueued(mainContext_.get(), std::move(fn));
 }
 
 void TdmControle::RequestFoldersTimerInterval(int interval) {

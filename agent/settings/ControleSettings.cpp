@@ -57,8 +57,6 @@ bool TdmControleSettings::ConnectProductDatabase(const std::string& connection) 
     return Product.ConnectProductDatabase(connection);
 }
 
-void TdmControleSettings::DisconnectProductDatabase() { Product.DisconnectProductDatabase(); }
-
 bool TdmControleSettings::HasProductModule(int id) { return Product.HasProductModule(id); }
 
 std::string TdmControleSettings::RequestAccessKey(const std::string& documento, const std::string& usuario,

@@ -47,7 +47,6 @@ public:
     void ApplyProxy(THttpClient& http) const;
 
     bool ConnectProductDatabase(const std::string& connection);
-    void DisconnectProductDatabase();
     bool HasProductModule(int id);
 
     // The token request on the scheduler's client.

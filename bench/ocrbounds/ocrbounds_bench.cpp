@@ -29,6 +29,7 @@
 #include "ScannedPdf.h"
 #include "SpawnProgram.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

@@ -41,6 +41,7 @@
 #include "FederalSamples.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include "KivDate.h"
 #include "KivText.h"

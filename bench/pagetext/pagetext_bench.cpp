@@ -9,6 +9,7 @@
 #include "KivUtils.h"
 #include "LayoutPages.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 

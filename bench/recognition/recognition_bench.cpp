@@ -5,6 +5,7 @@
 #include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 #include <benchmark/benchmark.h>

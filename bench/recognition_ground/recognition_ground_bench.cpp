@@ -4,6 +4,7 @@
 #include "pdf/WkPdfDocument.h"
 #include "regex/WkRegExpr.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,6 +13,7 @@
 #include "FederalSamples.h"
 #include "SpawnProgram.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

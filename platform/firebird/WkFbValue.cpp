@@ -198,9 +198,6 @@ TDateTime FbToDateTime(int date, unsigned int time) {
     return days >= 0 ? days + t : days - t;
 }
 
-bool TextToNumber(std::string_view text, double& out) { return ParseNumber(text, out); }
-bool TextToDateTime(std::string_view text, TDateTime& out) { return ParseDateTime(text, out); }
-std::string FormatFloat(double v) { return FloatText(v); }
 std::string FormatDate(TDateTime v) { return DateText(v); }
 std::string FormatTime(TDateTime v) { return TimeText(v); }
 std::string FormatDateTime(TDateTime v) {
@@ -392,4 +389,3 @@ int TFbVariant::Compare(const TFbVariant& o) const {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool TFbVariant::operator==(const TFbVariant& o) const { return Compare(o) == 0; }

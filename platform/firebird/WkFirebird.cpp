@@ -44,12 +44,6 @@ std::string TrimStr(std::string_view s) {
     return std::string(s.substr(a, b - a));
 }
 
-std::string Unquote(std::string s) {
-    s = TrimStr(s);
-    if (s.size() >= 2 && (s[0] == '\'' || s[0] == '"') && s.back() == s[0]) return s.substr(1, s.size() - 2);
-    return s;
-}
-
 void AddDpbString(std::string& dpb, unsigned char tag, std::string_view v) {
     if (v.size() > 255) throw EFbError("Connection parameter too long");
     dpb += static_cast<char>(tag);

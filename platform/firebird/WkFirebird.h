@@ -87,7 +87,6 @@ public:
     // Order of two values: NULL first, numbers and dates by value, texts by
     // bytes (or the caller's comparison), mixed kinds by their texts.
     int Compare(const TFbVariant& other) const;
-    bool operator==(const TFbVariant& other) const;
 
 private:
     TFbValueKind kind_ = TFbValueKind::Null;
@@ -332,11 +331,8 @@ int DateToFbDate(TDateTime dt);
 unsigned int TimeToFbTime(TDateTime dt);
 TDateTime FbToDateTime(int date, unsigned int time);
 // Number and date texts as the layer reads and writes them: ',' or '.' as
-// decimal separator; dd/mm/yyyy [hh:nn[:ss]], yyyy-mm-dd or hh:nn[:ss].
-bool TextToNumber(std::string_view text, double& out);
+// decimal separator.
 bool TextToScaled(std::string_view text, int scale, int64_t& out);
-bool TextToDateTime(std::string_view text, TDateTime& out);
-std::string FormatFloat(double v);          // up to 15 digits, ',' separator
 std::string FormatDate(TDateTime v);        // dd/mm/yyyy
 std::string FormatTime(TDateTime v);        // hh:nn:ss
 std::string FormatDateTime(TDateTime v);    // dd/mm/yyyy[ hh:nn:ss]

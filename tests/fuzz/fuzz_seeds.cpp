@@ -11,12 +11,12 @@
 #include "FederalSamples.h"
 #include "KivText.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <cctype>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path corpus = argv[1];
-    const fs::path scratch = fs::temp_directory_path() / ("wk-fuzz-seeds-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
+    TTestTempDir scratchDir;
+    const fs::path scratch = scratchDir.Path();
 
     // PDFs: the samples and the writer's other shapes.
     std::vector<std::string> pdfs = WriteFederalSamples(scratch.string());
@@ -163,7 +163,6 @@ int main(int argc, char** argv) {
             WriteSeed(corpus / "text", std::string(1, ParseRoutineMode(s.Kind)) + text);
         }
     }
-    fs::remove_all(scratch);
 
     // The recognition tests' texts.
     if (argc > 2) {

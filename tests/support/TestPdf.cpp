@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -289,17 +288,6 @@ void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& page
 std::string ReadTestFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TTestTempDir::TTestTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "wktest.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-}
-
-TTestTempDir::~TTestTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 std::string TestPdfHex16(const std::string& text) {

@@ -51,18 +51,3 @@ void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& page
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadTestFile(const std::string& path);
-
-// A private folder under the system's temporary folder, removed with its
-// contents when the object goes away.
-class TTestTempDir {
-public:
-    TTestTempDir();
-    ~TTestTempDir();
-    TTestTempDir(const TTestTempDir&) = delete;
-    TTestTempDir& operator=(const TTestTempDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};

@@ -42,7 +42,7 @@ struct TFieldDef {
     int Size = 0;                 // characters of a string field
     TFieldKind Kind = fkData;
     int Scale = 0;                // decimals of a BCD field
-    std::string Origin;
+    std::string Origin = {};      // defaulted like the rest: a definition may stop after any field
     bool Required = false;
 };
 

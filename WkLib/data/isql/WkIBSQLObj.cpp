@@ -116,11 +116,6 @@ TAppSetting ISQLSetting(int index) {
     return Settings().at(static_cast<size_t>(index));
 }
 
-void SetISQLSetting(int index, const std::variant<bool, int, std::string>& value) {
-    std::lock_guard<std::mutex> lock(SettingsLock());
-    Settings().at(static_cast<size_t>(index)).Value = value;
-}
-
 struct TWkIBSQLObj::Work {
     TFbTransaction* ddlTrans = nullptr;
     std::unique_ptr<TFbTransaction> prepareTrans;

@@ -33,7 +33,6 @@ struct TAppSetting {
 // reads "DefaultDialect", "CharacterSet" and "ISQLTerminator" from it.
 constexpr int ISQLSettingCount = 18;
 TAppSetting ISQLSetting(int index);
-void SetISQLSetting(int index, const std::variant<bool, int, std::string>& value);
 
 // Figures of the last statement that recorded them. Times in milliseconds.
 struct TQueryStats {

@@ -18,6 +18,7 @@
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "common/WkCommon.h"
 #include "control/dmControle.h"
 #include "frmMainVTD.h"
@@ -94,10 +95,6 @@ int PressOnEveryControl(QWidget* window) {
 class WindowKeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("agent_keys_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         // No local server (a port that refuses): the windows are built all
         // the same, and no key reaches a database.
         WriteText(folder_ / "vantor.ini", "[VANTOR]\r\nPORT_LOCALHOST_FB=1\r\nURL_SERVICO=127.0.0.1:9\r\n");
@@ -119,10 +116,10 @@ protected:
         ctl->Log->SetMonitorSink(nullptr);
         monitor.reset();
         ctl.reset();
-        fs::remove_all(folder_);
     }
 
-    fs::path folder_;
+    TTestTempDir tmp_;
+    fs::path folder_ = tmp_.Path();
     std::unique_ptr<TdmControle> ctl;
     std::shared_ptr<TPromptDialogs> dialogs;
     std::unique_ptr<TfrmMonitorVTD> monitor;

@@ -14,6 +14,7 @@
 #include "DayTime.h"
 #include "AgentQt.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "buttons/WkButtons.h"
 #include "control/dmControle.h"
 #include "folder/ExportFolder.h"
@@ -49,9 +50,6 @@ protected:
     void SetUp() override {
         KeepClearOfNightPause();
         LocalDbBusy = false;
-        folder_ = fs::temp_directory_path() /
-                  ("agent_options_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder_ / "pasta");
         ctl = std::make_unique<TdmControle>(folder_.string() + "/", "vantor-agent", TControleOptions{false});
         ctl->DisableTimers();
@@ -67,14 +65,14 @@ protected:
         Clock::Reset();
         dlg.reset();
         ctl.reset();
-        fs::remove_all(folder_);
     }
 
     struct TLaunched {
         int Kind;
         std::string Folder;
     };
-    fs::path folder_;
+    TTestTempDir tmp_;
+    fs::path folder_ = tmp_.Path();
     std::unique_ptr<TdmControle> ctl;
     std::shared_ptr<TFakeDialogs> dialogs;
     std::unique_ptr<TfrmConfiguracoes> dlg;
@@ -284,7 +282,9 @@ TEST_F(OptionsDialogTest, ReanalysisNeverTakesTheRootAndAsksFirst) {
         dialogs->Folder = c.folder;
         dialogs->Answer = c.answer;
         dlg->btnReanalisarPasta->click();
-        if (c.resets) ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+        if (c.resets) {
+            ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+        }
         Settle();
         EXPECT_EQ(resets, c.resets);
         EXPECT_EQ(launched.size(), static_cast<size_t>(c.resets));

@@ -20,6 +20,7 @@
 #include "AgentQt.h"
 #include "AppTestSupport.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "control/dmControle.h"
 #include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
@@ -83,10 +84,7 @@ void ExpectFitsAtItsSmallest(QWidget* window) {
 class ScreenFitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("agent_screen_fit_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
+        folder_ = tmp_.Path();
         // A key and folders, so every control is filled in; no local server.
         WriteText(folder_ / "vantor.ini",
                   "[VANTOR]\r\nPORT_LOCALHOST_FB=1\r\nURL_SERVICO=127.0.0.1:9\r\n"
@@ -105,9 +103,9 @@ protected:
         main.reset();
         monitor.reset();
         ctl.reset();
-        fs::remove_all(folder_);
     }
 
+    TTestTempDir tmp_;
     fs::path folder_;
     std::unique_ptr<TdmControle> ctl;
     std::shared_ptr<TFakeDialogs> dialogs;

@@ -16,6 +16,7 @@
 #include "AgentQt.h"
 #include "AppTestSupport.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "control/dmControle.h"
 #include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
@@ -28,10 +29,6 @@ namespace {
 class AgentWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("agent_settings_window_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         WriteText(folder_ / "vantor.ini", "[VANTOR]\r\nPORT_LOCALHOST_FB=1\r\nURL_SERVICO=127.0.0.1:9\r\n"
                                           "CHAVE_ACESSO=0123456789abcdef0123456789abcdef01234567\r\n"
                                           "DOCUMENTO=11222333000181\r\nUSUARIO=ana\r\n"
@@ -50,10 +47,10 @@ protected:
         main.reset();
         monitor.reset();
         ctl.reset();
-        fs::remove_all(folder_);
     }
 
-    fs::path folder_;
+    TTestTempDir tmp_;
+    fs::path folder_ = tmp_.Path();
     std::unique_ptr<TdmControle> ctl;
     std::shared_ptr<TFakeDialogs> dialogs;
     std::unique_ptr<TfrmMonitorVTD> monitor;

@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "control/dmControle.h"
 #include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
@@ -28,10 +29,6 @@ namespace {
 class MonitorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("agent_windows_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         ctl = std::make_unique<TdmControle>(folder_.string() + "/", "vantor-agent", TControleOptions{false});
         dialogs = std::make_shared<TFakeDialogs>();
         monitor = std::make_unique<TfrmMonitorVTD>(*ctl, dialogs);
@@ -42,12 +39,12 @@ protected:
         ctl->Log->SetMonitorSink(nullptr);
         monitor.reset();
         ctl.reset();
-        fs::remove_all(folder_);
     }
     int ViewLines() const { return monitor->memoAgora->document()->blockCount(); }
     std::string ViewText() const { return monitor->memoAgora->toPlainText().toStdString(); }
 
-    fs::path folder_;
+    TTestTempDir tmp_;
+    fs::path folder_ = tmp_.Path();
     std::unique_ptr<TdmControle> ctl;
     std::shared_ptr<TFakeDialogs> dialogs;
     std::unique_ptr<TfrmMonitorVTD> monitor;
@@ -202,17 +199,9 @@ namespace {
 
 class SettingsFileStartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("agent_settings_file_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        ini_ = folder_ / "vantor.ini";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_, ini_;
+    TTestTempDir tmp_;
+    fs::path folder_ = tmp_.Path();
+    fs::path ini_ = folder_ / "vantor.ini";
 };
 
 // A "vantor.ini" that cannot hold the settings is said so, naming the file,

@@ -1,4 +1,5 @@
 // Number and mask texts of the registration modules.
+#include "ExportStub.h"
 #include "cadastro/CadastroExports.h"
 #include "control/ExportModules.h"
 

@@ -4,7 +4,7 @@
 #include "KivDate.h"
 #include "KivText.h"
 #include "KivTypes.h"
-#include "TestPdf.h"
+#include "TestTempDir.h"
 #include "firebird/WkFirebird.h"
 #include "ini/IniFile.h"
 

@@ -8,6 +8,7 @@
 #include "FbTestEnv.h"
 #include "KivText.h"
 #include "MD5Digest2002.h"
+#include "TestTempDir.h"
 #include "export/ExportText.h"
 
 #include <gtest/gtest.h>
@@ -50,17 +51,9 @@ protected:
         dbName = folder.DatabaseName("DATA.FDB");
         FbTestEnv::Create(dbName, {"create table FILES (ID integer, MODULO varchar(20), HASH varchar(32), "
                                    "PARAMETRO varchar(1024), COMENTARIO varchar(254))"});
-        programFolder = fs::temp_directory_path() /
-                        ("wk_export_" + std::to_string(getpid()) + "_" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(programFolder);
-        fs::create_directories(programFolder);
         log = std::make_unique<TLogCenter>(programFolder.string() + "/");
     }
-    void TearDown() override {
-        FbTestEnv::Drop(dbName);
-        fs::remove_all(programFolder);
-    }
+    void TearDown() override { FbTestEnv::Drop(dbName); }
 
     // A task as the scheduler queues it, and a module wired to it.
     std::unique_ptr<TUpload> NewTask(TExportKind kind, int index = 4) {
@@ -108,7 +101,8 @@ protected:
     FbTestEnv::TempFolder folder;
     std::string dbName;
     TFakeWebService svc;
-    fs::path programFolder;
+    TTestTempDir programTmp;
+    fs::path programFolder = programTmp.Path();
     std::unique_ptr<TLogCenter> log;
     std::recursive_mutex localDbLock, queueLock, iniLock;
     std::vector<int> removed;

@@ -210,6 +210,19 @@ TEST_F(AgentRun, CaptureKilledAtAnyMomentLosesNoFileAndRecordsOnlyWhatWasConfirm
         confirmed.insert(hashes.begin(), hashes.end());
         return TFakeReply::Positive(hashes);
     });
+    // The service's threads reach the above under m. However the test ends
+    // (an assertion may return early), the service stops calling back and the
+    // end takes m after its last answer, before the above goes.
+    struct TAnswersEnd {
+        TFakeWebService& svc;
+        std::mutex& m;
+        std::vector<std::thread>& killers;
+        ~TAnswersEnd() {
+            svc.Respond(nullptr);
+            std::lock_guard<std::mutex> lock(m);
+            for (std::thread& t : killers) t.join();
+        }
+    } answersEnd{svc, m, killers};
 
     auto checkNothingLost = [&](const std::string& when) {
         std::map<std::string, int> found;

@@ -4,7 +4,7 @@
 
 #include "KivText.h"
 #include "MD5Digest2002.h"
-#include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 
 #include "ControleUtils.h"
 #include "KivDate.h"
+#include "TestTempDir.h"
 #include "control/dmControle.h"
 #include "localdb/dmFireBird.h"
 
@@ -48,16 +49,9 @@ public:
     std::vector<std::string> lines;
 };
 
+// A temporary program folder: its path ends with '/'; Folder makes one in it.
 class TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/wksched-XXXXXX";
-        path_ = std::string(mkdtemp(tmpl)) + "/";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
     const std::string& Path() const { return path_; }
     std::string Folder(const std::string& name) const {
         std::filesystem::create_directories(path_ + name);
@@ -65,7 +59,8 @@ public:
     }
 
 private:
-    std::string path_;
+    TTestTempDir dir_;
+    std::string path_ = dir_.Path() + "/";
 };
 
 // 10/03/2026 at the given time.

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "ControleUtils.h"
+#include "ExportStub.h"
+#include "TestTempDir.h"
 #include "control/dmControle.h"
 #include "localdb/dmFireBird.h"
 
@@ -38,8 +40,8 @@ TExportModuleInfo StressModule(TExportKind kind, bool throwAtCreation) {
 }  // namespace
 
 TEST(SchedulerStress, QueueDispatchAndWorkersRaceFree) {
-    char tmpl[] = "/tmp/wktsan-XXXXXX";
-    const std::string root = std::string(mkdtemp(tmpl)) + "/";
+    TTestTempDir dir;
+    const std::string root = dir.Path() + "/";
     LocalDbBusy = false;
     {
         TdmControle ctl(root, "agent", TControleOptions{false});
@@ -93,6 +95,4 @@ TEST(SchedulerStress, QueueDispatchAndWorkersRaceFree) {
     }
     EXPECT_GT(created.load(), 0);
     EXPECT_EQ(created.load(), destroyed.load());
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
 }

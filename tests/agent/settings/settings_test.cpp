@@ -1,6 +1,7 @@
 #include "settings/AgentSettings.h"
 
 #include "KivTypes.h"
+#include "TestTempDir.h"
 #include "http/HttpClient.h"
 #include "ini/IniFile.h"
 
@@ -20,18 +21,10 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("wk_settings_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = (dir / "vantor.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void Put(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
-    fs::path dir;
-    std::string file;
+    TTestTempDir tmp;
+    fs::path dir = tmp.Path();
+    std::string file = (dir / "vantor.ini").string();
 };
 
 TEST_F(SettingsTest, NumbersFallBackToTheirDefaults) {

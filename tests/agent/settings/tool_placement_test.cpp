@@ -1,11 +1,12 @@
 #include "settings/ToolPlacement.h"
 
+#include "TestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,8 +20,8 @@ std::string Read(const fs::path& p) {
 }
 
 TEST(ToolPlacement, PlacesMissingToolsAndSkipsTheRest) {
-    fs::path dir = fs::temp_directory_path() / ("wk_tools_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "prog");
     std::ofstream(dir / "src" / "pdf2txtocr") << "novo";
@@ -49,7 +50,6 @@ TEST(ToolPlacement, PlacesMissingToolsAndSkipsTheRest) {
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();   // no half-written file
     // A second run has nothing left to place.
     EXPECT_EQ(PlaceTools((dir / "prog").string(), tools), 0);
-    fs::remove_all(dir);
 }
 
 TEST(ToolPlacement, DefaultSourcesNameTheThreeTools) {

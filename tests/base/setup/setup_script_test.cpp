@@ -2,6 +2,7 @@
 // user who installs through sudo. Stand-ins for dpkg-query, apt-get, sudo and
 // id lie first on PATH and write each call to a log; nothing real is run.
 #include "KivUtils.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,6 @@ struct TCall {
 class SetupScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/wksetup-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = std::string(tmpl) + "/";
-        bin_ = root_ + "bin/";
-        log_ = root_ + "calls.log";
         std::filesystem::create_directories(bin_);
         // Each stand-in writes "name<TAB>frontend<TAB>arg<TAB>arg..." on one line.
         const std::string record =
@@ -38,11 +34,6 @@ protected:
         Tool("apt-get", record + "exit 0\n");
         // sudo -E runs the rest of its line with the caller's environment.
         Tool("sudo", record + "[ \"$1\" = -E ] || exit 97\nshift\nexec \"$@\"\n");
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
     }
 
     void Tool(const std::string& name, const std::string& body) {
@@ -80,7 +71,8 @@ protected:
         return calls;
     }
 
-    std::string root_, bin_, log_;
+    TTestTempDir tmp_;
+    std::string root_ = tmp_.Path() + "/", bin_ = root_ + "bin/", log_ = root_ + "calls.log";
 };
 
 TEST_F(SetupScript, InstallsEveryMissingPackageNonInteractivelyAsRootAndThroughSudo) {

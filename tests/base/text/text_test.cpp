@@ -1,12 +1,12 @@
 #include "KivText.h"
 #include "KivTypes.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 TEST(TextCase, Windows1252TableBothWays) {
     for (int c = 0; c < 256; ++c) {
@@ -301,8 +301,8 @@ TEST(TextStringList, DelimitedText) {
 }
 
 TEST(TextStringList, FilesKeepBytes) {
-    const std::string dir = std::filesystem::temp_directory_path() / ("kivtext_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    TTestTempDir tmp;
+    const std::string dir = tmp.Path();
     const std::string file = dir + "/l.txt";
     TStringList l;
     l.Add("Ação €");
@@ -318,5 +318,4 @@ TEST(TextStringList, FilesKeepBytes) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_THROW(r.LoadFromFile(dir + "/missing.txt"), EFOpenError);
     EXPECT_THROW(l.SaveToFile(dir + "/no/such/dir.txt"), EFCreateError);
-    std::filesystem::remove_all(dir);
 }

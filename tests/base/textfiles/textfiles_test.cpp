@@ -1,5 +1,7 @@
 #include "KivStrings.h"
 
+#include "TestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -47,20 +49,13 @@ std::vector<std::string> Lines(const IKivStrings& s) {
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = (fs::temp_directory_path() / ("kivtext_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string() + "/";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string Write(const std::string& bytes) {
         const std::string name = dir + "f" + std::to_string(++files) + ".txt";
         std::ofstream(name, std::ios::binary) << bytes;
         return name;
     }
-    std::string dir;
+    TTestTempDir tmp;
+    std::string dir = tmp.Path() + "/";
     int files = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "KivDate.h"
 #include "KivText.h"
 #include "KivTypes.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +20,19 @@ namespace {
 class LogCenterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = (fs::temp_directory_path() / ("kivlog_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string() + "/";
-        fs::remove_all(root);
-        fs::create_directories(root);
         Clock::SetFixed(EncodeDateTime(2024, 3, 25, 14, 5, 9, 42));
     }
     void TearDown() override {
         Clock::Reset();
         SetProgramFolder("");
-        fs::remove_all(root);
     }
     std::vector<std::string> Lines(const std::string& file) {
         TStringList l;
         l.LoadFromFile(file);
         return l.Items();
     }
-    std::string root;
+    TTestTempDir tmp;
+    std::string root = tmp.Path() + "/";
 };
 
 struct RecordingSink : ILogMonitorSink {

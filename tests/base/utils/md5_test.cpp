@@ -1,5 +1,6 @@
 #include "MD5Digest2002.h"
 #include "KivTypes.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,8 @@ TEST(MD5, StreamKeepsPosition) {
 }
 
 TEST(MD5, FilesIncludingOneHeldOpenForWriting) {
-    const fs::path dir = fs::temp_directory_path() / ("kivmd5_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
     struct Case { size_t n; const char* hex; };
     for (const Case& c : {Case{0, "D41D8CD98F00B204E9800998ECF8427E"}, Case{4096, "D105289F5617C241F52A191C6B2FC809"},
                           Case{4097, "C7CFB8A6D3D4929F9035E0918250B62D"}}) {
@@ -94,7 +95,6 @@ TEST(MD5, FilesIncludingOneHeldOpenForWriting) {
     EXPECT_EQ(MD5FileHex(held), "900150983CD24FB0D6963F7D28E17F72");
     close(fd);
     EXPECT_THROW(MD5FileHex((dir / "missing").string()), EFOpenError);
-    fs::remove_all(dir);
 }
 
 TEST(MD5, HexIsUpperCase) {

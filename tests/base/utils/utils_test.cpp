@@ -1,5 +1,7 @@
 #include "KivUtils.h"
 
+#include "TestTempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -151,14 +153,8 @@ TEST(BaseRoutines, RaiseKivException) {
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kivutils_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string dir;
+    TTestTempDir tmp;
+    std::string dir = tmp.Path();
 };
 
 using RunAndWaitTest = TempFolder;

@@ -4,21 +4,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "TestTempDir.h"
 #include "worksheet/WkColumnSettings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "wkgrdXXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { std::error_code ec; fs::remove_all(path, ec); }
-    fs::path path;
-};
 
 std::vector<TWkColumnSettings> Sample() {
     TWkColumnSettings a;
@@ -61,16 +52,17 @@ TEST(ColumnSettings, RoundTripKeepsEveryPropertyAndOnlyWhatWasSet) {
     EXPECT_EQ(back, cols);
     EXPECT_EQ(FormatColumnSettings({TWkColumnSettings{}}), "WKGRD 1\nColumn\nEnd\n");
 
-    TempDir dir;
-    const std::string path = ColumnSettingsPath(dir.path.string(), "app", "frmMain", "WkDBGrid1");
-    EXPECT_EQ(path, (dir.path / "Config" / "appfrmMainWkDBGrid1.grd").string());
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
+    const std::string path = ColumnSettingsPath(dir.string(), "app", "frmMain", "WkDBGrid1");
+    EXPECT_EQ(path, (dir / "Config" / "appfrmMainWkDBGrid1.grd").string());
     std::vector<TWkColumnSettings> fromFile;
     EXPECT_FALSE(ReadColumnSettingsFile(path, fromFile));     // missing: nothing read ...
-    EXPECT_TRUE(fs::is_directory(dir.path / "Config"));       // ... but the folder is made
+    EXPECT_TRUE(fs::is_directory(dir / "Config"));       // ... but the folder is made
     ASSERT_TRUE(WriteColumnSettingsFile(path, cols));
     ASSERT_TRUE(ReadColumnSettingsFile(path, fromFile));
     EXPECT_EQ(fromFile, cols);
-    EXPECT_EQ(fs::directory_iterator(dir.path / "Config")->path().filename(), "appfrmMainWkDBGrid1.grd");
+    EXPECT_EQ(fs::directory_iterator(dir / "Config")->path().filename(), "appfrmMainWkDBGrid1.grd");
     EXPECT_FALSE(WriteColumnSettingsFile("", cols));
 }
 
@@ -103,19 +95,20 @@ TEST(ColumnSettings, DamagedFilesAreRejectedWhole) {
 }
 
 TEST(ColumnSettings, FailedStoreKeepsThePreviousFile) {
-    TempDir dir;
-    const std::string path = (dir.path / "g.grd").string();
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
+    const std::string path = (dir / "g.grd").string();
     ASSERT_TRUE(WriteColumnSettingsFile(path, Sample()));
-    fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool canWrite = access(dir.path.c_str(), W_OK) == 0;   // root writes anyway
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool canWrite = access(dir.c_str(), W_OK) == 0;   // root writes anyway
     if (!canWrite) {
         EXPECT_FALSE(WriteColumnSettingsFile(path, {}));
     }
-    fs::permissions(dir.path, fs::perms::owner_all);
+    fs::permissions(dir, fs::perms::owner_all);
     std::vector<TWkColumnSettings> back;
     ASSERT_TRUE(ReadColumnSettingsFile(path, back));
     if (!canWrite) {
         EXPECT_EQ(back, Sample());
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -9,6 +9,7 @@
 
 #include "ControleUtils.h"
 #include "QtTestApp.h"
+#include "TestTempDir.h"
 #include "dataset/WkMemoryData.h"
 #include "grid/WkDBGrid.h"
 #include "worksheet/WkXlsExport.h"
@@ -16,16 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "wkgridxlsXXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { std::error_code ec; fs::remove_all(path, ec); }
-    fs::path path;
-};
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -54,10 +45,11 @@ struct Data {
 }  // namespace
 
 TEST(GridWorksheet, ExportWritesTheGridsColumnsAndKeepsThePosition) {
-    TempDir dir;
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
     Data d;
     TWkDBGrid grid;
-    const fs::path f = dir.path / "g.xls";
+    const fs::path f = dir / "g.xls";
     EXPECT_FALSE(grid.ExportGridToXls(f.string()));   // no data source
     grid.SetDataSource(&d.src);
     grid.SetColumns({TWkColumn{"A", "Título"}, TWkColumn{"B"}});
@@ -74,9 +66,10 @@ TEST(GridWorksheet, ExportWritesTheGridsColumnsAndKeepsThePosition) {
 }
 
 TEST(GridWorksheet, ColumnSettingsAreStoredAndRestoredUnderConfig) {
-    TempDir dir;
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
     const std::string oldFolder = GetProgramFolder();
-    SetProgramFolder(dir.path.string() + "/");
+    SetProgramFolder(dir.string() + "/");
     QCoreApplication::setApplicationName("app");
     Data d;
     {
@@ -95,7 +88,7 @@ TEST(GridWorksheet, ColumnSettingsAreStoredAndRestoredUnderConfig) {
         grid->Column(1).SecondLine = "A";
         grid->Column(1).SecondLineColor = 255;
     }   // the grid writes its file as it goes
-    const fs::path file = dir.path / "Config" / "appfrmMainWkDBGrid1.grd";
+    const fs::path file = dir / "Config" / "appfrmMainWkDBGrid1.grd";
     ASSERT_TRUE(fs::exists(file));
 
     QWidget form;

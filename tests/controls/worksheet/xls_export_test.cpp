@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "KivDate.h"
+#include "TestTempDir.h"
 #include "dataset/WkMemoryData.h"
 #include "worksheet/WkXlsExport.h"
 
@@ -35,16 +36,6 @@ std::string ReadFile(const fs::path& p) {
     b << in.rdbuf();
     return b.str();
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "wkxlsXXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~TempDir() { std::error_code ec; fs::remove_all(path, ec); }
-    fs::path path;
-};
 
 // NOME (text), VALOR (float, two decimals), DATA (date), OBS (memo).
 struct People {
@@ -143,9 +134,10 @@ TEST(XlsGridExport, EmptyDataSetGivesTitlesOnlyAndCursorStays) {
 }
 
 TEST(XlsGridExport, FileIsOwnerOnlyAndFailuresLeaveNoFile) {
-    TempDir dir;
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
     People p;
-    const fs::path f = dir.path / "dados.xls";
+    const fs::path f = dir / "dados.xls";
     ASSERT_TRUE(ExportDataSetToXls(f.string(), {{"Nome", "NOME"}}, &p.t, false));
     EXPECT_EQ(ReadFile(f), BuildDataSetXls({{"Nome", "NOME"}}, p.t, false));
     struct stat st{};
@@ -156,12 +148,12 @@ TEST(XlsGridExport, FileIsOwnerOnlyAndFailuresLeaveNoFile) {
     // A closed data set is shown as an empty grid: its titles alone.
     TMemoryData closed;
     closed.FieldDefs = {{"A", ftString, 10}};
-    const fs::path g = dir.path / "closed.xls";
+    const fs::path g = dir / "closed.xls";
     EXPECT_TRUE(ExportDataSetToXls(g.string(), {{"A", "A"}}, &closed, false));
     EXPECT_EQ(ReadFile(g), kBof + Label(0, 0, "A") + kEof);
-    EXPECT_FALSE(ExportDataSetToXls((dir.path / "missing" / "x.xls").string(), {{"A", "A"}}, &p.t, false));
+    EXPECT_FALSE(ExportDataSetToXls((dir / "missing" / "x.xls").string(), {{"A", "A"}}, &p.t, false));
     // A name with shell characters is just a name.
-    const fs::path odd = dir.path / "a;b $(x) 'c'.xls";
+    const fs::path odd = dir / "a;b $(x) 'c'.xls";
     EXPECT_TRUE(ExportDataSetToXls(odd.string(), {{"Nome", "NOME"}}, &p.t, false));
     EXPECT_TRUE(fs::exists(odd));
 }
@@ -173,15 +165,16 @@ TEST(XlsListExport, NarrowColumnsAreLeftOutAndShortItemsFail) {
               kBof + Label(0, 0, "Arquivo") + Label(2, 0, "Data") + Label(0, 1, "a.pdf") + Label(2, 1, "01/02/2024") +
                   Label(0, 2, "b.pdf") + Label(2, 2, "") + kEof);
 
-    TempDir dir;
-    const fs::path f = dir.path / "lista.xls";
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
+    const fs::path f = dir / "lista.xls";
     EXPECT_TRUE(ExportListToXls(f.string(), cols, items));
     EXPECT_EQ(ReadFile(f), BuildListXls(cols, items));
     items.push_back({"c.pdf", {"only one"}});
     EXPECT_THROW(BuildListXls(cols, items), EXlsError);
     // A failed export writes nothing: a new name is not created, an existing
     // file is not touched.
-    const fs::path g = dir.path / "nova.xls";
+    const fs::path g = dir / "nova.xls";
     EXPECT_FALSE(ExportListToXls(g.string(), cols, items));
     EXPECT_FALSE(fs::exists(g));
     const std::string before = ReadFile(f);
@@ -200,8 +193,9 @@ TEST(XlsSaveHandler, FileNameAndOverwriteQuestion) {
 }
 
 TEST(XlsSaveHandler, CancelNoYesAndFailure) {
-    TempDir dir;
-    const std::string base = (dir.path / "data").string();
+    TTestTempDir tmp;
+    const fs::path dir = tmp.Path();
+    const std::string base = (dir / "data").string();
     std::vector<std::string> exported, asked;
     std::string answerName;
     bool answerYes = false, exportOk = true;

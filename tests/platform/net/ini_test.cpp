@@ -1,6 +1,7 @@
 #include "ini/IniFile.h"
 
 #include "KivTypes.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,7 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("wk_ini_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = (dir / "vantor.ini").string();
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { file = (dir / "vantor.ini").string(); }
     void Put(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     std::string Get() const {
         std::ifstream in(file, std::ios::binary);
@@ -61,7 +54,8 @@ protected:
         waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    fs::path dir;
+    TTestTempDir tmp;
+    fs::path dir = tmp.Path();
     std::string file;
 };
 

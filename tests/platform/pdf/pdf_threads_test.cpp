@@ -3,6 +3,7 @@
 // document. Each try runs in a child process of its own (this program
 // touches no PDF itself), so that every try is a first drawing.
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <GfxState.h>

@@ -17,6 +17,7 @@
 #include "FakePageSource.h"
 #include "KivDate.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 namespace {

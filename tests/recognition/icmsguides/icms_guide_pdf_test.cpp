@@ -8,6 +8,7 @@
 #include "KivDate.h"
 #include "EngineRecord.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "KivText.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 

@@ -2,6 +2,7 @@
 #include "KivText.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "FakeOcrProgram.h"
 #include "KivText.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/DocumentText.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // pages, rotated and invisible text. Expected lines are worked out by hand
 // from the layout rules (Courier: 6 points a glyph at 10 points).
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"
 

@@ -1,6 +1,7 @@
 // Page text of generated PDFs: columns, lines and the document edge cases.
 #include "MemoryLimit.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"

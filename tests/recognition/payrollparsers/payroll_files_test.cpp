@@ -10,6 +10,7 @@
 
 #include "KivText.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "EngineRecord.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "KivDate.h"
 #include "TestPdf.h"
+#include "TestTempDir.h"
 #include "engine/Reconhecimento.h"
 
 namespace {
