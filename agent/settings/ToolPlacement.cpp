@@ -45,18 +45,19 @@ bool CopyAtomically(const fs::path& source, const fs::path& target, bool executa
 
 }  // namespace
 
-std::string SystemTrainedData() {
+std::string SystemTrainedData(const std::string& language) {
+    const std::string file = language + ".traineddata";
     std::vector<fs::path> candidates;
     if (const char* prefix = std::getenv("TESSDATA_PREFIX")) {
-        candidates.push_back(fs::path(prefix) / "por.traineddata");
-        candidates.push_back(fs::path(prefix) / "tessdata" / "por.traineddata");
+        candidates.push_back(fs::path(prefix) / file);
+        candidates.push_back(fs::path(prefix) / "tessdata" / file);
     }
     std::error_code ec;
     for (const char* root : {"/usr/share/tesseract-ocr", "/usr/local/share/tesseract-ocr"}) {
         for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-            candidates.push_back(it->path() / "tessdata" / "por.traineddata");
+            candidates.push_back(it->path() / "tessdata" / file);
     }
-    candidates.push_back("/usr/share/tessdata/por.traineddata");
+    candidates.push_back(fs::path("/usr/share/tessdata") / file);
     for (const fs::path& p : candidates)
         if (fs::is_regular_file(p, ec)) return p.string();
     return {};
@@ -76,8 +77,8 @@ std::vector<TToolSource> DefaultToolSources(const std::string& toolFolder) {
         return TToolSource{name, !toolFolder.empty() && fs::is_regular_file(p, ec) ? p.string() : std::string(),
                            true};
     };
-    return {program("pdf2txtocr"), TToolSource{"tessdata/por.traineddata", SystemTrainedData(), false},
-            program("Lumetra")};
+    return {program("pdf2txtocr"), TToolSource{"tessdata/por.traineddata", SystemTrainedData("por"), false},
+            TToolSource{"tessdata/eng.traineddata", SystemTrainedData("eng"), false}, program("Lumetra")};
 }
 
 int PlaceTools(const std::string& programFolder, const std::vector<TToolSource>& tools,

@@ -1,7 +1,7 @@
 // ocrscan_bench: how well scans of the generated declarations read.
 //
-//   ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--jobs N] [--only TEXT] [--fonts DIR]
-//                 [--keep DIR] [--no-plain] [--text-only] [--verbose]
+//   ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT]
+//                 [--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose]
 //
 // Writes the generated federal, state and regional declarations and
 // receipts as text-layer PDFs, each several times over (--seeds, default 4):
@@ -13,6 +13,10 @@
 // printed lighter or written as coarse JPEG. Copies of even seeds are the tuning half, copies of
 // odd seeds the held-out half: work on the reading looks only at the tuning
 // half (the default), and figures are quoted from the held-out half.
+// Seeds run from --first-seed (default 1000) on, document after document;
+// a held-out set that earlier work has looked at is replaced by one of seeds
+// never used before (say --first-seed 30000 --half all; the seeds of the
+// default set end below 1200).
 //
 // The embedded faces are read from DIR (default: ocrscan-fonts beside the
 // build's bin folder; bench/ocrscan/fonts.sh fills it) and the system's
@@ -544,6 +548,7 @@ std::string ShareWith(const std::vector<TScan>& scans, const std::vector<TOutcom
 
 int main(int argc, char** argv) {
     int jobs = 3, seeds = 4;
+    unsigned firstSeed = 1000;
     std::string only, keep, half = "tuning", fonts;
     bool verbose = false, plain = true, records = true;
     for (int i = 1; i < argc; ++i) {
@@ -551,6 +556,7 @@ int main(int argc, char** argv) {
         if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--seeds" && i + 1 < argc) seeds = std::max(1, std::atoi(argv[++i]));
         else if (a == "--half" && i + 1 < argc) half = argv[++i];
+        else if (a == "--first-seed" && i + 1 < argc) firstSeed = static_cast<unsigned>(std::atol(argv[++i]));
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else if (a == "--fonts" && i + 1 < argc) fonts = argv[++i];
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
@@ -558,7 +564,7 @@ int main(int argc, char** argv) {
         else if (a == "--no-plain") plain = false;
         else if (a == "--text-only") records = false;
         else {
-            std::fprintf(stderr, "usage: ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--jobs N] [--only TEXT] "
+            std::fprintf(stderr, "usage: ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT] "
                                  "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose]\n");
             return 2;
         }
@@ -594,7 +600,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < docs.size(); ++i) {
         if (!only.empty() && docs[i].Name.find(only) == std::string::npos) continue;
         for (int k = 0; k < seeds; ++k) {
-            const unsigned seed = 1000 + static_cast<unsigned>(i * seeds + k);
+            const unsigned seed = firstSeed + static_cast<unsigned>(i * seeds + k);
             const bool heldOut = seed % 2 == 1;
             if ((half == "tuning" && heldOut) || (half == "held-out" && !heldOut)) continue;
             scans.push_back({i, seed, VariantOf(seed), docs[i].Name + "_" + std::to_string(seed)});
@@ -700,8 +706,8 @@ int main(int argc, char** argv) {
         baseMs += o.BaseMs;
     }
     const double n = static_cast<double>(std::max<size_t>(1, made));
-    std::printf("\n%s half: %zu scans of %zu documents (%d seeds each, both halves)\n",
-                half == "all" ? "every" : half.c_str(), made, docs.size(), seeds);
+    std::printf("\n%s half: %zu scans of %zu documents (%d seeds each from %u, both halves)\n",
+                half == "all" ? "every" : half.c_str(), made, docs.size(), seeds, firstSeed);
     if (records) {
         std::printf("same record as the original: %zu of %zu (%.1f%%)\n", same, made, 100.0 * same / n);
         std::printf("  by strength:");

@@ -295,8 +295,8 @@ TStampTexts LabelledStampTexts(const std::vector<const char*>& labels, const cha
     return t;
 }
 
-// The delivery stamp of a time without seconds (hours before the first ":",
-// the two minutes after it, seconds 0): "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=
+// The delivery stamp of a time without seconds (hours and minutes by
+// position, StampClockOf; seconds 0): "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=
 // hh:nn:ss;" when later than the period; empty when the stamp does not exist.
 std::string MinuteStamp(const TStampTexts& t, TDateTime period) {
     try {

@@ -55,18 +55,10 @@ TStampDate StampDateOf(const std::string& dateText) {
 
 std::string DeliveryStamp(const TStampDate& date, const std::string& timeText, TDateTime periodo,
                           const TStampItems& items) {
-    // The first colon is marked so that the second one is found after it;
-    // a missing colon counts as position 0 and the pieces come from the start.
-    std::string time = timeText;
-    const int c1 = Pos(":", time);
-    if (c1 > 0) time[static_cast<size_t>(c1 - 1)] = '|';
-    const int c2 = Pos(":", time);
-    const int hour = c1 > 0 ? StrToIntDef(Copy(time, 1, c1 - 1), 0) : 0;
-    const int minute = StrToIntDef(Copy(time, c1 + 1, 2), 0);
-    const int second = StrToIntDef(Copy(time, c2 + 1, 2), 0);
-
+    const TStampClock read = StampClockOf(timeText);
     TDateTime day = 0, clock = 0;
-    if (!TryEncodeDate(date.Year, date.Month, date.Day, day) || !TryEncodeTime(hour, minute, second, 0, clock))
+    if (!TryEncodeDate(date.Year, date.Month, date.Day, day) ||
+        !TryEncodeTime(read.Hour, read.Minute, read.Second, 0, clock))
         return {};
     const TDateTime stamp = day + clock;
     std::string result;

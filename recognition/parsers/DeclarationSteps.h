@@ -48,7 +48,7 @@ struct TStampItems {
 TStampItems StampItems(std::string number, bool numberClosed = false, std::string further = {});
 
 // "DATA_BAIXA=dd/mm/yyyy;HORA_BAIXA=hh:nn:ss;" when the stamp (date plus
-// timeText read as h:mm:ss by its colons) is strictly later than periodo,
+// timeText read as h:mm:ss by position, StampClockOf) is strictly later than periodo,
 // then "RECIBO=" + number and the further item. When the date or time does
 // not exist the whole result is empty.
 std::string DeliveryStamp(const TStampDate& date, const std::string& timeText, TDateTime periodo,

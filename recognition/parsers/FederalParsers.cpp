@@ -174,14 +174,10 @@ std::string FurtherPdfPagesText(const std::string& fileName, std::mutex* lock) {
 }
 
 TDateTime ReadDeliveryStamp(const std::string& date, const std::string& time, bool withSeconds) {
-    const int p1 = Pos(":", time);
-    const int p2 = p1 > 0 ? PosEx(":", time, p1 + 1) : 0;
-    const int hour = StrToIntDef(Copy(time, 1, p1 - 1), 0);
-    const int minute = StrToIntDef(Copy(time, p1 + 1, 2), 0);
-    const int second = withSeconds ? StrToIntDef(Copy(time, p2 + 1, 2), 0) : 0;
+    const TStampClock clock = StampClockOf(time);
     return EncodeDate(StrToIntDef(Copy(date, 7, 4), 0), StrToIntDef(Copy(date, 4, 2), 0),
                       StrToIntDef(Copy(date, 1, 2), 0)) +
-           EncodeTime(hour, minute, second, 0);
+           EncodeTime(clock.Hour, clock.Minute, withSeconds ? clock.Second : 0, 0);
 }
 
 // ---- the routines ----

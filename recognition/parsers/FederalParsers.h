@@ -22,6 +22,6 @@ std::string JoinFurtherPages(int pageCount, const std::function<std::string(int 
 std::string FurtherPdfPagesText(const std::string& fileName, std::mutex* lock);
 
 // The stamp of a date text dd?mm?yyyy and a time text hh:nn[:ss] read by
-// positions (seconds only when withSeconds). Throws EConvertError when the
+// positions (StampClockOf; seconds only when withSeconds). Throws EConvertError when the
 // date or the time does not exist.
 TDateTime ReadDeliveryStamp(const std::string& date, const std::string& time, bool withSeconds);

@@ -186,12 +186,10 @@ std::string CoafCreciStamp(const std::string& text, TDateTime periodo) {
         dateText = Repaired(Group(p2, text, 1, 1));
         timeText = Repaired(Group(p2, text, 5, 1));
     }
-    const int c1 = Pos(":", timeText);
     const TStampDate d = StampDateOf(dateText);
-    const int hour = c1 > 0 ? ValueOf(Copy(timeText, 1, c1 - 1)) : 0;
-    const int minute = ValueOf(Copy(timeText, c1 + 1, 2));
+    const TStampClock read = StampClockOf(timeText);
     TDateTime day = 0, clock = 0;
-    if (!TryEncodeDate(d.Year, d.Month, d.Day, day) || !TryEncodeTime(hour, minute, 0, 0, clock)) return {};
+    if (!TryEncodeDate(d.Year, d.Month, d.Day, day) || !TryEncodeTime(read.Hour, read.Minute, 0, 0, clock)) return {};
     const TDateTime stamp = day + clock;
     if (stamp <= periodo) return {};
     return "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" + FormatDateTime("hh:nn:ss", stamp) +

@@ -1,5 +1,7 @@
 #include "stamps/ReceiptStamps.h"
 
+#include <algorithm>
+
 #include "KivUtils.h"
 #include "KivText.h"
 #include "engine/Reconhecimento.h"
@@ -46,18 +48,30 @@ std::string ParamValue(std::string_view value) {
     return v;
 }
 
-TDateTime ReadStampDateTime(const std::string& dt, const std::string& tmIn) {
-    std::string tm = tmIn;
-    const int p1 = Pos(":", tm);
-    if (p1 > 0) tm[static_cast<size_t>(p1 - 1)] = '|';
-    const int p2 = Pos(":", tm);
+TStampClock StampClockOf(std::string_view time) {
+    auto digit = [&](size_t i) { return time[i] >= '0' && time[i] <= '9'; };
+    size_t at = 0;
+    while (at < time.size() && digit(at)) ++at;
+    TStampClock clock;
+    clock.Hour = StrToIntDef(std::string(time.substr(0, at)), 0);
+    // The two characters after the next run of separators.
+    auto next = [&] {
+        while (at < time.size() && !digit(at)) ++at;
+        const std::string_view piece = time.substr(std::min(at, time.size()), 2);
+        at += piece.size();
+        return StrToIntDef(std::string(piece), 0);
+    };
+    clock.Minute = next();
+    clock.Second = next();
+    return clock;
+}
+
+TDateTime ReadStampDateTime(const std::string& dt, const std::string& tm) {
     const int day = StrToIntDef(Copy(dt, 1, 2), 0);
     const int month = StrToIntDef(Copy(dt, 4, 2), 0);
     const int year = StrToIntDef(Copy(dt, 7, 4), 0);
-    const int hour = StrToIntDef(Copy(tm, 1, p1 - 1), 0);
-    const int minute = StrToIntDef(Copy(tm, p1 + 1, 2), 0);
-    const int second = StrToIntDef(Copy(tm, p2 + 1, 2), 0);
-    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+    const TStampClock clock = StampClockOf(tm);
+    return EncodeDate(year, month, day) + EncodeTime(clock.Hour, clock.Minute, clock.Second, 0);
 }
 
 std::string StampParams(const std::string& dt, const std::string& tm, TDateTime period) {

@@ -7,6 +7,18 @@
 
 #include "KivDate.h"
 
+// The clock of a repaired stamp time, read by position: the hours are the
+// characters before the first separator, the minutes the two characters
+// after that run of separators, the seconds the two after the next run, so
+// "14:05:09", "14.05.09" and "14:05.09" all read 14:05:09. A piece that is
+// missing or no number reads 0.
+struct TStampClock {
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+};
+TStampClock StampClockOf(std::string_view time);
+
 // The stamp of the repaired date text dt and time text tm. Throws
 // EConvertError when the date or time does not exist.
 TDateTime ReadStampDateTime(const std::string& dt, const std::string& tm);

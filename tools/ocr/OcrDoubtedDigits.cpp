@@ -65,15 +65,42 @@ bool PassesCheck(const std::u16string& digits) {
     return s.size() == 14 ? CheckCNPJ(s, rebuilt) : s.size() == 11 && CheckCPF(s, rebuilt);
 }
 
+// The digits of the text, in order.
+std::u16string DigitsOf(const std::u16string& s) {
+    std::u16string out;
+    for (char16_t c : s)
+        if (IsDigit(c)) out += c;
+    return out;
+}
+
 }  // namespace
 
 bool HasDoubtedDigit(const std::u16string& rivals) {
     return std::any_of(rivals.begin(), rivals.end(), [](char16_t c) { return c != 0; });
 }
 
-std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
+std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16string& givenRivals,
                                    const std::vector<std::u16string>& again) {
-    if (rivals.size() != text.size() || !HasDoubtedDigit(rivals)) return text;
+    if (givenRivals.size() != given.size() || !HasDoubtedDigit(givenRivals)) return given;
+    std::u16string text = given, rivals = givenRivals;
+    // The word without its digits unread for gaps, kept when a further
+    // reading holds its digits as they stand.
+    std::u16string closed, closedRivals;
+    for (size_t k = 0; k < given.size(); ++k) {
+        if (givenRivals[k] == kUnreadDigit) continue;
+        closed += given[k];
+        closedRivals += givenRivals[k];
+    }
+    if (closed.size() != given.size()) {
+        const std::u16string digits = DigitsOf(closed);
+        for (const std::u16string& a : again) {
+            if (digits.empty() || DigitsOf(a) != digits) continue;
+            text = closed;
+            rivals = closedRivals;
+            break;
+        }
+        if (!HasDoubtedDigit(rivals)) return text;
+    }
     std::vector<std::u16string> others;
     for (const std::u16string& a : again) others.push_back(Aligned(text, a));
     if (others.empty()) others.emplace_back(text.size(), 0);

@@ -14,16 +14,26 @@
 // or CPF (its shape, or 14 or 11 digits alone) is settled by its check
 // digits instead, when of the digits the readings or the engine saw at its
 // unconfirmed places (two at most) exactly one choice passes.
+//
+// A digit written unread for a gap in a run (its rival kUnreadDigit, see
+// OcrVocabulary.h) is taken out again when a further reading gives the
+// word's digits exactly as they stand without it: that reading, by other
+// weights on the page as scanned, found no digit in the gap either.
+//
+//   read "2024?012345" for a gap; read again "2024012345" -> "2024012345"
+//   read "202?4012345" for a gap; read again "20240012345" -> as read
 #include <string>
 #include <vector>
 
 constexpr char16_t kUnreadDigit = u'?';
 
-// True when some character of the word is a doubted digit.
+// True when some character of the word is a doubted digit or an unread
+// digit written for a gap.
 bool HasDoubtedDigit(const std::u16string& rivals);
 
 // The word as it is to be written. text is the word as read, rivals runs
-// beside it (0 where the engine had no doubt; empty: no doubt known), again
+// beside it (0 where the engine had no doubt, kUnreadDigit at an unread
+// digit written for a gap; empty: no doubt known), again
 // holds the further readings of its box (a reading that could not be made
 // is empty); a doubted digit is confirmed only when every one of them gives
 // it.

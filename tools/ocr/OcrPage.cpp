@@ -23,8 +23,40 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The folder of the engine's trained data for language ("por", or "por+eng"):
+// the "tessdata" folder beside the program when it holds the data of every
+// language named (the agent places it there), else empty, for the engine's
+// own folder (TESSDATA_PREFIX, else the system's).
+std::string TrainedDataFolder(const std::string& language) {
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0 || language.empty()) return {};
+    std::string folder(self, static_cast<size_t>(n));
+    folder = folder.substr(0, folder.rfind('/') + 1) + "tessdata/";
+    for (size_t at = 0; at <= language.size();) {
+        size_t end = language.find('+', at);
+        if (end == std::string::npos) end = language.size();
+        struct stat st;
+        const std::string file = folder + language.substr(at, end - at) + ".traineddata";
+        if (end == at || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+        at = end + 1;
+    }
+    return folder;
+}
+
+// Starts the engine on the language's trained data (TrainedDataFolder).
+bool InitEngine(tesseract::TessBaseAPI& api, const std::string& language) {
+    const std::string folder = TrainedDataFolder(language);
+    return api.Init(folder.empty() ? nullptr : folder.c_str(), language.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+}
+
+}  // namespace
 
 // The engine of the second readings of doubted digits: the English model,
 // whose weights are its own (the Portuguese model read again sees much as it
@@ -37,7 +69,7 @@ public:
             tried_ = true;
             auto api = std::make_unique<tesseract::TessBaseAPI>();
             api->SetVariable("debug_file", "/dev/null");
-            if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+            if (InitEngine(*api, "eng")) {
                 api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
                 api->SetVariable("tessedit_char_whitelist", "0123456789./-:,");
                 api_ = std::move(api);
@@ -467,7 +499,7 @@ TOcrReader::TOcrReader(const TOcrSettings& settings) : d_(new Impl), settings_(s
     // caller's console.
     d_->api.SetVariable("debug_file", "/dev/null");
     setMsgSeverity(L_SEVERITY_NONE);
-    ready_ = d_->api.Init(nullptr, settings_.Language.c_str(), tesseract::OEM_LSTM_ONLY) == 0;
+    ready_ = InitEngine(d_->api, settings_.Language);
     if (!ready_) return;
     d_->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(settings_.PageSegMode));
     if (settings_.PreserveSpaces) d_->api.SetVariable("preserve_interword_spaces", "1");

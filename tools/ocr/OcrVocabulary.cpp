@@ -314,7 +314,9 @@ char16_t RivalDigit(const TOcrSymbol& s, char16_t c) {
 // neighbouring digits whose centres stand 1.7 pitches or more apart have a
 // digit between them. The pitch is the median of the word's distances from
 // digit to neighbouring digit, of three at least; a word with two symbols
-// over each other is left as it is.
+// over each other is left as it is. The unread digit's rival is
+// kUnreadDigit: a gap is only a suspicion, which a further reading of the
+// word may clear (SettleDoubtedDigits).
 void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
     std::vector<int> pitches;
     auto centre2 = [&](size_t k) { return w.Symbols[k].Left + w.Symbols[k].Right; };   // twice the centre
@@ -334,7 +336,7 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
         rivals += r.Rivals[k];
         if (k + 1 < r.Text.size() && digits(k) && 10 * (centre2(k + 1) - centre2(k)) >= 17 * pitch) {
             text += kUnreadDigit;
-            rivals += char16_t(0);
+            rivals += kUnreadDigit;
         }
     }
     r.Text = text;

@@ -24,7 +24,8 @@
 // unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
 // a gap of a digit's room between two read digits held a digit
 // ("20240012345" read "2024012345", the gap after "202" left, reads
-// "202?4012345").
+// "202?4012345"), unless a further reading of the word finds no digit
+// there (see OcrDoubtedDigits.h).
 //
 // Words the engine split inside a number are joined when together they form
 // a shape and every gap between them is narrower than a quarter of the
@@ -60,8 +61,9 @@ struct TOcrWord {
 // word follows it with no blank between. Rivals runs beside Text: for a
 // digit the engine doubted, the other digit it saw there (the one it read
 // first when the vocabulary took another, else its best other digit scored
-// kDigitDoubt or more); 0 for every other character. Empty when the word's
-// symbols do not map onto its text.
+// kDigitDoubt or more); for an unread digit written for a gap,
+// kUnreadDigit; 0 for every other character. Empty when the word's symbols
+// do not map onto its text.
 struct TOcrWordReading {
     std::u16string Text;
     bool JoinsNext = false;

@@ -52,15 +52,20 @@ TEST(ToolPlacement, PlacesMissingToolsAndSkipsTheRest) {
     EXPECT_EQ(PlaceTools((dir / "prog").string(), tools), 0);
 }
 
-TEST(ToolPlacement, DefaultSourcesNameTheThreeTools) {
+TEST(ToolPlacement, DefaultSourcesNameTheFourTools) {
     auto tools = DefaultToolSources("/nao/existe");
-    ASSERT_EQ(tools.size(), 3u);
+    ASSERT_EQ(tools.size(), 4u);
     EXPECT_EQ(tools[0].Target, "pdf2txtocr");
     EXPECT_EQ(tools[0].Source, "");
     EXPECT_EQ(tools[1].Target, "tessdata/por.traineddata");
     EXPECT_EQ(tools[1].Source, SystemTrainedData());
     EXPECT_NE(SystemTrainedData(), "");   // tesseract-ocr-por is part of the set-up
-    EXPECT_EQ(tools[2].Target, "Lumetra");
+    // The English data the OCR programs read doubted digits again with
+    // (tesseract-ocr-eng, also part of the set-up).
+    EXPECT_EQ(tools[2].Target, "tessdata/eng.traineddata");
+    EXPECT_EQ(tools[2].Source, SystemTrainedData("eng"));
+    EXPECT_EQ(fs::path(tools[2].Source).filename(), "eng.traineddata");
+    EXPECT_EQ(tools[3].Target, "Lumetra");
 }
 
 }  // namespace

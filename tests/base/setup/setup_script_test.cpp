@@ -99,7 +99,10 @@ TEST_F(SetupScript, InstallsEveryMissingPackageNonInteractivelyAsRootAndThroughS
             else ADD_FAILURE() << "unexpected call of " << call.Program;
         }
         ASSERT_GT(queried.size(), 10u);
-        EXPECT_NE(std::find(queried.begin(), queried.end(), "cmake"), queried.end());
+        // The OCR programs' trained data: Portuguese, and English for the
+        // digits they read again.
+        for (const char* p : {"cmake", "tesseract-ocr-por", "tesseract-ocr-eng"})
+            EXPECT_NE(std::find(queried.begin(), queried.end(), p), queried.end()) << p;
         // Every apt-get call went through sudo -E, or none did.
         EXPECT_EQ(sudoCalls, c.throughSudo ? 2 : 0);
 

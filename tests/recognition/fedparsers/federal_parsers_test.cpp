@@ -78,7 +78,7 @@ const ParseCase kCases[] = {
      "12345678000195", "10/04/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=14:30:15;RECIBO=2020/12345678"},
     {"dsup time with dots", 29,
      "DSUP\r\nInformações de Regularidade\r\nData/hora: 10/04/2020\r\nData de envio: 15/04/2020 14.30.15\r\n", "",
-     "10/04/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=00:14:14;"},
+     "10/04/2020", "DATA_BAIXA=15/04/2020;HORA_BAIXA=14:30:15;"},
     {"dsup stamp equal to the period", 29,
      "Informações de Regularidade\r\nData/hora: 15/04/2020\r\nData de envio: 15/04/2020 00:00:00\r\n"
      "Declaração nº 2020/12345678\r\n",

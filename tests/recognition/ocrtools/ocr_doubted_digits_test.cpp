@@ -46,6 +46,27 @@ TEST(OcrDoubtedDigits, KeepsADoubtedDigitOnlyWhereTheSecondReadingConfirmsIt) {
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
 }
 
+// An unread digit written for a gap in a run (its rival the unread digit)
+// stands until a further reading holds the word's digits without it.
+TEST(OcrDoubtedDigits, ADigitUnreadForAGapIsClearedOnlyByAReadingWithoutIt) {
+    const TCase cases[] = {
+        {"no digit in the gap for the second reading", u"2024?012345", {{4, kUnreadDigit}}, u"2024012345",
+         "2024012345"},
+        {"the second reading sees a digit there", u"202?4012345", {{3, kUnreadDigit}}, u"20240012345",
+         "202?4012345"},
+        {"the second reading differs elsewhere", u"2024?012345", {{4, kUnreadDigit}}, u"2024012845",
+         "2024?012345"},
+        {"no second reading", u"2024?012345", {{4, kUnreadDigit}}, u"", "2024?012345"},
+        {"separators aside, the digits agree", u"10/04/2?024", {{7, kUnreadDigit}}, u"10.04.2024", "10/04/2024"},
+        {"a doubted digit contradicted: the gap stays too", u"10/04/20?28", {{8, kUnreadDigit}, {10, u'3'}},
+         u"10/04/2023", "10/04/20?2?"},
+        {"cleared, and a doubted digit confirmed", u"10/04/20?28", {{8, kUnreadDigit}, {10, u'3'}}, u"10/04/2028",
+         "10/04/2028"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePasses) {
     // 11.222.333/0001-81 and 111.444.777-35 are valid; one digit off never is.
     const TCase cases[] = {

@@ -91,6 +91,31 @@ TEST_F(OcrTools, Pdf2txtocrTurnsASidewaysPage) {
     EXPECT_NE(ReadAll(txt).find("RECIBO DE ENTREGA"), std::string::npos) << ReadAll(txt);
 }
 
+// The agent places the trained data in "tessdata" beside the programs;
+// they read with that data, and with the system's when the folder lacks it.
+TEST_F(OcrTools, Pdf2txtocrTakesTheTrainedDataBesideIt) {
+    namespace fs = std::filesystem;
+    std::string system;   // the system's Portuguese data
+    std::error_code ec;
+    for (fs::directory_iterator it("/usr/share/tesseract-ocr", ec), end; !ec && it != end; it.increment(ec))
+        if (fs::is_regular_file(it->path() / "tessdata" / "por.traineddata")) system = it->path() / "tessdata";
+    ASSERT_FALSE(system.empty());
+    const std::string pdf = dir.File("scan.pdf"), txt = dir.File("out.txt");
+    WriteTestPdf(pdf, {ScannedForm(0)});
+    const fs::path program = fs::path(dir.Path()) / "program", data = program / "tessdata";
+    fs::create_directories(data);
+    fs::copy_file(PDF2TXTOCR, program / "pdf2txtocr");
+    const std::vector<std::string> run = {(program / "pdf2txtocr").string(), "-ocr", "-lang", "por", pdf, txt};
+    ASSERT_EQ(RunTool(run), 0) << "an empty folder: the system's data";
+    std::ofstream(data / "por.traineddata") << "not trained data";
+    EXPECT_EQ(RunTool(run), 3) << "the folder's data is the one read";
+    fs::remove(data / "por.traineddata");
+    fs::create_symlink(fs::path(system) / "por.traineddata", data / "por.traineddata");
+    fs::remove(txt);
+    ASSERT_EQ(RunTool(run), 0);
+    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-90"), std::string::npos) << ReadAll(txt);
+}
+
 TEST_F(OcrTools, LumetraReadsTheRequestedPage) {
     const std::string pdf = dir.File("scan.pdf");
     WriteTestPdf(pdf, {ScannedForm(0)});

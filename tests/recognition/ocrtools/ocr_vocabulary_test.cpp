@@ -148,6 +148,11 @@ TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
         return Written({w});
     };
     EXPECT_EQ(shifted(u"2024012345", 3, 20), "202?4012345");
+    // The gap's unread digit has the unread digit as its rival, so a further
+    // reading may clear it.
+    TOcrWord gap = Word(u"2024012345");
+    for (size_t k = 3; k < gap.Symbols.size(); ++k) gap.Symbols[k].Left += 20, gap.Symbols[k].Right += 20;
+    EXPECT_EQ(ReadLineWithVocabulary({gap}, 32)[0].Rivals, std::u16string(u"\0\0\0?\0\0\0\0\0\0\0", 11));
     EXPECT_EQ(shifted(u"2024012345", 3, 10), "2024012345");   // a wider gap, no room for a digit
     EXPECT_EQ(shifted(u"12.345", 3, 20), "12.345");           // too few digits side by side to know their pitch
     EXPECT_EQ(shifted(u"1234/5678", 5, 20), "1234/5678");     // a separator's gap

@@ -177,7 +177,7 @@ const ParseCase kCases[] = {
     {"coaf creci not later than the period", 55,
      "Ano-Calendário: 2023\r\nComunicação realizada no dia 31/12/2023 às 00:00\r\n", "", "31/12/2023", ""},
     {"coaf creci time without colon", 55, "Ano-Calendário: 2023\r\nrealizada no dia 15/01/2024 às 10.11\r\n", "",
-     "31/12/2023", "DATA_BAIXA=15/01/2024;HORA_BAIXA=00:10:00;"},
+     "31/12/2023", "DATA_BAIXA=15/01/2024;HORA_BAIXA=10:11:00;"},
     // COAF, CFC form
     {"coaf cfc", 56, COAF_CFC("2018", "15 de julho de 2019"), "11222333000181", "31/12/2018", "DATA_BAIXA=15/07/2019;"},
     {"coaf cfc within the exercise", 56, COAF_CFC("2019", "15 de julho de 2019"), "11222333000181", "31/12/2019", ""},

@@ -82,7 +82,10 @@ const ParseCase kCases[] = {
      DIME_HEAD "Protocolo: 123456789 Data de recepção: 31/02/2020 10:00:00\r\n", "251234567", "31/05/2019", ""},
     {"dime without any date drops the number", 39, "Protocolo: 123456789\r\n", "123456789", "", ""},
     {"dime time with dots", 39, DIME_HEAD "Protocolo: 123456789 Data de recepção: 10/06/2019 14.30.15\r\n",
-     "251234567", "31/05/2019", "DATA_BAIXA=10/06/2019;HORA_BAIXA=00:14:14;RECIBO=123456789"},
+     "251234567", "31/05/2019", "DATA_BAIXA=10/06/2019;HORA_BAIXA=14:30:15;RECIBO=123456789"},
+    {"dime time with a dot before the seconds", 39,
+     DIME_HEAD "Protocolo: 123456789 Data de recepção: 10/06/2019 14:05.09\r\n", "251234567", "31/05/2019",
+     "DATA_BAIXA=10/06/2019;HORA_BAIXA=14:05:09;RECIBO=123456789"},
     {"dime hour 24", 39, DIME_HEAD "Protocolo: 123456789 Data de recepção: 10/06/2019 24:00:00\r\n", "251234567",
      "31/05/2019", ""},
     // GIA
