@@ -3,6 +3,7 @@
 // so that a scan can run on another recogniser (tests, diagnostics).
 #include "settings/AgentSettings.h"
 #include "ground/RecognitionTypes.h"
+#include "ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -78,14 +79,14 @@ public:
 
 private:
     // Hands queued runs to the process's threads while fewer than threads_
-    // run; under mutex_.
-    void Dispatch();
-    std::shared_ptr<IDocumentRecogniser> recogniser_;
-    unsigned threads_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::deque<std::packaged_task<TResult()>> queue_;
-    unsigned running_ = 0;
+    // run.
+    void Dispatch() REQUIRES(mutex_);
+    const std::shared_ptr<IDocumentRecogniser> recogniser_;
+    const unsigned threads_;
+    TMutex mutex_;
+    TCondVar idle_;
+    std::deque<std::packaged_task<TResult()>> queue_ GUARDED_BY(mutex_);
+    unsigned running_ GUARDED_BY(mutex_) = 0;
 };
 
 // Runs started for the documents the next task of a capture folder will
