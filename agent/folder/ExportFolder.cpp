@@ -182,10 +182,7 @@ bool TdmExportFolder::FindExceptionRule(const std::string& folder, std::string& 
     return false;
 }
 
-bool TdmExportFolder::IsGDrivePath(const std::string& folder) const {
-    if (Trim(GDrivePrefix).empty()) return false;
-    return AnsiUpperCase(Copy(folder, 1, static_cast<int>(GDrivePrefix.size()))) == AnsiUpperCase(GDrivePrefix);
-}
+bool TdmExportFolder::IsGDrivePath(const std::string& folder) const { return Look().IsGDrivePath(folder); }
 
 // ---- Resume position ----
 
@@ -250,12 +247,8 @@ void TdmExportFolder::RecordSettled(const std::string& key, const std::string& n
         return;
     }
     walkWrites_.Files.push_back({key, note, generation});
-    recordedHashes_.insert(MD5StringHex(key));
+    recorded_.Add(key);
     FlushWalkWritesWhenDue();
-}
-
-bool TdmExportFolder::RecordedInWalk(const std::string& key) const {
-    return !recordedHashes_.empty() && recordedHashes_.count(MD5StringHex(key)) > 0;
 }
 
 void TdmExportFolder::FlushWalkWritesWhenDue() {
@@ -392,29 +385,23 @@ void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times)
 }
 
 void TdmExportFolder::LoadFolderReadTimes() {
-    readTimes_.clear();
+    auto times = std::make_shared<TFolderReadTimes>();
     TKivIBTransaction tr(&FDataBase);
     tr.Params = {"read_committed", "rec_version", "read", "nowait"};
     tr.StartTransaction();
     TWkIBSQL sql(&FDataBase, &tr);
     sql.SetSQL("select HASH, DATA_HORA from FOLDERS");
     for (sql.ExecQuery(); !sql.Eof(); sql.Next())
-        readTimes_[sql.Fields(0).AsString()] = sql.Fields(1).AsString();
+        (*times)[sql.Fields(0).AsString()] = sql.Fields(1).AsString();
     sql.Close();
     tr.Rollback();
-    readTimesLoaded_ = true;
-}
-
-TDateTime TdmExportFolder::ParseFolderReadTime(const std::string& value) {
-    const std::string text = Trim(value);
-    return EncodeDateTime(StrToInt(Copy(text, 7, 4)), StrToInt(Copy(text, 4, 2)), StrToInt(Copy(text, 1, 2)),
-                          StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
+    readTimes_ = std::move(times);
 }
 
 TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
-    if (readTimesLoaded_) {
-        auto it = readTimes_.find(MD5StringHex(folder));
-        return it == readTimes_.end() ? 0 : ParseFolderReadTime(it->second);
+    if (readTimes_) {
+        auto it = readTimes_->find(MD5StringHex(folder));
+        return it == readTimes_->end() ? 0 : ParseFolderReadTime(it->second);
     }
     if (!readTimeSql_) {
         readTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
@@ -469,29 +456,8 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
     });
 }
 
-bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime time) {
-    TScanPath path = TScanPath::FromAnsi(folder);
-    if (IsGDrivePath(folder)) {
-        // Synchronised drives put new files in without touching the folder.
-        std::error_code ec;
-        for (fs::directory_iterator it(path.Fs, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            struct stat st;
-            if (lstat(it->path().c_str(), &st) != 0) continue;
-            if (FolderFiles::LocalDateTimeOf(st.st_mtim) >= time) return true;
-        }
-        return false;
-    }
-    FolderFiles::TOpenFolder open(path.Fs);
-    return OwnTimesChangedSince(open, time);
-}
-
-bool TdmExportFolder::OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time) {
-    timespec modified{}, created{};
-    bool hasCreated = false;
-    if (!folder.Times(modified, created, hasCreated)) return false;
-    if (FolderFiles::LocalDateTimeOf(modified) >= time) return true;
-    if (AddHours(FolderFiles::UtcDateTimeOf(modified), -4) >= time) return true;
-    return hasCreated && AddHours(FolderFiles::UtcDateTimeOf(created), -4) >= time;
+bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime time) const {
+    return Look().FolderChangedSince(folder, time);
 }
 
 std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logError) {
@@ -566,7 +532,7 @@ bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
             content = ContentFingerprint(file, false);
             pathHash = MD5StringHex(file.Ansi);
         }
-        if (RecordedInWalk(content) || RecordedInWalk(pathHash)) continue;
+        if (recorded_.Has(content) || recorded_.Has(pathHash)) continue;
         keys.push_back(content);
         keys.push_back(pathHash);
     }
@@ -610,18 +576,18 @@ std::string TdmExportFolder::BuildData() {
         TdmExportFolder& m;
         ~TReadEnd() {
             // The workers reading ahead use the read times: they stop first.
+            if (m.folderAhead_) m.FilesReadWhole = m.folderAhead_->ReadWhole();
             m.folderAhead_.reset();
             m.folderAheadWanted_ = false;
             m.readTimeSql_.reset();
             if (m.readTransaction_) m.readTransaction_->EndByDefault();
             m.readTransaction_.reset();
-            m.readTimes_.clear();
-            m.readTimesLoaded_ = false;
+            m.readTimes_.reset();
         }
     } readEnd{*this};
     // The walk's writes are held back (FlushWalkWrites); on every way out
     // of the walk what it held is committed, before the upload.
-    recordedHashes_.clear();
+    recorded_.Clear();
     walkWrites_ = TWalkWrites();
     walkWriterFailed_ = false;
     lastFlush_ = std::chrono::steady_clock::now();
@@ -661,67 +627,20 @@ std::string TdmExportFolder::BuildData() {
     return "[" + walk.Items + "]";
 }
 
-bool TdmExportFolder::ExamineFile(const TScanPath& file, const TFolderEntry& entry, bool capture, time_t now,
-                                  TFileCheck& check) {
-    check.HasInfo = FolderFiles::GetFileInfo(file.Fs, check.Info);
-    if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, QuietSeconds)) return false;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
-    if (ext != ".PDF" && ext != ".XML") return false;
-    if (capture && check.Info.Size > MaxUploadBytes) return false;
-    check.PathHash = MD5StringHex(file.Ansi);
-    try {
-        check.ContentHash = MD5FileHex(file.Fs.string());
-    } catch (const std::exception& e) {
-        check.HashError = e.what();
-        check.ContentHash = check.PathHash;
-    }
-    check.Fingerprinted = true;
-    return true;
-}
-
 void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<TFolderEntry>& entries, size_t from,
                                     bool capture, time_t now, std::vector<TFileCheck>& checks) {
     // A few files ahead of the walk, not the whole folder: a walk that
     // stops at ten documents reads little more than it takes.
     constexpr size_t kAhead = FilesKeysPerStatement / 2;
     std::vector<TFileCheck*> looked;
+    const TFolderLook look = Look();
     for (size_t i = from; i < entries.size() && looked.size() < kAhead; ++i) {
         if (entries[i].IsDir || checks[i].Prepared) continue;
         TFileCheck& check = checks[i];
         check.Prepared = true;
-        if (ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) looked.push_back(&check);
+        if (look.ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) looked.push_back(&check);
     }
     LookUpChecks(looked);
-}
-
-// Content fingerprints first; path fingerprints (rows of files that could
-// not be read) only for what they did not find.
-void TdmExportFolder::SettleChecks(const std::vector<TFileCheck*>& all, const std::function<bool(const std::string&)>& known,
-                                   const THaveKeys& haveKeys) {
-    std::vector<TFileCheck*> checks;   // the server is asked about these
-    for (TFileCheck* c : all) {
-        if (known && known(c->ContentHash)) {
-            c->KnownContent = true;
-            c->KnownPath = c->PathHash == c->ContentHash;
-        } else {
-            checks.push_back(c);
-        }
-    }
-    std::vector<std::string> keys;
-    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
-    std::vector<bool> found = haveKeys(keys);
-    std::vector<TFileCheck*> rest;
-    keys.clear();
-    for (size_t k = 0; k < checks.size(); ++k) {
-        checks[k]->KnownContent = found[k];
-        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
-        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
-            rest.push_back(checks[k]);
-            keys.push_back(checks[k]->PathHash);
-        }
-    }
-    found = haveKeys(keys);
-    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
 }
 
 void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
@@ -729,11 +648,9 @@ void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
     if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
     // Content fingerprints in FILES as read whole ahead of the walk, since
     // the last reset, need not be asked for.
-    std::shared_ptr<const TFolderAhead::TKnownKeys> known;
+    std::shared_ptr<const TKnownKeys> known;
     if (folderAhead_) known = folderAhead_->Known(FolderClaims::ResetGeneration());
-    std::function<bool(const std::string&)> inKnown;
-    if (known) inKnown = [&known](const std::string& hash) { return known->Has(MD5StringHex(hash)); };
-    SettleChecks(all, inKnown, [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
+    SettleChecks(all, known.get(), [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
 }
 
 bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture) {
@@ -753,10 +670,7 @@ bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool 
         const bool contentOnly = capture && c.ContentHash != c.PathHash;
         if (j > at) {
             if (!c.Prepared || !c.Fingerprinted || c.Info.Size > MaxUploadBytes) continue;
-            if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                            : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
-                                  RecordedInWalk(c.PathHash))
-                continue;
+            if (FilesKnows(c, capture, recorded_)) continue;
         }
         looked.push_back(&c);
         keys.push_back(c.ContentHash);
@@ -781,11 +695,7 @@ void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, s
         TFileCheck& c = checks[j];
         if (!c.Prepared) break;
         if (!c.Fingerprinted || c.HasAhead) continue;
-        const bool contentOnly = capture && c.ContentHash != c.PathHash;
-        const bool known = contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                                       : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
-                                             RecordedInWalk(c.PathHash);
-        if (known || c.Info.Size > MaxUploadBytes) continue;
+        if (FilesKnows(c, capture, recorded_) || c.Info.Size > MaxUploadBytes) continue;
         // Room as if every document ahead were collected: no more than the
         // walk can take.
         if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
@@ -814,10 +724,7 @@ void TdmExportFolder::OfferNextDocuments(const std::vector<TFolderEntry>& entrie
     for (size_t j = from; j < entries.size() && files.size() < static_cast<size_t>(MaxUploadDocuments); ++j) {
         const TFileCheck& c = checks[j];
         if (entries[j].IsDir || !c.Prepared || !c.Fingerprinted || c.HasAhead) continue;
-        const bool contentOnly = c.ContentHash != c.PathHash;
-        if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                        : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash))
-            continue;
+        if (FilesKnows(c, true, recorded_)) continue;
         if (FolderClaims::FileTempHas(c.ContentHash)) continue;
         if (bytes + c.Info.Size > MaxUploadBytes) break;
         bytes += c.Info.Size;
@@ -841,7 +748,9 @@ void TdmExportFolder::SubmitFoldersAhead(const TScanPath& folder, const std::vec
     for (size_t i = from; i < entries.size(); ++i)
         if (entries[i].IsDir) folders.push_back(folder.Child(entries[i].FsName));
     if (folders.empty()) return;
-    if (!folderAhead_) folderAhead_ = std::make_unique<TFolderAhead>(*this, FolderAheadThreads);
+    if (!folderAhead_)
+        folderAhead_ = std::make_unique<TFolderAhead>(TFolderAhead::TSettings{
+            Look(), readTimes_, LocalDatabaseName, LocalDatabaseParams, FilesReadWholeAfter, FolderAheadThreads});
     folderAhead_->Submit(folders);
 }
 
@@ -891,8 +800,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             read = true;
         } else {
             try {
-                read = IsGDrivePath(folder.Ansi) ? FolderChangedSince(folder.Ansi, last)
-                                                 : OwnTimesChangedSince(open, last);
+                read = Look().ChangedSince(open, folder.Ansi, last);
             } catch (const std::exception&) {
                 read = true;
             }
@@ -976,7 +884,7 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             DropAhead(check, walk);
             check = TFileCheck();
             check.Prepared = true;
-            if (ExamineFile(fileAt(), entry, capture, now, check)) LookUpChecks({&check});
+            if (Look().ExamineFile(fileAt(), entry, capture, now, check)) LookUpChecks({&check});
             if (!check.HasInfo) continue;
         }
         check.Walked = true;
@@ -1000,19 +908,15 @@ std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
             SetAside(fileAt(), entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
             continue;
         }
-        const std::string& pathHash = check.PathHash;
         const std::string& contentHash = check.ContentHash;
         if (!check.HashError.empty()) {
             size_t slash = fileAt().Ansi.find_last_of('/');
             LogToFile("Erro tentando utilizar MD5File: " + fileAt().Ansi.substr(0, slash) + "/" +
                       fileAt().Ansi.substr(slash + 1) + " erro:" + check.HashError);
         }
-        const bool contentOnly = capture && contentHash != pathHash;
         // Known when the look-up ahead found it, this walk recorded it, or
         // FILES holds it now (a row another module committed since).
-        bool known = contentOnly ? check.KnownContent || RecordedInWalk(contentHash)
-                                 : check.KnownContent || check.KnownPath || RecordedInWalk(contentHash) ||
-                                       RecordedInWalk(pathHash);
+        bool known = FilesKnows(check, capture, recorded_);
         if (!known) known = KnownNow(checks, i, capture);
         if (known) {
             if (capture)

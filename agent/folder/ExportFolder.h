@@ -14,7 +14,9 @@
 // notes and the upload text use the Windows-1252 form (FolderFiles).
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
+#include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
+#include "folder/FolderLook.h"
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
@@ -26,9 +28,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-constexpr int64_t MaxUploadBytes = 62914560;   // 60 MiB: per file and per upload
-constexpr int MaxUploadDocuments = 10;
 
 // Names of the return folder's tree (Windows-1252; written to disk in UTF-8).
 namespace ReturnFolders {
@@ -98,12 +97,12 @@ public:
     // is no "dd/mm/yyyy hh:nn:ss" time. During a walk it answers from the
     // times read when the walk started.
     TDateTime GetFolderReadTime(const std::string& folder);
-    static TDateTime ParseFolderReadTime(const std::string& text);
     void MarkFolderRead(const std::string& folder);
-    bool FolderChangedSince(const std::string& folder, TDateTime time);
+    // The change test and the synchronised-drive prefix (TFolderLook).
+    bool FolderChangedSince(const std::string& folder, TDateTime time) const;
+    bool IsGDrivePath(const std::string& folder) const;
     bool AllFilesKnown(const std::string& folder);
     bool FindExceptionRule(const std::string& folder, std::string& rule);
-    bool IsGDrivePath(const std::string& folder) const;
     // Loads "excecao_pastas.ini" from the program folder (created empty when missing).
     void LoadExceptionRules();
     // Forgets a folder tree (FILES rows of its files, its FOLDERS row, the claims).
@@ -137,27 +136,6 @@ private:
         int AheadDocuments = 0;
         int64_t AheadBytes = 0;
     };
-    // A file of the folder being visited, examined ahead of the walk: its
-    // status, fingerprints and whether FILES held them (one look-up for
-    // many files).
-    struct TFileCheck {
-        bool Prepared = false;
-        bool HasInfo = false;
-        FolderFiles::TFileInfo Info;
-        bool Fingerprinted = false;
-        std::string PathHash, ContentHash;
-        std::string HashError;   // why the content could not be read
-        bool KnownContent = false, KnownPath = false;
-        bool Walked = false;     // its status taken again when the walk reached it
-        bool HasAhead = false;   // being recognised ahead of the walk
-        TRecognitionAhead::TRun Ahead;
-        // FILES looked up again when the walk reached it or a file before it
-        // (KnownNow): whether it held the file, the count of FILES writes of
-        // this process and the time then.
-        bool Rechecked = false, RecheckedKnown = false;
-        uint64_t RecheckWrites = 0;
-        std::chrono::steady_clock::time_point RecheckTime;
-    };
     // Whether FILES holds the file now (a row committed since the look-up
     // ahead), looked up with the candidates after it in one statement.
     bool KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture);
@@ -175,8 +153,7 @@ private:
     std::unique_ptr<TRecognitionAhead> ahead_;
     // Folders read ahead of the walk, once the walk met a folder whose files
     // it had to look up (ExportFolderAhead.cpp).
-    class TFolderAhead;
-    std::unique_ptr<TFolderAhead> folderAhead_;
+    std::unique_ptr<class TFolderAhead> folderAhead_;
     bool folderAheadWanted_ = false;
     void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
                             const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
@@ -190,22 +167,13 @@ private:
     };
     std::vector<TWalkFrame*> walkFrames_;
     void SubmitWalkAhead();
-    // Status and fingerprints of one file; true when it is a PDF or XML
-    // the walk looks up in FILES.
-    bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
-                     time_t now, TFileCheck& check);
+    // What the walk reads from disk, with the settings it needs.
+    TFolderLook Look() const { return TFolderLook(GDrivePrefix, QuietSeconds); }
     // Sets KnownContent and KnownPath of fingerprinted files.
     void LookUpChecks(const std::vector<TFileCheck*>& checks);
-    // Whether FILES holds the checks' fingerprints: a content fingerprint
-    // `known` holds (FILES read whole ahead; may be empty) counts as found,
-    // the rest are asked through `haveKeys`.
-    using THaveKeys = std::function<std::vector<bool>(const std::vector<std::string>&)>;
-    static void SettleChecks(const std::vector<TFileCheck*>& checks, const std::function<bool(const std::string&)>& known,
-                             const THaveKeys& haveKeys);
     void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
                        size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
     std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
-    static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
                       const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
                       TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation, TFileCheck& check);
@@ -223,8 +191,9 @@ private:
     std::unique_ptr<TKivIBTransaction> readTransaction_;
     std::unique_ptr<TWkIBSQL> readTimeSql_;
     void LoadFolderReadTimes();
-    std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
-    bool readTimesLoaded_ = false;
+    // Folder fingerprint -> DATA_HORA, read when the walk started; null
+    // when not read.
+    std::shared_ptr<const std::unordered_map<std::string, std::string>> readTimes_;
     int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
 
     // Writes of a walk are held back and committed together, at the end of
@@ -249,11 +218,10 @@ private:
     };
     bool walking_ = false;
     TWalkWrites walkWrites_;
-    std::unordered_set<std::string> recordedHashes_;   // FILES HASH of the rows this walk recorded
+    TRecordedKeys recorded_;   // the rows this walk recorded
     std::chrono::steady_clock::time_point lastFlush_;
     int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
-    bool RecordedInWalk(const std::string& key) const;
     void WriteReadTimes(const std::vector<const TReadTime*>& times);
     // Commits what the walk holds (after the batch in the background, if
     // any); raises what a batch met.
