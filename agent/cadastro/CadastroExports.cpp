@@ -351,19 +351,13 @@ void TdmExportProtocoloDigi::ForgetSentProtocols() {
     std::exception_ptr failure;
     try {
         ConnectDatabases();
-        std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : forgetLock_);
-        if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
-        TWkIBSQL sql(&FDataBase, &FTransaction);
-        try {
+        WithLocalDb([&](TWkIBSQL& sql) {
             sql.SetSQL("delete from FILES where MODULO = :MODULO");
             sql.ParamByName("MODULO").AsString(ExportKindName(ekProtocoloDigi));
             sql.ExecQuery();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (FTransaction.InTransaction()) FTransaction.Commit();
+        });
     } catch (...) {
-        if (!failure) failure = std::current_exception();
+        failure = std::current_exception();
     }
     try {
         DisconnectDatabases();

@@ -102,9 +102,6 @@ public:
     // protocol of the window again (with the same "hash" values).
     void ForgetSentProtocols();
     std::vector<std::string> SentIds;   // the IDs in the upload, as text
-
-private:
-    std::recursive_mutex forgetLock_;   // when no local-database lock was given
 };
 
 // Version heartbeat (kind 7): the date and the half of the day; since the

@@ -157,27 +157,33 @@ void TdmCustomExportData::DisconnectDatabases() {
 
 // ---- FILES ----
 
-template <class F>
-auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>())) {
-    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+void RunOnLocalTransaction(std::recursive_mutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
+                           const std::function<void(TWkIBSQL&)>& work) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     // Counted when the write ended, committed or not: a look-up that read
     // the count before sees that it moved.
     struct TCount {
         ~TCount() { ++localDbWrites; }
     } count;
-    if (FTransaction.InTransaction()) FTransaction.Rollback();
-    FTransaction.StartTransaction();
-    TWkIBSQL sql(&FDataBase, &FTransaction);
+    if (tr.InTransaction()) tr.Rollback();
+    tr.StartTransaction();
+    TWkIBSQL sql(&db, &tr);
     try {
-        return run(sql);
+        work(sql);
+        sql.Close();
+        if (tr.InTransaction()) tr.Commit();
     } catch (...) {
         sql.Close();
         try {
-            if (FTransaction.InTransaction()) FTransaction.Rollback();
+            if (tr.InTransaction()) tr.Rollback();
         } catch (...) {
         }
         throw;
     }
+}
+
+void TdmCustomExportData::WithLocalDb(const std::function<void(TWkIBSQL&)>& work) {
+    RunOnLocalTransaction(LocalDbLock ? *LocalDbLock : ownLock_, FDataBase, FTransaction, work);
 }
 
 uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
@@ -313,47 +319,50 @@ void TdmCustomExportData::FilesRecordAll(const std::vector<std::pair<std::string
                                          const std::function<void(TWkIBSQL&)>& more) {
     if (rows.empty() && !more) return;
     WithLocalDb([&](TWkIBSQL& sql) {
-        if (!rows.empty()) {
-            // Up to kRowsPerBlock rows in one round trip to the server, in
-            // their order; the places of a last, shorter group stay NULL.
-            constexpr int kRowsPerBlock = 16;
-            std::string text = "execute block (M type of column FILES.MODULO = ?";
-            std::string body;
-            for (int i = 0; i < kRowsPerBlock; ++i) {
-                const std::string n = std::to_string(i);
-                text += ", H" + n + " type of column FILES.HASH = ?, P" + n +
-                        " type of column FILES.PARAMETRO = ?, C" + n + " type of column FILES.COMENTARIO = ?";
-                body += " if (H" + n + " is not null) then insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) "
-                        "values (:M, :H" + n + ", :P" + n + ", :C" + n + ");";
-            }
-            sql.ParamCheck = false;   // the block's own variables are written :NAME
-            sql.SetSQL(text + ") as begin" + body + " end");
-            sql.Prepare();
-            for (size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
-                sql.Params(0).AsString(KindName());
-                for (size_t i = 0; i < static_cast<size_t>(kRowsPerBlock); ++i) {
-                    const int at = 1 + 3 * static_cast<int>(i);
-                    if (from + i >= rows.size()) {
-                        for (int k = 0; k < 3; ++k) sql.Params(at + k).Clear();
-                        continue;
-                    }
-                    const auto& [key, note] = rows[from + i];
-                    std::string parametro, comentario;
-                    SplitFilesNote(note, parametro, comentario);
-                    if (parametro.size() > 1024) parametro.resize(1024);
-                    if (comentario.size() > 254) comentario.resize(254);
-                    sql.Params(at).AsString(MD5StringHex(key));
-                    sql.Params(at + 1).AsString(parametro);
-                    sql.Params(at + 2).AsString(comentario);
-                }
-                sql.ExecQuery();
-            }
-            sql.Close();
-            sql.ParamCheck = true;
-        }
+        if (!rows.empty()) InsertFilesRows(sql, KindName(), rows);
         if (more) more(sql);
         FTransaction.Commit();
     });
+}
+
+void TdmCustomExportData::InsertFilesRows(TWkIBSQL& sql, const std::string& kind,
+                                          const std::vector<std::pair<std::string, std::string>>& rows) {
+    // Up to kRowsPerBlock rows in one round trip to the server, in their
+    // order; the places of a last, shorter group stay NULL.
+    constexpr int kRowsPerBlock = 16;
+    std::string text = "execute block (M type of column FILES.MODULO = ?";
+    std::string body;
+    for (int i = 0; i < kRowsPerBlock; ++i) {
+        const std::string n = std::to_string(i);
+        text += ", H" + n + " type of column FILES.HASH = ?, P" + n + " type of column FILES.PARAMETRO = ?, C" + n +
+                " type of column FILES.COMENTARIO = ?";
+        body += " if (H" + n + " is not null) then insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) "
+                "values (:M, :H" + n + ", :P" + n + ", :C" + n + ");";
+    }
+    sql.ParamCheck = false;   // the block's own variables are written :NAME
+    sql.SetSQL(text + ") as begin" + body + " end");
+    sql.Prepare();
+    for (size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
+        sql.Params(0).AsString(kind);
+        for (size_t i = 0; i < static_cast<size_t>(kRowsPerBlock); ++i) {
+            const int at = 1 + 3 * static_cast<int>(i);
+            if (from + i >= rows.size()) {
+                for (int k = 0; k < 3; ++k) sql.Params(at + k).Clear();
+                continue;
+            }
+            const auto& [key, note] = rows[from + i];
+            std::string parametro, comentario;
+            SplitFilesNote(note, parametro, comentario);
+            if (parametro.size() > 1024) parametro.resize(1024);
+            if (comentario.size() > 254) comentario.resize(254);
+            sql.Params(at).AsString(MD5StringHex(key));
+            sql.Params(at + 1).AsString(parametro);
+            sql.Params(at + 2).AsString(comentario);
+        }
+        sql.ExecQuery();
+    }
+    sql.Close();
+    sql.ParamCheck = true;
 }
 
 void TdmCustomExportData::FilesDelete(const std::string& key) {

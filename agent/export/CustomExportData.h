@@ -26,6 +26,16 @@
 
 class TLogCenter;
 
+// The one rule for work on the local database: under the local-database
+// lock (shared by every module), a transaction started anew (one left open
+// is rolled back first) and a fresh statement on it. The work commits what
+// it wrote; a transaction it leaves open is committed when it returns. When
+// the work raises, the transaction is rolled back and the error goes on.
+// Every run counts as a local-database write of this process when it ends
+// (TdmCustomExportData::FilesWriteCount).
+void RunOnLocalTransaction(std::recursive_mutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
+                           const std::function<void(TWkIBSQL&)>& work);
+
 class TdmCustomExportData {
 public:
     TdmCustomExportData();
@@ -113,6 +123,10 @@ public:
     // written or none.
     void FilesRecordAll(const std::vector<std::pair<std::string, std::string>>& rows,
                         const std::function<void(TWkIBSQL&)>& more = {});
+    // Inserts (key, note) rows of the module kind `kind` into FILES, in
+    // order, on the statement's transaction (the caller commits).
+    static void InsertFilesRows(TWkIBSQL& sql, const std::string& kind,
+                                const std::vector<std::pair<std::string, std::string>>& rows);
     void FilesDelete(const std::string& key);
 
     void LogToFile(const std::string& text);
@@ -145,10 +159,10 @@ protected:
     // Drops the look-up transaction and statements (before a disconnect,
     // and after an error so that the next look-up starts afresh).
     void EndLookups();
+    // RunOnLocalTransaction on the module's own attachment and transaction.
+    void WithLocalDb(const std::function<void(TWkIBSQL&)>& work);
 
 private:
-    template <class F>
-    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>()));
     template <class F>
     auto WithLookup(F&& run) -> decltype(run());
     TWkIBSQL& LookupStatement(std::unique_ptr<TWkIBSQL>& slot, const std::string& sql);

@@ -27,33 +27,6 @@ namespace {
 constexpr char kExceptionFile[] = "excecao_pastas.ini";
 constexpr char kReadTimeFormat[] = "dd/mm/yyyy hh:nn:ss";
 
-// Runs `run` on a statement of the module's local transaction, restarted,
-// under the shared local-database lock; the transaction ends on every path.
-template <class F>
-void OnLocalDb(std::recursive_mutex* lock, std::recursive_mutex& fallback, TKivIBDatabase& db,
-               TKivIBTransaction& tr, F&& run) {
-    std::lock_guard<std::recursive_mutex> guard(lock ? *lock : fallback);
-    if (tr.InTransaction()) tr.Rollback();
-    tr.StartTransaction();
-    TWkIBSQL sql(&db, &tr);
-    try {
-        run(sql);
-        sql.Close();
-        if (tr.InTransaction()) tr.Commit();
-    } catch (...) {
-        sql.Close();
-        try {
-            if (tr.InTransaction()) tr.Commit();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-// FOLDER only describes the row (HASH is the key): a path longer than the
-// column is cut rather than failing every walk that reaches it.
-std::string ColumnText(const std::string& folder) { return folder.size() > 1024 ? folder.substr(0, 1024) : folder; }
-
 std::recursive_mutex& FallbackLock() {
     static std::recursive_mutex lock;
     return lock;
@@ -113,7 +86,7 @@ TdmExportFolder::TdmExportFolder() {
 }
 
 TdmExportFolder::~TdmExportFolder() {
-    if (walkWriter_.joinable()) walkWriter_.join();
+    writer_.reset();
     folderAhead_.reset();
     ahead_.reset();
     readTimeSql_.reset();
@@ -216,7 +189,7 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         return;
     }
     const std::string hash = MD5StringHex(root);
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL(" select ID from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("INSTANCIA").AsInteger(instance);
@@ -229,7 +202,7 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         } else {
             sql.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values (:HASH, "
                        ":FOLDER, :FOLDER_INDEX, :INSTANCIA )");
-            sql.ParamByName("FOLDER").AsString(ColumnText(root));
+            sql.ParamByName("FOLDER").AsString(FolderColumnText(root));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("INSTANCIA").AsInteger(instance);
@@ -265,123 +238,22 @@ void TdmExportFolder::FlushWalkWrites() {
     SubmitWalkWrites(false);
 }
 
-void TdmExportFolder::EndWalkWriter() {
-    if (walkWriter_.joinable()) walkWriter_.join();
-    if (walkWriterError_) {
-        std::exception_ptr e = walkWriterError_;
-        walkWriterError_ = nullptr;
-        walkWriterFailed_ = true;
-        std::rethrow_exception(e);
-    }
-}
-
 void TdmExportFolder::SubmitWalkWrites(bool inBackground) {
     // The batch before this one is committed (or failed) first.
-    EndWalkWriter();
+    writer_->Wait();
     lastFlush_ = std::chrono::steady_clock::now();
     if (walkWrites_.Empty()) return;
-    TWalkWrites w = std::move(walkWrites_);
-    walkWrites_ = TWalkWrites();
+    TWalkBatch w = std::move(walkWrites_);
+    walkWrites_ = TWalkBatch();
     const bool writeIndex = w.HasIndex && w.Index != dbIndex_ && Upload;
     if (w.Files.empty() && w.ReadTimes.empty() && !writeIndex) return;
     // A batch that fails ends the walk (its error comes at the next batch
     // or the walk's end); the resume position it holds is taken as written.
     if (writeIndex) dbIndex_ = w.Index;
-    if (!inBackground) {
-        WriteWalkBatch(w, writeIndex);
-        return;
-    }
-    walkWriter_ = std::thread([this, w = std::move(w), writeIndex] {
-        try {
-            WriteWalkBatch(w, writeIndex);
-        } catch (...) {
-            walkWriterError_ = std::current_exception();
-        }
-    });
-}
-
-void TdmExportFolder::WriteWalkBatch(const TWalkWrites& w, bool writeIndex) {
-    std::unique_lock<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : FallbackLock());
-    // Under the local-database lock: a reset that has not begun yet deletes
-    // what this commits only after it. What was worked out before a reset
-    // that began since is left out: its files and folders are read again.
-    const uint64_t generation = FolderClaims::ResetGeneration();
-    auto current = [&](uint64_t g) { return g % 2 == 0 && g == generation; };
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (const TSettled& f : w.Files)
-        if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
-    // The FILES rows go first: a read time is never committed without the
-    // rows that let the folder count as read.
-    std::vector<const TReadTime*> times;
-    for (const TReadTime& t : w.ReadTimes)
-        if (current(t.Generation)) times.push_back(&t);
-    FilesRecordAll(rows, [&](TWkIBSQL&) {
-        TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
-        WriteReadTimes(times);
-        if (writeIndex) {
-            const std::string hash = MD5StringHex(Upload->Folder);
-            update.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
-                          "INSTANCIA = :INSTANCIA ");
-            update.ParamByName("HASH").AsString(hash);
-            update.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
-            update.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
-            update.ExecQuery();
-            if (update.RowsAffected() == 0) {
-                insert.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values "
-                              "(:HASH, :FOLDER, :FOLDER_INDEX, :INSTANCIA )");
-                insert.ParamByName("HASH").AsString(hash);
-                insert.ParamByName("FOLDER").AsString(ColumnText(Upload->Folder));
-                insert.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
-                insert.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
-                insert.ExecQuery();
-            }
-        }
-    });
-}
-
-// ---- Folder read times ----
-
-// The read times of many folders go to the server in one statement per
-// group: each folder's row is updated, or inserted when it has none, as one
-// update and one insert would.
-void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times) {
-    // Folder names are declared as wide as the group's longest needs: the
-    // message a statement sends is as long as its declared parameters.
-    std::map<std::pair<size_t, size_t>, std::unique_ptr<TWkIBSQL>> blocks;   // by folders and width
-    for (size_t from = 0; from < times.size();) {
-        size_t width = 128, count = 0;
-        while (from + count < times.size() && count < (width > 256 ? 32u : 64u)) {
-            const size_t need = ColumnText(times[from + count]->Folder).size();
-            const size_t w = need <= 128 ? 128 : need <= 256 ? 256 : 1024;
-            if (w > width && count >= (w > 256 ? 32u : 64u)) break;
-            width = std::max(width, w);
-            ++count;
-        }
-        std::unique_ptr<TWkIBSQL>& block = blocks[{count, width}];
-        if (!block) {
-            std::string head = "execute block (", body;
-            for (size_t i = 0; i < count; ++i) {
-                const std::string n = std::to_string(i);
-                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(" + std::to_string(width) +
-                        ") = ?, d" + n + " varchar(30) = ?";
-                body += " update FOLDERS set DATA_HORA = :d" + n + " where HASH = :h" + n +
-                        "; if (row_count = 0) then insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:h" + n +
-                        ", :f" + n + ", :d" + n + ");";
-            }
-            block = std::make_unique<TWkIBSQL>(&FDataBase, &FTransaction);
-            block->ParamCheck = false;   // the block's own variables are named with ':'
-            block->SetSQL(head + ") as begin" + body + " end");
-            block->Prepare();
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const TReadTime& t = *times[from + i];
-            block->Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
-            block->Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
-            block->Params(static_cast<int>(3 * i + 2)).AsString(t.When);
-        }
-        block->ExecQuery();
-        from += count;
-    }
+    if (inBackground)
+        writer_->CommitInBackground(std::move(w), writeIndex);
+    else
+        writer_->Commit(w, writeIndex, FDataBase, FTransaction);
 }
 
 void TdmExportFolder::LoadFolderReadTimes() {
@@ -437,7 +309,7 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
         return;
     }
     const std::string hash = MD5StringHex(folder);
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         const std::string when = FormatDateTime(kReadTimeFormat, AddHours(Now(), -4));
         sql.SetSQL("select 1 as CREATED from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(hash);
@@ -448,7 +320,7 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
             sql.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
         } else {
             sql.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
-            sql.ParamByName("FOLDER").AsString(ColumnText(folder));
+            sql.ParamByName("FOLDER").AsString(FolderColumnText(folder));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("DATA_HORA").AsString(when);
@@ -588,25 +460,29 @@ std::string TdmExportFolder::BuildData() {
     // The walk's writes are held back (FlushWalkWrites); on every way out
     // of the walk what it held is committed, before the upload.
     recorded_.Clear();
-    walkWrites_ = TWalkWrites();
-    walkWriterFailed_ = false;
+    walkWrites_ = TWalkBatch();
+    writer_ = std::make_unique<TWalkWriter>(TWalkWriter::TTarget{
+        LocalDatabaseName, LocalDatabaseParams, LocalDbLock ? LocalDbLock : &FallbackLock(), KindName(), root,
+        Upload->Instancia, FTransaction.OnCommit});
     lastFlush_ = std::chrono::steady_clock::now();
     walking_ = true;
     struct TWalkEnd {
         TdmExportFolder& m;
         ~TWalkEnd() {
-            if (!m.walking_) return;
-            m.walking_ = false;
-            try {
-                // After a batch that failed nothing more is written, as
-                // when the walk met the failure itself.
-                if (m.walkWriterFailed_)
-                    m.EndWalkWriter();
-                else
-                    m.FlushWalkWrites();
-            } catch (...) {
-                // The walk already failed; what was held is read again later.
+            if (m.walking_) {
+                m.walking_ = false;
+                try {
+                    // After a batch that failed nothing more is written, as
+                    // when the walk met the failure itself.
+                    if (m.writer_->Failed())
+                        m.writer_->Wait();
+                    else
+                        m.FlushWalkWrites();
+                } catch (...) {
+                    // The walk already failed; what was held is read again later.
+                }
             }
+            m.writer_.reset();
         }
     } walkEnd{*this};
     ScanFolder(rootPath, walk);
@@ -1198,7 +1074,7 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
         if (!fp.empty()) fingerprints.push_back(fp);
     }
     for (const std::string& fp : fingerprints) FilesDelete(fp);
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL("delete from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(MD5StringHex(folder.Ansi));
         sql.ExecQuery();

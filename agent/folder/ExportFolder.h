@@ -17,6 +17,7 @@
 #include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
 #include "folder/FolderLook.h"
+#include "folder/WalkWrites.h"
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
@@ -196,46 +197,21 @@ private:
     std::shared_ptr<const std::unordered_map<std::string, std::string>> readTimes_;
     int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
 
-    // Writes of a walk are held back and committed together, at the end of
-    // the walk (before the upload) and every few seconds of a long walk:
-    // first the FILES rows of settled files, then the folders' read times,
-    // then the resume position. A kill before a commit loses only writes
-    // whose absence means a folder read again.
-    struct TReadTime {
-        std::string Folder, When;
-        uint64_t Generation;   // FolderClaims::ResetGeneration() before its files were checked
-    };
-    struct TSettled {
-        std::string Key, Note;
-        uint64_t Generation;   // as for a read time
-    };
-    struct TWalkWrites {
-        std::vector<TSettled> Files;
-        std::vector<TReadTime> ReadTimes;
-        bool HasIndex = false;
-        int Index = 0;
-        bool Empty() const { return Files.empty() && ReadTimes.empty() && !HasIndex; }
-    };
+    // Writes of a walk are held back and committed together (WalkWrites.h).
     bool walking_ = false;
-    TWalkWrites walkWrites_;
+    TWalkBatch walkWrites_;
+    std::unique_ptr<TWalkWriter> writer_;
     TRecordedKeys recorded_;   // the rows this walk recorded
     std::chrono::steady_clock::time_point lastFlush_;
     int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
-    void WriteReadTimes(const std::vector<const TReadTime*>& times);
     // Commits what the walk holds (after the batch in the background, if
     // any); raises what a batch met.
     void FlushWalkWrites();
     void FlushWalkWritesWhenDue();
-    // Hands the held writes over as one batch: committed here, or on a
-    // thread of its own while the walk goes on (at most one at a time).
+    // Hands the held writes over as one batch: committed here, or on the
+    // writer's thread while the walk goes on (at most one at a time).
     void SubmitWalkWrites(bool inBackground);
-    void WriteWalkBatch(const TWalkWrites& w, bool writeIndex);
-    // Waits for the batch in the background; raises what it met.
-    void EndWalkWriter();
-    std::thread walkWriter_;
-    std::exception_ptr walkWriterError_;
-    bool walkWriterFailed_ = false;   // a batch of this walk failed
     // The files of the visit whose read time is being worked out.
     const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
     const std::vector<TFileCheck>* visitChecks_ = nullptr;
