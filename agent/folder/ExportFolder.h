@@ -17,7 +17,6 @@
 #include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
 #include "folder/FolderLook.h"
-#include "folder/WalkWrites.h"
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
@@ -75,7 +74,7 @@ public:
 
     void ApplySettings(const TAgentSettings& s) override;
 
-    // ---- State ----
+    // ---- The upload the walk fills, and what the walk found ----
     std::vector<std::string> SentHashes;
     std::vector<TCollectedDocument> Documents;
     int64_t TotalBytes = 0;
@@ -84,20 +83,23 @@ public:
     bool LeftSettlingFile = false;
     // Folders of the walk whose files it found examined ahead.
     int FoldersReadAhead = 0;
-    // FILES was read whole for the walk (set by a thread reading ahead;
-    // read once the walk ended).
+    // FILES was read whole for the walk.
     bool FilesReadWhole = false;
 
     bool IsCaptureMode() const;
 
     // ---- Walk ----
+    // Runs one walk of the task's folder (TFolderWalk).
     std::string BuildData() override;
+    // The resume position of the folder and instance, and its saving
+    // outside a walk (a walk holds its own and commits them together).
     int LoadReadIndex(const std::string& root, int instance);
     void SaveReadIndex(const std::string& root, int instance, int index);
     // The folder's recorded read time (0 when none); raises for a text that
-    // is no "dd/mm/yyyy hh:nn:ss" time. During a walk it answers from the
-    // times read when the walk started.
+    // is no "dd/mm/yyyy hh:nn:ss" time. A monitored walk answers from the
+    // times it read when it started.
     TDateTime GetFolderReadTime(const std::string& folder);
+    // Records the folder's read time now, when AllFilesKnown.
     void MarkFolderRead(const std::string& folder);
     // The change test and the synchronised-drive prefix (TFolderLook).
     bool FolderChangedSince(const std::string& folder, TDateTime time) const;
@@ -127,104 +129,27 @@ public:
     void WriteReturnLog(const std::string& message);
 
 private:
-    struct TWalk {
-        int Counter = 0;
-        int StartIndex = 0;
-        int DocumentCount = 0;
-        std::string Items;
-        bool StoppedAtLimit = false;   // the batch filled up with files left to read
-        // Documents being recognised ahead of the walk and their bytes.
-        int AheadDocuments = 0;
-        int64_t AheadBytes = 0;
-    };
-    // Whether FILES holds the file now (a row committed since the look-up
-    // ahead), looked up with the candidates after it in one statement.
-    bool KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture);
-    // Hands the files the walk is going to give the document step, from
-    // `from` on in this folder, to recognition ahead, as far as the upload's
-    // limits leave room for them.
-    void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
-                        const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
-    void DropAhead(TFileCheck& check, TWalk& walk);
-    // In capture mode, after a full upload: offers the files the next task
-    // will take, from `from` on, for recognition while this task uploads
-    // (RecognitionHandOver).
-    void OfferNextDocuments(const std::vector<FolderFiles::TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
-                            const FolderFiles::TScanPath& folder, size_t from);
-    std::unique_ptr<TRecognitionAhead> ahead_;
-    // Folders read ahead of the walk, once the walk met a folder whose files
-    // it had to look up (ExportFolderAhead.cpp).
-    std::unique_ptr<class TFolderAhead> folderAhead_;
-    bool folderAheadWanted_ = false;
-    void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
-                            const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
-    // The folders the walk is in, outermost first, with the subfolders it
-    // has still to enter: read ahead, from the time the walk wants that.
-    struct TWalkFrame {
-        const FolderFiles::TScanPath& Folder;
-        const std::vector<FolderFiles::TFolderEntry>& Entries;
-        size_t Next = 0;          // entries from here on are still to come
-        bool Submitted = false;   // or nothing to read ahead
-    };
-    std::vector<TWalkFrame*> walkFrames_;
-    void SubmitWalkAhead();
+    friend class TFolderWalk;
     // What the walk reads from disk, with the settings it needs.
     TFolderLook Look() const { return TFolderLook(GDrivePrefix, QuietSeconds); }
-    // Sets KnownContent and KnownPath of fingerprinted files.
-    void LookUpChecks(const std::vector<TFileCheck*>& checks);
-    void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
-                       size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
-    std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
-    void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
-                      const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
-                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation, TFileCheck& check);
+    // The resume position a walk of the folder and instance starts from.
+    struct TReadIndex {
+        int Index = 0;        // where the walk starts
+        int Stored = -1;      // as read (0 when the table holds none); -1 when not read
+        int TableIndex = -1;  // the table's row; -1 when it holds none or it was not read
+    };
+    TReadIndex ReadIndex(const std::string& root, int instance);
+    // The runs a walk starts ahead of itself on the recognition threads;
+    // those still running when the module goes are waited for then.
+    TRecognitionAhead& RecognitionAhead();
+    std::unique_ptr<TRecognitionAhead> ahead_;
+    std::recursive_mutex& LocalDbLockRef();
+    // Moves a file of the capture folder into a set-aside folder and logs it.
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);
-    std::string ContentFingerprint(const FolderFiles::TScanPath& file, bool logError);
     std::string ProgramFolderPath() const;
-    std::string ScanLinePrefix(const TWalk& walk) const;
 
     std::vector<std::unique_ptr<TRegExpr>> rulePatterns_;
     bool rulesLoaded_ = false;
-    // Reads of FOLDERS during the walk run on a read-only transaction of
-    // their own with one prepared statement.
-    std::unique_ptr<TKivIBTransaction> readTransaction_;
-    std::unique_ptr<TWkIBSQL> readTimeSql_;
-    void LoadFolderReadTimes();
-    // Folder fingerprint -> DATA_HORA, read when the walk started; null
-    // when not read.
-    std::shared_ptr<const std::unordered_map<std::string, std::string>> readTimes_;
-    int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
-
-    // Writes of a walk are held back and committed together (WalkWrites.h).
-    bool walking_ = false;
-    TWalkBatch walkWrites_;
-    std::unique_ptr<TWalkWriter> writer_;
-    TRecordedKeys recorded_;   // the rows this walk recorded
-    std::chrono::steady_clock::time_point lastFlush_;
-    int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
-    void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
-    // Commits what the walk holds (after the batch in the background, if
-    // any); raises what a batch met.
-    void FlushWalkWrites();
-    void FlushWalkWritesWhenDue();
-    // Hands the held writes over as one batch: committed here, or on the
-    // writer's thread while the walk goes on (at most one at a time).
-    void SubmitWalkWrites(bool inBackground);
-    // The files of the visit whose read time is being worked out.
-    const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
-    const std::vector<TFileCheck>* visitChecks_ = nullptr;
-    // The visit's open folder, its times taken just before it was listed,
-    // and when: a folder whose times are unchanged a moment later holds what
-    // the visit listed (AllFilesKnown).
-    struct TVisitListing {
-        const FolderFiles::TOpenFolder* Folder = nullptr;
-        timespec Modified{}, Created{};
-        bool HasCreated = false;
-        std::chrono::steady_clock::time_point At;
-    };
-    TVisitListing visitListing_;
-    bool VisitListingHolds(const std::string& folder) const;
-    uint64_t checkGeneration_ = 0;   // FolderClaims::ResetGeneration() when the visit began
 };

@@ -16,6 +16,16 @@ TDateTime ParseFolderReadTime(const std::string& value) {
                           StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
 }
 
+std::string FolderReadTimeNow() { return FormatDateTime("dd/mm/yyyy hh:nn:ss", AddHours(Now(), -4)); }
+
+std::string FileFingerprint(const TScanPath& file) {
+    try {
+        return MD5FileHex(file.Fs.string());
+    } catch (const std::exception&) {
+        return MD5StringHex(file.Ansi);
+    }
+}
+
 bool TFolderLook::IsGDrivePath(const std::string& folder) const {
     if (Trim(gdrivePrefix_).empty()) return false;
     return AnsiUpperCase(Copy(folder, 1, static_cast<int>(gdrivePrefix_.size()))) == AnsiUpperCase(gdrivePrefix_);

@@ -18,6 +18,10 @@ constexpr int MaxUploadDocuments = 10;
 // A FOLDERS read time ("dd/mm/yyyy hh:nn:ss", read by position); raises for
 // a text that is no such time.
 TDateTime ParseFolderReadTime(const std::string& text);
+// The read time written for a folder read now: local time less 4 hours.
+std::string FolderReadTimeNow();
+// A file's content fingerprint; its path fingerprint when it cannot be read.
+std::string FileFingerprint(const FolderFiles::TScanPath& file);
 
 class TFolderLook {
 public:
