@@ -15,12 +15,15 @@
 // flags' transitions; LocalDbLock serialises the modules' local-database
 // writes; IniLock (inherited) guards "vantor.ini" and the data logs. The only
 // nesting is IniLock then QueueLock. The main thread never processes events
-// while holding one of them.
+// while holding one of them. The state QueueLock and workersLock_ guard is
+// marked GUARDED_BY and checked by clang's analysis (scripts/thread-safety.sh);
+// code that reads it takes the lock through TRecursiveLock.
 #include "settings/ControleSettings.h"
 #include "control/ExportModules.h"
 #include "control/SchedulerTimer.h"
 #include "export/ExportTypes.h"
 #include "KivDatabase.h"
+#include "ThreadSafety.h"
 
 #include <atomic>
 #include <cstdint>
@@ -70,8 +73,8 @@ public:
                          TControleOptions options = {});
     ~TdmControle() override;
 
-    std::recursive_mutex QueueLock;
-    std::recursive_mutex LocalDbLock;
+    TRecursiveMutex QueueLock;
+    TRecursiveMutex LocalDbLock;
     std::unique_ptr<TLogCenter> Log;
     std::unique_ptr<TdmFireBird> dmFireBird;
     std::atomic<bool> Closing{false};
@@ -186,17 +189,17 @@ private:
     // meanwhile, or asked for by a capture scan cut at its batch limit.
     void FolderScanEnded(bool moreToRead);
 
-    std::vector<std::unique_ptr<TUpload>> uploads_;
-    std::vector<TRunningSlot> runningModules_;
-    TExportModuleInfo modules_[ekUltimo + 1];
-    TTaskLauncher launcher_;
-    std::mutex workersLock_;
-    std::vector<TWorker> workers_;
+    std::vector<std::unique_ptr<TUpload>> uploads_ GUARDED_BY(QueueLock);
+    std::vector<TRunningSlot> runningModules_ GUARDED_BY(QueueLock);
+    TExportModuleInfo modules_[ekUltimo + 1] GUARDED_BY(QueueLock);
+    TTaskLauncher launcher_ GUARDED_BY(QueueLock);
+    TMutex workersLock_;
+    std::vector<TWorker> workers_ GUARDED_BY(workersLock_);
     std::unique_ptr<QObject> mainContext_;
     std::unique_ptr<QFileSystemWatcher> folderMonitor_;
     std::atomic<bool> shuttingDown_{false};
     // A capture check was refused because a capture scan was unfinished: the
     // scan may have listed the folder before the change. Guarded by QueueLock.
-    bool captureCheckOwed_ = false;
+    bool captureCheckOwed_ GUARDED_BY(QueueLock) = false;
     bool shutDown_ = false;
 };

@@ -61,6 +61,11 @@ public:
 // recogniser's reports with its result; the walk gives them out when it
 // takes the result, where it would have recognised the document itself. A
 // run not yet started when it is cancelled does not start.
+//
+// Threads and locks: Submit and the destructor run on the walk's thread, a
+// run on a recognition thread. mutex_ guards the queue; the recognition
+// threads' own lock is taken inside it (Dispatch), and the hand-over's lock
+// outside it (RecognitionHandOver::Offer submits under its own).
 class TRecognitionAhead {
 public:
     struct TResult {

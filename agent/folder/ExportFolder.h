@@ -12,6 +12,44 @@
 // Paths: folders come from the settings as Windows-1252 text; every open
 // and move uses the file system's own names, while fingerprints, patterns,
 // notes and the upload text use the Windows-1252 form (FolderFiles).
+//
+// One walk is one TFolderWalk (FolderWalk.h), made by BuildData and gone
+// when it returns; the module keeps the settings, the connections and the
+// upload the walk fills (Documents, SentHashes, TotalBytes).
+//
+// Threads. The task's worker thread runs the module from DoExport to its
+// destruction: the walk, every decision, claim, move and FILES look-up, the
+// upload and the filing. It alone uses the module's attachments (FDataBase,
+// FTransaction, Database). A walk starts three kinds of thread, each owning
+// what it is handed and reading nothing that changes:
+//  - read-ahead workers (TFolderAhead, FolderAheadThreads of them, once a
+//    monitored walk met a folder whose files it had to look up). Each owns
+//    a read-only attachment and the checks of the folders it took up until
+//    it hands them over. It reads a copy of the walk's TFolderLook (constant
+//    settings: ExamineFile, FolderChangedSince and IsGDrivePath run there)
+//    and the read times the walk loaded before the first worker started,
+//    which nobody changes. The walk stops and joins them when it ends.
+//  - recognition runs (TRecognitionAhead on the process's recognition
+//    threads, RecognitionThreads at once). A run owns its path and options
+//    and calls the recogniser, which takes runs at once; the walk takes the
+//    result through the run's future. Runs still going are waited for when
+//    the module goes; those a capture task offers to the next one
+//    (RecognitionHandOver) belong to the process.
+//  - the batch writer (TWalkWriter, monitored walks): commits one held batch
+//    at a time on an attachment and transaction of its own, handed the
+//    batch and nothing else; the walk reads its outcome after joining it,
+//    and commits its last batch itself, before the upload.
+//
+// Locks. LocalDbLock (the scheduler's, shared by every module) is held for
+// each local-database write (RunOnLocalTransaction: a held batch is written
+// under it whole) and each FILES look-up of the module; no other thread is
+// waited for while it is held. The locks of the read-ahead (TFolderAhead), of the
+// claims (FolderClaims) and of the move log are innermost: nothing else is
+// taken while one is held. The form-building lock is held while a form is
+// built, and only the log centre's lock is taken inside it. Recognition
+// takes the hand-over's lock, then a TRecognitionAhead's, then the
+// recognition threads' (DocumentRecogniser.cpp). The marked state of these
+// is checked by clang's analysis (scripts/thread-safety.sh).
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
 #include "folder/FolderChecks.h"

@@ -30,18 +30,21 @@ public:
     TFolderLook(std::string gdrivePrefix, int quietSeconds)
         : gdrivePrefix_(std::move(gdrivePrefix)), quietSeconds_(quietSeconds) {}
 
-    // The folder lies under the synchronised-drive prefix.
+    // The folder lies under the synchronised-drive prefix. Runs on
+    // read-ahead workers too.
     bool IsGDrivePath(const std::string& folder) const;
     // The folder changed since the time: under the prefix when any entry
     // directly in it was written since (synchronised drives put files in
     // without touching the folder), elsewhere when the folder's own times
-    // moved. Raises what the file system raises.
+    // moved. Raises what the file system raises. Runs on read-ahead workers
+    // too, as does ChangedSince.
     bool FolderChangedSince(const std::string& folder, TDateTime time) const;
     // The same for a folder the caller holds open (its own times read from it).
     bool ChangedSince(const FolderFiles::TOpenFolder& open, const std::string& folder, TDateTime time) const;
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     // Status and fingerprints of one file into `check`; true when it is a
-    // PDF or XML at rest that the walk looks up in FILES.
+    // PDF or XML at rest that the walk looks up in FILES. Runs on read-ahead
+    // workers too.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
                      time_t now, TFileCheck& check) const;
     int QuietSeconds() const { return quietSeconds_; }
