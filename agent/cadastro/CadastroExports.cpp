@@ -136,7 +136,7 @@ std::string ClientRecordKey(const TWkIBSQL& row, const TClientValues& values, bo
     return key;
 }
 
-TdmExportCadastroCliente::TdmExportCadastroCliente() {
+TdmExportCadastroCliente::TdmExportCadastroCliente(const TExportContext& context) : TdmCustomExportData(context) {
     Modulo = ekClientes;
     Dedupe = false;
 }
@@ -200,7 +200,7 @@ bool TdmExportCadastroCliente::CheckResult(const std::string& reply, std::string
 
 // ---- Users ----
 
-TdmExportCadastroUsuario::TdmExportCadastroUsuario() { Modulo = ekUsuarios; }
+TdmExportCadastroUsuario::TdmExportCadastroUsuario(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekUsuarios; }
 
 std::string TdmExportCadastroUsuario::BuildData() {
     const bool imei = IsModule10Installed(Database, Transaction, "1.01");
@@ -231,10 +231,10 @@ bool TdmExportCadastroUsuario::CheckResult(const std::string& reply, std::string
 
 // ---- Taxes ----
 
-TdmExportCadastroImpostoLedgra::TdmExportCadastroImpostoLedgra() { Modulo = ekImpostoLedgra; }
+TdmExportCadastroImpostoLedgra::TdmExportCadastroImpostoLedgra(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekImpostoLedgra; }
 
 std::string TdmExportCadastroImpostoLedgra::BuildData() {
-    if (!HasModule8) throw EKivException(SemLedgraMessage);
+    if (!Settings.HasModule8) throw EKivException(SemLedgraMessage);
     TWkIBSQL sql(&Database, &Transaction);
     sql.SetSQL("select I.* from IMPOSTO I order by I.ID");
     // A column that cannot be read gives the empty text.
@@ -265,10 +265,10 @@ bool TdmExportCadastroImpostoLedgra::CheckResult(const std::string& reply, std::
 
 // ---- Document kinds ----
 
-TdmExportCadastroDocumento::TdmExportCadastroDocumento() { Modulo = ekDocumentos; }
+TdmExportCadastroDocumento::TdmExportCadastroDocumento(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekDocumentos; }
 
 std::string TdmExportCadastroDocumento::BuildData() {
-    if (!HasModule9) return WithoutQuillo(Debug);
+    if (!Settings.HasModule9) return WithoutQuillo(Settings.Debug);
     TWkIBSQL sql(&Database, &Transaction);
     sql.SetSQL("select D.* from DOCUMENTO D order by D.ID");
     TJsonArray array;
@@ -291,10 +291,10 @@ bool TdmExportCadastroDocumento::CheckResult(const std::string& reply, std::stri
 
 // ---- Protocols ----
 
-TdmExportProtocoloDigi::TdmExportProtocoloDigi() { Modulo = ekProtocoloDigi; }
+TdmExportProtocoloDigi::TdmExportProtocoloDigi(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekProtocoloDigi; }
 
 std::string TdmExportProtocoloDigi::BuildData() {
-    if (!HasModule9) return WithoutQuillo(Debug);
+    if (!Settings.HasModule9) return WithoutQuillo(Settings.Debug);
     const TDateTime today = Now();
     TWkIBSQL protocols(&Database, &Transaction);
     protocols.SetSQL("select PD.*, C.CNPJ_CPF, C.CODIGO from PROTOCOLODIGI PD   left outer join CLIENTE C on ( C.ID = "
@@ -369,7 +369,7 @@ void TdmExportProtocoloDigi::ForgetSentProtocols() {
 
 // ---- Version heartbeat ----
 
-TdmExportVersion::TdmExportVersion() { Modulo = ekVersao; }
+TdmExportVersion::TdmExportVersion(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekVersao; }
 
 std::string TdmExportVersion::BuildData() {
     const TDateTime now = Now();

@@ -4,7 +4,9 @@
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
 
-TdmExportStub::TdmExportStub(TExportKind kind) { Modulo = kind; }
+TdmExportStub::TdmExportStub(TExportKind kind, const TExportContext& context) : TdmCustomExportData(context) {
+    Modulo = kind;
+}
 
 std::string TdmExportStub::BuildData() {
     HasData = false;
@@ -16,7 +18,7 @@ namespace {
 
 template <class M>
 TExportModuleInfo Module(const char* name) {
-    return {name, [] { return std::make_unique<M>(); }};
+    return {name, [](const TExportContext& context) { return std::make_unique<M>(context); }};
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 struct TExportModuleInfo {
     std::string Name;   // component name, written after the kind name in error lines
-    std::function<std::unique_ptr<TdmCustomExportData>()> Create;
+    // Makes the module, whole, from what the scheduler hands out.
+    std::function<std::unique_ptr<TdmCustomExportData>(const TExportContext& context)> Create;
 };
 
 // The module of a kind (kinds 1 to 7); an empty Create for the others.
@@ -25,6 +26,6 @@ void FolderClaimCounts(int& fileTemp, int& folderTemp);
 // A module with nothing to send.
 class TdmExportStub : public TdmCustomExportData {
 public:
-    explicit TdmExportStub(TExportKind kind);
+    TdmExportStub(TExportKind kind, const TExportContext& context);
     std::string BuildData() override;
 };

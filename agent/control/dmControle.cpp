@@ -379,6 +379,27 @@ TTaskContext TdmControle::MakeTaskContext() {
     return context;
 }
 
+TExportContext TdmControle::ModuleContext(TUpload* task, const TTaskContext& taken) {
+    TExportContext c;
+    c.Settings = taken.Settings;
+    c.Upload = task;
+    c.Log = Log.get();
+    c.LocalDbLock = &LocalDbLock;
+    c.QueueLock = &QueueLock;
+    c.IniLock = &IniLock;
+    c.ProgramFolder = ProgramFolder();
+    c.LocalDatabaseName = taken.LocalDatabaseName;
+    c.LocalDatabaseParams = taken.LocalDatabaseParams;
+    c.RemoveUpload = [this](int i) { RemoveUpload(i); };
+    c.RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
+    // A post in flight when the program closes is given up (the task stays
+    // unsent) rather than holding the close for its timeout.
+    c.HttpCancel = &shuttingDown_;
+    return c;
+}
+
+TExportContext TdmControle::ModuleContext(TUpload* task) { return ModuleContext(task, MakeTaskContext()); }
+
 void TdmControle::DispatchQueue() {
     if (LocalDbBusy || Closing || shuttingDown_) return;
     ReapWorkers();
@@ -568,27 +589,12 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
     };
     try {
         if (!info.Create) throw EKivException("Nenhum módulo para o tipo " + kindName);
-        module = info.Create();
+        module = info.Create(ModuleContext(&task, context));
         {
             TRecursiveLock lock(QueueLock);
             slot = runningModules_.size();
             runningModules_.push_back({module.get(), &task});
         }
-        module->LocalDbLock = &LocalDbLock;
-        module->Upload = &task;
-        module->ApplySettings(context.Settings);
-        module->Log = Log.get();
-        module->LocalDatabaseName = context.LocalDatabaseName;
-        module->LocalDatabaseParams = context.LocalDatabaseParams;
-        module->QueueLock = &QueueLock;
-        // A post in flight when the program closes is given up (the task
-        // stays unsent) rather than holding the close for its timeout.
-        module->IdHTTP.Cancel = &shuttingDown_;
-        module->RemoveUpload = [this](int i) { RemoveUpload(i); };
-        module->IniLock = &IniLock;
-        module->ProgramFolder = ProgramFolder();
-        module->RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
-
         module->DoExport();
         // The task is finished. A capture scan cut at its batch limit has the
         // rest of the drop read by the next capture check. Posted before the

@@ -145,6 +145,17 @@ public:
     void RunExportTask(TUpload& task, const TTaskContext& context);
     void SetLauncher(TTaskLauncher launcher);
     void SetExportModule(TExportKind kind, TExportModuleInfo info);
+    // What a module of this scheduler is made with: the settings snapshot,
+    // the three locks, the log centre, the program folder, the local
+    // database, the queue removal and the folders timer's request. Main
+    // thread (the settings are read here); the context may be used on any
+    // thread after. task is the task the module runs, if any.
+    TExportContext ModuleContext(TUpload* task = nullptr);
+    // A module of class M made with ModuleContext() (main thread).
+    template <class M>
+    std::unique_ptr<M> NewModule() {
+        return std::make_unique<M>(ModuleContext());
+    }
     // Runs fn on the main thread (queued; dropped when the scheduler goes).
     void PostToMainThread(std::function<void()> fn);
     // Worker-safe: the folders timer's interval changes on the main thread.
@@ -179,6 +190,8 @@ private:
     void ReapWorkers();
     void JoinWorkers();
     TTaskContext MakeTaskContext();
+    // The module context of a task (null: none) from what was taken at dispatch.
+    TExportContext ModuleContext(TUpload* task, const TTaskContext& taken);
     int FolderLimit() const;
     int StartedScans(const std::string& folder);
     void ShowLine(const std::string& text);

@@ -7,6 +7,7 @@
 #include "export/ExportText.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -39,9 +40,20 @@ std::string MaskPasswords(const std::string& data) {
     return out;
 }
 
+// The context, when it names the scheduler's locks.
+const TExportContext& Wired(const TExportContext& context) {
+    const char* missing = !context.LocalDbLock ? "LocalDbLock" : !context.QueueLock ? "QueueLock"
+                          : !context.IniLock   ? "IniLock"
+                                               : nullptr;
+    if (missing)
+        throw std::invalid_argument(std::string("export module made without the scheduler's ") + missing);
+    return context;
+}
+
 }  // namespace
 
-TdmCustomExportData::TdmCustomExportData() {
+TdmCustomExportData::TdmCustomExportData(const TExportContext& context)
+    : Context(Wired(context)), Upload(context.Upload) {
     Transaction.SetDefaultDatabase(&Database);
     Transaction.Params = kTransactionParams;
     Database.DefaultTransaction = &Transaction;
@@ -55,21 +67,22 @@ TdmCustomExportData::TdmCustomExportData() {
     IdHTTP.CacheControl = "no-cache";
     IdHTTP.Connection = "Keep-Alive";
     IdHTTP.AllowCookies = true;
+    IdHTTP.Cancel = Context.HttpCancel;
 }
 
 TdmCustomExportData::~TdmCustomExportData() {
     if (Upload) {
         int index = -1, instance = 0;
         {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
+            std::lock_guard<std::recursive_mutex> lock(*Context.QueueLock);
             index = Upload->UpIndex;
             instance = Upload->Instancia;
-            if (RemoveUpload) RemoveUpload(index);
+            if (Context.RemoveUpload) Context.RemoveUpload(index);
             Upload = nullptr;
         }
         std::string line = std::string(KindName()) + ": [" + IntToStr(instance) + "] Index(" + IntToStr(index) + ")";
         ShowInMonitor(line + " Destroy.");
-        if (Debug) LogToFile(line + " Destroy ");
+        if (Settings.Debug) LogToFile(line + " Destroy ");
     }
     try {
         DisconnectDatabases();
@@ -77,28 +90,12 @@ TdmCustomExportData::~TdmCustomExportData() {
     }
 }
 
-void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
-    Settings = s;
-    ProductDatabasePath = s.ProductDatabasePath;
-    Documento = s.Documento;
-    User = s.Usuario;
-    Token = s.ChaveAcesso;
-    SincronizaCliente = s.SincronizaCliente;
-    SincronizaObrigacao = s.SincronizaObrigacao;
-    SincronizaImposto = s.SincronizaImposto;
-    ImpostoDesde = s.ImpostoDesde;
-    Version = s.Version;
-    Debug = s.Debug;
-    HasModule8 = s.HasModule8;
-    HasModule9 = s.HasModule9;
-    ServiceUrl = s.ServiceUrl;
-    Proxy = s.Proxy;
-    ProductDatabasePassword = s.DefaultFbPassword;
+void TdmCustomExportData::RequestFoldersTimerInterval(int interval) {
+    if (Context.RequestFoldersTimerInterval) Context.RequestFoldersTimerInterval(interval);
 }
 
-void TdmCustomExportData::CopyLocalConnection(const TdmFireBird& localDb) {
-    LocalDatabaseName = localDb.FDataBase.DatabaseName;
-    LocalDatabaseParams = localDb.FDataBase.Params;
+std::string TdmCustomExportData::ProgramFolderPath() const {
+    return Context.ProgramFolder.empty() ? GetProgramFolder() : Context.ProgramFolder;
 }
 
 std::string TdmCustomExportData::LinePrefix() const {
@@ -115,18 +112,18 @@ void TdmCustomExportData::SetStatus(bool running, bool posted, bool finished) {
 }
 
 void TdmCustomExportData::LogToFile(const std::string& text) {
-    if (!Log) return;
+    if (!Context.Log) return;
     try {
-        Log->WriteLog(text);
+        Context.Log->WriteLog(text);
     } catch (const std::exception&) {
         // A log that cannot be written never changes the outcome of an upload.
     }
 }
 
 void TdmCustomExportData::ShowInMonitor(const std::string& text) {
-    if (!Log) return;
+    if (!Context.Log) return;
     try {
-        Log->ShowInMonitor(text);
+        Context.Log->ShowInMonitor(text);
     } catch (const std::exception&) {
     }
 }
@@ -136,14 +133,14 @@ std::string TdmCustomExportData::JsonValue(std::string_view text) { return ::Jso
 // ---- Databases ----
 
 void TdmCustomExportData::ConnectDatabases() {
-    if (!ProductDatabasePath.empty()) {
-        Database.DatabaseName = ProductDatabasePath;
-        Database.Params = {"user_name=SYSDBA", "password=" + ProductDatabasePassword};
+    if (!Settings.ProductDatabasePath.empty()) {
+        Database.DatabaseName = Settings.ProductDatabasePath;
+        Database.Params = {"user_name=SYSDBA", "password=" + Settings.DefaultFbPassword};
         Database.Open();
         if (Database.Connected()) Transaction.StartTransaction();
     }
-    FDataBase.DatabaseName = LocalDatabaseName;
-    FDataBase.Params = LocalDatabaseParams;
+    FDataBase.DatabaseName = Context.LocalDatabaseName;
+    FDataBase.Params = Context.LocalDatabaseParams;
     FDataBase.Open();
 }
 
@@ -157,9 +154,9 @@ void TdmCustomExportData::DisconnectDatabases() {
 
 // ---- FILES ----
 
-void RunOnLocalTransaction(std::recursive_mutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
+void RunOnLocalTransaction(TRecursiveMutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
                            const std::function<void(TWkIBSQL&)>& work) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
+    TRecursiveLock guard(lock);
     // Counted when the write ended, committed or not: a look-up that read
     // the count before sees that it moved.
     struct TCount {
@@ -183,7 +180,7 @@ void RunOnLocalTransaction(std::recursive_mutex& lock, TKivIBDatabase& db, TKivI
 }
 
 void TdmCustomExportData::WithLocalDb(const std::function<void(TWkIBSQL&)>& work) {
-    RunOnLocalTransaction(LocalDbLock ? *LocalDbLock : ownLock_, FDataBase, FTransaction, work);
+    RunOnLocalTransaction(*Context.LocalDbLock, FDataBase, FTransaction, work);
 }
 
 uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
@@ -198,7 +195,7 @@ void TdmCustomExportData::EndLookups() {
 
 template <class F>
 auto TdmCustomExportData::WithLookup(F&& run) -> decltype(run()) {
-    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    TRecursiveLock lock(*Context.LocalDbLock);
     try {
         if (!lookupTransaction_) {
             lookupTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
@@ -391,17 +388,17 @@ std::string TdmCustomExportData::WireData() {
     return UploadWireText(builtData_);
 }
 
-std::string TdmCustomExportData::GatewayURL() { return GatewayUrl(ServiceUrl); }
+std::string TdmCustomExportData::GatewayURL() { return GatewayUrl(Settings.ServiceUrl); }
 
 std::unique_ptr<TMultipartForm> TdmCustomExportData::CreateMultiPartFormData() {
     if (Modulo == ekNone) throw EKivException("Propriedade \"Modulo\" precisa ser informada");
     auto form = std::make_unique<TMultipartForm>();
     form->AddFormField("MAX_FILE_SIZE", "67108864");
-    form->AddFormField("VERSION_VANTOR_DESKTOP", Version);
+    form->AddFormField("VERSION_VANTOR_DESKTOP", Settings.Version);
     form->AddFormField("COMPUTER_NAME", GetComputerNameStr());
-    form->AddFormField("DOCUMENTO", Documento);
-    form->AddFormField("USER", User);
-    form->AddFormField("TOKEN", Token);
+    form->AddFormField("DOCUMENTO", Settings.Documento);
+    form->AddFormField("USER", Settings.Usuario);
+    form->AddFormField("TOKEN", Settings.ChaveAcesso);
     form->AddFormField("MODULO", KindName());
     form->AddFormField("DATA", WireData());
     form->AddFormField("COUNT", IntToStr(Count));
@@ -445,17 +442,17 @@ void TdmCustomExportData::DoExport() {
             SetStatus(false, false, true);
         } else {
             form->Close();
-            ApplyProxy(Proxy, IdHTTP);
+            ApplyProxy(Settings.Proxy, IdHTTP);
             std::string line = LinePrefix() + ": Enviando dados para o Vantor.";
             ShowInMonitor(line);
-            if (Debug) LogToFile(line);
+            if (Settings.Debug) LogToFile(line);
             std::string reply = IdHTTP.Post(GatewayURL(), form->ContentType(), form->Body());
             std::string message;
             bool ok = CheckResult(reply, message);
             if (Upload) Upload->Status.Succeeded = ok;
             if (ok && !UploadTextRecorded) FilesRecord(GetData(), "");
             LogToFile(message);
-            if (Debug) WriteDataLog();
+            if (Settings.Debug) WriteDataLog();
             SetStatus(false, true, true);
         }
         DisconnectDatabases();
@@ -469,7 +466,7 @@ void TdmCustomExportData::DoExport() {
                            "):" + e.what();
         LogToFile(line);
         ShowInMonitor(line);
-        if (Debug) {
+        if (Settings.Debug) {
             try {
                 WriteDataLog();
             } catch (...) {
@@ -477,8 +474,8 @@ void TdmCustomExportData::DoExport() {
         }
         form.reset();
         if (Upload) {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
-            if (RemoveUpload) RemoveUpload(Upload->UpIndex);
+            std::lock_guard<std::recursive_mutex> lock(*Context.QueueLock);
+            if (Context.RemoveUpload) Context.RemoveUpload(Upload->UpIndex);
             Upload = nullptr;
         }
         throw;
@@ -488,17 +485,17 @@ void TdmCustomExportData::DoExport() {
 // ---- Data log ----
 
 std::string TdmCustomExportData::DataLogFileName() {
-    std::string folder = (ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder) + "Log/Data/";
+    std::string folder = ProgramFolderPath() + "Log/Data/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder + FormatDateTime("yyyy-mm-dd-hh-nn-ss-zzz", Now()) + "-" + KindName() + ".data.log";
 }
 
 void TdmCustomExportData::WriteDataLog() {
-    std::lock_guard<std::recursive_mutex> lock(IniLock ? *IniLock : ownLock_);
+    std::lock_guard<std::recursive_mutex> lock(*Context.IniLock);
     std::string fileName = DataLogFileName();
     bool succeeded = Upload && Upload->Status.Succeeded;
-    std::string text = "VERSION:" + Version + "\r\nMODULO:" + KindName() + "\r\nCOUNT:" + IntToStr(Count) +
+    std::string text = "VERSION:" + Settings.Version + "\r\nMODULO:" + KindName() + "\r\nCOUNT:" + IntToStr(Count) +
                        "\r\n" + (succeeded ? "RESULT UPLOAD: SUCESS" : "RESULT UPLOAD: FAIL") + "\r\n" +
                        MaskPasswords(GetData()) + "\r\n";
     int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -26,11 +26,6 @@ namespace {
 
 constexpr char kExceptionFile[] = "excecao_pastas.ini";
 
-std::recursive_mutex& FallbackLock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 std::string JoinAnsi(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
@@ -52,40 +47,37 @@ std::string AmountText(Currency v) {
 
 }  // namespace
 
-TdmExportFolder::TdmExportFolder() {
+namespace {
+
+// The engine, when no recogniser is given: its reports go to the module's log.
+std::shared_ptr<IDocumentRecogniser> EngineFor(TdmExportFolder& module, const TAgentSettings& settings) {
+    auto engine = std::make_shared<TEngineRecogniser>();
+    engine->OnLog = [&module](const std::string& text) { module.LogToFile(text); };
+    engine->OcrTimeLimitSeconds = settings.TempoLimiteOcr;
+    return engine;
+}
+
+}  // namespace
+
+TdmExportFolder::TdmExportFolder(const TExportContext& context, TFolderScanOptions options)
+    : TdmCustomExportData(context),
+      Options(std::move(options)),
+      Recogniser(Options.Recogniser ? Options.Recogniser : EngineFor(*this, Settings)) {
     Modulo = ekGuia;
     Dedupe = false;
     // Scans follow each other all day (a capture drop is read ten
     // documents per task): the next task takes this task's attachment.
     FDataBase.ReuseAttachment = true;
-    auto engine = std::make_shared<TEngineRecogniser>();
-    engine->OnLog = [this](const std::string& text) { LogToFile(text); };
-    Recogniser = engine;
 }
 
 TdmExportFolder::~TdmExportFolder() { ahead_.reset(); }
 
-void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
-    TdmCustomExportData::ApplySettings(s);
-    GDrivePrefix = s.GDrive;
-    FolderLimitCount = s.FolderLimitCount;
-    UseOcr = s.UseLumetra;
-    if (auto* engine = dynamic_cast<TEngineRecogniser*>(Recogniser.get()))
-        engine->OcrTimeLimitSeconds = s.TempoLimiteOcr;
-}
-
 TRecognitionAhead& TdmExportFolder::RecognitionAhead() {
-    if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
+    if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, Options.RecognitionThreads);
     return *ahead_;
 }
 
-std::recursive_mutex& TdmExportFolder::LocalDbLockRef() { return LocalDbLock ? *LocalDbLock : FallbackLock(); }
-
 bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }
-
-std::string TdmExportFolder::ProgramFolderPath() const {
-    return ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder;
-}
 
 // ---- Exception rules ----
 
@@ -134,7 +126,7 @@ bool TdmExportFolder::IsGDrivePath(const std::string& folder) const { return Loo
 
 TdmExportFolder::TReadIndex TdmExportFolder::ReadIndex(const std::string& root, int instance) {
     TReadIndex r;
-    if (FolderLimitCount > 1 && instance == 1) return r;
+    if (Settings.FolderLimitCount > 1 && instance == 1) return r;
     TKivIBTransaction tr(&FDataBase);
     // Read-only: the end of a read-write transaction is a write to disk.
     tr.Params = {"read_committed", "rec_version", "read", "nowait"};
@@ -246,7 +238,7 @@ std::string TdmExportFolder::BuildData() {
     const TReadIndex index = ReadIndex(root, Upload->Instancia);
     Upload->StartIndex = index.Index;
     Upload->SaveIndex = true;
-    if (Debug) {
+    if (Settings.Debug) {
         std::string line = "GUIA [" + IntToStr(Upload->Instancia) + "] Index(" + IntToStr(Upload->UpIndex) +
                            ")Inciar leitura TempList com:" + IntToStr(FolderClaims::FileTempCount());
         LogToFile(line);
@@ -260,12 +252,12 @@ std::string TdmExportFolder::BuildData() {
     // Otherwise the whole tree was walked without finding anything: the
     // next walk starts at the top.
     const bool soonAgain = Count > 0 || Upload->Stop || IsCaptureMode();
-    if (soonAgain && RequestFoldersTimerInterval) RequestFoldersTimerInterval(60000);
+    if (soonAgain) RequestFoldersTimerInterval(60000);
     walk.Finish(!soonAgain);
     LeftSettlingFile = walk.LeftSettlingFile();
     FoldersReadAhead += walk.FoldersReadAhead();
     FilesReadWhole = walk.FilesReadWhole();
-    if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (QuietSeconds + 1) * 1000;
+    if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (Options.QuietSeconds + 1) * 1000;
     if (walk.StoppedAtLimit()) Upload->MoreToRead = true;
     if (Count == 0) HasData = false;
     return "[" + walk.Items() + "]";
@@ -274,15 +266,15 @@ std::string TdmExportFolder::BuildData() {
 // ---- Documents ----
 
 bool TdmExportFolder::IsKindSelected(int kind) const {
-    if (SincronizaObrigacao && SincronizaImposto) return kind >= 1 && kind <= 73;
-    if (SincronizaObrigacao) return kind >= 26 && kind <= 73;
-    if (SincronizaImposto) return kind >= 1 && kind <= 25;
+    if (Settings.SincronizaObrigacao && Settings.SincronizaImposto) return kind >= 1 && kind <= 73;
+    if (Settings.SincronizaObrigacao) return kind >= 26 && kind <= 73;
+    if (Settings.SincronizaImposto) return kind >= 1 && kind <= 25;
     return false;
 }
 
 bool TdmExportFolder::IsDocumentAccepted(const TGuia& guia) const {
     if (!IsKindSelected(guia.TipoGuia)) return false;
-    if (guia.Periodo < ImpostoDesde || guia.Periodo > EncodeDate(2099, 12, 1)) return false;
+    if (guia.Periodo < Settings.ImpostoDesde || guia.Periodo > EncodeDate(2099, 12, 1)) return false;
     const int digits = static_cast<int>(OnlyDigits(guia.Documento).size());
     const int k = guia.TipoGuia;
     if ((k == 47 || k == 48 || k == 60) && digits >= 4) return true;

@@ -86,18 +86,13 @@ struct TCollectedDocument {
     TGuia Guia;                       // owned copy; Conteudo holds the bytes
 };
 
-class TdmExportFolder : public TdmCustomExportData {
-public:
-    TdmExportFolder();
-    ~TdmExportFolder() override;
-
-    // ---- Settings of the folder scan ----
-    std::string GDrivePrefix;          // GDRIVE
-    int FolderLimitCount = 2;          // reading instances per folder
-    bool UseOcr = false;               // LUMETRA
+// How a folder scan runs, beside the settings (TExportContext): the
+// defaults are the program's; tests and benchmarks give others.
+struct TFolderScanOptions {
     // Seconds a file must rest unchanged before a scan takes it.
     int QuietSeconds = 5;
-    // The recogniser (the engine unless a test hands another).
+    // The recogniser; null: the engine, reporting to the module's log, with
+    // the settings' OCR time limit.
     std::shared_ptr<IDocumentRecogniser> Recogniser;
     // Documents recognised at once ahead of the walk; 1: each when the walk
     // reaches it.
@@ -109,8 +104,17 @@ public:
     // read in one go (at most 1,000,000 of them) and answered from memory,
     // once they are also one for every 32 rows of FILES.
     size_t FilesReadWholeAfter = 1024;
+};
 
-    void ApplySettings(const TAgentSettings& s) override;
+class TdmExportFolder : public TdmCustomExportData {
+public:
+    explicit TdmExportFolder(const TExportContext& context, TFolderScanOptions options = {});
+    ~TdmExportFolder() override;
+
+    // ---- How it scans (besides the settings' GDRIVE, FOLDER_LIMIT_COUNT
+    // and LUMETRA); constant ----
+    const TFolderScanOptions Options;
+    const std::shared_ptr<IDocumentRecogniser> Recogniser;   // Options.Recogniser, or the engine
 
     // ---- The upload the walk fills, and what the walk found ----
     std::vector<std::string> SentHashes;
@@ -169,7 +173,7 @@ public:
 private:
     friend class TFolderWalk;
     // What the walk reads from disk, with the settings it needs.
-    TFolderLook Look() const { return TFolderLook(GDrivePrefix, QuietSeconds); }
+    TFolderLook Look() const { return TFolderLook(Settings.GDrive, Options.QuietSeconds); }
     // The resume position a walk of the folder and instance starts from.
     struct TReadIndex {
         int Index = 0;        // where the walk starts
@@ -181,12 +185,10 @@ private:
     // those still running when the module goes are waited for then.
     TRecognitionAhead& RecognitionAhead();
     std::unique_ptr<TRecognitionAhead> ahead_;
-    std::recursive_mutex& LocalDbLockRef();
     // Moves a file of the capture folder into a set-aside folder and logs it.
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);
-    std::string ProgramFolderPath() const;
 
     std::vector<std::unique_ptr<TRegExpr>> rulePatterns_;
     bool rulesLoaded_ = false;

@@ -154,8 +154,9 @@ TFolderWalk::TFolderWalk(TdmExportFolder& module, TUpload& task, const TStart& s
       startIndex_(start.StartIndex),
       storedIndex_(start.StoredIndex),
       tableIndex_(start.TableIndex),
-      writer_(TWalkWriter::TTarget{module.LocalDatabaseName, module.LocalDatabaseParams, &module.LocalDbLockRef(),
-                                   module.KindName(), task.Folder, task.Instancia, module.FTransaction.OnCommit}) {}
+      writer_(TWalkWriter::TTarget{module.Context.LocalDatabaseName, module.Context.LocalDatabaseParams,
+                                   module.Context.LocalDbLock, module.KindName(), task.Folder, task.Instancia,
+                                   module.FTransaction.OnCommit}) {}
 
 TFolderWalk::~TFolderWalk() = default;
 
@@ -244,7 +245,7 @@ void TFolderWalk::DecideVisitedFolder(TVisit& v) {
     const TFolderDecision decision = DecideFolder(facts);
     v.Read = decision.Read;
     v.Excluded = decision.Excluded;
-    if (v.Excluded && m_.Debug)
+    if (v.Excluded && m_.Settings.Debug)
         m_.ShowInMonitor(LinePrefix() + "Pula pasta Inicio/Index[" + IntToStr(startIndex_) + "/" +
                          IntToStr(counter_) + "\"" + v.Folder.Ansi + "\" por exceção.");
 }
@@ -439,7 +440,7 @@ void TFolderWalk::HandOver(TVisit& v, size_t i, const TScanPath& file) {
         for (const std::string& line : done.Log) m_.LogToFile(line);
         r = std::move(done.Result);
     } else {
-        r = m_.Recogniser->Recognise(file.Fs.string(), m_.UseOcr, m_.Documento);
+        r = m_.Recogniser->Recognise(file.Fs.string(), m_.Settings.UseLumetra, m_.Settings.Documento);
     }
     m_.ShowInMonitor(LinePrefix() + where + " Término OCR em :..." + file.Ansi);
     if (r.OcrEngine == 2) m_.LogToFile(file.Ansi);
@@ -499,7 +500,7 @@ void TFolderWalk::PrepareChecks(TVisit& v, size_t from) {
 
 void TFolderWalk::LookUpChecks(const std::vector<TFileCheck*>& all) {
     // Folders with files to look up ahead: they are worth reading ahead.
-    if (!all.empty() && m_.FolderAheadThreads > 0 && !capture_) aheadWanted_ = true;
+    if (!all.empty() && m_.Options.FolderAheadThreads > 0 && !capture_) aheadWanted_ = true;
     // Content fingerprints in FILES as read whole ahead of the walk, since
     // the last reset, need not be asked for.
     std::shared_ptr<const TKnownKeys> known;
@@ -544,7 +545,7 @@ bool TFolderWalk::KnownNow(std::vector<TFileCheck>& checks, size_t at) {
 // ---- Recognition ahead ----
 
 void TFolderWalk::RecogniseAhead(TVisit& v, size_t from) {
-    if (m_.RecognitionThreads < 2 || !m_.Recogniser || task_.Stop) return;
+    if (m_.Options.RecognitionThreads < 2 || !m_.Recogniser || task_.Stop) return;
     for (size_t j = from; j < v.Entries.size(); ++j) {
         // The walk enters a subfolder before the files after it: they wait.
         if (v.Entries[j].IsDir) break;
@@ -560,8 +561,8 @@ void TFolderWalk::RecogniseAhead(TVisit& v, size_t from) {
         const std::string fsPath = v.Folder.Child(v.Entries[j].FsName).Fs.string();
         // Started by the capture task before this one for the same content.
         if (!capture_ ||
-            !RecognitionHandOver::Take(*m_.Recogniser, {fsPath, c.ContentHash}, m_.UseOcr, m_.Documento, c.Ahead))
-            c.Ahead = m_.RecognitionAhead().Submit(fsPath, m_.UseOcr, m_.Documento);
+            !RecognitionHandOver::Take(*m_.Recogniser, {fsPath, c.ContentHash}, m_.Settings.UseLumetra, m_.Settings.Documento, c.Ahead))
+            c.Ahead = m_.RecognitionAhead().Submit(fsPath, m_.Settings.UseLumetra, m_.Settings.Documento);
         c.HasAhead = true;
         ++aheadDocuments_;
         aheadBytes_ += c.Info.Size;
@@ -580,7 +581,7 @@ void TFolderWalk::OfferNextDocuments(const TVisit& v, size_t from) {
     // The next task of the capture folder starts where this upload ended:
     // what it will hand to the document step, as far as the look-up ahead
     // knows, is recognised while this task uploads and files.
-    if (m_.RecognitionThreads < 2 || !m_.Recogniser || task_.Stop) return;
+    if (m_.Options.RecognitionThreads < 2 || !m_.Recogniser || task_.Stop) return;
     std::vector<RecognitionHandOver::TFile> files;
     int64_t bytes = 0;
     for (size_t j = from; j < v.Entries.size() && files.size() < static_cast<size_t>(MaxUploadDocuments); ++j) {
@@ -593,7 +594,7 @@ void TFolderWalk::OfferNextDocuments(const TVisit& v, size_t from) {
         files.push_back({v.Folder.Child(v.Entries[j].FsName).Fs.string(), c.ContentHash});
     }
     if (!files.empty())
-        RecognitionHandOver::Offer(m_.Recogniser, m_.RecognitionThreads, files, m_.UseOcr, m_.Documento);
+        RecognitionHandOver::Offer(m_.Recogniser, m_.Options.RecognitionThreads, files, m_.Settings.UseLumetra, m_.Settings.Documento);
 }
 
 // ---- Folders read ahead ----
@@ -614,8 +615,8 @@ void TFolderWalk::SubmitFoldersAhead(TVisit& v) {
     if (folders.empty()) return;
     if (!folderAhead_)
         folderAhead_ = std::make_unique<TFolderAhead>(TFolderAhead::TSettings{
-            look_, readTimes_, m_.LocalDatabaseName, m_.LocalDatabaseParams, m_.FilesReadWholeAfter,
-            m_.FolderAheadThreads});
+            look_, readTimes_, m_.Context.LocalDatabaseName, m_.Context.LocalDatabaseParams,
+            m_.Options.FilesReadWholeAfter, m_.Options.FolderAheadThreads});
     folderAhead_->Submit(folders);
 }
 

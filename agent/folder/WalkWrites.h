@@ -16,6 +16,7 @@
 // Locks. Every batch is written under the local-database lock (the
 // scheduler's, shared by every module), taken by RunOnLocalTransaction.
 #include "KivDatabase.h"
+#include "ThreadSafety.h"
 
 #include <cstdint>
 #include <exception>
@@ -52,7 +53,7 @@ public:
     struct TTarget {
         std::string DatabaseName;
         std::vector<std::string> DatabaseParams;
-        std::recursive_mutex* LocalDbLock = nullptr;
+        TRecursiveMutex* LocalDbLock = nullptr;
         std::string Kind;    // FILES.MODULO of the rows
         std::string Root;    // the resume position's row: the task's folder and instance
         int Instance = 0;

@@ -80,21 +80,23 @@ protected:
                                "select MODULO, HASH, PARAMETRO, COMENTARIO from FILES " + where + " order by ID");
     }
 
-    void Wire(TdmCustomExportData& m, TUpload& task) {
-        m.ProductDatabasePath = productName;
-        m.ProductDatabasePassword = FbTestEnv::Password();
-        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
-        m.HasModule8 = module8;
-        m.HasModule9 = module9;
-        m.Debug = debug;
-        m.Upload = &task;
-        m.Log = &log;
-        m.LocalDbLock = &localDbLock;
-        m.QueueLock = &queueLock;
-        m.IniLock = &iniLock;
-        m.ProgramFolder = folder.Path();
-        m.RemoveUpload = [this](int index) { removed.push_back(index); };
-        m.IdHTTP.LowSpeedTimeSec = 2;
+    // What a module for the task (null: none) is made with.
+    TExportContext Context(TUpload* task) {
+        TExportContext c;
+        c.Settings.ProductDatabasePath = productName;
+        c.Settings.DefaultFbPassword = FbTestEnv::Password();
+        WireToTestService(c, dm.ConnectionName(), dm.FDataBase.Params, svc);
+        c.Settings.HasModule8 = module8;
+        c.Settings.HasModule9 = module9;
+        c.Settings.Debug = debug;
+        c.Upload = task;
+        c.Log = &log;
+        c.LocalDbLock = &localDbLock;
+        c.QueueLock = &queueLock;
+        c.IniLock = &iniLock;
+        c.ProgramFolder = folder.Path();
+        c.RemoveUpload = [this](int index) { removed.push_back(index); };
+        return c;
     }
 
     // Runs a fresh module of class M as one task. Returns the DATA it
@@ -103,12 +105,12 @@ protected:
     template <class M>
     std::string Run() {
         TUpload task;
-        task.Kind = M().Modulo;
+        task.Kind = M(Context(nullptr)).Modulo;
         task.UpIndex = ++tasks;
         const size_t before = svc.RequestCount();
         {
-            M m;
-            Wire(m, task);
+            M m(Context(&task));
+            m.IdHTTP.LowSpeedTimeSec = 2;
             m.DoExport();
         }
         auto requests = svc.Requests();
@@ -132,7 +134,7 @@ protected:
     TdmFireBird dm{folder.Path()};
     TFakeWebService svc;
     std::string productName;
-    std::recursive_mutex localDbLock, queueLock, iniLock;
+    TRecursiveMutex localDbLock, queueLock, iniLock;
     std::vector<int> removed;
     bool module8 = false, module9 = false, debug = false;
     int tasks = 0;
@@ -401,10 +403,7 @@ TEST_F(Cadastro, ProtocolsOfTheWindowWithItemsHashesAndResend) {
 
     // "Reenviar protocolo": the same protocols again, with the same hashes.
     {
-        TdmExportProtocoloDigi forget;
-        TUpload none;
-        Wire(forget, none);
-        forget.Upload = nullptr;
+        TdmExportProtocoloDigi forget(Context(nullptr));
         forget.ForgetSentProtocols();
     }
     EXPECT_TRUE(Files().empty());

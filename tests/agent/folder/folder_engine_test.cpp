@@ -47,12 +47,13 @@ TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
     task.PastaCaptura = Root();
     task.Instancia = 1;
     {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = engine;
-        m.UseOcr = true;
-        m.DoExport();
-        EXPECT_GE(m.Count, 1);
+        TExportContext context = Context(task);
+        context.Settings.UseLumetra = true;
+        TFolderScanOptions options = Options();
+        options.Recogniser = engine;
+        auto m = Make(context, options);
+        m->DoExport();
+        EXPECT_GE(m->Count, 1);
     }
     SetProgramFolder("");
 
