@@ -1,5 +1,4 @@
 #include "folder/ExportFolder.h"
-#include "folder/FolderWalk.h"
 
 #include "ControleUtils.h"
 #include "KivText.h"
@@ -13,9 +12,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
-#include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -44,10 +40,6 @@ std::string AmountText(Currency v) {
     }
     return neg ? "-" + s : s;
 }
-
-}  // namespace
-
-namespace {
 
 // The engine, when no recogniser is given: its reports go to the module's log.
 std::shared_ptr<IDocumentRecogniser> EngineFor(TdmExportFolder& module, const TAgentSettings& settings) {
@@ -124,8 +116,8 @@ bool TdmExportFolder::IsGDrivePath(const std::string& folder) const { return Loo
 
 // ---- Resume position ----
 
-TdmExportFolder::TReadIndex TdmExportFolder::ReadIndex(const std::string& root, int instance) {
-    TReadIndex r;
+TFolderWalk::TStart TdmExportFolder::ReadIndex(const std::string& root, int instance) {
+    TFolderWalk::TStart r;
     if (Settings.FolderLimitCount > 1 && instance == 1) return r;
     TKivIBTransaction tr(&FDataBase);
     // Read-only: the end of a read-write transaction is a write to disk.
@@ -136,15 +128,17 @@ TdmExportFolder::TReadIndex TdmExportFolder::ReadIndex(const std::string& root, 
     sql.ParamByName("HASH").AsString(MD5StringHex(root));
     sql.ParamByName("INSTANCIA").AsInteger(instance);
     sql.ExecQuery();
-    r.Index = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
-    r.TableIndex = sql.Eof() ? -1 : r.Index;
+    r.StartIndex = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
+    r.TableIndex = sql.Eof() ? -1 : r.StartIndex;
     sql.Close();
     tr.Rollback();
-    r.Stored = r.Index;
+    r.StoredIndex = r.StartIndex;
     return r;
 }
 
-int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) { return ReadIndex(root, instance).Index; }
+int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
+    return ReadIndex(root, instance).StartIndex;
+}
 
 void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int index) {
     const std::string hash = MD5StringHex(root);
@@ -235,8 +229,8 @@ std::string TdmExportFolder::BuildData() {
     Upload->StartTick = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now().time_since_epoch())
                                                  .count());
-    const TReadIndex index = ReadIndex(root, Upload->Instancia);
-    Upload->StartIndex = index.Index;
+    const TFolderWalk::TStart start = ReadIndex(root, Upload->Instancia);
+    Upload->StartIndex = start.StartIndex;
     Upload->SaveIndex = true;
     if (Settings.Debug) {
         std::string line = "GUIA [" + IntToStr(Upload->Instancia) + "] Index(" + IntToStr(Upload->UpIndex) +
@@ -244,7 +238,7 @@ std::string TdmExportFolder::BuildData() {
         LogToFile(line);
         ShowInMonitor(line + " Folder index: " + IntToStr(Upload->StartIndex));
     }
-    TFolderWalk walk(*this, *Upload, {index.Index, index.Stored, index.TableIndex});
+    TFolderWalk walk(*this, *Upload, start);
     walk.Run(rootPath);
     Count = walk.DocumentCount();
     ShowInMonitor("GUIA [" + IntToStr(Upload->Instancia) + "] UpIndex:" + IntToStr(Upload->UpIndex) +

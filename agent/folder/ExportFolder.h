@@ -55,16 +55,13 @@
 #include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
 #include "folder/FolderLook.h"
+#include "folder/FolderWalk.h"
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Names of the return folder's tree (Windows-1252; written to disk in UTF-8).
@@ -175,12 +172,7 @@ private:
     // What the walk reads from disk, with the settings it needs.
     TFolderLook Look() const { return TFolderLook(Settings.GDrive, Options.QuietSeconds); }
     // The resume position a walk of the folder and instance starts from.
-    struct TReadIndex {
-        int Index = 0;        // where the walk starts
-        int Stored = -1;      // as read (0 when the table holds none); -1 when not read
-        int TableIndex = -1;  // the table's row; -1 when it holds none or it was not read
-    };
-    TReadIndex ReadIndex(const std::string& root, int instance);
+    TFolderWalk::TStart ReadIndex(const std::string& root, int instance);
     // The runs a walk starts ahead of itself on the recognition threads;
     // those still running when the module goes are waited for then.
     TRecognitionAhead& RecognitionAhead();

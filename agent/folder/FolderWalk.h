@@ -56,7 +56,7 @@ public:
     // The resume position the walk starts from, and what the table holds.
     struct TStart {
         int StartIndex = 0;    // folders counted before it are passed over
-        int StoredIndex = -1;  // as read from the table (0 when it held none); -1 when not read
+        int StoredIndex = -1;  // as read (0 when the table holds none); -1 when not read
         int TableIndex = -1;   // the row's position; -1 when the table holds none or it was not read
     };
     TFolderWalk(TdmExportFolder& module, TUpload& task, const TStart& start);
