@@ -10,7 +10,8 @@
 #   bench/screens/screens.sh [OUTPUT_FOLDER]   (default: build/screens)
 #
 # Pictures are X window dumps (.xwd); where netpbm's xwdtopnm and pnmtopng
-# are installed (scripts/setup.sh installs them) they are also written as .png.
+# are installed (scripts/setup.sh installs them) they are also written as .png,
+# and the whole-screen pictures are drawn from the windows' own pictures.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD_DIR="${WK_BUILD_DIR:-build}"

@@ -167,6 +167,34 @@ class Screen:
         with open(os.path.join(folder, name + ".xwd"), "wb") as f:
             subprocess.run(["xwd", *where, "-silent"], env=self.env, stdout=f, check=False)
 
+    def screen_shot(self, folder, name, windows):
+        """A picture of the whole screen with windows (bottom first) drawn in
+        their places. The server's own picture of the screen leaves windows
+        black where their contents are kept off screen, so where netpbm is
+        installed each window's own picture is pasted at its position."""
+        tools = ("xwdtopnm", "pnmpaste", "pnmtopng")
+        if not folder or not all(shutil.which(t) for t in tools):
+            self.shot(folder, name)
+            return
+        time.sleep(1)   # let it paint
+        def pnm(where):
+            xwd = subprocess.run(["xwd", *where, "-silent"], env=self.env, capture_output=True).stdout
+            return subprocess.run(["xwdtopnm"], input=xwd, capture_output=True).stdout
+        picture = pnm(["-root"])
+        for w in windows:
+            place = dict(line.split("=", 1) for line in
+                         self.xdotool("getwindowgeometry", "--shell", w, check=False).split())
+            window = os.path.join(folder, ".window.pnm")
+            with open(window, "wb") as f:
+                f.write(pnm(["-id", w]))
+            pasted = subprocess.run(["pnmpaste", window, place.get("X", "0"), place.get("Y", "0")],
+                                    input=picture, capture_output=True)
+            os.remove(window)
+            if pasted.returncode == 0:
+                picture = pasted.stdout
+        with open(os.path.join(folder, name + ".png"), "wb") as f:
+            f.write(subprocess.run(["pnmtopng"], input=picture, capture_output=True).stdout)
+
 
 class Agent:
     def __init__(self, screen, exe, log):
@@ -363,15 +391,15 @@ def take_screens(agent_file, root, shots, term_seconds):
                     settings = screen.wait_for(SETTINGS)
                     time.sleep(1)
                     keep = set(screen.windows())
-                    screen.shot(out, "screen")
+                    screen.screen_shot(out, "screen", [monitor, settings])
                     for title, w in (("monitor", monitor), ("settings", settings)):
                         screen.xdotool("windowraise", w, check=False)   # no window manager stacks them
                         screen.shot(out, title, w)
-                    screen.shot(out, "screen_settings")
+                    screen.screen_shot(out, "screen_settings", [monitor, settings])
                     options = open_options(agent, screen, settings, keep)
                     time.sleep(1)
                     screen.shot(out, "options", options)
-                    screen.shot(out, "screen_options")
+                    screen.screen_shot(out, "screen_options", [monitor, settings, options])
                     rc = agent.terminate(term_seconds)
                     if rc != 0:
                         raise Failure("%s: SIGTERM: %s, expected exit status 0" % (name, status_text(rc)))
