@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs the whole test suite, then
+# Sets up the machine, builds everything, runs clang's thread-safety analysis
+# (scripts/thread-safety.sh) and the whole test suite, then
 # builds and runs it again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (scripts/sanitize.sh; WK_SKIP_SANITIZE=1 leaves that out when iterating),
 # and the tests of the agent's threads under ThreadSanitizer (scripts/tsan.sh;
@@ -8,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
+bash scripts/thread-safety.sh
 bash scripts/fuzz.sh --ci
 bash scripts/firebird.sh
 BUILD_DIR="${WK_BUILD_DIR:-build}"

@@ -377,20 +377,8 @@ void TfrmMonitorVTD::Button1Click() {
 
 namespace {
 
-// A folder-capture module for a diagnostic, set up as the scheduler's.
-std::unique_ptr<TdmExportFolder> DiagnosticModule(TdmControle& ctl) {
-    auto module = std::make_unique<TdmExportFolder>();
-    module->ApplySettings(ctl.Snapshot());
-    module->LocalDbLock = &ctl.LocalDbLock;
-    module->Log = ctl.Log.get();
-    module->ProductDatabasePath = ctl.ProductDatabasePath;
-    module->ProductDatabasePassword = ctl.DefaultFbPassword;
-    module->ProgramFolder = ctl.ProgramFolder();
-    module->IniLock = &ctl.IniLock;
-    module->QueueLock = &ctl.QueueLock;
-    if (ctl.dmFireBird) module->CopyLocalConnection(*ctl.dmFireBird);
-    return module;
-}
+// A folder-capture module for a diagnostic, made as the scheduler makes one.
+std::unique_ptr<TdmExportFolder> DiagnosticModule(TdmControle& ctl) { return ctl.NewModule<TdmExportFolder>(); }
 
 }  // namespace
 

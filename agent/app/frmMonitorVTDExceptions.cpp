@@ -54,8 +54,7 @@ void TfrmMonitorVTD::Button4Click() {
         return;
     auto addLine = [this](const std::string& line) { memoAgora->appendPlainText(QStr(line)); };
     // The rules and their test are the folder scan's.
-    TdmExportFolder rules;
-    rules.ProgramFolder = controle_.ProgramFolder();
+    TdmExportFolder rules(controle_.ModuleContext());
     rules.LoadExceptionRules();
     ExceptionRules = rules.ExceptionRules;
     if (ExceptionRules.empty()) {

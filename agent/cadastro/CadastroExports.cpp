@@ -136,7 +136,7 @@ std::string ClientRecordKey(const TWkIBSQL& row, const TClientValues& values, bo
     return key;
 }
 
-TdmExportCadastroCliente::TdmExportCadastroCliente() {
+TdmExportCadastroCliente::TdmExportCadastroCliente(const TExportContext& context) : TdmCustomExportData(context) {
     Modulo = ekClientes;
     Dedupe = false;
 }
@@ -201,7 +201,7 @@ bool TdmExportCadastroCliente::CheckResult(const std::string& reply, std::string
 
 // ---- Users ----
 
-TdmExportCadastroUsuario::TdmExportCadastroUsuario() { Modulo = ekUsuarios; }
+TdmExportCadastroUsuario::TdmExportCadastroUsuario(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekUsuarios; }
 
 std::string TdmExportCadastroUsuario::BuildData() {
     const bool imei = IsModule10Installed(Database, Transaction, "1.01");
@@ -233,10 +233,10 @@ bool TdmExportCadastroUsuario::CheckResult(const std::string& reply, std::string
 
 // ---- Taxes ----
 
-TdmExportCadastroImpostoLedgra::TdmExportCadastroImpostoLedgra() { Modulo = ekImpostoLedgra; }
+TdmExportCadastroImpostoLedgra::TdmExportCadastroImpostoLedgra(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekImpostoLedgra; }
 
 std::string TdmExportCadastroImpostoLedgra::BuildData() {
-    if (!HasModule8) throw EKivException(SemLedgraMessage);
+    if (!Settings.HasModule8) throw EKivException(SemLedgraMessage);
     TWkIBSQL sql(&Database, &Transaction);
     sql.SetSQL("select I.* from IMPOSTO I order by I.ID");
     // A column that cannot be read gives the empty text.
@@ -268,10 +268,10 @@ bool TdmExportCadastroImpostoLedgra::CheckResult(const std::string& reply, std::
 
 // ---- Document kinds ----
 
-TdmExportCadastroDocumento::TdmExportCadastroDocumento() { Modulo = ekDocumentos; }
+TdmExportCadastroDocumento::TdmExportCadastroDocumento(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekDocumentos; }
 
 std::string TdmExportCadastroDocumento::BuildData() {
-    if (!HasModule9) return WithoutQuillo(Debug);
+    if (!Settings.HasModule9) return WithoutQuillo(Settings.Debug);
     TWkIBSQL sql(&Database, &Transaction);
     sql.SetSQL("select D.* from DOCUMENTO D order by D.ID");
     TJsonArray array;
@@ -295,10 +295,10 @@ bool TdmExportCadastroDocumento::CheckResult(const std::string& reply, std::stri
 
 // ---- Protocols ----
 
-TdmExportProtocoloDigi::TdmExportProtocoloDigi() { Modulo = ekProtocoloDigi; }
+TdmExportProtocoloDigi::TdmExportProtocoloDigi(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekProtocoloDigi; }
 
 std::string TdmExportProtocoloDigi::BuildData() {
-    if (!HasModule9) return WithoutQuillo(Debug);
+    if (!Settings.HasModule9) return WithoutQuillo(Settings.Debug);
     const TDateTime today = Now();
     TWkIBSQL protocols(&Database, &Transaction);
     protocols.SetSQL("select PD.*, C.CNPJ_CPF, C.CODIGO from PROTOCOLODIGI PD   left outer join CLIENTE C on ( C.ID = "
@@ -356,19 +356,13 @@ void TdmExportProtocoloDigi::ForgetSentProtocols() {
     std::exception_ptr failure;
     try {
         ConnectDatabases();
-        std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : forgetLock_);
-        if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
-        TWkIBSQL sql(&FDataBase, &FTransaction);
-        try {
+        WithLocalDb([&](TWkIBSQL& sql) {
             sql.SetSQL("delete from FILES where MODULO = :MODULO");
             sql.ParamByName("MODULO").AsString(ExportKindName(ekProtocoloDigi));
             sql.ExecQuery();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (FTransaction.InTransaction()) FTransaction.Commit();
+        });
     } catch (...) {
-        if (!failure) failure = std::current_exception();
+        failure = std::current_exception();
     }
     try {
         DisconnectDatabases();
@@ -380,7 +374,7 @@ void TdmExportProtocoloDigi::ForgetSentProtocols() {
 
 // ---- Version heartbeat ----
 
-TdmExportVersion::TdmExportVersion() { Modulo = ekVersao; }
+TdmExportVersion::TdmExportVersion(const TExportContext& context) : TdmCustomExportData(context) { Modulo = ekVersao; }
 
 std::string TdmExportVersion::BuildData() {
     const TDateTime now = Now();

@@ -58,7 +58,7 @@ std::string ClientRecordKey(const TWkIBSQL& row, const TClientValues& values, bo
 class TdmExportCadastroCliente : public TdmCustomExportData {
 public:
     static constexpr int MaxClients = 500;
-    TdmExportCadastroCliente();
+    explicit TdmExportCadastroCliente(const TExportContext& context);
     std::string BuildData() override;
     bool CheckResult(const std::string& reply, std::string& message) override;
     std::vector<std::string> SentKeys;    // the keys of the clients in the upload
@@ -68,7 +68,7 @@ public:
 // Users (kind 3): every user; "imei" only from product version 1.01 on.
 class TdmExportCadastroUsuario : public TdmCustomExportData {
 public:
-    TdmExportCadastroUsuario();
+    explicit TdmExportCadastroUsuario(const TExportContext& context);
     std::string BuildData() override;
     bool CheckResult(const std::string& reply, std::string& message) override;
 };
@@ -76,7 +76,7 @@ public:
 // Taxes of the accounting product (kind 4); needs module 8.
 class TdmExportCadastroImpostoLedgra : public TdmCustomExportData {
 public:
-    TdmExportCadastroImpostoLedgra();
+    explicit TdmExportCadastroImpostoLedgra(const TExportContext& context);
     std::string BuildData() override;
     bool CheckResult(const std::string& reply, std::string& message) override;
 };
@@ -84,7 +84,7 @@ public:
 // Document kinds of the protocol product (kind 5); needs module 9.
 class TdmExportCadastroDocumento : public TdmCustomExportData {
 public:
-    TdmExportCadastroDocumento();
+    explicit TdmExportCadastroDocumento(const TExportContext& context);
     std::string BuildData() override;
     bool CheckResult(const std::string& reply, std::string& message) override;
 };
@@ -95,23 +95,20 @@ public:
 class TdmExportProtocoloDigi : public TdmCustomExportData {
 public:
     static constexpr int MaxProtocols = 100;
-    TdmExportProtocoloDigi();
+    explicit TdmExportProtocoloDigi(const TExportContext& context);
     std::string BuildData() override;
     bool CheckResult(const std::string& reply, std::string& message) override;
     // Deletes every FILES row of this kind, so the next export sends every
     // protocol of the window again (with the same "hash" values).
     void ForgetSentProtocols();
     std::vector<std::string> SentIds;   // the IDs in the upload, as text
-
-private:
-    std::recursive_mutex forgetLock_;   // when no local-database lock was given
 };
 
 // Version heartbeat (kind 7): the date and the half of the day; since the
 // whole-upload dedupe is on, one is posted per morning and per afternoon.
 class TdmExportVersion : public TdmCustomExportData {
 public:
-    TdmExportVersion();
+    explicit TdmExportVersion(const TExportContext& context);
     std::string BuildData() override;
 };
 

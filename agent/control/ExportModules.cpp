@@ -8,7 +8,7 @@ namespace {
 
 template <class M>
 TExportModuleInfo Module(const char* name) {
-    return {name, [] { return std::make_unique<M>(); }};
+    return {name, [](const TExportContext& context) { return std::make_unique<M>(context); }};
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 struct TExportModuleInfo {
     std::string Name;   // component name, written after the kind name in error lines
-    std::function<std::unique_ptr<TdmCustomExportData>()> Create;
+    // Makes the module, whole, from what the scheduler hands out.
+    std::function<std::unique_ptr<TdmCustomExportData>(const TExportContext& context)> Create;
 };
 
 // The module of a kind (kinds 1 to 7); an empty Create for the others.

@@ -141,7 +141,7 @@ void TdmControle::tmFoldersTimer() {
 
 void TdmControle::tmVersionTimer() {
     {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         AddUpload(ekVersao, "");
     }
     tmVersion.SetInterval(3600000);
@@ -211,26 +211,26 @@ std::string TdmControle::FormatElapsed(uint64_t milliseconds) {
 int TdmControle::FolderLimit() const { return FolderLimitCount < 1 ? 1 : (FolderLimitCount > 10 ? 10 : FolderLimitCount); }
 
 int TdmControle::AddUploadToList(std::unique_ptr<TUpload> task) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     task->UpIndex = static_cast<int>(uploads_.size());
     uploads_.push_back(std::move(task));
     return uploads_.back()->UpIndex;
 }
 
 TUpload* TdmControle::GetUpload(int index) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     if (index < 0 || index >= static_cast<int>(uploads_.size()))
         throw EKivException("Não Existe o index: " + IntToStr(index));
     return uploads_[index].get();
 }
 
 bool TdmControle::IsUploadSlot(int index) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     return index >= 0 && index < static_cast<int>(uploads_.size()) && uploads_[index];
 }
 
 void TdmControle::RemoveUpload(int index) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     if (!IsUploadSlot(index)) return;
     for (TRunningSlot& slot : runningModules_)
         if (slot.Task == uploads_[index].get()) slot.Task = nullptr;
@@ -238,12 +238,12 @@ void TdmControle::RemoveUpload(int index) {
 }
 
 int TdmControle::UploadSlotCount() {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     return static_cast<int>(uploads_.size());
 }
 
 int TdmControle::CountCaptureTasks(const std::string& folder) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     const int n = FolderLimit();
     int count = 0;
     for (const auto& t : uploads_) {
@@ -254,7 +254,7 @@ int TdmControle::CountCaptureTasks(const std::string& folder) {
 }
 
 int TdmControle::StartedScans(const std::string& folder) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     int running = 0;
     for (const auto& t : uploads_)
         if (t && IsFolderKind(t->Kind) && t->Folder == folder && t->Status.Started && !t->Status.Finished) ++running;
@@ -264,7 +264,7 @@ int TdmControle::StartedScans(const std::string& folder) {
 bool TdmControle::FolderInstancesFull(const std::string& folder) { return StartedScans(folder) >= FolderLimit(); }
 
 bool TdmControle::IsCadastroRunning() {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     for (const auto& t : uploads_)
         if (t && IsRegistrationKind(t->Kind) && t->Status.Started && !t->Status.Finished) return true;
     return false;
@@ -277,7 +277,7 @@ int TdmControle::FirstFreeInstance(const std::vector<int>& taken) {
 }
 
 int TdmControle::PendingTaskCount() {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     int count = 0;
     for (const auto& t : uploads_)
         if (t && !t->Status.Finished) ++count;
@@ -285,7 +285,7 @@ int TdmControle::PendingTaskCount() {
 }
 
 int TdmControle::RunningModuleCount() {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     int count = 0;
     for (const TRunningSlot& slot : runningModules_)
         if (slot.Module) ++count;
@@ -319,7 +319,7 @@ void TdmControle::CheckTaskExpiry(TUpload& task) {
 int TdmControle::AddUpload(TExportKind kind, const std::string& folder) {
     if (!IsFolderKind(kind) && !IsRegistrationKind(kind)) return -1;
     if (!(FolderExists(folder) || (IsRegistrationKind(kind) && !Closing))) return -1;
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     const int n = FolderLimit();
     const bool capture = !PastaCaptura.empty() && folder == PastaCaptura;
     bool duplicate = false;
@@ -381,10 +381,32 @@ TTaskContext TdmControle::MakeTaskContext() {
     return context;
 }
 
+TExportContext TdmControle::ModuleContext(TUpload* task, const TTaskContext& taken) {
+    TExportContext c;
+    c.Settings = taken.Settings;
+    c.Upload = task;
+    c.Log = Log.get();
+    c.LocalDbLock = &LocalDbLock;
+    c.QueueLock = &QueueLock;
+    c.IniLock = &IniLock;
+    c.ProgramFolder = ProgramFolder();
+    c.LocalDatabaseName = taken.LocalDatabaseName;
+    c.LocalDatabaseParams = taken.LocalDatabaseParams;
+    c.RemoveUpload = [this](int i) { RemoveUpload(i); };
+    c.RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
+    // At the program's end walks and row loops stop between two items, and a
+    // post in flight is given up (the task stays unsent) rather than holding
+    // the close for its timeout.
+    c.Ending = &shuttingDown_;
+    return c;
+}
+
+TExportContext TdmControle::ModuleContext(TUpload* task) { return ModuleContext(task, MakeTaskContext()); }
+
 void TdmControle::DispatchQueue() {
     if (LocalDbBusy || Closing || shuttingDown_) return;
     ReapWorkers();
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     std::unique_ptr<TTaskContext> context;
     auto contextOnce = [&]() -> const TTaskContext& {
         if (!context) context = std::make_unique<TTaskContext>(MakeTaskContext());
@@ -421,7 +443,7 @@ void TdmControle::IniciarLeituraPastaCapturaInstantanea() {
         !(SincronizaImposto || SincronizaObrigacao))
         return;
     try {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         if (CountCaptureTasks(folder) == 0) {
             AddUpload(ekGuia, folder);
             DispatchQueue();
@@ -440,7 +462,7 @@ void TdmControle::IniciarLeituraPastaCapturaInstantanea() {
 void TdmControle::CheckFolders() {
     if (InNightPause() || Documento.empty() || !(SincronizaImposto || SincronizaObrigacao) || Closing) return;
     try {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         const int n = FolderLimit();
         for (int pass = 0; pass < n; ++pass)
             for (int i = 0; i < Folders.Count(); ++i)
@@ -452,7 +474,7 @@ void TdmControle::CheckFolders() {
 
 void TdmControle::EnqueueCadastros() {
     if (Documento.empty() || !SincronizaCliente) return;
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     for (TExportKind kind : {ekClientes, ekUsuarios, ekImpostoLedgra, ekDocumentos, ekProtocoloDigi, ekVersao})
         AddUpload(kind, "");
 }
@@ -477,12 +499,12 @@ void TdmControle::StartFolderReanalysis(const std::string& folder, std::function
 // ---- Workers ----
 
 void TdmControle::SetLauncher(TTaskLauncher launcher) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     launcher_ = std::move(launcher);
 }
 
 void TdmControle::SetExportModule(TExportKind kind, TExportModuleInfo info) {
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     if (kind <= ekUltimo) modules_[kind] = std::move(info);
 }
 
@@ -497,7 +519,7 @@ void TdmControle::RequestFoldersTimerInterval(int interval) {
 
 void TdmControle::StartThread(std::function<void()> body) {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> lock(workersLock_);
+    TMutexLock lock(workersLock_);
     workers_.push_back({std::thread([body = std::move(body), done] {
                             body();
                             done->store(true);
@@ -516,7 +538,7 @@ void TdmControle::StartWorker(TUpload& task, const TTaskContext& context) {
 void TdmControle::ReapWorkers() {
     std::vector<std::thread> finished;
     {
-        std::lock_guard<std::mutex> lock(workersLock_);
+        TMutexLock lock(workersLock_);
         for (auto it = workers_.begin(); it != workers_.end();) {
             if (it->Done->load()) {
                 finished.push_back(std::move(it->Thread));
@@ -533,7 +555,7 @@ void TdmControle::JoinWorkers() {
     while (true) {
         std::vector<TWorker> all;
         {
-            std::lock_guard<std::mutex> lock(workersLock_);
+            TMutexLock lock(workersLock_);
             all.swap(workers_);
         }
         if (all.empty()) break;
@@ -544,7 +566,7 @@ void TdmControle::JoinWorkers() {
 void TdmControle::FolderScanEnded(bool moreToRead) {
     bool check;
     {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         check = captureCheckOwed_ || moreToRead;
         captureCheckOwed_ = false;
     }
@@ -559,40 +581,24 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
     const bool capture = folderScan && !task.PastaCaptura.empty() && task.Folder == task.PastaCaptura;
     TExportModuleInfo info;
     {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         info = modules_[task.Kind <= ekUltimo ? task.Kind : ekNone];
     }
     std::unique_ptr<TdmCustomExportData> module;
     size_t slot = SIZE_MAX;   // no slot until the module is listed
     auto freeModule = [&] {
         module.reset();   // its destruction removes the task from the queue
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         if (slot < runningModules_.size()) runningModules_[slot] = {};
     };
     try {
         if (!info.Create) throw EKivException("Nenhum módulo para o tipo " + kindName);
-        module = info.Create();
+        module = info.Create(ModuleContext(&task, context));
         {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock);
+            TRecursiveLock lock(QueueLock);
             slot = runningModules_.size();
             runningModules_.push_back({module.get(), &task});
         }
-        module->LocalDbLock = &LocalDbLock;
-        module->Upload = &task;
-        module->ApplySettings(context.Settings);
-        module->Log = Log.get();
-        module->LocalDatabaseName = context.LocalDatabaseName;
-        module->LocalDatabaseParams = context.LocalDatabaseParams;
-        module->QueueLock = &QueueLock;
-        // A post in flight when the program closes is given up (the task
-        // stays unsent) rather than holding the close for its timeout.
-        module->IdHTTP.Cancel = &shuttingDown_;
-        module->Ending = &shuttingDown_;
-        module->RemoveUpload = [this](int i) { RemoveUpload(i); };
-        module->IniLock = &IniLock;
-        module->ProgramFolder = ProgramFolder();
-        module->RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
-
         module->DoExport();
         // The task is finished. A capture scan cut at its batch limit has the
         // rest of the drop read by the next capture check. Posted before the
@@ -628,7 +634,7 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
 
 int TdmControle::WaitForRunningModules() {
     {
-        std::lock_guard<std::recursive_mutex> lock(QueueLock);
+        TRecursiveLock lock(QueueLock);
         bool anySlot = false;
         for (const TRunningSlot& s : runningModules_)
             if (s.Module) anySlot = true;
@@ -638,7 +644,7 @@ int TdmControle::WaitForRunningModules() {
     while (cycles < ShutdownWaitCycles) {
         bool found = false;
         {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock);
+            TRecursiveLock lock(QueueLock);
             for (const TRunningSlot& s : runningModules_)
                 if (s.Module && s.Task && !s.Task->Status.Finished) found = true;
         }
@@ -654,7 +660,7 @@ int TdmControle::WaitForRunningModules() {
 void TdmControle::RequestStop() {
     shuttingDown_ = true;
     StopProgramRuns(true);
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     // Every started task, also one whose worker has not listed its module yet.
     for (const std::unique_ptr<TUpload>& t : uploads_)
         if (t && t->Status.Started && !t->Status.Finished) t->Stop = true;
@@ -681,7 +687,7 @@ void TdmControle::Shutdown() {
     dmFireBird.reset();
     FILA.Close();
     Log.reset();
-    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    TRecursiveLock lock(QueueLock);
     runningModules_.clear();
     uploads_.clear();
     // Nothing of this scheduler runs any more.

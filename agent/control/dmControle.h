@@ -17,12 +17,15 @@
 // flags' transitions; LocalDbLock serialises the modules' local-database
 // writes; IniLock (inherited) guards "vantor.ini" and the data logs. The only
 // nesting is IniLock then QueueLock. The main thread never processes events
-// while holding one of them.
+// while holding one of them. The state QueueLock and workersLock_ guard is
+// marked GUARDED_BY and checked by clang's analysis (scripts/thread-safety.sh);
+// code that reads it takes the lock through TRecursiveLock.
 #include "settings/ControleSettings.h"
 #include "control/ExportModules.h"
 #include "control/SchedulerTimer.h"
 #include "export/ExportTypes.h"
 #include "KivDatabase.h"
+#include "ThreadSafety.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,8 +75,8 @@ public:
                          TControleOptions options = {});
     ~TdmControle() override;
 
-    std::recursive_mutex QueueLock;
-    std::recursive_mutex LocalDbLock;
+    TRecursiveMutex QueueLock;
+    TRecursiveMutex LocalDbLock;
     std::unique_ptr<TLogCenter> Log;
     std::unique_ptr<TdmFireBird> dmFireBird;
     std::atomic<bool> Closing{false};
@@ -144,6 +147,18 @@ public:
     void RunExportTask(TUpload& task, const TTaskContext& context);
     void SetLauncher(TTaskLauncher launcher);
     void SetExportModule(TExportKind kind, TExportModuleInfo info);
+    // What a module of this scheduler is made with: the settings snapshot,
+    // the three locks, the log centre, the program folder, the local
+    // database, the queue removal, the folders timer's request and the
+    // program's end (Ending). Main
+    // thread (the settings are read here); the context may be used on any
+    // thread after. task is the task the module runs, if any.
+    TExportContext ModuleContext(TUpload* task = nullptr);
+    // A module of class M made with ModuleContext() (main thread).
+    template <class M>
+    std::unique_ptr<M> NewModule() {
+        return std::make_unique<M>(ModuleContext());
+    }
     // Runs fn on the main thread (queued; dropped when the scheduler goes).
     void PostToMainThread(std::function<void()> fn);
     // Worker-safe: the folders timer's interval changes on the main thread.
@@ -186,6 +201,8 @@ private:
     void ReapWorkers();
     void JoinWorkers();
     TTaskContext MakeTaskContext();
+    // The module context of a task (null: none) from what was taken at dispatch.
+    TExportContext ModuleContext(TUpload* task, const TTaskContext& taken);
     int FolderLimit() const;
     int StartedScans(const std::string& folder);
     void ShowLine(const std::string& text);
@@ -196,17 +213,17 @@ private:
     // meanwhile, or asked for by a capture scan cut at its batch limit.
     void FolderScanEnded(bool moreToRead);
 
-    std::vector<std::unique_ptr<TUpload>> uploads_;
-    std::vector<TRunningSlot> runningModules_;
-    TExportModuleInfo modules_[ekUltimo + 1];
-    TTaskLauncher launcher_;
-    std::mutex workersLock_;
-    std::vector<TWorker> workers_;
+    std::vector<std::unique_ptr<TUpload>> uploads_ GUARDED_BY(QueueLock);
+    std::vector<TRunningSlot> runningModules_ GUARDED_BY(QueueLock);
+    TExportModuleInfo modules_[ekUltimo + 1] GUARDED_BY(QueueLock);
+    TTaskLauncher launcher_ GUARDED_BY(QueueLock);
+    TMutex workersLock_;
+    std::vector<TWorker> workers_ GUARDED_BY(workersLock_);
     std::unique_ptr<QObject> mainContext_;
     std::unique_ptr<QFileSystemWatcher> folderMonitor_;
     std::atomic<bool> shuttingDown_{false};
     // A capture check was refused because a capture scan was unfinished: the
     // scan may have listed the folder before the change. Guarded by QueueLock.
-    bool captureCheckOwed_ = false;
+    bool captureCheckOwed_ GUARDED_BY(QueueLock) = false;
     bool shutDown_ = false;
 };

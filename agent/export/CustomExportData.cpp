@@ -7,6 +7,7 @@
 #include "export/ExportText.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -39,9 +40,20 @@ std::string MaskPasswords(const std::string& data) {
     return out;
 }
 
+// The context, when it names the scheduler's locks.
+const TExportContext& Wired(const TExportContext& context) {
+    const char* missing = !context.LocalDbLock ? "LocalDbLock" : !context.QueueLock ? "QueueLock"
+                          : !context.IniLock   ? "IniLock"
+                                               : nullptr;
+    if (missing)
+        throw std::invalid_argument(std::string("export module made without the scheduler's ") + missing);
+    return context;
+}
+
 }  // namespace
 
-TdmCustomExportData::TdmCustomExportData() {
+TdmCustomExportData::TdmCustomExportData(const TExportContext& context)
+    : Context(Wired(context)), Upload(context.Upload) {
     Transaction.SetDefaultDatabase(&Database);
     Transaction.Params = kTransactionParams;
     Database.DefaultTransaction = &Transaction;
@@ -55,21 +67,22 @@ TdmCustomExportData::TdmCustomExportData() {
     IdHTTP.CacheControl = "no-cache";
     IdHTTP.Connection = "Keep-Alive";
     IdHTTP.AllowCookies = true;
+    IdHTTP.Cancel = Context.Ending;
 }
 
 TdmCustomExportData::~TdmCustomExportData() {
     if (Upload) {
         int index = -1, instance = 0;
         {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
+            std::lock_guard<std::recursive_mutex> lock(*Context.QueueLock);
             index = Upload->UpIndex;
             instance = Upload->Instancia;
-            if (RemoveUpload) RemoveUpload(index);
+            if (Context.RemoveUpload) Context.RemoveUpload(index);
             Upload = nullptr;
         }
         std::string line = std::string(KindName()) + ": [" + IntToStr(instance) + "] Index(" + IntToStr(index) + ")";
         ShowInMonitor(line + " Destroy.");
-        if (Debug) LogToFile(line + " Destroy ");
+        if (Settings.Debug) LogToFile(line + " Destroy ");
     }
     try {
         DisconnectDatabases();
@@ -77,28 +90,12 @@ TdmCustomExportData::~TdmCustomExportData() {
     }
 }
 
-void TdmCustomExportData::ApplySettings(const TAgentSettings& s) {
-    Settings = s;
-    ProductDatabasePath = s.ProductDatabasePath;
-    Documento = s.Documento;
-    User = s.Usuario;
-    Token = s.ChaveAcesso;
-    SincronizaCliente = s.SincronizaCliente;
-    SincronizaObrigacao = s.SincronizaObrigacao;
-    SincronizaImposto = s.SincronizaImposto;
-    ImpostoDesde = s.ImpostoDesde;
-    Version = s.Version;
-    Debug = s.Debug;
-    HasModule8 = s.HasModule8;
-    HasModule9 = s.HasModule9;
-    ServiceUrl = s.ServiceUrl;
-    Proxy = s.Proxy;
-    ProductDatabasePassword = s.DefaultFbPassword;
+void TdmCustomExportData::RequestFoldersTimerInterval(int interval) {
+    if (Context.RequestFoldersTimerInterval) Context.RequestFoldersTimerInterval(interval);
 }
 
-void TdmCustomExportData::CopyLocalConnection(const TdmFireBird& localDb) {
-    LocalDatabaseName = localDb.FDataBase.DatabaseName;
-    LocalDatabaseParams = localDb.FDataBase.Params;
+std::string TdmCustomExportData::ProgramFolderPath() const {
+    return Context.ProgramFolder.empty() ? GetProgramFolder() : Context.ProgramFolder;
 }
 
 std::string TdmCustomExportData::LinePrefix() const {
@@ -115,18 +112,18 @@ void TdmCustomExportData::SetStatus(bool running, bool posted, bool finished) {
 }
 
 void TdmCustomExportData::LogToFile(const std::string& text) {
-    if (!Log) return;
+    if (!Context.Log) return;
     try {
-        Log->WriteLog(text);
+        Context.Log->WriteLog(text);
     } catch (const std::exception&) {
         // A log that cannot be written never changes the outcome of an upload.
     }
 }
 
 void TdmCustomExportData::ShowInMonitor(const std::string& text) {
-    if (!Log) return;
+    if (!Context.Log) return;
     try {
-        Log->ShowInMonitor(text);
+        Context.Log->ShowInMonitor(text);
     } catch (const std::exception&) {
     }
 }
@@ -140,14 +137,14 @@ void TdmCustomExportData::CheckStop() const {
 }
 
 void TdmCustomExportData::ConnectDatabases() {
-    if (!ProductDatabasePath.empty()) {
-        Database.DatabaseName = ProductDatabasePath;
-        Database.Params = {"user_name=SYSDBA", "password=" + ProductDatabasePassword};
+    if (!Settings.ProductDatabasePath.empty()) {
+        Database.DatabaseName = Settings.ProductDatabasePath;
+        Database.Params = {"user_name=SYSDBA", "password=" + Settings.DefaultFbPassword};
         Database.Open();
         if (Database.Connected()) Transaction.StartTransaction();
     }
-    FDataBase.DatabaseName = LocalDatabaseName;
-    FDataBase.Params = LocalDatabaseParams;
+    FDataBase.DatabaseName = Context.LocalDatabaseName;
+    FDataBase.Params = Context.LocalDatabaseParams;
     FDataBase.Open();
 }
 
@@ -161,27 +158,33 @@ void TdmCustomExportData::DisconnectDatabases() {
 
 // ---- FILES ----
 
-template <class F>
-auto TdmCustomExportData::WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>())) {
-    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+void RunOnLocalTransaction(TRecursiveMutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
+                           const std::function<void(TWkIBSQL&)>& work) {
+    TRecursiveLock guard(lock);
     // Counted when the write ended, committed or not: a look-up that read
     // the count before sees that it moved.
     struct TCount {
         ~TCount() { ++localDbWrites; }
     } count;
-    if (FTransaction.InTransaction()) FTransaction.Rollback();
-    FTransaction.StartTransaction();
-    TWkIBSQL sql(&FDataBase, &FTransaction);
+    if (tr.InTransaction()) tr.Rollback();
+    tr.StartTransaction();
+    TWkIBSQL sql(&db, &tr);
     try {
-        return run(sql);
+        work(sql);
+        sql.Close();
+        if (tr.InTransaction()) tr.Commit();
     } catch (...) {
         sql.Close();
         try {
-            if (FTransaction.InTransaction()) FTransaction.Rollback();
+            if (tr.InTransaction()) tr.Rollback();
         } catch (...) {
         }
         throw;
     }
+}
+
+void TdmCustomExportData::WithLocalDb(const std::function<void(TWkIBSQL&)>& work) {
+    RunOnLocalTransaction(*Context.LocalDbLock, FDataBase, FTransaction, work);
 }
 
 uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
@@ -196,7 +199,7 @@ void TdmCustomExportData::EndLookups() {
 
 template <class F>
 auto TdmCustomExportData::WithLookup(F&& run) -> decltype(run()) {
-    std::lock_guard<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : ownLock_);
+    TRecursiveLock lock(*Context.LocalDbLock);
     try {
         if (!lookupTransaction_) {
             lookupTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
@@ -317,47 +320,50 @@ void TdmCustomExportData::FilesRecordAll(const std::vector<std::pair<std::string
                                          const std::function<void(TWkIBSQL&)>& more) {
     if (rows.empty() && !more) return;
     WithLocalDb([&](TWkIBSQL& sql) {
-        if (!rows.empty()) {
-            // Up to kRowsPerBlock rows in one round trip to the server, in
-            // their order; the places of a last, shorter group stay NULL.
-            constexpr int kRowsPerBlock = 16;
-            std::string text = "execute block (M type of column FILES.MODULO = ?";
-            std::string body;
-            for (int i = 0; i < kRowsPerBlock; ++i) {
-                const std::string n = std::to_string(i);
-                text += ", H" + n + " type of column FILES.HASH = ?, P" + n +
-                        " type of column FILES.PARAMETRO = ?, C" + n + " type of column FILES.COMENTARIO = ?";
-                body += " if (H" + n + " is not null) then insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) "
-                        "values (:M, :H" + n + ", :P" + n + ", :C" + n + ");";
-            }
-            sql.ParamCheck = false;   // the block's own variables are written :NAME
-            sql.SetSQL(text + ") as begin" + body + " end");
-            sql.Prepare();
-            for (size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
-                sql.Params(0).AsString(KindName());
-                for (size_t i = 0; i < static_cast<size_t>(kRowsPerBlock); ++i) {
-                    const int at = 1 + 3 * static_cast<int>(i);
-                    if (from + i >= rows.size()) {
-                        for (int k = 0; k < 3; ++k) sql.Params(at + k).Clear();
-                        continue;
-                    }
-                    const auto& [key, note] = rows[from + i];
-                    std::string parametro, comentario;
-                    SplitFilesNote(note, parametro, comentario);
-                    if (parametro.size() > 1024) parametro.resize(1024);
-                    if (comentario.size() > 254) comentario.resize(254);
-                    sql.Params(at).AsString(MD5StringHex(key));
-                    sql.Params(at + 1).AsString(parametro);
-                    sql.Params(at + 2).AsString(comentario);
-                }
-                sql.ExecQuery();
-            }
-            sql.Close();
-            sql.ParamCheck = true;
-        }
+        if (!rows.empty()) InsertFilesRows(sql, KindName(), rows);
         if (more) more(sql);
         FTransaction.Commit();
     });
+}
+
+void TdmCustomExportData::InsertFilesRows(TWkIBSQL& sql, const std::string& kind,
+                                          const std::vector<std::pair<std::string, std::string>>& rows) {
+    // Up to kRowsPerBlock rows in one round trip to the server, in their
+    // order; the places of a last, shorter group stay NULL.
+    constexpr int kRowsPerBlock = 16;
+    std::string text = "execute block (M type of column FILES.MODULO = ?";
+    std::string body;
+    for (int i = 0; i < kRowsPerBlock; ++i) {
+        const std::string n = std::to_string(i);
+        text += ", H" + n + " type of column FILES.HASH = ?, P" + n + " type of column FILES.PARAMETRO = ?, C" + n +
+                " type of column FILES.COMENTARIO = ?";
+        body += " if (H" + n + " is not null) then insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) "
+                "values (:M, :H" + n + ", :P" + n + ", :C" + n + ");";
+    }
+    sql.ParamCheck = false;   // the block's own variables are written :NAME
+    sql.SetSQL(text + ") as begin" + body + " end");
+    sql.Prepare();
+    for (size_t from = 0; from < rows.size(); from += kRowsPerBlock) {
+        sql.Params(0).AsString(kind);
+        for (size_t i = 0; i < static_cast<size_t>(kRowsPerBlock); ++i) {
+            const int at = 1 + 3 * static_cast<int>(i);
+            if (from + i >= rows.size()) {
+                for (int k = 0; k < 3; ++k) sql.Params(at + k).Clear();
+                continue;
+            }
+            const auto& [key, note] = rows[from + i];
+            std::string parametro, comentario;
+            SplitFilesNote(note, parametro, comentario);
+            if (parametro.size() > 1024) parametro.resize(1024);
+            if (comentario.size() > 254) comentario.resize(254);
+            sql.Params(at).AsString(MD5StringHex(key));
+            sql.Params(at + 1).AsString(parametro);
+            sql.Params(at + 2).AsString(comentario);
+        }
+        sql.ExecQuery();
+    }
+    sql.Close();
+    sql.ParamCheck = true;
 }
 
 void TdmCustomExportData::FilesDelete(const std::string& key) {
@@ -386,17 +392,17 @@ std::string TdmCustomExportData::WireData() {
     return UploadWireText(builtData_);
 }
 
-std::string TdmCustomExportData::GatewayURL() { return GatewayUrl(ServiceUrl); }
+std::string TdmCustomExportData::GatewayURL() { return GatewayUrl(Settings.ServiceUrl); }
 
 std::unique_ptr<TMultipartForm> TdmCustomExportData::CreateMultiPartFormData() {
     if (Modulo == ekNone) throw EKivException("Propriedade \"Modulo\" precisa ser informada");
     auto form = std::make_unique<TMultipartForm>();
     form->AddFormField("MAX_FILE_SIZE", "67108864");
-    form->AddFormField("VERSION_VANTOR_DESKTOP", Version);
+    form->AddFormField("VERSION_VANTOR_DESKTOP", Settings.Version);
     form->AddFormField("COMPUTER_NAME", GetComputerNameStr());
-    form->AddFormField("DOCUMENTO", Documento);
-    form->AddFormField("USER", User);
-    form->AddFormField("TOKEN", Token);
+    form->AddFormField("DOCUMENTO", Settings.Documento);
+    form->AddFormField("USER", Settings.Usuario);
+    form->AddFormField("TOKEN", Settings.ChaveAcesso);
     form->AddFormField("MODULO", KindName());
     form->AddFormField("DATA", WireData());
     form->AddFormField("COUNT", IntToStr(Count));
@@ -440,17 +446,17 @@ void TdmCustomExportData::DoExport() {
             SetStatus(false, false, true);
         } else {
             form->Close();
-            ApplyProxy(Proxy, IdHTTP);
+            ApplyProxy(Settings.Proxy, IdHTTP);
             std::string line = LinePrefix() + ": Enviando dados para o Vantor.";
             ShowInMonitor(line);
-            if (Debug) LogToFile(line);
+            if (Settings.Debug) LogToFile(line);
             std::string reply = IdHTTP.Post(GatewayURL(), form->ContentType(), form->Body());
             std::string message;
             bool ok = CheckResult(reply, message);
             if (Upload) Upload->Status.Succeeded = ok;
             if (ok && !UploadTextRecorded) FilesRecord(GetData(), "");
             LogToFile(message);
-            if (Debug) WriteDataLog();
+            if (Settings.Debug) WriteDataLog();
             SetStatus(false, true, true);
         }
         DisconnectDatabases();
@@ -464,7 +470,7 @@ void TdmCustomExportData::DoExport() {
                            "):" + e.what();
         LogToFile(line);
         ShowInMonitor(line);
-        if (Debug) {
+        if (Settings.Debug) {
             try {
                 WriteDataLog();
             } catch (...) {
@@ -472,8 +478,8 @@ void TdmCustomExportData::DoExport() {
         }
         form.reset();
         if (Upload) {
-            std::lock_guard<std::recursive_mutex> lock(QueueLock ? *QueueLock : ownLock_);
-            if (RemoveUpload) RemoveUpload(Upload->UpIndex);
+            std::lock_guard<std::recursive_mutex> lock(*Context.QueueLock);
+            if (Context.RemoveUpload) Context.RemoveUpload(Upload->UpIndex);
             Upload = nullptr;
         }
         throw;
@@ -483,17 +489,17 @@ void TdmCustomExportData::DoExport() {
 // ---- Data log ----
 
 std::string TdmCustomExportData::DataLogFileName() {
-    std::string folder = (ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder) + "Log/Data/";
+    std::string folder = ProgramFolderPath() + "Log/Data/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder + FormatDateTime("yyyy-mm-dd-hh-nn-ss-zzz", Now()) + "-" + KindName() + ".data.log";
 }
 
 void TdmCustomExportData::WriteDataLog() {
-    std::lock_guard<std::recursive_mutex> lock(IniLock ? *IniLock : ownLock_);
+    std::lock_guard<std::recursive_mutex> lock(*Context.IniLock);
     std::string fileName = DataLogFileName();
     bool succeeded = Upload && Upload->Status.Succeeded;
-    std::string text = "VERSION:" + Version + "\r\nMODULO:" + KindName() + "\r\nCOUNT:" + IntToStr(Count) +
+    std::string text = "VERSION:" + Settings.Version + "\r\nMODULO:" + KindName() + "\r\nCOUNT:" + IntToStr(Count) +
                        "\r\n" + (succeeded ? "RESULT UPLOAD: SUCESS" : "RESULT UPLOAD: FAIL") + "\r\n" +
                        MaskPasswords(GetData()) + "\r\n";
     int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

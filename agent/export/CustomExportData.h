@@ -9,11 +9,13 @@
 // sets Count) and CheckResult, and may add file parts in
 // CreateMultiPartFormData.
 //
-// The scheduler fills the fields below (ApplySettings copies the settings
-// snapshot), calls DoExport once and deletes the module.
+// A module is made whole from a TExportContext (the scheduler hands it out:
+// TdmControle::ModuleContext), and what it was given stays constant; the
+// scheduler calls DoExport once and deletes the module.
 #include "settings/AgentSettings.h"
 #include "export/ExportTypes.h"
 #include "KivDatabase.h"
+#include "ThreadSafety.h"
 #include "http/HttpClient.h"
 #include "http/MultipartForm.h"
 #include "localdb/dmFireBird.h"
@@ -27,9 +29,49 @@
 
 class TLogCenter;
 
+// Everything an export module is given when it is made.
+struct TExportContext {
+    // The settings snapshot taken when the task was dispatched (or the
+    // window asked); a module reads settings only from here.
+    TAgentSettings Settings;
+    TUpload* Upload = nullptr;       // the task it runs (not owned); null outside a task
+    TLogCenter* Log = nullptr;       // not owned; null: nothing is logged
+    // The scheduler's locks: the local database's (shared by every module),
+    // the queue's (held when the task is removed) and the INI file's (which
+    // also guards the data logs). A module is never made without them.
+    TRecursiveMutex* LocalDbLock = nullptr;
+    TRecursiveMutex* QueueLock = nullptr;
+    TRecursiveMutex* IniLock = nullptr;
+    std::string ProgramFolder;       // ends with "/"; empty = GetProgramFolder()
+    // Where the local database is (as the local database module opened it).
+    std::string LocalDatabaseName;
+    std::vector<std::string> LocalDatabaseParams;
+    // Removes the task from the scheduler's queue (called with QueueLock held).
+    std::function<void(int upIndex)> RemoveUpload;
+    // Asks the scheduler to set its folders timer's interval (milliseconds);
+    // safe from the worker thread: the change is made on the main thread.
+    std::function<void(int interval)> RequestFoldersTimerInterval;
+    // Set once the program is ending (the scheduler's flag, any thread):
+    // long walks and row loops stop between two files or rows, and a post
+    // in flight is given up.
+    const std::atomic<bool>* Ending = nullptr;
+};
+
+// The one rule for work on the local database: under the local-database
+// lock (shared by every module), a transaction started anew (one left open
+// is rolled back first) and a fresh statement on it. The work commits what
+// it wrote; a transaction it leaves open is committed when it returns. When
+// the work raises, the transaction is rolled back and the error goes on.
+// Every run counts as a local-database write of this process when it ends
+// (TdmCustomExportData::FilesWriteCount).
+void RunOnLocalTransaction(TRecursiveMutex& lock, TKivIBDatabase& db, TKivIBTransaction& tr,
+                           const std::function<void(TWkIBSQL&)>& work);
+
 class TdmCustomExportData {
 public:
-    TdmCustomExportData();
+    // Raises std::invalid_argument when the context lacks one of the
+    // scheduler's locks: a wiring error, never a silent lock of its own.
+    explicit TdmCustomExportData(const TExportContext& context);
     // When Upload is still set: under the queue lock, removes the task from
     // the queue (RemoveUpload), then logs "<kind>: [<instance>] Index(<n>) Destroy.".
     virtual ~TdmCustomExportData();
@@ -43,59 +85,25 @@ public:
     TKivIBTransaction FTransaction;
     THttpClient IdHTTP;          // the gateway client; tests may shorten its timeouts
 
-    // ---- Fields ----
-    std::string ProductDatabasePath;   // empty = do not connect it
-    std::string ProductDatabasePassword = DefaultLocalFbPassword;   // SYSDBA's password there
-    std::string Token;                 // CHAVE_ACESSO
-    std::string Documento;             // DOCUMENTO
-    std::string User;                  // USUARIO
-    std::string Version;
+    // ---- What the module was made with ----
+    const TExportContext Context;
+    const TAgentSettings& Settings = Context.Settings;   // the snapshot, held once (in Context)
+
+    // ---- State ----
     TExportKind Modulo = ekNone;
     int Count = 0;                     // records in the upload, set by BuildData
-    TLogCenter* Log = nullptr;         // not owned
-    TUpload* Upload = nullptr;         // not owned
+    TUpload* Upload;                   // the context's task; null once it was removed from the queue
     std::string CachedData;            // the upload text once built (key form)
-    std::recursive_mutex* LocalDbLock = nullptr;   // shared by every module
-    bool Debug = false;
-    bool HasModule9 = false;
-    bool HasModule8 = false;
-    bool SincronizaCliente = false;
-    bool SincronizaObrigacao = false;
-    bool SincronizaImposto = false;
-    TDateTime ImpostoDesde = 0;
     bool Dedupe = true;
     bool HasData = true;
 
-    // Where the local database is (copied from the local database module).
-    std::string LocalDatabaseName;
-    std::vector<std::string> LocalDatabaseParams;
-    // The web service and the proxy.
-    std::string ServiceUrl;
-    TProxySettings Proxy;
-    // The scheduler's queue lock and removal, and its INI lock (which also
-    // guards the data log). RemoveUpload is called with the queue lock held.
-    std::recursive_mutex* QueueLock = nullptr;
-    std::function<void(int upIndex)> RemoveUpload;
-    std::recursive_mutex* IniLock = nullptr;
-    std::string ProgramFolder;         // ends with "/"; empty = GetProgramFolder()
-    // The settings snapshot taken when the task started (ApplySettings);
-    // a module reads settings only from here, never from the scheduler.
-    TAgentSettings Settings;
-    // Asks the scheduler to set its folders timer's interval (milliseconds);
-    // safe from the worker thread: the change is made on the main thread.
-    std::function<void(int interval)> RequestFoldersTimerInterval;
-    // Set once the program is ending (the scheduler's flag, any thread):
-    // long walks and row loops stop between two files or rows.
-    const std::atomic<bool>* Ending = nullptr;
-
-    // Copies the worker's settings snapshot.
-    virtual void ApplySettings(const TAgentSettings& s);
-    // Copies the local database module's connection name and parameters.
-    void CopyLocalConnection(const TdmFireBird& localDb);
+    // Asks the scheduler for the folders timer's interval (Context).
+    void RequestFoldersTimerInterval(int interval);
 
     // ---- Operations ----
-    // The program is ending (Ending), or the task was told to stop (expiry, shutdown).
-    bool ProgramEnding() const { return Ending && Ending->load(); }
+    // The program is ending (the context's Ending), or the task was told to
+    // stop (expiry, shutdown).
+    bool ProgramEnding() const { return Context.Ending && Context.Ending->load(); }
     bool StopRequested() const { return ProgramEnding() || (Upload && Upload->Stop); }
     // Between two rows of a registration export: when StopRequested, raises
     // StoppedMessage, so the export ends in its failure path and nothing of
@@ -125,12 +133,18 @@ public:
     // written or none.
     void FilesRecordAll(const std::vector<std::pair<std::string, std::string>>& rows,
                         const std::function<void(TWkIBSQL&)>& more = {});
+    // Inserts (key, note) rows of the module kind `kind` into FILES, in
+    // order, on the statement's transaction (the caller commits).
+    static void InsertFilesRows(TWkIBSQL& sql, const std::string& kind,
+                                const std::vector<std::pair<std::string, std::string>>& rows);
     void FilesDelete(const std::string& key);
 
     void LogToFile(const std::string& text);
     void ShowInMonitor(const std::string& text);
     void WriteDataLog();
     static std::string JsonValue(std::string_view text);
+    // The program folder ("/" at the end).
+    std::string ProgramFolderPath() const;
 
     // ---- Overridable ----
     virtual std::unique_ptr<TMultipartForm> CreateMultiPartFormData();
@@ -157,10 +171,10 @@ protected:
     // Drops the look-up transaction and statements (before a disconnect,
     // and after an error so that the next look-up starts afresh).
     void EndLookups();
+    // RunOnLocalTransaction on the module's own attachment and transaction.
+    void WithLocalDb(const std::function<void(TWkIBSQL&)>& work);
 
 private:
-    template <class F>
-    auto WithLocalDb(F&& run) -> decltype(run(std::declval<TWkIBSQL&>()));
     template <class F>
     auto WithLookup(F&& run) -> decltype(run());
     TWkIBSQL& LookupStatement(std::unique_ptr<TWkIBSQL>& slot, const std::string& sql);
@@ -170,5 +184,4 @@ private:
     void SetStatus(bool running, bool posted, bool finished);
     std::string builtData_;
     bool built_ = false;
-    std::recursive_mutex ownLock_;   // when the scheduler gave no lock
 };

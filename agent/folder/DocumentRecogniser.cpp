@@ -21,43 +21,45 @@ public:
     }
     void Run(std::function<void()> job) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            TMutexLock lock(mutex_);
             jobs_.push_back(std::move(job));
             const unsigned most = std::max(1u, std::thread::hardware_concurrency());
             if (workers_.size() < most && jobs_.size() > idle_) workers_.emplace_back([this] { Work(); });
         }
-        wake_.notify_one();
+        wake_.NotifyOne();
     }
     ~TRecognitionThreads() {
+        std::vector<std::thread> workers;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            TMutexLock lock(mutex_);
             stopping_ = true;
+            workers.swap(workers_);
         }
-        wake_.notify_all();
-        for (std::thread& t : workers_) t.join();
+        wake_.NotifyAll();
+        for (std::thread& t : workers) t.join();
     }
 
 private:
     void Work() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         while (true) {
             ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            while (!stopping_ && jobs_.empty()) wake_.Wait(mutex_);
             --idle_;
             if (jobs_.empty()) return;
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
-            lock.unlock();
+            lock.Unlock();
             job();
-            lock.lock();
+            lock.Lock();
         }
     }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> workers_;
-    unsigned idle_ = 0;
-    bool stopping_ = false;
+    TMutex mutex_;
+    TCondVar wake_;
+    std::deque<std::function<void()>> jobs_ GUARDED_BY(mutex_);
+    std::vector<std::thread> workers_ GUARDED_BY(mutex_);
+    unsigned idle_ GUARDED_BY(mutex_) = 0;
+    bool stopping_ GUARDED_BY(mutex_) = false;
 };
 }
 
@@ -91,10 +93,10 @@ TRecognitionAhead::TRecognitionAhead(std::shared_ptr<IDocumentRecogniser> recogn
     : recogniser_(std::move(recogniser)), threads_(threads ? threads : 1) {}
 
 TRecognitionAhead::~TRecognitionAhead() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    TMutexLock lock(mutex_);
     // Runs nobody started are dropped; their results are never taken.
     queue_.clear();
-    idle_.wait(lock, [this] { return running_ == 0; });
+    while (running_ != 0) idle_.Wait(mutex_);
 }
 
 TRecognitionAhead::TRun TRecognitionAhead::Submit(const std::string& fsPath, bool useOcr,
@@ -112,7 +114,7 @@ TRecognitionAhead::TRun TRecognitionAhead::Submit(const std::string& fsPath, boo
         return r;
     });
     TRun run{task.get_future().share(), cancelled};
-    std::lock_guard<std::mutex> lock(mutex_);
+    TMutexLock lock(mutex_);
     queue_.push_back(std::move(task));
     Dispatch();
     return run;
@@ -125,12 +127,12 @@ void TRecognitionAhead::Dispatch() {
         ++running_;
         TRecognitionThreads::Instance().Run([this, task] {
             (*task)();
-            std::lock_guard<std::mutex> lock(mutex_);
+            TMutexLock lock(mutex_);
             --running_;
             Dispatch();
             // Notified under the lock: the destructor may free this object
             // as soon as it sees nothing running.
-            if (running_ == 0) idle_.notify_all();
+            if (running_ == 0) idle_.NotifyAll();
         });
     }
 }
@@ -159,7 +161,7 @@ public:
     TStore() { TRecognitionThreads::Instance(); }
     void Offer(const std::shared_ptr<IDocumentRecogniser>& recogniser, unsigned threads,
                const std::vector<TFile>& files, bool useOcr, const std::string& ocrDocument) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         CancelAll();
         // The runs of the last offer were taken and waited for, or
         // cancelled, by the task that followed it: few if any still run.
@@ -171,7 +173,7 @@ public:
     }
     bool Take(const IDocumentRecogniser& recogniser, const TFile& file, bool useOcr, const std::string& ocrDocument,
               TRecognitionAhead::TRun& run) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         if (runs_.empty()) return false;
         if (std::chrono::steady_clock::now() - offered_ > std::chrono::minutes(1)) {
             CancelAll();
@@ -186,7 +188,7 @@ public:
     void Drop() {
         std::unique_ptr<TRecognitionAhead> ahead;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            TMutexLock lock(mutex_);
             CancelAll();
             ahead = std::move(ahead_);
         }
@@ -195,14 +197,14 @@ public:
     ~TStore() { Drop(); }
 
 private:
-    void CancelAll() {
+    void CancelAll() REQUIRES(mutex_) {
         for (auto& [key, run] : runs_) run.Cancelled->store(true);
         runs_.clear();
     }
-    std::mutex mutex_;
-    std::unique_ptr<TRecognitionAhead> ahead_;
-    std::chrono::steady_clock::time_point offered_;
-    std::map<std::string, TRecognitionAhead::TRun> runs_;
+    TMutex mutex_;
+    std::unique_ptr<TRecognitionAhead> ahead_ GUARDED_BY(mutex_);
+    std::chrono::steady_clock::time_point offered_ GUARDED_BY(mutex_);
+    std::map<std::string, TRecognitionAhead::TRun> runs_ GUARDED_BY(mutex_);
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // so that a scan can run on another recogniser (tests, diagnostics).
 #include "settings/AgentSettings.h"
 #include "ground/RecognitionTypes.h"
+#include "ThreadSafety.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -66,6 +67,11 @@ public:
 // recogniser's reports with its result; the walk gives them out when it
 // takes the result, where it would have recognised the document itself. A
 // run not yet started when it is cancelled does not start.
+//
+// Threads and locks: Submit and the destructor run on the walk's thread, a
+// run on a recognition thread. mutex_ guards the queue; the recognition
+// threads' own lock is taken inside it (Dispatch), and the hand-over's lock
+// outside it (RecognitionHandOver::Offer submits under its own).
 class TRecognitionAhead {
 public:
     struct TResult {
@@ -84,14 +90,14 @@ public:
 
 private:
     // Hands queued runs to the process's threads while fewer than threads_
-    // run; under mutex_.
-    void Dispatch();
-    std::shared_ptr<IDocumentRecogniser> recogniser_;
-    unsigned threads_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::deque<std::packaged_task<TResult()>> queue_;
-    unsigned running_ = 0;
+    // run.
+    void Dispatch() REQUIRES(mutex_);
+    const std::shared_ptr<IDocumentRecogniser> recogniser_;
+    const unsigned threads_;
+    TMutex mutex_;
+    TCondVar idle_;
+    std::deque<std::packaged_task<TResult()>> queue_ GUARDED_BY(mutex_);
+    unsigned running_ GUARDED_BY(mutex_) = 0;
 };
 
 // Runs started for the documents the next task of a capture folder will

@@ -1,5 +1,4 @@
 #include "folder/ExportFolder.h"
-#include "folder/ExportFolderAhead.h"
 
 #include "ControleUtils.h"
 #include "KivText.h"
@@ -13,9 +12,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
-#include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,39 +21,6 @@ using FolderFiles::TScanPath;
 namespace {
 
 constexpr char kExceptionFile[] = "excecao_pastas.ini";
-constexpr char kReadTimeFormat[] = "dd/mm/yyyy hh:nn:ss";
-
-// Runs `run` on a statement of the module's local transaction, restarted,
-// under the shared local-database lock; the transaction ends on every path.
-template <class F>
-void OnLocalDb(std::recursive_mutex* lock, std::recursive_mutex& fallback, TKivIBDatabase& db,
-               TKivIBTransaction& tr, F&& run) {
-    std::lock_guard<std::recursive_mutex> guard(lock ? *lock : fallback);
-    if (tr.InTransaction()) tr.Rollback();
-    tr.StartTransaction();
-    TWkIBSQL sql(&db, &tr);
-    try {
-        run(sql);
-        sql.Close();
-        if (tr.InTransaction()) tr.Commit();
-    } catch (...) {
-        sql.Close();
-        try {
-            if (tr.InTransaction()) tr.Commit();
-        } catch (...) {
-        }
-        throw;
-    }
-}
-
-// FOLDER only describes the row (HASH is the key): a path longer than the
-// column is cut rather than failing every walk that reaches it.
-std::string ColumnText(const std::string& folder) { return folder.size() > 1024 ? folder.substr(0, 1024) : folder; }
-
-std::recursive_mutex& FallbackLock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
 
 std::string JoinAnsi(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
@@ -78,68 +41,35 @@ std::string AmountText(Currency v) {
     return neg ? "-" + s : s;
 }
 
-// A folder open for looking at its files by name; -1 when it cannot be opened.
-struct TFolderFd {
-    int Fd;
-    explicit TFolderFd(const fs::path& folder, bool open = true)
-        : Fd(open ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1) {}
-    ~TFolderFd() {
-        if (Fd >= 0) close(Fd);
-    }
-    TFolderFd(const TFolderFd&) = delete;
-    TFolderFd& operator=(const TFolderFd&) = delete;
-};
-
-// Releases a folder claim when the visit that took it ends, also by an error.
-struct TClaimGuard {
-    std::string Folder;
-    bool Held = false;
-    ~TClaimGuard() {
-        if (Held) FolderClaims::FolderTempRelease(Folder);
-    }
-};
+// The engine, when no recogniser is given: its reports go to the module's log.
+std::shared_ptr<IDocumentRecogniser> EngineFor(TdmExportFolder& module, const TAgentSettings& settings) {
+    auto engine = std::make_shared<TEngineRecogniser>();
+    engine->OnLog = [&module](const std::string& text) { module.LogToFile(text); };
+    engine->TakeOcrLimits(settings);
+    return engine;
+}
 
 }  // namespace
 
-TdmExportFolder::TdmExportFolder() {
+TdmExportFolder::TdmExportFolder(const TExportContext& context, TFolderScanOptions options)
+    : TdmCustomExportData(context),
+      Options(std::move(options)),
+      Recogniser(Options.Recogniser ? Options.Recogniser : EngineFor(*this, Settings)) {
     Modulo = ekGuia;
     Dedupe = false;
     // Scans follow each other all day (a capture drop is read ten
     // documents per task): the next task takes this task's attachment.
     FDataBase.ReuseAttachment = true;
-    auto engine = std::make_shared<TEngineRecogniser>();
-    engine->OnLog = [this](const std::string& text) { LogToFile(text); };
-    Recogniser = engine;
 }
 
-TdmExportFolder::~TdmExportFolder() {
-    if (walkWriter_.joinable()) walkWriter_.join();
-    folderAhead_.reset();
-    ahead_.reset();
-    readTimeSql_.reset();
-    readTransaction_.reset();
-}
+TdmExportFolder::~TdmExportFolder() { ahead_.reset(); }
 
-void TdmExportFolder::ApplySettings(const TAgentSettings& s) {
-    TdmCustomExportData::ApplySettings(s);
-    GDrivePrefix = s.GDrive;
-    FolderLimitCount = s.FolderLimitCount;
-    UseOcr = s.UseLumetra;
-    if (auto* engine = dynamic_cast<TEngineRecogniser*>(Recogniser.get()))
-        engine->TakeOcrLimits(s);
+TRecognitionAhead& TdmExportFolder::RecognitionAhead() {
+    if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, Options.RecognitionThreads);
+    return *ahead_;
 }
 
 bool TdmExportFolder::IsCaptureMode() const { return Upload && Upload->Folder == Upload->PastaCaptura; }
-
-std::string TdmExportFolder::ProgramFolderPath() const {
-    return ProgramFolder.empty() ? GetProgramFolder() : ProgramFolder;
-}
-
-std::string TdmExportFolder::ScanLinePrefix(const TWalk& walk) const {
-    int instance = Upload ? Upload->Instancia : 0;
-    int index = Upload ? Upload->UpIndex : -1;
-    return "GUIA:[" + IntToStr(instance) + "](" + IntToStr(index) + ")(" + IntToStr(walk.DocumentCount) + "): ";
-}
 
 // ---- Exception rules ----
 
@@ -182,17 +112,13 @@ bool TdmExportFolder::FindExceptionRule(const std::string& folder, std::string& 
     return false;
 }
 
-bool TdmExportFolder::IsGDrivePath(const std::string& folder) const {
-    if (Trim(GDrivePrefix).empty()) return false;
-    return AnsiUpperCase(Copy(folder, 1, static_cast<int>(GDrivePrefix.size()))) == AnsiUpperCase(GDrivePrefix);
-}
+bool TdmExportFolder::IsGDrivePath(const std::string& folder) const { return Look().IsGDrivePath(folder); }
 
 // ---- Resume position ----
 
-int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
-    storedIndex_ = -1;
-    dbIndex_ = -1;
-    if (FolderLimitCount > 1 && instance == 1) return 0;
+TFolderWalk::TStart TdmExportFolder::ReadIndex(const std::string& root, int instance) {
+    TFolderWalk::TStart r;
+    if (Settings.FolderLimitCount > 1 && instance == 1) return r;
     TKivIBTransaction tr(&FDataBase);
     // Read-only: the end of a read-write transaction is a write to disk.
     tr.Params = {"read_committed", "rec_version", "read", "nowait"};
@@ -202,24 +128,21 @@ int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
     sql.ParamByName("HASH").AsString(MD5StringHex(root));
     sql.ParamByName("INSTANCIA").AsInteger(instance);
     sql.ExecQuery();
-    int index = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
-    dbIndex_ = sql.Eof() ? -1 : index;
+    r.StartIndex = sql.Eof() ? 0 : sql.Fields(0).AsInteger();
+    r.TableIndex = sql.Eof() ? -1 : r.StartIndex;
     sql.Close();
     tr.Rollback();
-    storedIndex_ = index;
-    return index;
+    r.StoredIndex = r.StartIndex;
+    return r;
+}
+
+int TdmExportFolder::LoadReadIndex(const std::string& root, int instance) {
+    return ReadIndex(root, instance).StartIndex;
 }
 
 void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int index) {
-    if (walking_ && Upload && root == Upload->Folder && instance == Upload->Instancia) {
-        walkWrites_.HasIndex = true;
-        walkWrites_.Index = index;
-        storedIndex_ = index;
-        FlushWalkWritesWhenDue();
-        return;
-    }
     const std::string hash = MD5StringHex(root);
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL(" select ID from FOLDERS_READ_INDEX where HASH = :HASH and INSTANCIA = :INSTANCIA");
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("INSTANCIA").AsInteger(instance);
@@ -232,226 +155,38 @@ void TdmExportFolder::SaveReadIndex(const std::string& root, int instance, int i
         } else {
             sql.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values (:HASH, "
                        ":FOLDER, :FOLDER_INDEX, :INSTANCIA )");
-            sql.ParamByName("FOLDER").AsString(ColumnText(root));
+            sql.ParamByName("FOLDER").AsString(FolderColumnText(root));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("INSTANCIA").AsInteger(instance);
         sql.ParamByName("FOLDER_INDEX").AsInteger(index);
         sql.ExecQuery();
     });
-    if (Upload && root == Upload->Folder && instance == Upload->Instancia) storedIndex_ = dbIndex_ = index;
-}
-
-// ---- Writes of the walk ----
-
-void TdmExportFolder::RecordSettled(const std::string& key, const std::string& note, uint64_t generation) {
-    if (!walking_) {
-        FilesRecord(key, note);
-        return;
-    }
-    walkWrites_.Files.push_back({key, note, generation});
-    recordedHashes_.insert(MD5StringHex(key));
-    FlushWalkWritesWhenDue();
-}
-
-bool TdmExportFolder::RecordedInWalk(const std::string& key) const {
-    return !recordedHashes_.empty() && recordedHashes_.count(MD5StringHex(key)) > 0;
-}
-
-void TdmExportFolder::FlushWalkWritesWhenDue() {
-    // A monitored walk commits its batches while it goes on (one at a time,
-    // in order), so they come smaller: a re-read of a large tree does not
-    // wait for thousands of read times at its end.
-    const bool ahead = !IsCaptureMode();
-    if (std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::seconds(2) || walkWrites_.Files.size() >= 500 ||
-        walkWrites_.ReadTimes.size() >= (ahead ? 1024u : 5000u))
-        SubmitWalkWrites(ahead);
-}
-
-void TdmExportFolder::FlushWalkWrites() {
-    SubmitWalkWrites(false);
-}
-
-void TdmExportFolder::EndWalkWriter() {
-    if (walkWriter_.joinable()) walkWriter_.join();
-    if (walkWriterError_) {
-        std::exception_ptr e = walkWriterError_;
-        walkWriterError_ = nullptr;
-        walkWriterFailed_ = true;
-        std::rethrow_exception(e);
-    }
-}
-
-void TdmExportFolder::SubmitWalkWrites(bool inBackground) {
-    // The batch before this one is committed (or failed) first.
-    EndWalkWriter();
-    lastFlush_ = std::chrono::steady_clock::now();
-    if (walkWrites_.Empty()) return;
-    TWalkWrites w = std::move(walkWrites_);
-    walkWrites_ = TWalkWrites();
-    const bool writeIndex = w.HasIndex && w.Index != dbIndex_ && Upload;
-    if (w.Files.empty() && w.ReadTimes.empty() && !writeIndex) return;
-    // A batch that fails ends the walk (its error comes at the next batch
-    // or the walk's end); the resume position it holds is taken as written.
-    if (writeIndex) dbIndex_ = w.Index;
-    if (!inBackground) {
-        WriteWalkBatch(w, writeIndex);
-        return;
-    }
-    walkWriter_ = std::thread([this, w = std::move(w), writeIndex] {
-        try {
-            WriteWalkBatch(w, writeIndex);
-        } catch (...) {
-            walkWriterError_ = std::current_exception();
-        }
-    });
-}
-
-void TdmExportFolder::WriteWalkBatch(const TWalkWrites& w, bool writeIndex) {
-    std::unique_lock<std::recursive_mutex> lock(LocalDbLock ? *LocalDbLock : FallbackLock());
-    // Under the local-database lock: a reset that has not begun yet deletes
-    // what this commits only after it. What was worked out before a reset
-    // that began since is left out: its files and folders are read again.
-    const uint64_t generation = FolderClaims::ResetGeneration();
-    auto current = [&](uint64_t g) { return g % 2 == 0 && g == generation; };
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (const TSettled& f : w.Files)
-        if (current(f.Generation)) rows.emplace_back(f.Key, f.Note);
-    // The FILES rows go first: a read time is never committed without the
-    // rows that let the folder count as read.
-    std::vector<const TReadTime*> times;
-    for (const TReadTime& t : w.ReadTimes)
-        if (current(t.Generation)) times.push_back(&t);
-    FilesRecordAll(rows, [&](TWkIBSQL&) {
-        TWkIBSQL update(&FDataBase, &FTransaction), insert(&FDataBase, &FTransaction);
-        WriteReadTimes(times);
-        if (writeIndex) {
-            const std::string hash = MD5StringHex(Upload->Folder);
-            update.SetSQL(" update FOLDERS_READ_INDEX set FOLDER_INDEX = :FOLDER_INDEX where HASH = :HASH and "
-                          "INSTANCIA = :INSTANCIA ");
-            update.ParamByName("HASH").AsString(hash);
-            update.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
-            update.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
-            update.ExecQuery();
-            if (update.RowsAffected() == 0) {
-                insert.SetSQL(" insert into FOLDERS_READ_INDEX (HASH, FOLDER, FOLDER_INDEX, INSTANCIA ) values "
-                              "(:HASH, :FOLDER, :FOLDER_INDEX, :INSTANCIA )");
-                insert.ParamByName("HASH").AsString(hash);
-                insert.ParamByName("FOLDER").AsString(ColumnText(Upload->Folder));
-                insert.ParamByName("FOLDER_INDEX").AsInteger(w.Index);
-                insert.ParamByName("INSTANCIA").AsInteger(Upload->Instancia);
-                insert.ExecQuery();
-            }
-        }
-    });
 }
 
 // ---- Folder read times ----
 
-// The read times of many folders go to the server in one statement per
-// group: each folder's row is updated, or inserted when it has none, as one
-// update and one insert would.
-void TdmExportFolder::WriteReadTimes(const std::vector<const TReadTime*>& times) {
-    // Folder names are declared as wide as the group's longest needs: the
-    // message a statement sends is as long as its declared parameters.
-    std::map<std::pair<size_t, size_t>, std::unique_ptr<TWkIBSQL>> blocks;   // by folders and width
-    for (size_t from = 0; from < times.size();) {
-        size_t width = 128, count = 0;
-        while (from + count < times.size() && count < (width > 256 ? 32u : 64u)) {
-            const size_t need = ColumnText(times[from + count]->Folder).size();
-            const size_t w = need <= 128 ? 128 : need <= 256 ? 256 : 1024;
-            if (w > width && count >= (w > 256 ? 32u : 64u)) break;
-            width = std::max(width, w);
-            ++count;
-        }
-        std::unique_ptr<TWkIBSQL>& block = blocks[{count, width}];
-        if (!block) {
-            std::string head = "execute block (", body;
-            for (size_t i = 0; i < count; ++i) {
-                const std::string n = std::to_string(i);
-                head += (i ? ", h" : "h") + n + " varchar(32) = ?, f" + n + " varchar(" + std::to_string(width) +
-                        ") = ?, d" + n + " varchar(30) = ?";
-                body += " update FOLDERS set DATA_HORA = :d" + n + " where HASH = :h" + n +
-                        "; if (row_count = 0) then insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:h" + n +
-                        ", :f" + n + ", :d" + n + ");";
-            }
-            block = std::make_unique<TWkIBSQL>(&FDataBase, &FTransaction);
-            block->ParamCheck = false;   // the block's own variables are named with ':'
-            block->SetSQL(head + ") as begin" + body + " end");
-            block->Prepare();
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const TReadTime& t = *times[from + i];
-            block->Params(static_cast<int>(3 * i)).AsString(MD5StringHex(t.Folder));
-            block->Params(static_cast<int>(3 * i + 1)).AsString(ColumnText(t.Folder));
-            block->Params(static_cast<int>(3 * i + 2)).AsString(t.When);
-        }
-        block->ExecQuery();
-        from += count;
-    }
-}
-
-void TdmExportFolder::LoadFolderReadTimes() {
-    readTimes_.clear();
+TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
     TKivIBTransaction tr(&FDataBase);
+    // read_committed: sees what other scans committed.
     tr.Params = {"read_committed", "rec_version", "read", "nowait"};
     tr.StartTransaction();
     TWkIBSQL sql(&FDataBase, &tr);
-    sql.SetSQL("select HASH, DATA_HORA from FOLDERS");
-    for (sql.ExecQuery(); !sql.Eof(); sql.Next())
-        readTimes_[sql.Fields(0).AsString()] = sql.Fields(1).AsString();
+    sql.SetSQL(" select DATA_HORA from FOLDERS where HASH = :HASH");
+    sql.ParamByName("HASH").AsString(MD5StringHex(folder));
+    sql.ExecQuery();
+    const bool found = !sql.Eof();
+    const std::string text = found ? Trim(sql.Fields(0).AsString()) : std::string();
     sql.Close();
     tr.Rollback();
-    readTimesLoaded_ = true;
-}
-
-TDateTime TdmExportFolder::ParseFolderReadTime(const std::string& value) {
-    const std::string text = Trim(value);
-    return EncodeDateTime(StrToInt(Copy(text, 7, 4)), StrToInt(Copy(text, 4, 2)), StrToInt(Copy(text, 1, 2)),
-                          StrToInt(Copy(text, 12, 2)), StrToInt(Copy(text, 15, 2)), StrToInt(Copy(text, 18, 2)), 0);
-}
-
-TDateTime TdmExportFolder::GetFolderReadTime(const std::string& folder) {
-    if (readTimesLoaded_) {
-        auto it = readTimes_.find(MD5StringHex(folder));
-        return it == readTimes_.end() ? 0 : ParseFolderReadTime(it->second);
-    }
-    if (!readTimeSql_) {
-        readTransaction_ = std::make_unique<TKivIBTransaction>(&FDataBase);
-        readTransaction_->Params = {"read_committed", "rec_version", "read", "nowait"};
-        readTimeSql_ = std::make_unique<TWkIBSQL>(&FDataBase, readTransaction_.get());
-        readTimeSql_->SetSQL(" select DATA_HORA from FOLDERS where HASH = :HASH");
-    }
-    std::string text;
-    bool found = false;
-    try {
-        // read_committed: every execution sees what other scans committed.
-        if (!readTransaction_->InTransaction()) readTransaction_->StartTransaction();
-        readTimeSql_->ParamByName("HASH").AsString(MD5StringHex(folder));
-        readTimeSql_->ExecQuery();
-        found = !readTimeSql_->Eof();
-        if (found) text = Trim(readTimeSql_->Fields(0).AsString());
-        readTimeSql_->Close();
-    } catch (...) {
-        readTimeSql_.reset();
-        readTransaction_.reset();
-        throw;
-    }
-    if (!found) return 0;
-    return ParseFolderReadTime(text);
+    return found ? ParseFolderReadTime(text) : 0;
 }
 
 void TdmExportFolder::MarkFolderRead(const std::string& folder) {
-    const uint64_t generation = visitChecks_ ? checkGeneration_ : FolderClaims::ResetGeneration();
     if (!AllFilesKnown(folder)) return;
-    if (walking_) {
-        walkWrites_.ReadTimes.push_back({folder, FormatDateTime(kReadTimeFormat, AddHours(Now(), -4)), generation});
-        FlushWalkWritesWhenDue();
-        return;
-    }
     const std::string hash = MD5StringHex(folder);
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
-        const std::string when = FormatDateTime(kReadTimeFormat, AddHours(Now(), -4));
+    WithLocalDb([&](TWkIBSQL& sql) {
+        const std::string when = FolderReadTimeNow();
         sql.SetSQL("select 1 as CREATED from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(hash);
         sql.ExecQuery();
@@ -461,7 +196,7 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
             sql.SetSQL(" update FOLDERS set DATA_HORA = :DATA_HORA where HASH = :HASH");
         } else {
             sql.SetSQL(" insert into FOLDERS (HASH, FOLDER, DATA_HORA) values (:HASH, :FOLDER, :DATA_HORA)");
-            sql.ParamByName("FOLDER").AsString(ColumnText(folder));
+            sql.ParamByName("FOLDER").AsString(FolderColumnText(folder));
         }
         sql.ParamByName("HASH").AsString(hash);
         sql.ParamByName("DATA_HORA").AsString(when);
@@ -469,111 +204,13 @@ void TdmExportFolder::MarkFolderRead(const std::string& folder) {
     });
 }
 
-bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime time) {
-    TScanPath path = TScanPath::FromAnsi(folder);
-    if (IsGDrivePath(folder)) {
-        // Synchronised drives put new files in without touching the folder.
-        std::error_code ec;
-        for (fs::directory_iterator it(path.Fs, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            struct stat st;
-            if (lstat(it->path().c_str(), &st) != 0) continue;
-            if (FolderFiles::LocalDateTimeOf(st.st_mtim) >= time) return true;
-        }
-        return false;
-    }
-    FolderFiles::TOpenFolder open(path.Fs);
-    return OwnTimesChangedSince(open, time);
-}
-
-bool TdmExportFolder::OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time) {
-    timespec modified{}, created{};
-    bool hasCreated = false;
-    if (!folder.Times(modified, created, hasCreated)) return false;
-    if (FolderFiles::LocalDateTimeOf(modified) >= time) return true;
-    if (AddHours(FolderFiles::UtcDateTimeOf(modified), -4) >= time) return true;
-    return hasCreated && AddHours(FolderFiles::UtcDateTimeOf(created), -4) >= time;
-}
-
-std::string TdmExportFolder::ContentFingerprint(const TScanPath& file, bool logError) {
-    try {
-        return MD5FileHex(file.Fs.string());
-    } catch (const std::exception& e) {
-        if (logError) {
-            size_t slash = file.Ansi.find_last_of('/');
-            LogToFile("Erro tentando utilizar MD5File: " + file.Ansi.substr(0, slash) + "/" +
-                      file.Ansi.substr(slash + 1) + " erro:" + e.what());
-        }
-        return MD5StringHex(file.Ansi);
-    }
-}
-
-bool TdmExportFolder::VisitListingHolds(const std::string& folder) const {
-    // Synchronised drives put files in without touching the folder.
-    const TVisitListing& v = visitListing_;
-    if (!v.Folder || !visitEntries_ || !visitChecks_ || visitChecks_->size() != visitEntries_->size() ||
-        IsGDrivePath(folder))
-        return false;
-    if (std::chrono::steady_clock::now() - v.At >= std::chrono::seconds(1)) return false;
-    timespec modified{}, created{};
-    bool hasCreated = false;
-    if (!v.Folder->Times(modified, created, hasCreated)) return false;
-    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    return same(modified, v.Modified) && hasCreated == v.HasCreated && (!hasCreated || same(created, v.Created));
+bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime time) const {
+    return Look().FolderChangedSince(folder, time);
 }
 
 bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
-    TScanPath path = TScanPath::FromAnsi(folder);
-    // When the visit listed the folder and took every file's status a
-    // moment ago, and the folder is unchanged since, what it found holds;
-    // otherwise the folder is listed again and what the visit found out
-    // about a file holds while the file is unchanged.
-    const bool holds = VisitListingHolds(folder);
-    std::vector<TFolderEntry> listed;
-    if (!holds && !FolderFiles::ListFolder(path.Fs, listed)) return true;
-    const std::vector<TFolderEntry>& entries = holds ? *visitEntries_ : listed;
-    // The files the visit examined are looked at from the folder, by name.
-    const TFolderFd dir(path.Fs, !holds);
-    const bool visited = visitEntries_ && visitChecks_;
-    size_t v = 0;
-    // What the visit found out about the i-th file, while it holds.
-    auto seenAt = [&](size_t i) -> const TFileCheck* {
-        if (holds) {
-            const TFileCheck& c = (*visitChecks_)[i];
-            return c.Walked && c.Fingerprinted ? &c : nullptr;
-        }
-        if (!visited) return nullptr;
-        // Both listings are in name order.
-        const TFolderEntry& e = entries[i];
-        while (v < visitEntries_->size() && (*visitEntries_)[v].FsName < e.FsName) ++v;
-        if (v >= visitEntries_->size() || v >= visitChecks_->size() || (*visitEntries_)[v].FsName != e.FsName)
-            return nullptr;
-        const TFileCheck& c = (*visitChecks_)[v];
-        FolderFiles::TFileInfo info;
-        return c.Fingerprinted && FolderFiles::GetFileInfoAt(dir.Fd, e.FsName, info) && info.SameAs(c.Info) ? &c
-                                                                                                             : nullptr;
-    };
-    std::vector<std::string> keys;   // content and path fingerprints of the files to look up
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const TFolderEntry& e = entries[i];
-        if (e.IsDir) continue;
-        std::string content, pathHash;
-        if (const TFileCheck* seen = seenAt(i)) {
-            if (seen->KnownContent || seen->KnownPath) continue;
-            content = seen->ContentHash;
-            pathHash = seen->PathHash;
-        } else {
-            TScanPath file = path.Child(e.FsName);
-            content = ContentFingerprint(file, false);
-            pathHash = MD5StringHex(file.Ansi);
-        }
-        if (RecordedInWalk(content) || RecordedInWalk(pathHash)) continue;
-        keys.push_back(content);
-        keys.push_back(pathHash);
-    }
-    const std::vector<bool> found = FilesHaveKeys(keys);
-    for (size_t i = 0; i + 1 < keys.size(); i += 2)
-        if (!found[i] && !found[i + 1]) return false;
-    return true;
+    return ::AllFilesKnown(folder, nullptr, TRecordedKeys(), Look(),
+                           [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
 }
 
 // ---- The walk ----
@@ -592,494 +229,46 @@ std::string TdmExportFolder::BuildData() {
     Upload->StartTick = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                  std::chrono::steady_clock::now().time_since_epoch())
                                                  .count());
-    Upload->StartIndex = LoadReadIndex(root, Upload->Instancia);
+    const TFolderWalk::TStart start = ReadIndex(root, Upload->Instancia);
+    Upload->StartIndex = start.StartIndex;
     Upload->SaveIndex = true;
-    if (Debug) {
+    if (Settings.Debug) {
         std::string line = "GUIA [" + IntToStr(Upload->Instancia) + "] Index(" + IntToStr(Upload->UpIndex) +
                            ")Inciar leitura TempList com:" + IntToStr(FolderClaims::FileTempCount());
         LogToFile(line);
         ShowInMonitor(line + " Folder index: " + IntToStr(Upload->StartIndex));
     }
-    TWalk walk;
-    walk.StartIndex = Upload->StartIndex;
-    // One read of every folder's read time instead of one per folder: a
-    // time that another scan records during this walk is seen by the next.
-    // A capture walk visits one folder and reads its time alone.
-    if (!IsCaptureMode()) LoadFolderReadTimes();
-    struct TReadEnd {
-        TdmExportFolder& m;
-        ~TReadEnd() {
-            // The workers reading ahead use the read times: they stop first.
-            m.folderAhead_.reset();
-            m.folderAheadWanted_ = false;
-            m.readTimeSql_.reset();
-            if (m.readTransaction_) m.readTransaction_->EndByDefault();
-            m.readTransaction_.reset();
-            m.readTimes_.clear();
-            m.readTimesLoaded_ = false;
-        }
-    } readEnd{*this};
-    // The walk's writes are held back (FlushWalkWrites); on every way out
-    // of the walk what it held is committed, before the upload.
-    recordedHashes_.clear();
-    walkWrites_ = TWalkWrites();
-    walkWriterFailed_ = false;
-    lastFlush_ = std::chrono::steady_clock::now();
-    walking_ = true;
-    struct TWalkEnd {
-        TdmExportFolder& m;
-        ~TWalkEnd() {
-            if (!m.walking_) return;
-            m.walking_ = false;
-            try {
-                // After a batch that failed nothing more is written, as
-                // when the walk met the failure itself.
-                if (m.walkWriterFailed_)
-                    m.EndWalkWriter();
-                else
-                    m.FlushWalkWrites();
-            } catch (...) {
-                // The walk already failed; what was held is read again later.
-            }
-        }
-    } walkEnd{*this};
-    ScanFolder(rootPath, walk);
-    Count = walk.DocumentCount;
+    TFolderWalk walk(*this, *Upload, start);
+    walk.Run(rootPath);
+    Count = walk.DocumentCount();
     ShowInMonitor("GUIA [" + IntToStr(Upload->Instancia) + "] UpIndex:" + IntToStr(Upload->UpIndex) +
                   ": Encerrado com registros: " + IntToStr(Count));
-    if (walk.DocumentCount > 0 || Upload->Stop || IsCaptureMode()) {
-        if (RequestFoldersTimerInterval) RequestFoldersTimerInterval(60000);
-    } else if (storedIndex_ != 0) {
-        // Back to the top; nothing to write when the walk started there.
-        SaveReadIndex(root, Upload->Instancia, 0);
-    }
-    FlushWalkWrites();
-    walking_ = false;
-    if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (QuietSeconds + 1) * 1000;
-    if (walk.StoppedAtLimit) Upload->MoreToRead = true;
-    if (walk.DocumentCount == 0) HasData = false;
-    return "[" + walk.Items + "]";
-}
-
-bool TdmExportFolder::ExamineFile(const TScanPath& file, const TFolderEntry& entry, bool capture, time_t now,
-                                  TFileCheck& check) {
-    check.HasInfo = FolderFiles::GetFileInfo(file.Fs, check.Info);
-    if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, QuietSeconds)) return false;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
-    if (ext != ".PDF" && ext != ".XML") return false;
-    if (capture && check.Info.Size > MaxUploadBytes) return false;
-    check.PathHash = MD5StringHex(file.Ansi);
-    try {
-        check.ContentHash = MD5FileHex(file.Fs.string());
-    } catch (const std::exception& e) {
-        check.HashError = e.what();
-        check.ContentHash = check.PathHash;
-    }
-    check.Fingerprinted = true;
-    return true;
-}
-
-void TdmExportFolder::PrepareChecks(const TScanPath& folder, const std::vector<TFolderEntry>& entries, size_t from,
-                                    bool capture, time_t now, std::vector<TFileCheck>& checks) {
-    // A few files ahead of the walk, not the whole folder: a walk that
-    // stops at ten documents reads little more than it takes.
-    constexpr size_t kAhead = FilesKeysPerStatement / 2;
-    std::vector<TFileCheck*> looked;
-    for (size_t i = from; i < entries.size() && looked.size() < kAhead; ++i) {
-        if (entries[i].IsDir || checks[i].Prepared) continue;
-        TFileCheck& check = checks[i];
-        check.Prepared = true;
-        if (ExamineFile(folder.Child(entries[i].FsName), entries[i], capture, now, check)) looked.push_back(&check);
-    }
-    LookUpChecks(looked);
-}
-
-// Content fingerprints first; path fingerprints (rows of files that could
-// not be read) only for what they did not find.
-void TdmExportFolder::SettleChecks(const std::vector<TFileCheck*>& all, const std::function<bool(const std::string&)>& known,
-                                   const THaveKeys& haveKeys) {
-    std::vector<TFileCheck*> checks;   // the server is asked about these
-    for (TFileCheck* c : all) {
-        if (known && known(c->ContentHash)) {
-            c->KnownContent = true;
-            c->KnownPath = c->PathHash == c->ContentHash;
-        } else {
-            checks.push_back(c);
-        }
-    }
-    std::vector<std::string> keys;
-    for (const TFileCheck* c : checks) keys.push_back(c->ContentHash);
-    std::vector<bool> found = haveKeys(keys);
-    std::vector<TFileCheck*> rest;
-    keys.clear();
-    for (size_t k = 0; k < checks.size(); ++k) {
-        checks[k]->KnownContent = found[k];
-        checks[k]->KnownPath = found[k] && checks[k]->PathHash == checks[k]->ContentHash;
-        if (!found[k] && checks[k]->PathHash != checks[k]->ContentHash) {
-            rest.push_back(checks[k]);
-            keys.push_back(checks[k]->PathHash);
-        }
-    }
-    found = haveKeys(keys);
-    for (size_t k = 0; k < rest.size(); ++k) rest[k]->KnownPath = found[k];
-}
-
-void TdmExportFolder::LookUpChecks(const std::vector<TFileCheck*>& all) {
-    // Folders with files to look up ahead: they are worth reading ahead.
-    if (!all.empty() && walking_ && FolderAheadThreads > 0 && !IsCaptureMode()) folderAheadWanted_ = true;
-    // Content fingerprints in FILES as read whole ahead of the walk, since
-    // the last reset, need not be asked for.
-    std::shared_ptr<const TFolderAhead::TKnownKeys> known;
-    if (folderAhead_) known = folderAhead_->Known(FolderClaims::ResetGeneration());
-    std::function<bool(const std::string&)> inKnown;
-    if (known) inKnown = [&known](const std::string& hash) { return known->Has(MD5StringHex(hash)); };
-    SettleChecks(all, inKnown, [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
-}
-
-bool TdmExportFolder::KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture) {
-    // The answer for a file looked up with an earlier one holds while no
-    // FILES write of this process ended since, and for a second (writes of
-    // other processes); otherwise this file and the candidates after it
-    // are looked up again together.
-    TFileCheck& check = checks[at];
-    const auto now = std::chrono::steady_clock::now();
-    if (check.Rechecked && check.RecheckWrites == FilesWriteCount() && now - check.RecheckTime < std::chrono::seconds(1))
-        return check.RecheckedKnown;
-    const uint64_t writes = FilesWriteCount();
-    std::vector<TFileCheck*> looked;
-    std::vector<std::string> keys;
-    for (size_t j = at; j < checks.size() && looked.size() < FilesKeysPerStatement / 4; ++j) {
-        TFileCheck& c = checks[j];
-        const bool contentOnly = capture && c.ContentHash != c.PathHash;
-        if (j > at) {
-            if (!c.Prepared || !c.Fingerprinted || c.Info.Size > MaxUploadBytes) continue;
-            if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                            : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
-                                  RecordedInWalk(c.PathHash))
-                continue;
-        }
-        looked.push_back(&c);
-        keys.push_back(c.ContentHash);
-        keys.push_back(contentOnly ? c.ContentHash : c.PathHash);
-    }
-    const std::vector<bool> found = FilesHaveKeys(keys);
-    for (size_t k = 0; k < looked.size(); ++k) {
-        looked[k]->Rechecked = true;
-        looked[k]->RecheckedKnown = found[2 * k] || found[2 * k + 1];
-        looked[k]->RecheckWrites = writes;
-        looked[k]->RecheckTime = now;
-    }
-    return check.RecheckedKnown;
-}
-
-void TdmExportFolder::RecogniseAhead(const std::vector<TFolderEntry>& entries, std::vector<TFileCheck>& checks,
-                                     const TScanPath& folder, size_t from, TWalk& walk, bool capture) {
-    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
-    for (size_t j = from; j < entries.size(); ++j) {
-        // The walk enters a subfolder before the files after it: they wait.
-        if (entries[j].IsDir) break;
-        TFileCheck& c = checks[j];
-        if (!c.Prepared) break;
-        if (!c.Fingerprinted || c.HasAhead) continue;
-        const bool contentOnly = capture && c.ContentHash != c.PathHash;
-        const bool known = contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                                       : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash) ||
-                                             RecordedInWalk(c.PathHash);
-        if (known || c.Info.Size > MaxUploadBytes) continue;
-        // Room as if every document ahead were collected: no more than the
-        // walk can take.
-        if (walk.DocumentCount + walk.AheadDocuments >= MaxUploadDocuments) break;
-        if (TotalBytes + walk.AheadBytes + c.Info.Size > MaxUploadBytes) break;
-        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
-        const std::string fsPath = folder.Child(entries[j].FsName).Fs.string();
-        // Started by the capture task before this one for the same content.
-        if (!capture || !RecognitionHandOver::Take(*Recogniser, {fsPath, c.ContentHash}, UseOcr, Documento, c.Ahead)) {
-            if (!ahead_) ahead_ = std::make_unique<TRecognitionAhead>(Recogniser, RecognitionThreads);
-            c.Ahead = ahead_->Submit(fsPath, UseOcr, Documento);
-        }
-        c.HasAhead = true;
-        ++walk.AheadDocuments;
-        walk.AheadBytes += c.Info.Size;
-    }
-}
-
-void TdmExportFolder::OfferNextDocuments(const std::vector<TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
-                                         const TScanPath& folder, size_t from) {
-    // The next task of the capture folder starts where this upload ended:
-    // what it will hand to the document step, as far as the look-up ahead
-    // knows, is recognised while this task uploads and files.
-    if (RecognitionThreads < 2 || !Recogniser || Upload->Stop) return;
-    std::vector<RecognitionHandOver::TFile> files;
-    int64_t bytes = 0;
-    for (size_t j = from; j < entries.size() && files.size() < static_cast<size_t>(MaxUploadDocuments); ++j) {
-        const TFileCheck& c = checks[j];
-        if (entries[j].IsDir || !c.Prepared || !c.Fingerprinted || c.HasAhead) continue;
-        const bool contentOnly = c.ContentHash != c.PathHash;
-        if (contentOnly ? c.KnownContent || RecordedInWalk(c.ContentHash)
-                        : c.KnownContent || c.KnownPath || RecordedInWalk(c.ContentHash))
-            continue;
-        if (FolderClaims::FileTempHas(c.ContentHash)) continue;
-        if (bytes + c.Info.Size > MaxUploadBytes) break;
-        bytes += c.Info.Size;
-        files.push_back({folder.Child(entries[j].FsName).Fs.string(), c.ContentHash});
-    }
-    if (!files.empty()) RecognitionHandOver::Offer(Recogniser, RecognitionThreads, files, UseOcr, Documento);
-}
-
-void TdmExportFolder::DropAhead(TFileCheck& check, TWalk& walk) {
-    if (!check.HasAhead) return;
-    check.HasAhead = false;
-    check.Ahead.Cancelled->store(true);
-    --walk.AheadDocuments;
-    walk.AheadBytes -= check.Info.Size;
-}
-
-void TdmExportFolder::SubmitFoldersAhead(const TScanPath& folder, const std::vector<TFolderEntry>& entries,
-                                         size_t from) {
-    if (!folderAheadWanted_) return;
-    std::vector<TScanPath> folders;
-    for (size_t i = from; i < entries.size(); ++i)
-        if (entries[i].IsDir) folders.push_back(folder.Child(entries[i].FsName));
-    if (folders.empty()) return;
-    if (!folderAhead_) folderAhead_ = std::make_unique<TFolderAhead>(*this, FolderAheadThreads);
-    folderAhead_->Submit(folders);
-}
-
-void TdmExportFolder::SubmitWalkAhead() {
-    if (!folderAheadWanted_) return;
-    for (TWalkFrame* frame : walkFrames_) {
-        if (frame->Submitted) continue;
-        frame->Submitted = true;
-        SubmitFoldersAhead(frame->Folder, frame->Entries, frame->Next);
-    }
-}
-
-std::string TdmExportFolder::ScanFolder(const TScanPath& folder, TWalk& walk) {
-    // What was read ahead of this visit, if anything.
-    std::shared_ptr<TFolderAhead::TResult> ahead = folderAhead_ ? folderAhead_->Take(folder.Fs) : nullptr;
-    if (walk.DocumentCount >= MaxUploadDocuments || TotalBytes >= MaxUploadBytes || Upload->Stop) return {};
-    FolderFiles::TOpenFolder open(folder.Fs);
-    if (!open.Exists()) return {};
-    const bool capture = IsCaptureMode();
-    const uint64_t visitGeneration = FolderClaims::ResetGeneration();
-    ++walk.Counter;
-    bool read = false, excluded = false, claimedElsewhere = false, complete = true;
-    int folderDocuments = 0;
-    bool handedOver = false;   // a file of the folder went to the document step
-    TClaimGuard claim{folder.Ansi};
-    const bool passedOver = walk.Counter < walk.StartIndex;
-    bool heldElsewhere = false;
-    if (!passedOver) {
-        heldElsewhere = FolderClaims::FolderTempClaim(folder.Ansi);
-        claim.Held = !heldElsewhere;
-    }
-    const bool logThis = walk.Counter % 1000 == 0;
-    auto folderLine = [&](const char* what) {
-        return ScanLinePrefix(walk) + what + " Inicio/Index[" + IntToStr(walk.StartIndex) + "/" +
-               IntToStr(walk.Counter) + "] FileTemp[" + IntToStr(FolderClaims::FileTempCount()) + "] FolderTemp[" +
-               IntToStr(FolderClaims::FolderTempCount()) + "] " + folder.Ansi + "/";
-    };
-    if (!passedOver && !heldElsewhere) {
-        if (logThis) ShowInMonitor(folderLine("Analisando pasta"));
-        TDateTime last = 0;
-        try {
-            last = GetFolderReadTime(folder.Ansi);
-        } catch (const std::exception&) {
-            last = 0;
-        }
-        if (last == 0) {
-            read = true;
-        } else {
-            try {
-                read = IsGDrivePath(folder.Ansi) ? FolderChangedSince(folder.Ansi, last)
-                                                 : OwnTimesChangedSince(open, last);
-            } catch (const std::exception&) {
-                read = true;
-            }
-        }
-    } else if (logThis) {
-        ShowInMonitor(folderLine("Pula pasta"));
-    }
-    std::string rule;
-    if (read && FindExceptionRule(folder.Ansi, rule)) {
-        excluded = true;
-        read = false;
-        if (Debug)
-            ShowInMonitor(ScanLinePrefix(walk) + "Pula pasta Inicio/Index[" + IntToStr(walk.StartIndex) + "/" +
-                          IntToStr(walk.Counter) + "\"" + folder.Ansi + "\" por exceção.");
-    }
-
-    std::vector<TFolderEntry> entries;
-    // An unread folder is listed only for its subfolders, and not at all
-    // when those are not entered either.
-    TVisitListing listing;
-    if (read) {
-        listing.At = std::chrono::steady_clock::now();
-        if (open.Times(listing.Modified, listing.Created, listing.HasCreated)) listing.Folder = &open;
-    }
-    if (read || !(excluded || capture)) open.List(entries, !read);
-    const time_t now = time(nullptr);
-    std::vector<TFileCheck> checks(read ? entries.size() : 0);
-    // Files examined ahead before any reset that began since are taken as
-    // examined here; the walk's decisions below stay its own.
-    if (read && ahead && ahead->Generation == visitGeneration && visitGeneration % 2 == 0 && !capture) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].IsDir) continue;
-            auto it = ahead->Checks.find(entries[i].FsName);
-            if (it != ahead->Checks.end()) checks[i] = std::move(it->second);
-        }
-        ++FoldersReadAhead;
-    }
-    ahead.reset();
-    // Its subfolders, and those of the folders it is in, are read ahead
-    // from the time the walk wants that.
-    TWalkFrame frame{folder, entries};
-    frame.Submitted = excluded || capture;
-    struct TFramePop {
-        std::vector<TWalkFrame*>& frames;
-        ~TFramePop() { frames.pop_back(); }
-    };
-    walkFrames_.push_back(&frame);
-    TFramePop framePop{walkFrames_};
-    SubmitWalkAhead();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const TFolderEntry& entry = entries[i];
-        frame.Next = i + 1;
-        if (entry.IsDir) {
-            if (excluded || capture) continue;
-            ScanFolder(folder.Child(entry.FsName), walk);
-            // A subfolder that filled the upload ends this listing too.
-            if (walk.DocumentCount >= MaxUploadDocuments) break;
-            continue;
-        }
-        if (Upload->Stop) break;
-        if (!read) continue;
-        // Its full path, made only when needed: most files of a re-read are known.
-        std::optional<TScanPath> filePath;
-        auto fileAt = [&]() -> const TScanPath& {
-            if (!filePath) filePath = folder.Child(entry.FsName);
-            return *filePath;
-        };
-        if (!checks[i].Prepared) {
-            PrepareChecks(folder, entries, i, capture, now, checks);
-            SubmitWalkAhead();
-        }
-        RecogniseAhead(entries, checks, folder, i, walk, capture);
-        TFileCheck& check = checks[i];
-        FolderFiles::TFileInfo info;
-        // The files' status is taken from the open folder, by name.
-        if (!(open.IsOpen() ? FolderFiles::GetFileInfoAt(open.Fd(), entry.FsName, info)
-                            : FolderFiles::GetFileInfo(fileAt().Fs, info)))
-            continue;
-        if (!check.HasInfo || !info.SameAs(check.Info)) {
-            // Changed since it was examined ahead: examined again on its own.
-            DropAhead(check, walk);
-            check = TFileCheck();
-            check.Prepared = true;
-            if (ExamineFile(fileAt(), entry, capture, now, check)) LookUpChecks({&check});
-            if (!check.HasInfo) continue;
-        }
-        check.Walked = true;
-        if (FolderFiles::IsSettling(info, now, QuietSeconds)) {
-            // Still being copied or written: taken by a later scan.
-            LeftSettlingFile = true;
-            complete = false;
-            continue;
-        }
-        const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
-        if (ext != ".PDF" && ext != ".XML") {
-            if (capture)
-                SetAside(fileAt(), entry, ReturnFolders::Invalidos, "(não é uma extensão recibo)",
-                         entry.Name + " movido para: ");
-            continue;
-        }
-        if (capture && info.Size > MaxUploadBytes) {
-            // Never uploaded, so never filed as already sent (even when a
-            // monitored scan recorded it as too big): it waits in a folder
-            // of its own.
-            SetAside(fileAt(), entry, ReturnFolders::MuitoGrandes, "", entry.Name + " > 60Mb, movido para: ");
-            continue;
-        }
-        const std::string& pathHash = check.PathHash;
-        const std::string& contentHash = check.ContentHash;
-        if (!check.HashError.empty()) {
-            size_t slash = fileAt().Ansi.find_last_of('/');
-            LogToFile("Erro tentando utilizar MD5File: " + fileAt().Ansi.substr(0, slash) + "/" +
-                      fileAt().Ansi.substr(slash + 1) + " erro:" + check.HashError);
-        }
-        const bool contentOnly = capture && contentHash != pathHash;
-        // Known when the look-up ahead found it, this walk recorded it, or
-        // FILES holds it now (a row another module committed since).
-        bool known = contentOnly ? check.KnownContent || RecordedInWalk(contentHash)
-                                 : check.KnownContent || check.KnownPath || RecordedInWalk(contentHash) ||
-                                       RecordedInWalk(pathHash);
-        if (!known) known = KnownNow(checks, i, capture);
-        if (known) {
-            if (capture)
-                SetAside(fileAt(), entry, ReturnFolders::JaEnviados, "(recibo já enviado)",
-                         entry.Name + " Hash: " + contentHash + " já existe o hash, movido para: ");
-            continue;
-        }
-        if (info.Size > MaxUploadBytes) {
-            RecordSettled(contentHash, JoinAnsi(folder.Ansi, entry.Name) + ": > 60Mb.", visitGeneration);
-            continue;
-        }
-        if (TotalBytes + info.Size > MaxUploadBytes) {
-            walk.StoppedAtLimit = true;
-            break;
-        }
-        if (FolderClaims::FileTempClaim(contentHash)) {
-            claimedElsewhere = true;
-            continue;
-        }
-        handedOver = true;
-        DocumentStep(folder, entry, fileAt(), info.Size, contentHash, walk, folderDocuments, complete, visitGeneration,
-                     check);
-        if (walk.DocumentCount >= MaxUploadDocuments) {
-            walk.StoppedAtLimit = true;
-            if (capture) OfferNextDocuments(entries, checks, folder, i + 1);
-            break;
-        }
-    }
-
-    // What was recognised ahead for files the walk did not hand over is dropped.
-    for (TFileCheck& check : checks) DropAhead(check, walk);
-    if ((read || excluded) && folderDocuments < MaxUploadDocuments && walk.DocumentCount < MaxUploadDocuments &&
-        Upload->SaveIndex && !Upload->Stop && !capture)
-        SaveReadIndex(Upload->Folder, Upload->Instancia, walk.Counter);
-    if ((read || excluded) && folderDocuments == 0 && !claimedElsewhere && complete && folder.Ansi != Upload->Folder &&
-        !Upload->Stop && !capture) {
-        struct TVisitFiles {
-            TdmExportFolder& m;
-            ~TVisitFiles() {
-                m.visitEntries_ = nullptr;
-                m.visitChecks_ = nullptr;
-                m.visitListing_ = TVisitListing();
-            }
-        } visitFiles{*this};
-        visitEntries_ = read ? &entries : nullptr;
-        visitChecks_ = read ? &checks : nullptr;
-        // A visit that recognised a file took a while: files may have
-        // changed meanwhile and are looked at again.
-        visitListing_ = read && !handedOver ? listing : TVisitListing();
-        checkGeneration_ = visitGeneration;
-        MarkFolderRead(folder.Ansi);
-    }
-    return {};
+    // Otherwise the whole tree was walked without finding anything: the
+    // next walk starts at the top.
+    const bool soonAgain = Count > 0 || Upload->Stop || IsCaptureMode();
+    if (soonAgain) RequestFoldersTimerInterval(60000);
+    walk.Finish(!soonAgain);
+    LeftSettlingFile = walk.LeftSettlingFile();
+    FoldersReadAhead += walk.FoldersReadAhead();
+    FilesReadWhole = walk.FilesReadWhole();
+    if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (Options.QuietSeconds + 1) * 1000;
+    if (walk.StoppedAtLimit()) Upload->MoreToRead = true;
+    if (Count == 0) HasData = false;
+    return "[" + walk.Items() + "]";
 }
 
 // ---- Documents ----
 
 bool TdmExportFolder::IsKindSelected(int kind) const {
-    if (SincronizaObrigacao && SincronizaImposto) return kind >= 1 && kind <= 73;
-    if (SincronizaObrigacao) return kind >= 26 && kind <= 73;
-    if (SincronizaImposto) return kind >= 1 && kind <= 25;
+    if (Settings.SincronizaObrigacao && Settings.SincronizaImposto) return kind >= 1 && kind <= 73;
+    if (Settings.SincronizaObrigacao) return kind >= 26 && kind <= 73;
+    if (Settings.SincronizaImposto) return kind >= 1 && kind <= 25;
     return false;
 }
 
 bool TdmExportFolder::IsDocumentAccepted(const TGuia& guia) const {
     if (!IsKindSelected(guia.TipoGuia)) return false;
-    if (guia.Periodo < ImpostoDesde || guia.Periodo > EncodeDate(2099, 12, 1)) return false;
+    if (guia.Periodo < Settings.ImpostoDesde || guia.Periodo > EncodeDate(2099, 12, 1)) return false;
     const int digits = static_cast<int>(OnlyDigits(guia.Documento).size());
     const int k = guia.TipoGuia;
     if ((k == 47 || k == 48 || k == 60) && digits >= 4) return true;
@@ -1099,64 +288,6 @@ std::string TdmExportFolder::BuildDocumentJson(const TGuia& guia, const std::str
            quoted("vencimento", FormatDateTime("yyyy-mm-dd", guia.Vencimento)) + ",\"valor\":" +
            AmountText(guia.Valor) + "," + quoted("descricao", guia.Descricao) + "," + quoted("hash", fingerprint) +
            "," + quoted("filename", path) + "}";
-}
-
-void TdmExportFolder::DocumentStep(const TScanPath& folder, const TFolderEntry& entry, const TScanPath& file,
-                                   int64_t size, const std::string& fingerprint, TWalk& walk, int& folderDocuments,
-                                   bool& complete, uint64_t generation, TFileCheck& check) {
-    (void)size;
-    const std::string where = "Inicio/Index[" + IntToStr(walk.StartIndex) + "/" + IntToStr(walk.Counter) + "]";
-    ShowInMonitor(ScanLinePrefix(walk) + where + " OCR em :..." + file.Ansi);
-    TRecognitionResult r;
-    if (check.HasAhead) {
-        TRecognitionAhead::TResult done = check.Ahead.Result.get();
-        DropAhead(check, walk);
-        // The recogniser's reports, where they come when it runs here.
-        for (const std::string& line : done.Log) LogToFile(line);
-        r = std::move(done.Result);
-    } else {
-        r = Recogniser->Recognise(file.Fs.string(), UseOcr, Documento);
-    }
-    ShowInMonitor(ScanLinePrefix(walk) + where + " Término OCR em :..." + file.Ansi);
-    if (r.OcrEngine == 2) LogToFile(file.Ansi);
-    // The program's end may have cut the recognition short (its OCR runs
-    // are ended): nothing is decided about the file, the next start takes it.
-    if (ProgramEnding()) {
-        complete = false;
-        return;
-    }
-
-    if (IsDocumentAccepted(r.Guia)) {
-        TCollectedDocument doc;
-        doc.Guia = r.Guia;
-        auto bytes = std::make_shared<std::string>();
-        if (!FolderFiles::ReadWholeFile(file.Fs, *bytes)) return;
-        // The bytes that go out must be the ones the walk fingerprinted.
-        if (MD5StringHex(*bytes) != fingerprint) return;
-        doc.Guia.Conteudo = bytes;
-        doc.Path = file.Ansi;
-        doc.FsPath = file.Fs;
-        doc.Fingerprint = fingerprint;
-        SentHashes.push_back(fingerprint);
-        if (walk.DocumentCount > 0) walk.Items += ",";
-        walk.Items += BuildDocumentJson(doc.Guia, fingerprint, doc.Path);
-        ++walk.DocumentCount;
-        ++folderDocuments;
-        TotalBytes += static_cast<int64_t>(bytes->size());
-        Documents.push_back(std::move(doc));
-        Upload->DocumentCount = walk.DocumentCount;
-        return;
-    }
-    if (IsCaptureMode()) {
-        SetAside(file, entry, ReturnFolders::NaoReconhecidos, "", entry.Name + " não reconhecido, movido para: ");
-        return;
-    }
-    const bool isXml = UpperCase(FolderFiles::FileExt(file.Ansi)) == ".XML";
-    if (isXml || (!Trim(r.Text).empty() && !Trim(r.OcrText).empty())) {
-        RecordSettled(fingerprint, JoinAnsi(folder.Ansi, entry.Name) + ": Não reconhecido.", generation);
-    } else {
-        complete = false;
-    }
 }
 
 std::unique_ptr<TMultipartForm> TdmExportFolder::CreateMultiPartFormData() {
@@ -1300,14 +431,14 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
             continue;
         }
         ShowInMonitor(line + "\rFile: " + e.Name);
-        std::string fp = ContentFingerprint(child, false);
+        std::string fp = FileFingerprint(child);
         if (!fp.empty()) fingerprints.push_back(fp);
     }
     for (const std::string& fp : fingerprints) {
         if (ProgramEnding()) return;
         FilesDelete(fp);
     }
-    OnLocalDb(LocalDbLock, FallbackLock(), FDataBase, FTransaction, [&](TWkIBSQL& sql) {
+    WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL("delete from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(MD5StringHex(folder.Ansi));
         sql.ExecQuery();

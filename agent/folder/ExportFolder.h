@@ -12,23 +12,60 @@
 // Paths: folders come from the settings as Windows-1252 text; every open
 // and move uses the file system's own names, while fingerprints, patterns,
 // notes and the upload text use the Windows-1252 form (FolderFiles).
+//
+// One walk is one TFolderWalk (FolderWalk.h), made by BuildData and gone
+// when it returns; the module keeps the settings, the connections and the
+// upload the walk fills (Documents, SentHashes, TotalBytes).
+//
+// Threads. The task's worker thread runs the module from DoExport to its
+// destruction: the walk, every decision, claim, move and FILES look-up, the
+// upload and the filing. It alone uses the module's attachments (FDataBase,
+// FTransaction, Database). A walk starts three kinds of thread, each owning
+// what it is handed and reading nothing that changes:
+//  - read-ahead workers (TFolderAhead, FolderAheadThreads of them, once a
+//    monitored walk met a folder whose files it had to look up). Each owns
+//    a read-only attachment and the checks of the folders it took up until
+//    it hands them over. It reads a copy of the walk's TFolderLook (constant
+//    settings: ExamineFile, FolderChangedSince and IsGDrivePath run there)
+//    and the read times the walk loaded before the first worker started,
+//    which nobody changes. The walk stops and joins them when it ends.
+//  - recognition runs (TRecognitionAhead on the process's recognition
+//    threads, RecognitionThreads at once). A run owns its path and options
+//    and calls the recogniser, which takes runs at once; the walk takes the
+//    result through the run's future. Runs still going are waited for when
+//    the module goes; those a capture task offers to the next one
+//    (RecognitionHandOver) belong to the process.
+//  - the batch writer (TWalkWriter, monitored walks): commits one held batch
+//    at a time on an attachment and transaction of its own, handed the
+//    batch and nothing else; the walk reads its outcome after joining it,
+//    and commits its last batch itself, before the upload.
+// Any thread may set the task's Stop and the program's end (the context's
+// Ending, both atomic); the walk reads them between two files, and a
+// document whose recognition the program's end cut short is left as it is.
+//
+// Locks. LocalDbLock (the scheduler's, shared by every module) is held for
+// each local-database write (RunOnLocalTransaction: a held batch is written
+// under it whole) and each FILES look-up of the module; no other thread is
+// waited for while it is held. The locks of the read-ahead (TFolderAhead), of the
+// claims (FolderClaims) and of the move log are innermost: nothing else is
+// taken while one is held. The form-building lock is held while a form is
+// built, and only the log centre's lock is taken inside it. Recognition
+// takes the hand-over's lock, then a TRecognitionAhead's, then the
+// recognition threads' (DocumentRecogniser.cpp). The marked state of these
+// is checked by clang's analysis (scripts/thread-safety.sh).
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
+#include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
+#include "folder/FolderLook.h"
+#include "folder/FolderWalk.h"
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
-
-constexpr int64_t MaxUploadBytes = 62914560;   // 60 MiB: per file and per upload
-constexpr int MaxUploadDocuments = 10;
 
 // Names of the return folder's tree (Windows-1252; written to disk in UTF-8).
 namespace ReturnFolders {
@@ -49,18 +86,13 @@ struct TCollectedDocument {
     TGuia Guia;                       // owned copy; Conteudo holds the bytes
 };
 
-class TdmExportFolder : public TdmCustomExportData {
-public:
-    TdmExportFolder();
-    ~TdmExportFolder() override;
-
-    // ---- Settings of the folder scan ----
-    std::string GDrivePrefix;          // GDRIVE
-    int FolderLimitCount = 2;          // reading instances per folder
-    bool UseOcr = false;               // LUMETRA
+// How a folder scan runs, beside the settings (TExportContext): the
+// defaults are the program's; tests and benchmarks give others.
+struct TFolderScanOptions {
     // Seconds a file must rest unchanged before a scan takes it.
     int QuietSeconds = 5;
-    // The recogniser (the engine unless a test hands another).
+    // The recogniser; null: the engine, reporting to the module's log, with
+    // the settings' OCR limits (time and memory).
     std::shared_ptr<IDocumentRecogniser> Recogniser;
     // Documents recognised at once ahead of the walk; 1: each when the walk
     // reaches it.
@@ -72,10 +104,19 @@ public:
     // read in one go (at most 1,000,000 of them) and answered from memory,
     // once they are also one for every 32 rows of FILES.
     size_t FilesReadWholeAfter = 1024;
+};
 
-    void ApplySettings(const TAgentSettings& s) override;
+class TdmExportFolder : public TdmCustomExportData {
+public:
+    explicit TdmExportFolder(const TExportContext& context, TFolderScanOptions options = {});
+    ~TdmExportFolder() override;
 
-    // ---- State ----
+    // ---- How it scans (besides the settings' GDRIVE, FOLDER_LIMIT_COUNT
+    // and LUMETRA); constant ----
+    const TFolderScanOptions Options;
+    const std::shared_ptr<IDocumentRecogniser> Recogniser;   // Options.Recogniser, or the engine
+
+    // ---- The upload the walk fills, and what the walk found ----
     std::vector<std::string> SentHashes;
     std::vector<TCollectedDocument> Documents;
     int64_t TotalBytes = 0;
@@ -84,26 +125,29 @@ public:
     bool LeftSettlingFile = false;
     // Folders of the walk whose files it found examined ahead.
     int FoldersReadAhead = 0;
-    // FILES was read whole for the walk (set by a thread reading ahead;
-    // read once the walk ended).
+    // FILES was read whole for the walk.
     bool FilesReadWhole = false;
 
     bool IsCaptureMode() const;
 
     // ---- Walk ----
+    // Runs one walk of the task's folder (TFolderWalk).
     std::string BuildData() override;
+    // The resume position of the folder and instance, and its saving
+    // outside a walk (a walk holds its own and commits them together).
     int LoadReadIndex(const std::string& root, int instance);
     void SaveReadIndex(const std::string& root, int instance, int index);
     // The folder's recorded read time (0 when none); raises for a text that
-    // is no "dd/mm/yyyy hh:nn:ss" time. During a walk it answers from the
-    // times read when the walk started.
+    // is no "dd/mm/yyyy hh:nn:ss" time. A monitored walk answers from the
+    // times it read when it started.
     TDateTime GetFolderReadTime(const std::string& folder);
-    static TDateTime ParseFolderReadTime(const std::string& text);
+    // Records the folder's read time now, when AllFilesKnown.
     void MarkFolderRead(const std::string& folder);
-    bool FolderChangedSince(const std::string& folder, TDateTime time);
+    // The change test and the synchronised-drive prefix (TFolderLook).
+    bool FolderChangedSince(const std::string& folder, TDateTime time) const;
+    bool IsGDrivePath(const std::string& folder) const;
     bool AllFilesKnown(const std::string& folder);
     bool FindExceptionRule(const std::string& folder, std::string& rule);
-    bool IsGDrivePath(const std::string& folder) const;
     // Loads "excecao_pastas.ini" from the program folder (created empty when missing).
     void LoadExceptionRules();
     // Forgets a folder tree (FILES rows of its files, its FOLDERS row, the claims).
@@ -127,160 +171,20 @@ public:
     void WriteReturnLog(const std::string& message);
 
 private:
-    struct TWalk {
-        int Counter = 0;
-        int StartIndex = 0;
-        int DocumentCount = 0;
-        std::string Items;
-        bool StoppedAtLimit = false;   // the batch filled up with files left to read
-        // Documents being recognised ahead of the walk and their bytes.
-        int AheadDocuments = 0;
-        int64_t AheadBytes = 0;
-    };
-    // A file of the folder being visited, examined ahead of the walk: its
-    // status, fingerprints and whether FILES held them (one look-up for
-    // many files).
-    struct TFileCheck {
-        bool Prepared = false;
-        bool HasInfo = false;
-        FolderFiles::TFileInfo Info;
-        bool Fingerprinted = false;
-        std::string PathHash, ContentHash;
-        std::string HashError;   // why the content could not be read
-        bool KnownContent = false, KnownPath = false;
-        bool Walked = false;     // its status taken again when the walk reached it
-        bool HasAhead = false;   // being recognised ahead of the walk
-        TRecognitionAhead::TRun Ahead;
-        // FILES looked up again when the walk reached it or a file before it
-        // (KnownNow): whether it held the file, the count of FILES writes of
-        // this process and the time then.
-        bool Rechecked = false, RecheckedKnown = false;
-        uint64_t RecheckWrites = 0;
-        std::chrono::steady_clock::time_point RecheckTime;
-    };
-    // Whether FILES holds the file now (a row committed since the look-up
-    // ahead), looked up with the candidates after it in one statement.
-    bool KnownNow(std::vector<TFileCheck>& checks, size_t at, bool capture);
-    // Hands the files the walk is going to give the document step, from
-    // `from` on in this folder, to recognition ahead, as far as the upload's
-    // limits leave room for them.
-    void RecogniseAhead(const std::vector<FolderFiles::TFolderEntry>& entries, std::vector<TFileCheck>& checks,
-                        const FolderFiles::TScanPath& folder, size_t from, TWalk& walk, bool capture);
-    void DropAhead(TFileCheck& check, TWalk& walk);
-    // In capture mode, after a full upload: offers the files the next task
-    // will take, from `from` on, for recognition while this task uploads
-    // (RecognitionHandOver).
-    void OfferNextDocuments(const std::vector<FolderFiles::TFolderEntry>& entries, const std::vector<TFileCheck>& checks,
-                            const FolderFiles::TScanPath& folder, size_t from);
+    friend class TFolderWalk;
+    // What the walk reads from disk, with the settings it needs.
+    TFolderLook Look() const { return TFolderLook(Settings.GDrive, Options.QuietSeconds); }
+    // The resume position a walk of the folder and instance starts from.
+    TFolderWalk::TStart ReadIndex(const std::string& root, int instance);
+    // The runs a walk starts ahead of itself on the recognition threads;
+    // those still running when the module goes are waited for then.
+    TRecognitionAhead& RecognitionAhead();
     std::unique_ptr<TRecognitionAhead> ahead_;
-    // Folders read ahead of the walk, once the walk met a folder whose files
-    // it had to look up (ExportFolderAhead.cpp).
-    class TFolderAhead;
-    std::unique_ptr<TFolderAhead> folderAhead_;
-    bool folderAheadWanted_ = false;
-    void SubmitFoldersAhead(const FolderFiles::TScanPath& folder,
-                            const std::vector<FolderFiles::TFolderEntry>& entries, size_t from);
-    // The folders the walk is in, outermost first, with the subfolders it
-    // has still to enter: read ahead, from the time the walk wants that.
-    struct TWalkFrame {
-        const FolderFiles::TScanPath& Folder;
-        const std::vector<FolderFiles::TFolderEntry>& Entries;
-        size_t Next = 0;          // entries from here on are still to come
-        bool Submitted = false;   // or nothing to read ahead
-    };
-    std::vector<TWalkFrame*> walkFrames_;
-    void SubmitWalkAhead();
-    // Status and fingerprints of one file; true when it is a PDF or XML
-    // the walk looks up in FILES.
-    bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
-                     time_t now, TFileCheck& check);
-    // Sets KnownContent and KnownPath of fingerprinted files.
-    void LookUpChecks(const std::vector<TFileCheck*>& checks);
-    // Whether FILES holds the checks' fingerprints: a content fingerprint
-    // `known` holds (FILES read whole ahead; may be empty) counts as found,
-    // the rest are asked through `haveKeys`.
-    using THaveKeys = std::function<std::vector<bool>(const std::vector<std::string>&)>;
-    static void SettleChecks(const std::vector<TFileCheck*>& checks, const std::function<bool(const std::string&)>& known,
-                             const THaveKeys& haveKeys);
-    void PrepareChecks(const FolderFiles::TScanPath& folder, const std::vector<FolderFiles::TFolderEntry>& entries,
-                       size_t from, bool capture, time_t now, std::vector<TFileCheck>& checks);
-    std::string ScanFolder(const FolderFiles::TScanPath& folder, TWalk& walk);
-    static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
-    void DocumentStep(const FolderFiles::TScanPath& folder, const FolderFiles::TFolderEntry& entry,
-                      const FolderFiles::TScanPath& file, int64_t size, const std::string& fingerprint,
-                      TWalk& walk, int& folderDocuments, bool& complete, uint64_t generation, TFileCheck& check);
+    // Moves a file of the capture folder into a set-aside folder and logs it.
     void SetAside(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry,
                   const char* folderName, const std::string& suffix, const std::string& logWhat);
     void ResetTree(const FolderFiles::TScanPath& folder);
-    std::string ContentFingerprint(const FolderFiles::TScanPath& file, bool logError);
-    std::string ProgramFolderPath() const;
-    std::string ScanLinePrefix(const TWalk& walk) const;
 
     std::vector<std::unique_ptr<TRegExpr>> rulePatterns_;
     bool rulesLoaded_ = false;
-    // Reads of FOLDERS during the walk run on a read-only transaction of
-    // their own with one prepared statement.
-    std::unique_ptr<TKivIBTransaction> readTransaction_;
-    std::unique_ptr<TWkIBSQL> readTimeSql_;
-    void LoadFolderReadTimes();
-    std::unordered_map<std::string, std::string> readTimes_;   // folder fingerprint -> DATA_HORA
-    bool readTimesLoaded_ = false;
-    int storedIndex_ = -1;   // the resume position as read from the table; -1 when not read
-
-    // Writes of a walk are held back and committed together, at the end of
-    // the walk (before the upload) and every few seconds of a long walk:
-    // first the FILES rows of settled files, then the folders' read times,
-    // then the resume position. A kill before a commit loses only writes
-    // whose absence means a folder read again.
-    struct TReadTime {
-        std::string Folder, When;
-        uint64_t Generation;   // FolderClaims::ResetGeneration() before its files were checked
-    };
-    struct TSettled {
-        std::string Key, Note;
-        uint64_t Generation;   // as for a read time
-    };
-    struct TWalkWrites {
-        std::vector<TSettled> Files;
-        std::vector<TReadTime> ReadTimes;
-        bool HasIndex = false;
-        int Index = 0;
-        bool Empty() const { return Files.empty() && ReadTimes.empty() && !HasIndex; }
-    };
-    bool walking_ = false;
-    TWalkWrites walkWrites_;
-    std::unordered_set<std::string> recordedHashes_;   // FILES HASH of the rows this walk recorded
-    std::chrono::steady_clock::time_point lastFlush_;
-    int dbIndex_ = -1;   // the resume position the table holds; -1 when it holds none or was not read
-    void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
-    bool RecordedInWalk(const std::string& key) const;
-    void WriteReadTimes(const std::vector<const TReadTime*>& times);
-    // Commits what the walk holds (after the batch in the background, if
-    // any); raises what a batch met.
-    void FlushWalkWrites();
-    void FlushWalkWritesWhenDue();
-    // Hands the held writes over as one batch: committed here, or on a
-    // thread of its own while the walk goes on (at most one at a time).
-    void SubmitWalkWrites(bool inBackground);
-    void WriteWalkBatch(const TWalkWrites& w, bool writeIndex);
-    // Waits for the batch in the background; raises what it met.
-    void EndWalkWriter();
-    std::thread walkWriter_;
-    std::exception_ptr walkWriterError_;
-    bool walkWriterFailed_ = false;   // a batch of this walk failed
-    // The files of the visit whose read time is being worked out.
-    const std::vector<FolderFiles::TFolderEntry>* visitEntries_ = nullptr;
-    const std::vector<TFileCheck>* visitChecks_ = nullptr;
-    // The visit's open folder, its times taken just before it was listed,
-    // and when: a folder whose times are unchanged a moment later holds what
-    // the visit listed (AllFilesKnown).
-    struct TVisitListing {
-        const FolderFiles::TOpenFolder* Folder = nullptr;
-        timespec Modified{}, Created{};
-        bool HasCreated = false;
-        std::chrono::steady_clock::time_point At;
-    };
-    TVisitListing visitListing_;
-    bool VisitListingHolds(const std::string& folder) const;
-    uint64_t checkGeneration_ = 0;   // FolderClaims::ResetGeneration() when the visit began
 };

@@ -35,37 +35,36 @@ constexpr int64_t kRowsPerLookUp = 32;
 // one, and a part read is put together while the next one comes.
 constexpr unsigned kKnownParts = 2;
 
-// The 16 bytes of a fingerprint in MD5StringHex form; false for any other text.
-bool DigestOf(const std::string& hash, std::array<unsigned char, 16>& digest) {
-    if (hash.size() != 32) return false;
-    auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-    for (size_t i = 0; i < 16; ++i) {
-        const int hi = value(hash[2 * i]), lo = value(hash[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        digest[i] = static_cast<unsigned char>(hi << 4 | lo);
-    }
-    return true;
-}
-
 }  // namespace
 
-TdmExportFolder::TFolderAhead::TFolderAhead(TdmExportFolder& m, unsigned workers)
-    : m_(m), workerCount_(std::max(1u, workers)) {
-    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
+bool TFolderAhead::TWalkOrder::operator()(const std::string& a, const std::string& b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        if (a[i] == '/') return true;
+        if (b[i] == '/') return false;
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
 }
 
-TdmExportFolder::TFolderAhead::~TFolderAhead() {
+TFolderAhead::TFolderAhead(TSettings settings) : settings_(std::move(settings)) {
+    const unsigned workers = std::max(1u, settings_.Workers);
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TFolderAhead::~TFolderAhead() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         stopping_ = true;
     }
     stopRead_ = true;
-    wake_.notify_all();
-    knownDone_.notify_all();
+    wake_.NotifyAll();
+    knownDone_.NotifyAll();
     for (std::thread& t : workers_) t.join();
 }
 
-bool TdmExportFolder::TFolderAhead::AddPending(const TScanPath& folder) {
+bool TFolderAhead::AddPending(const TScanPath& folder) {
     if (Passed(folder.Fs.native())) return false;
     TJob& job = jobs_[folder.Fs.native()];
     if (job.State != TJob::New) return false;
@@ -75,8 +74,7 @@ bool TdmExportFolder::TFolderAhead::AddPending(const TScanPath& folder) {
     return true;
 }
 
-std::map<std::string, TdmExportFolder::TFolderAhead::TJob, TdmExportFolder::TFolderAhead::TWalkOrder>::iterator
-TdmExportFolder::TFolderAhead::Forget(std::map<std::string, TJob, TWalkOrder>::iterator it) {
+TFolderAhead::TJobs::iterator TFolderAhead::Forget(TJobs::iterator it) {
     if (it->second.State == TJob::Pending) --pending_;
     if (it->second.State == TJob::Done) {
         --active_;
@@ -86,28 +84,29 @@ TdmExportFolder::TFolderAhead::Forget(std::map<std::string, TJob, TWalkOrder>::i
     return jobs_.erase(it);
 }
 
-void TdmExportFolder::TFolderAhead::Submit(const std::vector<TScanPath>& folders) {
+void TFolderAhead::Submit(const std::vector<TScanPath>& folders) {
     size_t added = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         for (const TScanPath& folder : folders)
             if (AddPending(folder)) ++added;
     }
-    if (added) wake_.notify_all();
+    if (added) wake_.NotifyAll();
 }
 
-std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolderAhead::Take(const fs::path& folder) {
-    std::unique_lock<std::mutex> lock(mutex_);
+std::shared_ptr<TFolderAhead::TResult> TFolderAhead::Take(const fs::path& folder) {
+    TMutexLock lock(mutex_);
     auto it = jobs_.find(folder.native());
     if (it != jobs_.end() && it->second.State == TJob::Running) {
         ++waiting_;
         waitingFor_ = folder.native();
         // A worker holding it back until FILES is read goes on without.
-        knownDone_.notify_all();
-        done_.wait(lock, [&] {
+        knownDone_.NotifyAll();
+        for (;;) {
             it = jobs_.find(folder.native());
-            return it == jobs_.end() || it->second.State == TJob::Done;
-        });
+            if (it == jobs_.end() || it->second.State == TJob::Done) break;
+            done_.Wait(mutex_);
+        }
         --waiting_;
         waitingFor_.clear();
     }
@@ -125,118 +124,127 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TResult> TdmExportFolder::TFolder
         j = j->second.State == TJob::Running ? std::next(j) : Forget(j);
     passed_ = folder.native();
     const bool wake = wasFull && !Full() && pending_ > 0;
-    lock.unlock();
-    if (wake) wake_.notify_all();
+    lock.Unlock();
+    if (wake) wake_.NotifyAll();
     return result;
 }
 
-void TdmExportFolder::TFolderAhead::Work() {
-    TLookups lookups(m_);
-    std::unique_lock<std::mutex> lock(mutex_);
+bool TFolderAhead::PartWanted() const { return PartToRead() && knownReaders_ < std::max(1u, settings_.Workers / 2); }
+
+bool TFolderAhead::WalkWaitsFor(const std::vector<TScanPath>& folders) const {
+    if (!waiting_) return false;
+    for (const TScanPath& f : folders)
+        if (f.Fs.native() == waitingFor_) return true;
+    return false;
+}
+
+void TFolderAhead::Work() {
+    TLookups lookups(settings_);
+    TMutexLock lock(mutex_);
     for (;;) {
-        std::vector<TJob*> batch;
-        wake_.wait(lock, [&] {
-            if (stopping_) return true;
-            return (PartToRead() && knownReaders_ < std::max(1u, workerCount_ / 2)) || (!Full() && pending_ > 0);
-        });
+        while (!stopping_ && !PartWanted() && (Full() || pending_ == 0)) wake_.Wait(mutex_);
         if (stopping_) return;
         // FILES is read in parts between folders, while the walk has
         // enough ahead of it: it is not held up by the reading.
-        if (PartToRead() && knownReaders_ < std::max(1u, workerCount_ / 2) &&
-            !(pending_ > 0 && !Full() && active_ < kFoldersAhead / 2)) {
-            ReadKnownPart(lookups, lock);
+        if (PartWanted() && !(pending_ > 0 && !Full() && active_ < kFoldersAhead / 2)) {
+            ReadKnownPart(lookups);
             continue;
         }
-        // The first folders the walk will reach among those waiting, a few
-        // at a time: their files are looked up together.
-        for (auto it = jobs_.begin(); it != jobs_.end() && batch.size() < kFoldersPerLookup; ++it) {
-            if (it->second.State != TJob::Pending) continue;
-            it->second.State = TJob::Running;
-            --pending_;
-            ++active_;
-            batch.push_back(&it->second);
-        }
-        std::vector<TScanPath> folders;
-        for (TJob* job : batch) folders.push_back(job->Folder);
-        lock.unlock();
-        std::vector<std::shared_ptr<TResult>> results;
-        std::vector<size_t> files(batch.size(), 0);
-        std::vector<int64_t> bytes(batch.size(), 0);
-        std::vector<TFileCheck*> looked;
-        std::vector<TScanPath> subfolders;
-        // Before any file is examined: what a reset deletes after this is
-        // not taken for known (TdmExportFolder::ScanFolder).
-        const uint64_t generation = FolderClaims::ResetGeneration();
-        try {
-            for (size_t i = 0; i < folders.size(); ++i) {
-                results.push_back(std::make_shared<TResult>());
-                results.back()->Generation = generation;
-                Examine(folders[i], *results.back(), files[i], bytes[i], looked, subfolders);
-            }
-            // While FILES is being read whole, the look-ups wait for it (the
-            // worker reads a part meanwhile): asked of the server too, they
-            // would slow the reading down. Those of the folder the walk waits
-            // for are asked at once.
-            std::shared_ptr<const TKnownKeys> known;
-            bool stopping = false;
-            {
-                std::unique_lock<std::mutex> relock(mutex_);
-                auto walkWaits = [&] {
-                    for (const TScanPath& f : folders)
-                        if (waiting_ && f.Fs.native() == waitingFor_) return true;
-                    return false;
-                };
-                while (!stopping_ && ReadingKnown() && !walkWaits()) {
-                    if (PartToRead())
-                        ReadKnownPart(lookups, relock);
-                    else
-                        knownDone_.wait(relock);
-                }
-                known = known_;
-                stopping = stopping_;
-            }
-            // What was read before a reset that began since is not used;
-            // nothing is looked up for a walk that ended.
-            if (!stopping) lookups.LookUp(looked, known && known->Generation == generation ? known.get() : nullptr);
-        } catch (...) {
-            // The walk examines these folders itself.
-            for (auto& r : results) r->Checks.clear();
-        }
-        lock.lock();
-        // Jobs are only erased by Take, which waits for a running job it
-        // takes and leaves running ones the walk passed.
-        for (size_t i = 0; i < batch.size(); ++i) {
-            TJob& job = *batch[i];
-            job.Result = i < results.size() ? std::move(results[i]) : nullptr;
-            job.Files = files[i];
-            job.Bytes = bytes[i];
-            filesAhead_ += files[i];
-            bytesAhead_ += bytes[i];
-            job.State = TJob::Done;
-            if (Passed(job.Folder.Fs.native())) Forget(jobs_.find(job.Folder.Fs.native()));
-        }
-        if (waiting_) done_.notify_all();
-        size_t added = 0;
-        for (const TScanPath& folder : subfolders)
-            if (AddPending(folder)) ++added;
-        if (added > 1) wake_.notify_all();
-        keysLooked_ += looked.size();
-        // A walk that has looked this many up reads what FILES holds in one
-        // go, the workers a part each.
-        if (!knownRead_ && keysLooked_ >= m_.FilesReadWholeAfter) StartReadingKnown(lookups, lock);
+        TBatch batch = TakeBatch();
+        RunBatch(lookups, batch);
+        EndBatch(lookups, batch);
     }
 }
 
-void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+TFolderAhead::TBatch TFolderAhead::TakeBatch() {
+    // The first folders the walk will reach among those waiting, a few at a
+    // time: their files are looked up together.
+    TBatch batch;
+    for (auto it = jobs_.begin(); it != jobs_.end() && batch.Jobs.size() < kFoldersPerLookup; ++it) {
+        if (it->second.State != TJob::Pending) continue;
+        it->second.State = TJob::Running;
+        --pending_;
+        ++active_;
+        batch.Jobs.push_back(&it->second);
+        batch.Folders.push_back(it->second.Folder);
+    }
+    batch.Files.assign(batch.Jobs.size(), 0);
+    batch.Bytes.assign(batch.Jobs.size(), 0);
+    return batch;
+}
+
+void TFolderAhead::RunBatch(TLookups& lookups, TBatch& b) {
+    mutex_.unlock();
+    // Before any file is examined: what a reset deletes after this is not
+    // taken for known (the walk's visit checks the generation).
+    const uint64_t generation = FolderClaims::ResetGeneration();
+    try {
+        for (size_t i = 0; i < b.Folders.size(); ++i) {
+            b.Results.push_back(std::make_shared<TResult>());
+            b.Results.back()->Generation = generation;
+            Examine(b.Folders[i], *b.Results.back(), b.Files[i], b.Bytes[i], b.Looked, b.Subfolders);
+        }
+        // While FILES is being read whole, the look-ups wait for it (the
+        // worker reads a part meanwhile): asked of the server too, they
+        // would slow the reading down. Those of the folder the walk waits
+        // for are asked at once.
+        std::shared_ptr<const TKnownKeys> known;
+        bool stopping = false;
+        {
+            TMutexLock relock(mutex_);
+            while (!stopping_ && ReadingKnown() && !WalkWaitsFor(b.Folders)) {
+                if (PartToRead())
+                    ReadKnownPart(lookups);
+                else
+                    knownDone_.Wait(mutex_);
+            }
+            known = known_;
+            stopping = stopping_;
+        }
+        // What was read before a reset that began since is not used;
+        // nothing is looked up for a walk that ended.
+        if (!stopping) lookups.LookUp(b.Looked, known && known->Generation == generation ? known.get() : nullptr);
+    } catch (...) {
+        // The walk examines these folders itself.
+        for (auto& r : b.Results) r->Checks.clear();
+    }
+    mutex_.lock();
+}
+
+void TFolderAhead::EndBatch(TLookups& lookups, TBatch& b) {
+    // Jobs are only erased by Take, which waits for a running job it takes
+    // and leaves running ones the walk passed.
+    for (size_t i = 0; i < b.Jobs.size(); ++i) {
+        TJob& job = *b.Jobs[i];
+        job.Result = i < b.Results.size() ? std::move(b.Results[i]) : nullptr;
+        job.Files = b.Files[i];
+        job.Bytes = b.Bytes[i];
+        filesAhead_ += b.Files[i];
+        bytesAhead_ += b.Bytes[i];
+        job.State = TJob::Done;
+        if (Passed(job.Folder.Fs.native())) Forget(jobs_.find(job.Folder.Fs.native()));
+    }
+    if (waiting_) done_.NotifyAll();
+    size_t added = 0;
+    for (const TScanPath& folder : b.Subfolders)
+        if (AddPending(folder)) ++added;
+    if (added > 1) wake_.NotifyAll();
+    keysLooked_ += b.Looked.size();
+    // A walk that has looked this many up reads what FILES holds in one
+    // go, the workers a part each.
+    if (!knownRead_ && keysLooked_ >= settings_.FilesReadWholeAfter) StartReadingKnown(lookups);
+}
+
+void TFolderAhead::StartReadingKnown(TLookups& lookups) {
     knownRead_ = true;
     if (filesLast_ == kFilesLastUnknown) {
-        lock.unlock();
+        mutex_.unlock();
         int64_t last = -1;
         try {
             last = lookups.LastFilesId();
         } catch (...) {
         }
-        lock.lock();
+        mutex_.lock();
         filesLast_ = last;
     }
     if (filesLast_ < 0) return;   // never read whole
@@ -259,26 +267,26 @@ void TdmExportFolder::TFolderAhead::StartReadingKnown(TLookups& lookups, std::un
     knownPartsLeft_ = static_cast<size_t>(parts);
     knownGeneration_ = generation;
     knownBuilding_ = std::make_shared<TKnownKeys>();
-    wake_.notify_all();
+    wake_.NotifyAll();
 }
 
-void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique_lock<std::mutex>& lock) {
+void TFolderAhead::ReadKnownPart(TLookups& lookups) {
     const size_t part = knownNextPart_++;
     const int64_t low = knownBounds_[part], high = knownBounds_[part + 1] - 1;
     ++knownReaders_;
-    lock.unlock();
+    mutex_.unlock();
     std::shared_ptr<TKnownKeys> read;
     try {
         read = lookups.ReadKnown(low, high, kMostKnownKeys, stopRead_);
     } catch (...) {
         read.reset();
     }
-    lock.lock();
+    mutex_.lock();
     --knownReaders_;
     if (!knownBuilding_) return;   // another part failed
     if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
         knownBuilding_.reset();
-        knownDone_.notify_all();
+        knownDone_.NotifyAll();
         return;
     }
     knownBuilding_->Digests.insert(knownBuilding_->Digests.end(), read->Digests.begin(), read->Digests.end());
@@ -286,30 +294,29 @@ void TdmExportFolder::TFolderAhead::ReadKnownPart(TLookups& lookups, std::unique
     if (--knownPartsLeft_ > 0) return;
     std::shared_ptr<TKnownKeys> known = std::move(knownBuilding_);
     knownSorting_ = true;
-    lock.unlock();
+    const uint64_t generation = knownGeneration_;
+    mutex_.unlock();
     std::sort(known->Digests.begin(), known->Digests.end());
     known->Digests.shrink_to_fit();
-    known->Generation = knownGeneration_;
-    lock.lock();
+    known->Generation = generation;
+    mutex_.lock();
     known_ = std::move(known);
     knownSorting_ = false;
-    m_.FilesReadWhole = true;
-    knownDone_.notify_all();
+    readWhole_ = true;
+    knownDone_.NotifyAll();
 }
 
-std::shared_ptr<const TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::Known(
-    uint64_t generation) {
-    std::lock_guard<std::mutex> lock(mutex_);
+std::shared_ptr<const TKnownKeys> TFolderAhead::Known(uint64_t generation) {
+    TMutexLock lock(mutex_);
     return known_ && known_->Generation == generation ? known_ : nullptr;
 }
 
-bool TdmExportFolder::TFolderAhead::TKnownKeys::Has(const std::string& hash) const {
-    std::array<unsigned char, 16> digest;
-    if (DigestOf(hash, digest)) return std::binary_search(Digests.begin(), Digests.end(), digest);
-    return Others.count(hash) > 0;
+bool TFolderAhead::ReadWhole() {
+    TMutexLock lock(mutex_);
+    return readWhole_;
 }
 
-bool TdmExportFolder::TFolderAhead::Full() const {
+bool TFolderAhead::Full() const {
     // Room for a whole batch, so that a worker woken has one to take.
     return active_ + kFoldersPerLookup > kFoldersAhead || filesAhead_ >= kFilesAhead || bytesAhead_ >= kBytesAhead;
 }
@@ -317,9 +324,8 @@ bool TdmExportFolder::TFolderAhead::Full() const {
 // What the walk's visit does before its files' decisions: whether the folder
 // counts as changed, then each file's status and fingerprints (the look-ups
 // follow for the whole batch).
-void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& files,
-                                           int64_t& bytes, std::vector<TFileCheck*>& looked,
-                                           std::vector<TScanPath>& subfolders) {
+void TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& files, int64_t& bytes,
+                           std::vector<TFileCheck*>& looked, std::vector<TScanPath>& subfolders) const {
     FolderFiles::TOpenFolder open(folder.Fs);
     if (!open.Exists()) return;
     std::vector<TFolderEntry> entries;
@@ -329,16 +335,15 @@ void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& re
             if (e.IsDir) subfolders.push_back(folder.Child(e.FsName));
     };
     TDateTime last = 0;
-    auto known = m_.readTimes_.find(MD5StringHex(folder.Ansi));
-    if (known != m_.readTimes_.end()) {
+    auto known = settings_.ReadTimes->find(MD5StringHex(folder.Ansi));
+    if (known != settings_.ReadTimes->end()) {
         try {
             last = ParseFolderReadTime(known->second);
         } catch (const std::exception&) {
             last = 0;
         }
     }
-    if (last != 0 && !(m_.IsGDrivePath(folder.Ansi) ? m_.FolderChangedSince(folder.Ansi, last)
-                                                     : OwnTimesChangedSince(open, last))) {
+    if (last != 0 && !settings_.Look.ChangedSince(open, folder.Ansi, last)) {
         listed(true);
         return;
     }
@@ -348,7 +353,7 @@ void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& re
         if (e.IsDir) continue;
         TFileCheck check;
         check.Prepared = true;
-        if (!m_.ExamineFile(folder.Child(e.FsName), e, false, now, check)) continue;
+        if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check)) continue;
         ++files;
         bytes += check.Info.Size;
         // Elements of the map keep their place as it grows.
@@ -358,9 +363,7 @@ void TdmExportFolder::TFolderAhead::Examine(const TScanPath& folder, TResult& re
 
 // ---- FILES look-ups on a connection of the worker's own ----
 
-TdmExportFolder::TFolderAhead::TLookups::TLookups(TdmExportFolder& m) : m_(m) {}
-
-TdmExportFolder::TFolderAhead::TLookups::~TLookups() {
+TFolderAhead::TLookups::~TLookups() {
     statements_.clear();
     try {
         if (tr_ && tr_->InTransaction()) tr_->Rollback();
@@ -373,13 +376,13 @@ TdmExportFolder::TFolderAhead::TLookups::~TLookups() {
     }
 }
 
-void TdmExportFolder::TFolderAhead::TLookups::Connect() {
+void TFolderAhead::TLookups::Connect() {
     if (!db_.Connected()) {
-        db_.DatabaseName = m_.LocalDatabaseName;
-        db_.Params = m_.LocalDatabaseParams;
+        db_.DatabaseName = settings_.DatabaseName;
+        db_.Params = settings_.DatabaseParams;
         // Kept open between the walks of this process, as the walk's own.
         db_.ReuseAttachment = true;
-        db_.Open();
+        OpenOneAtATime(db_);
         tr_ = std::make_unique<TKivIBTransaction>(&db_);
         // As the walk's own look-ups: every execution sees the latest commits.
         tr_->Params = {"read_committed", "rec_version", "read", "nowait"};
@@ -387,7 +390,7 @@ void TdmExportFolder::TFolderAhead::TLookups::Connect() {
     if (!tr_->InTransaction()) tr_->StartTransaction();
 }
 
-int64_t TdmExportFolder::TFolderAhead::TLookups::LastFilesId() {
+int64_t TFolderAhead::TLookups::LastFilesId() {
     Connect();
     TWkIBSQL sql(&db_, tr_.get());
     sql.SetSQL("select gen_id(GEN_FILES_ID, 0) from RDB$DATABASE");
@@ -397,8 +400,8 @@ int64_t TdmExportFolder::TFolderAhead::TLookups::LastFilesId() {
     return last;
 }
 
-std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFolderAhead::TLookups::ReadKnown(
-    int64_t low, int64_t high, size_t most, const std::atomic<bool>& stop) {
+std::shared_ptr<TKnownKeys> TFolderAhead::TLookups::ReadKnown(int64_t low, int64_t high, size_t most,
+                                                              const std::atomic<bool>& stop) {
     Connect();
     auto known = std::make_shared<TKnownKeys>();
     TWkIBSQL sql(&db_, tr_.get());
@@ -427,18 +430,14 @@ std::shared_ptr<TdmExportFolder::TFolderAhead::TKnownKeys> TdmExportFolder::TFol
                 sql.Close();
                 return nullptr;
             }
-            std::array<unsigned char, 16> digest;
-            if (DigestOf(hash, digest))
-                known->Digests.push_back(digest);
-            else
-                known->Others.insert(hash);
+            known->Add(hash);
         }
     }
     sql.Close();
     return known;
 }
 
-std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::vector<std::string>& keys) {
+std::vector<bool> TFolderAhead::TLookups::HaveKeys(const std::vector<std::string>& keys) {
     std::vector<bool> found(keys.size(), false);
     if (keys.empty()) return found;
     Connect();
@@ -474,8 +473,6 @@ std::vector<bool> TdmExportFolder::TFolderAhead::TLookups::HaveKeys(const std::v
     return found;
 }
 
-void TdmExportFolder::TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
-    std::function<bool(const std::string&)> inKnown;
-    if (known) inKnown = [known](const std::string& hash) { return known->Has(MD5StringHex(hash)); };
-    SettleChecks(all, inKnown, [this](const std::vector<std::string>& keys) { return HaveKeys(keys); });
+void TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
+    SettleChecks(all, known, [this](const std::vector<std::string>& keys) { return HaveKeys(keys); });
 }

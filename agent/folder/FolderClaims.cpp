@@ -1,6 +1,7 @@
 #include "folder/FolderClaims.h"
 
 #include "MD5Digest2002.h"
+#include "ThreadSafety.h"
 
 #include <atomic>
 #include <list>
@@ -12,7 +13,7 @@ namespace {
 class TClaimList {
 public:
     bool TestAndAdd(const std::string& key) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         if (index_.count(key)) return true;
         if (order_.size() >= static_cast<size_t>(FolderClaims::Cap)) {
             index_.erase(order_.front());
@@ -23,30 +24,30 @@ public:
         return false;
     }
     void Remove(const std::string& key) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         auto it = index_.find(key);
         if (it == index_.end()) return;
         order_.erase(it->second);
         index_.erase(it);
     }
     bool Has(const std::string& key) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         return index_.count(key) > 0;
     }
     int Count() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         return static_cast<int>(order_.size());
     }
     void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        TMutexLock lock(mutex_);
         order_.clear();
         index_.clear();
     }
 
 private:
-    std::mutex mutex_;
-    std::list<std::string> order_;
-    std::unordered_map<std::string, std::list<std::string>::iterator> index_;
+    TMutex mutex_;
+    std::list<std::string> order_ GUARDED_BY(mutex_);
+    std::unordered_map<std::string, std::list<std::string>::iterator> index_ GUARDED_BY(mutex_);
 };
 
 TClaimList& FileTemp() {

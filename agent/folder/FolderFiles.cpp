@@ -215,6 +215,62 @@ void SyncFolderOf(const fs::path& file) {
 
 }  // namespace
 
+namespace {
+
+// Copies what is left of `in` to `out`, adding it to `written`.
+bool CopyAll(int in, int out, MD5Context& written, std::string& error) {
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = ErrnoText(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        MD5Update(written, buf, static_cast<size_t>(n));
+        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
+            error = ErrnoText(errno);
+            return false;
+        }
+    }
+}
+
+// What reached the copy must be what was read from the source, and the
+// source must not have changed meanwhile.
+bool CopyMatches(MD5Context& written, const std::string& copy, const fs::path& source, std::string& error) {
+    MD5Digest copied;
+    MD5Final(written, copied);
+    const std::string expected = MD5DigestToHex(copied);
+    std::string onTarget, onSource;
+    try {
+        onTarget = MD5FileHex(copy);
+        onSource = MD5FileHex(source.string());
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (onTarget == expected && onSource == expected) return true;
+    error = "a cópia difere do original";
+    return false;
+}
+
+// Gives the copy the target's name unless that name is taken.
+bool NameCopy(const std::string& copy, const fs::path& target, std::string& error) {
+    if (renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int e = errno;
+    if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
+        // No no-replace rename here: a hard link fails on an existing name too.
+        if (link(copy.c_str(), target.c_str()) == 0) return true;
+        error = errno == EEXIST ? "exists" : ErrnoText(errno);
+        return false;
+    }
+    error = e == EEXIST ? "exists" : ErrnoText(e);
+    return false;
+}
+
+}  // namespace
+
 bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::string& error) {
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -247,24 +303,7 @@ bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::
     fchmod(out, st.st_mode & 0777);
     MD5Context written;
     MD5Init(written);
-    char buf[1 << 16];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = ErrnoText(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        MD5Update(written, buf, static_cast<size_t>(n));
-        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-            error = ErrnoText(errno);
-            ok = false;
-            break;
-        }
-    }
+    bool ok = CopyAll(in, out, written, error);
     close(in);
     if (ok) {
         timespec times[2] = {st.st_atim, st.st_mtim};
@@ -278,38 +317,7 @@ bool CopyFlushVerifyRemove(const fs::path& source, const fs::path& target, std::
         error = ErrnoText(errno);
         ok = false;
     }
-    if (ok) {
-        // What reached the target must be what was read from the source, and
-        // the source must not have changed meanwhile.
-        MD5Digest copied;
-        MD5Final(written, copied);
-        std::string expected = MD5DigestToHex(copied);
-        std::string onTarget, onSource;
-        try {
-            onTarget = MD5FileHex(aside);
-            onSource = MD5FileHex(source.string());
-        } catch (const std::exception& e) {
-            error = e.what();
-            ok = false;
-        }
-        if (ok && (onTarget != expected || onSource != expected)) {
-            error = "a cópia difere do original";
-            ok = false;
-        }
-    }
-    if (ok && renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        const int e = errno;
-        if (e == EINVAL || e == ENOSYS || e == ENOTSUP) {
-            // No no-replace rename here: a hard link fails on an existing name too.
-            if (link(aside.c_str(), target.c_str()) != 0) {
-                error = errno == EEXIST ? "exists" : ErrnoText(errno);
-                ok = false;
-            }
-        } else {
-            error = e == EEXIST ? "exists" : ErrnoText(e);
-            ok = false;
-        }
-    }
+    ok = ok && CopyMatches(written, aside, source, error) && NameCopy(aside, target, error);
     unlink(aside.c_str());   // after a link, or a failure; gone after a rename
     if (!ok) return false;
     SyncFolderOf(target);

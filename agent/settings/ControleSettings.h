@@ -7,6 +7,7 @@
 #include "settings/AgentSettings.h"
 #include "settings/ProductDatabase.h"
 #include "http/HttpClient.h"
+#include "ThreadSafety.h"
 
 #include <functional>
 #include <mutex>
@@ -21,7 +22,7 @@ public:
     TdmControleSettings(const TdmControleSettings&) = delete;
     TdmControleSettings& operator=(const TdmControleSettings&) = delete;
 
-    std::recursive_mutex IniLock;     // guards "vantor.ini" and the data logs
+    TRecursiveMutex IniLock;          // guards "vantor.ini" and the data logs
     TProductDatabase Product;         // the scheduler's product connection
     THttpClient IdHTTP;               // the scheduler's client (token request)
 

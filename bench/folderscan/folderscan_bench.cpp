@@ -172,11 +172,11 @@ int CaptureAll(const std::string& capture, bool useOcr = false) {
         t.Folder = capture;
         t.PastaCaptura = capture;
         t.Instancia = 1;
-        TdmExportFolder m;
-        env.Wire(m, t);
-        m.Recogniser = std::make_shared<TEngineRecogniser>();
-        m.UseOcr = useOcr;
-        m.DoExport();
+        TExportContext context = env.Context(t);
+        context.Settings.UseLumetra = useOcr;
+        TFolderScanOptions options = env.Options();
+        options.Recogniser = std::make_shared<TEngineRecogniser>();
+        env.Make(context, options)->DoExport();
         bool left = false;
         for (const auto& e : fs::directory_iterator(capture))
             if (e.is_regular_file()) left = true;
@@ -245,12 +245,13 @@ void BM_Ocr10ScannedByAScan(benchmark::State& state) {
         t.Kind = ekGuia;
         t.Folder = Env().Root() + "/digitalizados";
         t.Instancia = 1;
-        TdmExportFolder m;
-        env.Wire(m, t);
-        m.Recogniser = std::make_shared<TEngineRecogniser>();
-        m.UseOcr = true;
-        m.DoExport();
-        collected += m.Count;
+        TExportContext context = env.Context(t);
+        context.Settings.UseLumetra = true;
+        TFolderScanOptions options = env.Options();
+        options.Recogniser = std::make_shared<TEngineRecogniser>();
+        auto m = env.Make(context, options);
+        m->DoExport();
+        collected += m->Count;
     }
     state.counters["collected"] = collected;
     SetProgramFolder("");

@@ -290,7 +290,9 @@ public:
     }
 
 private:
-    static constexpr size_t kMostIdle = 4;
+    // A folder walk leaves six of one database: the module's own, its batch
+    // writer's and those of its read-ahead workers (four at the most).
+    static constexpr size_t kMostIdle = 6;
     static constexpr std::chrono::seconds kIdleTime{60};
     struct TIdle {
         std::string Key;

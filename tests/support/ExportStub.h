@@ -7,7 +7,9 @@
 
 class TdmExportStub : public TdmCustomExportData {
 public:
-    explicit TdmExportStub(TExportKind kind) { Modulo = kind; }
+    TdmExportStub(TExportKind kind, const TExportContext& context) : TdmCustomExportData(context) {
+        Modulo = kind;
+    }
     std::string BuildData() override {
         HasData = false;
         Count = 0;

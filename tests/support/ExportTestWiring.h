@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-inline void WireToTestService(TdmCustomExportData& m, const std::string& databaseName,
+inline void WireToTestService(TExportContext& c, const std::string& databaseName,
                               const std::vector<std::string>& databaseParams, const TFakeWebService& svc) {
-    m.LocalDatabaseName = databaseName;
-    m.LocalDatabaseParams = databaseParams;
-    m.ServiceUrl = svc.BaseUrl();
-    m.Version = "1.0.0.1";
-    m.Documento = "12345678000190";
-    m.User = "ana";
-    m.Token = "TK";
+    c.LocalDatabaseName = databaseName;
+    c.LocalDatabaseParams = databaseParams;
+    c.Settings.ServiceUrl = svc.BaseUrl();
+    c.Settings.Version = "1.0.0.1";
+    c.Settings.Documento = "12345678000190";
+    c.Settings.Usuario = "ana";
+    c.Settings.ChaveAcesso = "TK";
 }

@@ -50,40 +50,6 @@ const char16_t* const InstanceWarning =
     u"Atenção!\nQuanto mais instâncias lendo a mesma pasta ao mesmo tempo, "
     u"maior o uso do processador deste computador.";
 
-// What a temporary module needs of the scheduler, taken on the main thread
-// so that another thread can build the module from it.
-struct TModuleContext {
-    TAgentSettings Settings;
-    std::recursive_mutex* LocalDbLock = nullptr;
-    TLogCenter* Log = nullptr;
-    std::string ProgramFolder;
-    std::string DatabaseName;
-    std::vector<std::string> DatabaseParams;
-    const std::atomic<bool>* Ending = nullptr;   // the walks stop at the program's end
-
-    explicit TModuleContext(TdmControle& controle)
-        : Settings(controle.Snapshot()),
-          LocalDbLock(&controle.LocalDbLock),
-          Log(controle.Log.get()),
-          ProgramFolder(controle.ProgramFolder()),
-          Ending(&controle.Ending()) {
-        if (controle.dmFireBird) {
-            DatabaseName = controle.dmFireBird->FDataBase.DatabaseName;
-            DatabaseParams = controle.dmFireBird->FDataBase.Params;
-        }
-    }
-    void Apply(TdmCustomExportData& module) const {
-        module.ApplySettings(Settings);
-        module.LocalDbLock = LocalDbLock;
-        module.Log = Log;
-        module.ProductDatabasePath = Settings.ProductDatabasePath;
-        module.ProgramFolder = ProgramFolder;
-        module.LocalDatabaseName = DatabaseName;
-        module.LocalDatabaseParams = DatabaseParams;
-        module.Ending = Ending;
-    }
-};
-
 struct TWaitCursor {
     TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
@@ -306,9 +272,7 @@ void TfrmConfiguracoes::btnProtocoloClick() {
     {
         TWaitCursor cursor;
         try {
-            TdmExportProtocoloDigi module;
-            TModuleContext(controle_).Apply(module);
-            module.ForgetSentProtocols();
+            controle_.NewModule<TdmExportProtocoloDigi>()->ForgetSentProtocols();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -358,7 +322,7 @@ void TfrmConfiguracoes::btnAnalisarClick() {
     if (analysis_.joinable()) analysis_.join();
 
     // Everything the thread needs is taken here, on the main thread.
-    TModuleContext context(controle_);
+    const TExportContext context = controle_.ModuleContext();
     std::shared_ptr<IDocumentRecogniser> recogniser = Recogniser;
     if (!recogniser) {
         auto engine = std::make_shared<TEngineRecogniser>();
@@ -376,8 +340,7 @@ void TfrmConfiguracoes::btnAnalisarClick() {
     analysis_ = std::thread([this, context, recogniser, useOcr, ocrDocument, file] {
         std::string report;
         try {
-            TdmExportFolder module;
-            context.Apply(module);
+            TdmExportFolder module(context);
             report = AnalyseFile(file, module, *recogniser, useOcr, ocrDocument);
         } catch (...) {
             TdmErrorLog::ReportUnhandled(std::current_exception());
@@ -405,10 +368,9 @@ void TfrmConfiguracoes::btnReanalisarPastaClick() {
     if (!dialogs_->Question(this, ReanalyseQuestionCaption, ReanalyseQuestion(FolderFiles::AnsiName(folder)))) return;
     std::function<void(const std::string&)> reset = ResetFolder;
     if (!reset) {
-        TModuleContext context(controle_);
+        const TExportContext context = controle_.ModuleContext();
         reset = [context](const std::string& ansiFolder) {
-            TdmExportFolder module;
-            context.Apply(module);
+            TdmExportFolder module(context);
             module.ReanalyseFolder(ansiFolder);
         };
     }

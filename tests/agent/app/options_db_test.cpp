@@ -56,17 +56,13 @@ protected:
     }
     // Records keys in FILES as the scan does.
     void Record(const std::vector<std::string>& keys) {
-        TdmExportFolder m;
-        m.LocalDatabaseName = ctl->dmFireBird->FDataBase.DatabaseName;
-        m.LocalDatabaseParams = ctl->dmFireBird->FDataBase.Params;
+        TdmExportFolder m(ctl->ModuleContext());
         m.ConnectDatabases();
         for (const std::string& k : keys) m.FilesRecord(k, "");
         m.DisconnectDatabases();
     }
     bool Known(const std::string& key) {
-        TdmExportFolder m;
-        m.LocalDatabaseName = ctl->dmFireBird->FDataBase.DatabaseName;
-        m.LocalDatabaseParams = ctl->dmFireBird->FDataBase.Params;
+        TdmExportFolder m(ctl->ModuleContext());
         m.ConnectDatabases();
         const bool known = m.FilesHasKey(key);
         m.DisconnectDatabases();

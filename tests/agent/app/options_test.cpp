@@ -306,8 +306,9 @@ public:
 TEST_F(OptionsDialogTest, AnalysisWithoutTheDatabaseReportsTheFailedLookUpAndStillRecognises) {
     const std::string file = (folder_ / "a.pdf").string();
     WriteText(file, "%PDF");
-    TdmExportFolder module;
-    module.LocalDatabaseName = (folder_ / "missing" / "DATA.FDB").string();
+    TExportContext context = ctl->ModuleContext();
+    context.LocalDatabaseName = (folder_ / "missing" / "DATA.FDB").string();
+    TdmExportFolder module(context);
     TNothingRecogniser nothing;
     const std::string report = TfrmConfiguracoes::AnalyseFile(file, module, nothing, false, "");
     EXPECT_EQ(report,

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -80,21 +81,23 @@ protected:
                                "select MODULO, HASH, PARAMETRO, COMENTARIO from FILES " + where + " order by ID");
     }
 
-    void Wire(TdmCustomExportData& m, TUpload& task) {
-        m.ProductDatabasePath = productName;
-        m.ProductDatabasePassword = FbTestEnv::Password();
-        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
-        m.HasModule8 = module8;
-        m.HasModule9 = module9;
-        m.Debug = debug;
-        m.Upload = &task;
-        m.Log = &log;
-        m.LocalDbLock = &localDbLock;
-        m.QueueLock = &queueLock;
-        m.IniLock = &iniLock;
-        m.ProgramFolder = folder.Path();
-        m.RemoveUpload = [this](int index) { removed.push_back(index); };
-        m.IdHTTP.LowSpeedTimeSec = 2;
+    // What a module for the task (null: none) is made with.
+    TExportContext Context(TUpload* task) {
+        TExportContext c;
+        c.Settings.ProductDatabasePath = productName;
+        c.Settings.DefaultFbPassword = FbTestEnv::Password();
+        WireToTestService(c, dm.ConnectionName(), dm.FDataBase.Params, svc);
+        c.Settings.HasModule8 = module8;
+        c.Settings.HasModule9 = module9;
+        c.Settings.Debug = debug;
+        c.Upload = task;
+        c.Log = &log;
+        c.LocalDbLock = &localDbLock;
+        c.QueueLock = &queueLock;
+        c.IniLock = &iniLock;
+        c.ProgramFolder = folder.Path();
+        c.RemoveUpload = [this](int index) { removed.push_back(index); };
+        return c;
     }
 
     // Runs a fresh module of class M as one task. Returns the DATA it
@@ -103,12 +106,12 @@ protected:
     template <class M>
     std::string Run() {
         TUpload task;
-        task.Kind = M().Modulo;
+        task.Kind = M(Context(nullptr)).Modulo;
         task.UpIndex = ++tasks;
         const size_t before = svc.RequestCount();
         {
-            M m;
-            Wire(m, task);
+            M m(Context(&task));
+            m.IdHTTP.LowSpeedTimeSec = 2;
             m.DoExport();
         }
         auto requests = svc.Requests();
@@ -132,7 +135,7 @@ protected:
     TdmFireBird dm{folder.Path()};
     TFakeWebService svc;
     std::string productName;
-    std::recursive_mutex localDbLock, queueLock, iniLock;
+    TRecursiveMutex localDbLock, queueLock, iniLock;
     std::vector<int> removed;
     bool module8 = false, module9 = false, debug = false;
     int tasks = 0;
@@ -281,13 +284,14 @@ TEST_F(Cadastro, AnExportToldToStopPostsAndRecordsNothing) {
     Exec("insert into IMPOSTO (ID, TITULO, CODIGO_RECEITA) values (1, 'ICMS', '1')");
     Exec("insert into DOCUMENTO (ID, TITULO, DESATIVADO) values (1, 'DAS', 'N')");
     Exec("insert into PROTOCOLODIGI (ID, STATUS, EMISSAO) values (1, 2, '2026-12-01')");
-    auto stopped = [&](TdmCustomExportData& m) {
-        SCOPED_TRACE(m.KindName());
+    auto stopped = [&](auto kind) {
+        using M = typename decltype(kind)::type;
         TUpload task;
-        task.Kind = m.Modulo;
+        task.Kind = M(Context(nullptr)).Modulo;
         task.UpIndex = ++tasks;
         task.Stop = true;
-        Wire(m, task);
+        M m(Context(&task));
+        SCOPED_TRACE(m.KindName());
         try {
             m.DoExport();
             ADD_FAILURE() << "no error";
@@ -295,16 +299,11 @@ TEST_F(Cadastro, AnExportToldToStopPostsAndRecordsNothing) {
             EXPECT_EQ(std::string(e.what()), TdmCustomExportData::StoppedMessage);
         }
     };
-    TdmExportCadastroCliente clients;
-    stopped(clients);
-    TdmExportCadastroUsuario users;
-    stopped(users);
-    TdmExportCadastroImpostoLedgra taxes;
-    stopped(taxes);
-    TdmExportCadastroDocumento kinds;
-    stopped(kinds);
-    TdmExportProtocoloDigi protocols;
-    stopped(protocols);
+    stopped(std::type_identity<TdmExportCadastroCliente>{});
+    stopped(std::type_identity<TdmExportCadastroUsuario>{});
+    stopped(std::type_identity<TdmExportCadastroImpostoLedgra>{});
+    stopped(std::type_identity<TdmExportCadastroDocumento>{});
+    stopped(std::type_identity<TdmExportProtocoloDigi>{});
     EXPECT_EQ(svc.RequestCount(), 0u);
     EXPECT_TRUE(Files().empty());
     EXPECT_NE(LogText().find(TdmCustomExportData::StoppedMessage), std::string::npos);
@@ -441,10 +440,7 @@ TEST_F(Cadastro, ProtocolsOfTheWindowWithItemsHashesAndResend) {
 
     // "Reenviar protocolo": the same protocols again, with the same hashes.
     {
-        TdmExportProtocoloDigi forget;
-        TUpload none;
-        Wire(forget, none);
-        forget.Upload = nullptr;
+        TdmExportProtocoloDigi forget(Context(nullptr));
         forget.ForgetSentProtocols();
     }
     EXPECT_TRUE(Files().empty());

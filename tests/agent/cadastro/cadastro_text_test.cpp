@@ -30,14 +30,19 @@ TEST(CadastroText, SchedulerRunsTheRegistrationModules) {
         {ekImpostoLedgra, "dmExportCadastroImpostoLedgra"}, {ekDocumentos, "dmExportCadastroDocumento"},
         {ekProtocoloDigi, "dmExportProtocoloDigi"}, {ekVersao, "dmExportVersion"},
     };
+    TRecursiveMutex localDbLock, queueLock, iniLock;
+    TExportContext context;
+    context.LocalDbLock = &localDbLock;
+    context.QueueLock = &queueLock;
+    context.IniLock = &iniLock;
     for (const Case& c : cases) {
         TExportModuleInfo info = BuiltInExportModule(c.kind);
         EXPECT_EQ(info.Name, c.name);
         ASSERT_TRUE(info.Create) << c.name;
-        auto module = info.Create();
+        auto module = info.Create(context);
         EXPECT_EQ(module->Modulo, c.kind) << c.name;
         EXPECT_EQ(dynamic_cast<TdmExportStub*>(module.get()), nullptr) << c.name;
     }
-    EXPECT_FALSE(TdmExportCadastroCliente().Dedupe);
-    EXPECT_TRUE(TdmExportVersion().Dedupe);
+    EXPECT_FALSE(TdmExportCadastroCliente(context).Dedupe);
+    EXPECT_TRUE(TdmExportVersion(context).Dedupe);
 }

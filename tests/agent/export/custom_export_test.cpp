@@ -25,9 +25,10 @@ namespace {
 
 class TTestExport : public TdmCustomExportData {
 public:
-    explicit TTestExport(TExportKind kind, std::string text = "[]", int count = 0)
-        : text_(std::move(text)), count_(count) {
+    TTestExport(const TExportContext& context, TExportKind kind, std::string text = "[]", int count = 0)
+        : TdmCustomExportData(context), text_(std::move(text)), count_(count) {
         Modulo = kind;
+        IdHTTP.LowSpeedTimeSec = 1;
     }
     std::string BuildData() override {
         ++builds;
@@ -55,23 +56,24 @@ protected:
     }
     void TearDown() override { FbTestEnv::Drop(dbName); }
 
-    // A task as the scheduler queues it, and a module wired to it.
+    // A task as the scheduler queues it, and what a module for it is made with.
     std::unique_ptr<TUpload> NewTask(TExportKind kind, int index = 4) {
         auto t = std::make_unique<TUpload>();
         t->Kind = kind;
         t->UpIndex = index;
         return t;
     }
-    void Wire(TdmCustomExportData& m, TUpload* task) {
-        WireToTestService(m, dbName, FbTestEnv::ConnectParams(), svc);
-        m.Upload = task;
-        m.Log = log.get();
-        m.LocalDbLock = &localDbLock;
-        m.QueueLock = &queueLock;
-        m.IniLock = &iniLock;
-        m.ProgramFolder = programFolder.string() + "/";
-        m.RemoveUpload = [this](int index) { removed.push_back(index); };
-        m.IdHTTP.LowSpeedTimeSec = 1;
+    TExportContext Context(TUpload* task) {
+        TExportContext c;
+        WireToTestService(c, dbName, FbTestEnv::ConnectParams(), svc);
+        c.Upload = task;
+        c.Log = log.get();
+        c.LocalDbLock = &localDbLock;
+        c.QueueLock = &queueLock;
+        c.IniLock = &iniLock;
+        c.ProgramFolder = programFolder.string() + "/";
+        c.RemoveUpload = [this](int index) { removed.push_back(index); };
+        return c;
     }
     // FILES in the order of `order` (a column).
     std::vector<Row> Rows(const std::string& order = "HASH") {
@@ -104,7 +106,7 @@ protected:
     TTestTempDir programTmp;
     fs::path programFolder = programTmp.Path();
     std::unique_ptr<TLogCenter> log;
-    std::recursive_mutex localDbLock, queueLock, iniLock;
+    TRecursiveMutex localDbLock, queueLock, iniLock;
     std::vector<int> removed;
 };
 
@@ -112,8 +114,7 @@ TEST_F(ExportBase, PositiveReplyPostsTheFormAndRecordsTheUploadText) {
     auto task = NewTask(ekClientes);
     const std::string built = "[{\"nome\":\"Jos\xE9 50%\"}]";
     {
-        TTestExport m(ekClientes, built, 1);
-        Wire(m, task.get());
+        TTestExport m(Context(task.get()), ekClientes, built, 1);
         svc.Answer("/ws/ws/gateway", TFakeReply::Text("ok RETURN:POSITIVE;x"));
         m.DoExport();
         EXPECT_TRUE(task->Status.Posted);
@@ -154,8 +155,7 @@ TEST_F(ExportBase, PositiveReplyPostsTheFormAndRecordsTheUploadText) {
 
 TEST_F(ExportBase, RefusedReplyRecordsNothing) {
     auto task = NewTask(ekUsuarios);
-    TTestExport m(ekUsuarios, "[1]", 1);
-    Wire(m, task.get());
+    TTestExport m(Context(task.get()), ekUsuarios, "[1]", 1);
     svc.Answer("/ws/ws/gateway", TFakeReply::Text("return:positive"));
     m.DoExport();
     EXPECT_TRUE(task->Status.Posted);
@@ -174,8 +174,7 @@ TEST_F(ExportBase, TransportErrorsRemoveTheTaskAndRaise) {
     for (const Case& c : cases) {
         removed.clear();
         auto task = NewTask(ekDocumentos, 9);
-        TTestExport m(ekDocumentos, "[2]", 1);
-        Wire(m, task.get());
+        TTestExport m(Context(task.get()), ekDocumentos, "[2]", 1);
         svc.Answer("/ws/ws/gateway", c.reply);
         EXPECT_THROW(m.DoExport(), EHttpError) << c.name;
         EXPECT_EQ(removed, std::vector<int>{9}) << c.name;
@@ -191,17 +190,17 @@ TEST_F(ExportBase, TransportErrorsRemoveTheTaskAndRaise) {
 TEST_F(ExportBase, UnusableDatabaseOrAddressRaises) {
     {
         auto task = NewTask(ekClientes, 5);
-        TTestExport m(ekClientes, "[3]", 1);
-        Wire(m, task.get());
-        m.ProductDatabasePath = folder.DatabaseName("NAO_EXISTE.FDB");
+        TExportContext c = Context(task.get());
+        c.Settings.ProductDatabasePath = folder.DatabaseName("NAO_EXISTE.FDB");
+        TTestExport m(c, ekClientes, "[3]", 1);
         EXPECT_THROW(m.DoExport(), EFbError);
         EXPECT_EQ(removed, std::vector<int>{5});
     }
     {
         auto task = NewTask(ekClientes, 6);
-        TTestExport m(ekClientes, "[3]", 1);
-        Wire(m, task.get());
-        m.ServiceUrl = "";
+        TExportContext c = Context(task.get());
+        c.Settings.ServiceUrl = "";
+        TTestExport m(c, ekClientes, "[3]", 1);
         EXPECT_THROW(m.DoExport(), EKivException);
         EXPECT_EQ(removed, (std::vector<int>{5, 6}));
     }
@@ -213,16 +212,14 @@ TEST_F(ExportBase, SecondUploadOfTheSameTextIsSkippedWithDedupe) {
     svc.Answer("/ws/ws/gateway", TFakeReply::Positive());
     for (int round = 0; round < 2; ++round) {
         auto task = NewTask(ekVersao);
-        TTestExport m(ekVersao, "[{\"periodo\":\"tarde\"}]");
-        Wire(m, task.get());
+        TTestExport m(Context(task.get()), ekVersao, "[{\"periodo\":\"tarde\"}]");
         m.DoExport();
         EXPECT_TRUE(task->Status.Finished);
         EXPECT_EQ(task->Status.Posted, round == 0);
     }
     EXPECT_EQ(svc.RequestCount(), 1u);
     auto task = NewTask(ekVersao);
-    TTestExport again(ekVersao, "[{\"periodo\":\"tarde\"}]");
-    Wire(again, task.get());
+    TTestExport again(Context(task.get()), ekVersao, "[{\"periodo\":\"tarde\"}]");
     again.Dedupe = false;
     again.DoExport();
     EXPECT_EQ(svc.RequestCount(), 2u);
@@ -230,16 +227,14 @@ TEST_F(ExportBase, SecondUploadOfTheSameTextIsSkippedWithDedupe) {
 
 TEST_F(ExportBase, NothingIsPostedWithoutKindOrData) {
     auto task = NewTask(ekNone, 3);
-    TTestExport none(ekNone, "[]");
-    Wire(none, task.get());
+    TTestExport none(Context(task.get()), ekNone, "[]");
     none.DoExport();
     EXPECT_TRUE(task->Status.Finished);
     EXPECT_FALSE(task->Status.Posted);
     EXPECT_NE(LogText().find("NONE CreateMultiPartFormData Erro força o Jump(3):Propriedade \"Modulo\" precisa ser informada"),
               std::string::npos);
     auto task2 = NewTask(ekClientes);
-    TTestExport empty(ekClientes, "[]");
-    Wire(empty, task2.get());
+    TTestExport empty(Context(task2.get()), ekClientes, "[]");
     empty.HasData = false;
     empty.DoExport();
     EXPECT_TRUE(task2->Status.Finished);
@@ -247,9 +242,20 @@ TEST_F(ExportBase, NothingIsPostedWithoutKindOrData) {
     EXPECT_EQ(svc.RequestCount(), 0u);
 }
 
+// A module made without one of the scheduler's locks is a wiring error
+// caught when it is made: no module takes a lock of its own instead.
+TEST_F(ExportBase, AModuleIsNotMadeWithoutTheSchedulersLocks) {
+    for (TRecursiveMutex* TExportContext::*lock :
+         {&TExportContext::LocalDbLock, &TExportContext::QueueLock, &TExportContext::IniLock}) {
+        TExportContext c = Context(nullptr);
+        c.*lock = nullptr;
+        EXPECT_THROW(TTestExport(c, ekClientes), std::invalid_argument);
+    }
+    EXPECT_NO_THROW(TTestExport(Context(nullptr), ekClientes));
+}
+
 TEST_F(ExportBase, FilesOperations) {
-    TTestExport m(ekGuia);
-    Wire(m, nullptr);
+    TTestExport m(Context(nullptr), ekGuia);
     m.ConnectDatabases();
     m.FilesRecord("ABC", "C:\\dados\\recibo.pdf: > 60Mb.");
     m.FilesRecord("DEF", "");
@@ -287,8 +293,7 @@ TEST_F(ExportBase, FilesRecordAllWritesEveryRowInOrderInOneCommit) {
     rows[3].second = "/pasta/nota.xml: Não reconhecido.";
     rows[20].second = std::string(1100, 'p');
     rows[36].second = "";
-    TTestExport m(ekGuia);
-    Wire(m, nullptr);
+    TTestExport m(Context(nullptr), ekGuia);
     m.ConnectDatabases();
     int commits = 0;
     m.FTransaction.OnCommit = [&](bool done) { commits += done; };
@@ -319,8 +324,7 @@ TEST_F(ExportBase, ConcurrentRecordsAllLand) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            TTestExport m(ekGuia);
-            Wire(m, nullptr);
+            TTestExport m(Context(nullptr), ekGuia);
             m.ConnectDatabases();
             for (int i = 0; i < kEach; ++i) m.FilesRecord("k" + std::to_string(t) + "_" + std::to_string(i), "/p");
             for (int i = 0; i < kEach; ++i) EXPECT_TRUE(m.FilesHasKey("k" + std::to_string(t) + "_" + std::to_string(i)));
@@ -334,9 +338,9 @@ TEST_F(ExportBase, ConcurrentRecordsAllLand) {
 TEST_F(ExportBase, DebugDataLogIsPrivateAndHoldsNoPassword) {
     auto task = NewTask(ekUsuarios);
     {
-        TTestExport m(ekUsuarios, "[{\"usuario\":\"ana\",\"senha\":\"s3\\\"gr3do\",\"email\":\"a@b\"}]", 1);
-        Wire(m, task.get());
-        m.Debug = true;
+        TExportContext c = Context(task.get());
+        c.Settings.Debug = true;
+        TTestExport m(c, ekUsuarios, "[{\"usuario\":\"ana\",\"senha\":\"s3\\\"gr3do\",\"email\":\"a@b\"}]", 1);
         m.DoExport();
     }
     std::vector<fs::path> logs;

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <fcntl.h>
@@ -89,24 +90,43 @@ public:
     // The tree under test (folders are Windows-1252 text in the settings).
     std::string Root() const { return folder.Path() + "tree"; }
 
-    void Wire(TdmExportFolder& m, TUpload& task) {
-        WireToTestService(m, dm.ConnectionName(), dm.FDataBase.Params, svc);
-        m.SincronizaObrigacao = true;
-        m.FolderLimitCount = Instances;
-        m.QuietSeconds = QuietSeconds;
-        m.GDrivePrefix = GDrive;
-        m.Recogniser = Recogniser;
-        m.Upload = &task;
-        m.Log = &log;
-        m.LocalDbLock = &localDbLock;
-        m.QueueLock = &queueLock;
-        m.IniLock = &iniLock;
-        m.ProgramFolder = folder.Path();
-        m.RemoveUpload = [](int) {};
-        m.RequestFoldersTimerInterval = [this](int ms) {
+    // What the env's modules are made with, for the task.
+    TExportContext Context(TUpload& task) {
+        TExportContext c;
+        WireToTestService(c, dm.ConnectionName(), dm.FDataBase.Params, svc);
+        c.Settings.SincronizaObrigacao = true;
+        c.Settings.FolderLimitCount = Instances;
+        c.Settings.GDrive = GDrive;
+        c.Upload = &task;
+        c.Log = &log;
+        c.LocalDbLock = &localDbLock;
+        c.QueueLock = &queueLock;
+        c.IniLock = &iniLock;
+        c.ProgramFolder = folder.Path();
+        c.RemoveUpload = [](int) {};
+        c.RequestFoldersTimerInterval = [this](int ms) {
             if (ms == 60000) ++fastInterval;
         };
-        m.IdHTTP.LowSpeedTimeSec = 2;
+        return c;
+    }
+    // The env's scan options.
+    TFolderScanOptions Options() const {
+        TFolderScanOptions o;
+        o.QuietSeconds = QuietSeconds;
+        o.Recogniser = Recogniser;
+        return o;
+    }
+    // A folder module made whole, with short HTTP timeouts.
+    static std::unique_ptr<TdmExportFolder> Make(const TExportContext& context, TFolderScanOptions options) {
+        auto m = std::make_unique<TdmExportFolder>(context, std::move(options));
+        m->IdHTTP.LowSpeedTimeSec = 2;
+        return m;
+    }
+    // One for the task, from Context(task) and the env's options changed by `tune`.
+    std::unique_ptr<TdmExportFolder> Make(TUpload& task, const std::function<void(TFolderScanOptions&)>& tune = {}) {
+        TFolderScanOptions options = Options();
+        if (tune) tune(options);
+        return Make(Context(task), std::move(options));
     }
 
     // Runs one scan task of folder (capture mode when capture is set) and
@@ -120,23 +140,21 @@ public:
         task.Instancia = instance;
         task.PastaCaptura = capture;
         task.PastaRetorno = retorno;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.DoExport();
+        auto m = Make(task);
+        m->DoExport();
         if (task.RecheckDelayMs > 0) ++recheck;
         moreToRead = task.MoreToRead.load();
-        return m.Count;
+        return m->Count;
     }
 
     // Records the file as sent, as an earlier run would have.
     void RecordSentBefore(const std::string& path) {
         TUpload task;
         task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ConnectDatabases();
-        m.FilesRecord(MD5FileHex(path), path);
-        m.DisconnectDatabases();
+        auto m = Make(task);
+        m->ConnectDatabases();
+        m->FilesRecord(MD5FileHex(path), path);
+        m->DisconnectDatabases();
     }
 
     // Rows of a query as "a|b|c" lines.
@@ -161,7 +179,7 @@ public:
     TdmFireBird dm{folder.Path()};
     TFakeWebService svc;
     std::shared_ptr<TFakeRecogniser> Recogniser = std::make_shared<TFakeRecogniser>();
-    std::recursive_mutex localDbLock, queueLock, iniLock;
+    TRecursiveMutex localDbLock, queueLock, iniLock;
     int Instances = 1;
     int QuietSeconds = 0;
     std::string GDrive;

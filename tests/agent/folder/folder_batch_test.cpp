@@ -84,12 +84,12 @@ protected:
     int WalkRecognisingWith(std::shared_ptr<IDocumentRecogniser> recogniser) {
         TUpload task;
         ForRoot(task);
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = std::move(recogniser);
-        m.RecognitionThreads = 1;
-        m.DoExport();
-        return m.Count;
+        auto m = Make(task, [&](TFolderScanOptions& o) {
+            o.Recogniser = std::move(recogniser);
+            o.RecognitionThreads = 1;
+        });
+        m->DoExport();
+        return m->Count;
     }
     // A walk of the root that sends one document, with `threads` reading
     // folders ahead; how many folders they read.
@@ -98,14 +98,14 @@ protected:
         TUpload task;
         ForRoot(task);
         task.UpIndex = ++tasks;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.FolderAheadThreads = threads;
-        m.FilesReadWholeAfter = readWholeAfter;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
-        if (readWhole) *readWhole = m.FilesReadWhole;
-        return m.FoldersReadAhead;
+        auto m = Make(task, [&](TFolderScanOptions& o) {
+            o.FolderAheadThreads = threads;
+            o.FilesReadWholeAfter = readWholeAfter;
+        });
+        m->DoExport();
+        EXPECT_EQ(m->Count, 1);
+        if (readWhole) *readWhole = m->FilesReadWhole;
+        return m->FoldersReadAhead;
     }
     // A walk of twelve folders of files sent before and one new file, read
     // ahead by two threads: whether it read FILES whole.
@@ -133,9 +133,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             TUpload task;
             task.Folder = Root();
-            TdmExportFolder m;
-            Wire(m, task);
-            m.ReanalyseFolder(Root() + "/" + rel);
+            Make(task)->ReanalyseFolder(Root() + "/" + rel);
         });
     }
     // The text with the tree's root (also in its JSON form) named, and
@@ -258,12 +256,11 @@ protected:
         task.PastaCaptura = capture;
         int commits = 0;
         {
-            TdmExportFolder m;
-            Wire(m, task);
-            m.FTransaction.OnCommit = [&](bool done) {
+            auto m = Make(task);
+            m->FTransaction.OnCommit = [&](bool done) {
                 if (done == afterCommit && ++commits == n) throw TKilled{};
             };
-            EXPECT_THROW(m.DoExport(), TKilled);
+            EXPECT_THROW(m->DoExport(), TKilled);
         }
         EXPECT_EQ(commits, n);
         FolderClaims::ClearFileTemp();
@@ -557,11 +554,9 @@ TEST_F(FolderBatch, AResetDuringTheWalkWinsOverItsHeldWrites) {
     TUpload task;
     ForRoot(task);
     {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = resetting;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
+        auto m = Make(task, [&](TFolderScanOptions& o) { o.Recogniser = resetting; });
+        m->DoExport();
+        EXPECT_EQ(m->Count, 1);
     }
     EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(xml)) + "'"), 0);
     EXPECT_EQ(CountRows("select 1 from FOLDERS where HASH = '" + MD5StringHex(Root() + "/a") + "'"), 0);
@@ -597,12 +592,12 @@ TEST_F(FolderBatch, AFileRecordedWhileTheWalkRecognisesTheOneBeforeItIsNotTaken)
     ForRoot(task);
     task.PastaCaptura = Root();
     {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = recording;
-        m.RecognitionThreads = 1;   // a1 is recognised after both were looked up
-        m.DoExport();
-        EXPECT_EQ(m.Count, 1);
+        auto m = Make(task, [&](TFolderScanOptions& o) {
+            o.Recogniser = recording;
+            o.RecognitionThreads = 1;   // a1 is recognised after both were looked up
+        });
+        m->DoExport();
+        EXPECT_EQ(m->Count, 1);
     }
     ASSERT_EQ(svc.RequestCount(), 1u);
     ASSERT_EQ(svc.Requests()[0].Files().size(), 1u);
@@ -649,11 +644,9 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     auto run = [&](unsigned threads) {
         TUpload task;
         ForRoot(task);
-        TdmExportFolder m;
-        Wire(m, task);
-        m.RecognitionThreads = threads;
-        m.DoExport();
-        return m.Count;
+        auto m = Make(task, [&](TFolderScanOptions& o) { o.RecognitionThreads = threads; });
+        m->DoExport();
+        return m->Count;
     };
     EXPECT_EQ(run(4), 10);
     EXPECT_EQ(Recogniser->Calls.load(), 11);
@@ -703,10 +696,9 @@ TEST_F(FolderBatch, FoldersReadAheadRecordAsTheWalkAlone) {
     for (int i = 0; i < 2; ++i) {
         TUpload task;
         ForRoot(task);
-        TdmExportFolder m;
-        Wire(m, task);
-        m.DoExport();
-        EXPECT_EQ(m.Count, 0);
+        auto m = Make(task);
+        m->DoExport();
+        EXPECT_EQ(m->Count, 0);
     }
     EXPECT_EQ(Recogniser->Calls.load(), 3 * (9 + 1));
     EXPECT_EQ(CountRows("select 1 from FOLDERS"), 45);   // now with the one sent from

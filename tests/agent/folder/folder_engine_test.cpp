@@ -41,13 +41,18 @@ protected:
         task.Folder = Root();
         task.PastaCaptura = Root();
         task.Instancia = 1;
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = engine;
-        m.UseOcr = true;
-        m.DoExport();
+        int count = 0;
+        {
+            TExportContext context = Context(task);
+            context.Settings.UseLumetra = true;
+            TFolderScanOptions options = Options();
+            options.Recogniser = engine;
+            auto m = Make(context, options);
+            m->DoExport();
+            count = m->Count;
+        }
         SetProgramFolder("");
-        return m.Count;
+        return count;
     }
 };
 

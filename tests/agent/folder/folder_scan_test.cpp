@@ -171,16 +171,15 @@ TEST_F(FolderScan, UnderTheDrivePrefixANewFileIsAChangeEvenWhenTheFolderTimesDid
     const TDateTime since = IncDay(Now(), 0) - 1.0 / 24 / 60;   // a minute ago
     TUpload task;
     task.Folder = Root();
-    TdmExportFolder m;
-    Wire(m, task);
-    EXPECT_FALSE(m.FolderChangedSince(sub, since));
-    m.GDrivePrefix = Root().substr(0, 6);
-    EXPECT_TRUE(m.IsGDrivePath(AnsiLowerCase(sub)));
-    EXPECT_TRUE(m.FolderChangedSince(sub, since));
+    EXPECT_FALSE(Make(task)->FolderChangedSince(sub, since));
+    GDrive = Root().substr(0, 6);
+    auto m = Make(task);
+    EXPECT_TRUE(m->IsGDrivePath(AnsiLowerCase(sub)));
+    EXPECT_TRUE(m->FolderChangedSince(sub, since));
     Age(sub + "/novo.pdf", 86400);
-    EXPECT_FALSE(m.FolderChangedSince(sub, since));
-    m.GDrivePrefix = "  ";
-    EXPECT_FALSE(m.IsGDrivePath(sub));
+    EXPECT_FALSE(m->FolderChangedSince(sub, since));
+    GDrive = "  ";
+    EXPECT_FALSE(Make(task)->IsGDrivePath(sub));
 }
 
 TEST_F(FolderScan, AFileOfAnotherTypeKeepsItsFolderFromBeingMarkedRead) {
@@ -216,8 +215,14 @@ TEST_F(FolderScan, UnrecognisedXmlIsSettledWhileAScannedPdfWithoutTextStaysOpen)
 
 TEST_F(FolderScan, AcceptanceByFamilyPeriodAndDigitCount) {
     TUpload task;
-    TdmExportFolder m;
-    Wire(m, task);
+    // A module with the two switches and the start date.
+    auto module = [&](bool obrigacao, bool imposto, TDateTime desde) {
+        TExportContext c = Context(task);
+        c.Settings.SincronizaObrigacao = obrigacao;
+        c.Settings.SincronizaImposto = imposto;
+        c.Settings.ImpostoDesde = desde;
+        return Make(c, Options());
+    };
     struct Case {
         bool obrigacao, imposto;
         int kind;
@@ -245,35 +250,31 @@ TEST_F(FolderScan, AcceptanceByFamilyPeriodAndDigitCount) {
         {true, false, 0, "12.345.678/0001-90", EncodeDate(2024, 1, 31), false},
     };
     for (const Case& c : cases) {
-        m.SincronizaObrigacao = c.obrigacao;
-        m.SincronizaImposto = c.imposto;
         TGuia g;
         g.TipoGuia = static_cast<uint8_t>(c.kind);
         g.Documento = c.documento;
         g.Periodo = c.periodo;
-        EXPECT_EQ(m.IsDocumentAccepted(g), c.accepted) << c.kind << " " << c.documento << " " << c.periodo;
+        EXPECT_EQ(module(c.obrigacao, c.imposto, 0)->IsDocumentAccepted(g), c.accepted)
+            << c.kind << " " << c.documento << " " << c.periodo;
     }
-    m.SincronizaObrigacao = true;
-    m.SincronizaImposto = false;
-    m.ImpostoDesde = EncodeDate(2024, 1, 1);
+    auto m = module(true, false, EncodeDate(2024, 1, 1));
     TGuia g;
     g.TipoGuia = 30;
     g.Documento = "12345678000190";
-    EXPECT_FALSE(m.IsDocumentAccepted(g));   // zero period before the start date
+    EXPECT_FALSE(m->IsDocumentAccepted(g));   // zero period before the start date
     g.Periodo = EncodeDate(2024, 1, 1);
-    EXPECT_TRUE(m.IsDocumentAccepted(g));
+    EXPECT_TRUE(m->IsDocumentAccepted(g));
 }
 
 TEST_F(FolderScan, EveryJsonStringIsEscapedAndTheNameKeepsItsCharacters) {
     TUpload task;
-    TdmExportFolder m;
-    Wire(m, task);
+    auto m = Make(task);
     TGuia g;
     g.TipoGuia = 30;
     g.Documento = "12\"3";
     g.Periodo = EncodeDate(2024, 2, 29);
     g.Descricao = "RECIBO=a\\b;";
-    std::string json = m.BuildDocumentJson(g, "ABC", "/t/a\"b\\c$d\ne\xE9.pdf");
+    std::string json = m->BuildDocumentJson(g, "ABC", "/t/a\"b\\c$d\ne\xE9.pdf");
     EXPECT_EQ(json, std::string("{\"tipo_guia\":\"") + JsonEscape(KindNames[30]) +
                         "\",\"documento\":\"12\\\"3\",\"periodo_apuracao\":\"2024-02-29\",\"vencimento\":"
                         "\"1899-12-30\",\"valor\":0,\"descricao\":\"RECIBO=a\\\\b;\",\"hash\":\"ABC\",\"filename\":"
@@ -407,9 +408,7 @@ TEST_F(FolderScan, ResetOffersEveryFileOfTheTreeAgain) {
     {
         TUpload task;
         task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.ReanalyseFolder(Root() + "/a");
+        Make(task)->ReanalyseFolder(Root() + "/a");
     }
     EXPECT_FALSE(MarkedRead(Root() + "/a"));
     EXPECT_FALSE(MarkedRead(Root() + "/a/b"));
@@ -452,10 +451,9 @@ TEST_F(FolderScan, ResetStopsBetweenTwoFilesAtTheProgramsEnd) {
     {
         TUpload task;
         task.Folder = Root();
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Ending = &ending;
-        m.ReanalyseFolder(Root());
+        TExportContext context = Context(task);
+        context.Ending = &ending;
+        Make(context, Options())->ReanalyseFolder(Root());
     }
     log.SetMonitorSink(nullptr);
     ASSERT_EQ(sink->Folders.size(), 2u);
@@ -492,12 +490,13 @@ TEST_F(FolderScan, ADocumentWhoseRecognitionTheProgramsEndCutIsLeftWhereItIs) {
     task.Instancia = 1;
     task.PastaCaptura = Root();
     {
-        TdmExportFolder m;
-        Wire(m, task);
-        m.Recogniser = std::make_shared<TCut>(ending);
-        m.Ending = &ending;
-        m.DoExport();
-        EXPECT_EQ(m.Count, 0);
+        TExportContext context = Context(task);
+        context.Ending = &ending;
+        TFolderScanOptions options = Options();
+        options.Recogniser = std::make_shared<TCut>(ending);
+        auto m = Make(context, options);
+        m->DoExport();
+        EXPECT_EQ(m->Count, 0);
     }
     EXPECT_TRUE(fs::exists(a));
     EXPECT_FALSE(fs::exists(Root() + "/Retorno"));

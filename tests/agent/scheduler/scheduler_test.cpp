@@ -117,7 +117,7 @@ TEST_F(SchedulerTest, CaptureCheckRefusedDuringAScanIsRunWhenTheScanEnds) {
         SCOPED_TRACE(k.name);
         TearDown();
         SetUp();
-        ctl->SetExportModule(ekGuia, {"dmExportFolder", []() -> std::unique_ptr<TdmCustomExportData> {
+        ctl->SetExportModule(ekGuia, {"dmExportFolder", [](const TExportContext&) -> std::unique_ptr<TdmCustomExportData> {
                                           throw EKivException("sem conexão");
                                       }});
         const std::string c = programFolder.Folder("captura");
@@ -376,7 +376,7 @@ TEST_F(SchedulerTest, WorkerFailureIsLoggedAndTheTaskDropped) {
         TearDown();
         SetUp();
         std::string message = k.message;
-        ctl->SetExportModule(ekClientes, {"dmExportCadastroCliente", [message]() -> std::unique_ptr<TdmCustomExportData> {
+        ctl->SetExportModule(ekClientes, {"dmExportCadastroCliente", [message](const TExportContext&) -> std::unique_ptr<TdmCustomExportData> {
                                               throw EKivException(message);
                                           }});
         int index = ctl->AddUpload(ekClientes, "");

@@ -25,15 +25,15 @@ std::atomic<int> destroyed{0};
 // the whole failure path: task removal from the worker, logging, freeing.
 class TdmStressModule : public TdmExportStub {
 public:
-    explicit TdmStressModule(TExportKind kind) : TdmExportStub(kind) { ++created; }
+    TdmStressModule(TExportKind kind, const TExportContext& context) : TdmExportStub(kind, context) { ++created; }
     ~TdmStressModule() override { ++destroyed; }
 };
 
 TExportModuleInfo StressModule(TExportKind kind, bool throwAtCreation) {
-    return {"dmStress", [kind, throwAtCreation]() -> std::unique_ptr<TdmCustomExportData> {
+    return {"dmStress", [kind, throwAtCreation](const TExportContext& context) -> std::unique_ptr<TdmCustomExportData> {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 if (throwAtCreation) throw EKivException("sem módulo");
-                return std::make_unique<TdmStressModule>(kind);
+                return std::make_unique<TdmStressModule>(kind, context);
             }};
 }
 

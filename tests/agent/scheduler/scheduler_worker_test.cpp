@@ -22,7 +22,8 @@ namespace {
 // A folder module whose scan is a callback.
 class TdmTestScan : public TdmCustomExportData {
 public:
-    explicit TdmTestScan(std::function<void(TdmTestScan&)> scan) : scan_(std::move(scan)) {
+    TdmTestScan(const TExportContext& context, std::function<void(TdmTestScan&)> scan)
+        : TdmCustomExportData(context), scan_(std::move(scan)) {
         Modulo = ekGuia;
         Dedupe = false;
     }
@@ -112,8 +113,8 @@ TEST_F(SchedulerWorkerTest, ShutdownStopsTheScanAndWaitsAtMost301Cycles) {
         std::mutex m;
         std::condition_variable cv;
         bool entered = false, released = false, sawStop = false;
-        ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
-                                          return std::make_unique<TdmTestScan>([&](TdmTestScan& module) {
+        ctl->SetExportModule(ekGuia, {"dmExportFolder", [&](const TExportContext& context) {
+                                          return std::make_unique<TdmTestScan>(context, [&](TdmTestScan& module) {
                                               std::unique_lock<std::mutex> lock(m);
                                               entered = true;
                                               cv.notify_all();
@@ -153,8 +154,8 @@ TEST_F(SchedulerWorkerTest, CaptureScanCutAtItsBatchLimitQueuesTheNextCheck) {
         TearDown();
         SetUp();
         std::atomic<int> scans{0};
-        ctl->SetExportModule(ekGuia, {"dmExportFolder", [&, more] {
-                                          return std::make_unique<TdmTestScan>([&, more](TdmTestScan& module) {
+        ctl->SetExportModule(ekGuia, {"dmExportFolder", [&, more](const TExportContext& context) {
+                                          return std::make_unique<TdmTestScan>(context, [&, more](TdmTestScan& module) {
                                               if (scans++ == 0 && more) module.Upload->MoreToRead = true;
                                               module.RequestFoldersTimerInterval(TdmControle::FoldersIntervalFast);
                                           });
@@ -171,8 +172,8 @@ TEST_F(SchedulerWorkerTest, CaptureScanCutAtItsBatchLimitQueuesTheNextCheck) {
 
 TEST_F(SchedulerWorkerTest, CaptureScanThatLeftAFileBeingWrittenLooksAgainLater) {
     std::atomic<int> scans{0};
-    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
-                                      return std::make_unique<TdmTestScan>([&](TdmTestScan& module) {
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&](const TExportContext& context) {
+                                      return std::make_unique<TdmTestScan>(context, [&](TdmTestScan& module) {
                                           if (scans++ == 0) module.Upload->RecheckDelayMs = 1000;
                                       });
                                   }});
@@ -191,8 +192,8 @@ TEST_F(SchedulerWorkerTest, CaptureScanThatLeftAFileBeingWrittenLooksAgainLater)
 
 TEST_F(SchedulerWorkerTest, CaptureCheckRefusedDuringTheScanRunsWhenTheScanEnds) {
     std::atomic<int> scans{0};
-    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
-                                      return std::make_unique<TdmTestScan>([&](TdmTestScan&) {
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&](const TExportContext& context) {
+                                      return std::make_unique<TdmTestScan>(context, [&](TdmTestScan&) {
                                           if (scans++ != 0) return;
                                           // A file arrives once the walk has listed the folder: the
                                           // watch's check runs on the main thread meanwhile.
@@ -253,15 +254,15 @@ TEST_F(SchedulerWorkerTest, ModuleThatCannotBeCreatedLeavesOtherRunningModulesLi
     std::mutex m;
     std::condition_variable cv;
     bool entered = false, released = false;
-    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&] {
-                                      return std::make_unique<TdmTestScan>([&](TdmTestScan&) {
+    ctl->SetExportModule(ekGuia, {"dmExportFolder", [&](const TExportContext& context) {
+                                      return std::make_unique<TdmTestScan>(context, [&](TdmTestScan&) {
                                           std::unique_lock<std::mutex> lock(m);
                                           entered = true;
                                           cv.notify_all();
                                           cv.wait(lock, [&] { return released; });
                                       });
                                   }});
-    ctl->SetExportModule(ekVersao, {"dmExportVersion", []() -> std::unique_ptr<TdmCustomExportData> {
+    ctl->SetExportModule(ekVersao, {"dmExportVersion", [](const TExportContext&) -> std::unique_ptr<TdmCustomExportData> {
                                         throw EKivException("no module");
                                     }});
     const std::string a = folder.Path() + "a";
@@ -298,8 +299,8 @@ TEST_F(SchedulerWorkerTest, OneDispatchRunsTheSixRegistrationExportsInTurn) {
     std::atomic<int> running{0};
     std::atomic<bool> overlapped{false};
     for (TExportKind kind : order)
-        ctl->SetExportModule(kind, {"dmTest", [&, kind] {
-                                        auto module = std::make_unique<TdmTestScan>([&, kind](TdmTestScan&) {
+        ctl->SetExportModule(kind, {"dmTest", [&, kind](const TExportContext& context) {
+                                        auto module = std::make_unique<TdmTestScan>(context, [&, kind](TdmTestScan&) {
                                             if (++running > 1) overlapped = true;
                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                             {
