@@ -116,10 +116,12 @@ public:
         o.Recogniser = Recogniser;
         return o;
     }
-    // A folder module made whole, with short HTTP timeouts.
+    // A folder module made whole, with a shorter HTTP stall timeout than the
+    // product's. Not shorter still: the fake service takes uploads of tens of
+    // megabytes, which a loaded machine can leave unread for seconds.
     static std::unique_ptr<TdmExportFolder> Make(const TExportContext& context, TFolderScanOptions options) {
         auto m = std::make_unique<TdmExportFolder>(context, std::move(options));
-        m->IdHTTP.LowSpeedTimeSec = 2;
+        m->IdHTTP.LowSpeedTimeSec = 30;
         return m;
     }
     // One for the task, from Context(task) and the env's options changed by `tune`.
