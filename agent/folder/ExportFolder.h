@@ -98,9 +98,11 @@ struct TFolderScanOptions {
     // folders a walk is about to enter ahead of it; 0: none.
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
-    // read in one go (at most 1,000,000 of them) and answered from memory,
-    // once they are also one for every 32 rows of FILES.
+    // read in one go and answered from memory, once they are also one for
+    // every 32 rows of FILES; and the most rows read so (16 bytes a row:
+    // 160 MB at the most, kept for later walks while no row is deleted).
     size_t FilesReadWholeAfter = 1024;
+    size_t FilesReadWholeMost = 10000000;
 };
 
 class TdmExportFolder : public TdmCustomExportData {
@@ -144,6 +146,9 @@ public:
     bool FolderChangedSince(const std::string& folder, TDateTime time) const;
     bool IsGDrivePath(const std::string& folder) const;
     bool AllFilesKnown(const std::string& folder);
+    // FilesHaveKeys, answered from what the process keeps of FILES's
+    // answers while they hold (TFilesAnswers).
+    std::vector<bool> FilesHaveKeysKept(const std::vector<std::string>& keys);
     bool FindExceptionRule(const std::string& folder, std::string& rule);
     // Loads "excecao_pastas.ini" from the program folder (created empty when missing).
     void LoadExceptionRules();

@@ -3,6 +3,7 @@
 #include "KivText.h"
 #include "KivUtils.h"
 #include "MD5Digest2002.h"
+#include "folder/ScanMemory.h"
 
 #include <sys/stat.h>
 
@@ -20,7 +21,7 @@ std::string FolderReadTimeNow() { return FormatDateTime("dd/mm/yyyy hh:nn:ss", A
 
 std::string FileFingerprint(const TScanPath& file) {
     try {
-        return MD5FileHex(file.Fs.string());
+        return TFingerprintMemory::Process().Of(file);
     } catch (const std::exception&) {
         return MD5StringHex(file.Ansi);
     }
@@ -70,7 +71,7 @@ bool TFolderLook::ExamineFile(const TScanPath& file, const TFolderEntry& entry, 
     if (capture && check.Info.Size > MaxUploadBytes) return false;
     check.PathHash = MD5StringHex(file.Ansi);
     try {
-        check.ContentHash = MD5FileHex(file.Fs.string());
+        check.ContentHash = TFingerprintMemory::Process().Of(file, &check.Info);
     } catch (const std::exception& e) {
         check.HashError = e.what();
         check.ContentHash = check.PathHash;

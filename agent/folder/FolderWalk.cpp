@@ -5,6 +5,7 @@
 #include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -505,7 +506,7 @@ void TFolderWalk::LookUpChecks(const std::vector<TFileCheck*>& all) {
     // the last reset, need not be asked for.
     std::shared_ptr<const TKnownKeys> known;
     if (folderAhead_) known = folderAhead_->Known(FolderClaims::ResetGeneration());
-    SettleChecks(all, known.get(), [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeys(keys); });
+    SettleChecks(all, known.get(), [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeysKept(keys); });
 }
 
 bool TFolderWalk::KnownNow(std::vector<TFileCheck>& checks, size_t at) {
@@ -616,7 +617,7 @@ void TFolderWalk::SubmitFoldersAhead(TVisit& v) {
     if (!folderAhead_)
         folderAhead_ = std::make_unique<TFolderAhead>(TFolderAhead::TSettings{
             look_, readTimes_, m_.Context.LocalDatabaseName, m_.Context.LocalDatabaseParams,
-            m_.Options.FilesReadWholeAfter, m_.Options.FolderAheadThreads});
+            m_.Options.FilesReadWholeAfter, m_.Options.FilesReadWholeMost, m_.Options.FolderAheadThreads});
     folderAhead_->Submit(folders);
 }
 
@@ -644,7 +645,7 @@ TDateTime TFolderWalk::ReadTime(const std::string& folder) {
 
 void TFolderWalk::MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation) {
     if (!AllFilesKnown(folder, visit, recorded_, look_,
-                       [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeys(keys); }))
+                       [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeysKept(keys); }))
         return;
     held_.ReadTimes.push_back({folder, FolderReadTimeNow(), generation});
     FlushWhenDue();

@@ -257,6 +257,7 @@ void BM_Ocr10ScannedByAScan(benchmark::State& state) {
         Execute("delete from FILES where MODULO = 'GUIA' and PARAMETRO containing 'digitalizados'");
         Execute("delete from FOLDERS_READ_INDEX");
         FolderClaims::ClearFileTemp();
+        TFolderScanEnv::ForgetScanMemory();
         state.ResumeTiming();
         TUpload t;
         t.Kind = ekGuia;
@@ -525,6 +526,8 @@ void BM_RereadKnownWithRows(benchmark::State& state) {
         Execute("delete from FOLDERS_READ_INDEX");
         const double readMs = ReadFilesMs();
         state.counters["read_files_ms"] = readMs;
+        // As a process's first re-read: nothing kept from an earlier walk.
+        TFolderScanEnv::ForgetScanMemory();
         state.ResumeTiming();
         const auto t = std::chrono::steady_clock::now();
         if (env.Scan(TreeRoot()) != 0) state.SkipWithError("the tree gave documents");

@@ -125,6 +125,7 @@ protected:
                                               "delete from FOLDERS_READ_INDEX"});
         FolderClaims::ClearFileTemp();
         FolderClaims::ClearFolderTemp();
+        ForgetScanMemory();
     }
     // A re-analysis of the folder `rel` comes first (after `waitMs`) when
     // the file `name` is recognised.
@@ -656,6 +657,7 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     FbTestEnv::Exec(dm.ConnectionName(),
                     {"delete from FILES", "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
     FolderClaims::ClearFileTemp();
+    ForgetScanMemory();
     Recogniser->MostInside = 0;
     EXPECT_EQ(run(1), 10);
     EXPECT_EQ(Recogniser->MostInside.load(), 1);
