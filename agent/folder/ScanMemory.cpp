@@ -51,9 +51,10 @@ std::string TFingerprintMemory::Of(const FolderFiles::TScanPath& file, const Fol
     // was last written well before: a write within the same clock tick
     // leaves its times as they were.
     FolderFiles::TFileInfo after;
-    const time_t settled = started.tv_sec - racySeconds_;
-    if (known && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) &&
-        before.Modified.tv_sec < settled && before.Changed.tv_sec < settled) {
+    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    const int64_t settled = ns(started) - static_cast<int64_t>(racySeconds_) * 1000000000;
+    if (known && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) && ns(before.Modified) < settled &&
+        ns(before.Changed) < settled) {
         TKept kept{before.Size, before.Modified, before.Changed, {}};
         std::copy(std::begin(d.v), std::end(d.v), kept.Digest.begin());
         TMutexLock lock(mutex_);
