@@ -371,7 +371,7 @@ void TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& fil
         if (e.IsDir) continue;
         TFileCheck check;
         check.Prepared = true;
-        if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check)) continue;
+        if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check, &open)) continue;
         ++files;
         bytes += check.Info.Size;
         // Elements of the map keep their place as it grows.

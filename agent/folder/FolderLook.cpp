@@ -19,9 +19,9 @@ TDateTime ParseFolderReadTime(const std::string& value) {
 
 std::string FolderReadTimeNow() { return FormatDateTime("dd/mm/yyyy hh:nn:ss", AddHours(Now(), -4)); }
 
-std::string FileFingerprint(const TScanPath& file) {
+std::string FileFingerprint(const TScanPath& file, const FolderFiles::TFileInfo* status) {
     try {
-        return TFingerprintMemory::Process().Of(file);
+        return TFingerprintMemory::Process().Of(file, status);
     } catch (const std::exception&) {
         return MD5StringHex(file.Ansi);
     }
@@ -63,8 +63,9 @@ bool TFolderLook::OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, T
 }
 
 bool TFolderLook::ExamineFile(const TScanPath& file, const TFolderEntry& entry, bool capture, time_t now,
-                              TFileCheck& check) const {
-    check.HasInfo = FolderFiles::GetFileInfo(file.Fs, check.Info);
+                              TFileCheck& check, const FolderFiles::TOpenFolder* in) const {
+    check.HasInfo = in && in->IsOpen() ? FolderFiles::GetFileInfoAt(in->Fd(), entry.FsName, check.Info)
+                                       : FolderFiles::GetFileInfo(file.Fs, check.Info);
     if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, quietSeconds_)) return false;
     const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
     if (ext != ".PDF" && ext != ".XML") return false;

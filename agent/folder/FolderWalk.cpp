@@ -99,8 +99,13 @@ bool AllFilesKnown(const std::string& folder, const TVisitFiles* visit, const TR
             content = seen->ContentHash;
             pathHash = seen->PathHash;
         } else {
+            // Its status taken by name from the open folder: a fingerprint
+            // taken before is used while the file is unchanged.
             TScanPath file = path.Child(e.FsName);
-            content = FileFingerprint(file);
+            const int fd = holds ? visit->Folder->Fd() : dir.Fd;
+            FolderFiles::TFileInfo status;
+            const bool hasStatus = fd >= 0 && FolderFiles::GetFileInfoAt(fd, e.FsName, status);
+            content = FileFingerprint(file, hasStatus ? &status : nullptr);
             pathHash = MD5StringHex(file.Ansi);
         }
         if (recorded.Has(content) || recorded.Has(pathHash)) continue;
@@ -322,7 +327,7 @@ bool TFolderWalk::GatherFileFacts(TVisit& v, size_t i, TFilePath& file, TFileFac
         DropAhead(check);
         check = TFileCheck();
         check.Prepared = true;
-        if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check)) LookUpChecks({&check});
+        if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check, &v.Open)) LookUpChecks({&check});
         if (!check.HasInfo) return false;
     }
     check.Walked = true;
@@ -493,7 +498,7 @@ void TFolderWalk::PrepareChecks(TVisit& v, size_t from) {
         if (v.Entries[i].IsDir || v.Checks[i].Prepared) continue;
         TFileCheck& check = v.Checks[i];
         check.Prepared = true;
-        if (look_.ExamineFile(v.Folder.Child(v.Entries[i].FsName), v.Entries[i], capture_, v.Now, check))
+        if (look_.ExamineFile(v.Folder.Child(v.Entries[i].FsName), v.Entries[i], capture_, v.Now, check, &v.Open))
             looked.push_back(&check);
     }
     LookUpChecks(looked);

@@ -534,7 +534,8 @@ void BM_RereadKnownWithRows(benchmark::State& state) {
         walkMs = MsSince(t);
     }
     state.counters["reread_ms"] = walkMs;
-    state.counters["files_rows"] = static_cast<double>(state.range(0));
+    const std::vector<std::string> rows = env.Rows("select count(*) from FILES");
+    state.counters["files_rows"] = rows.empty() ? 0 : atof(rows[0].c_str());
     state.counters["rss_mb"] = StatusKb("VmRSS") / 1024.0;
     state.counters["rss_growth_mb"] = (StatusKb("VmRSS") - rssBefore) / 1024.0;
     state.counters["hwm_growth_mb"] = (StatusKb("VmHWM") - hwmBefore) / 1024.0;
