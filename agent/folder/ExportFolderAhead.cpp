@@ -368,7 +368,9 @@ void TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& fil
     listed(false);
     const time_t now = time(nullptr);
     for (const TFolderEntry& e : entries) {
-        if (e.IsDir) continue;
+        // Only documents are examined ahead (the walk takes another file's
+        // status itself).
+        if (e.IsDir || !IsDocumentName(e.Name)) continue;
         TFileCheck check;
         check.Prepared = true;
         if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check, &open)) continue;

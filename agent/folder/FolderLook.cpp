@@ -27,6 +27,11 @@ std::string FileFingerprint(const TScanPath& file, const FolderFiles::TFileInfo*
     }
 }
 
+bool IsDocumentName(const std::string& name) {
+    const std::string ext = UpperCase(FolderFiles::FileExt(name));
+    return ext == ".PDF" || ext == ".XML";
+}
+
 bool TFolderLook::IsGDrivePath(const std::string& folder) const {
     if (Trim(gdrivePrefix_).empty()) return false;
     return AnsiUpperCase(Copy(folder, 1, static_cast<int>(gdrivePrefix_.size()))) == AnsiUpperCase(gdrivePrefix_);
@@ -67,8 +72,7 @@ bool TFolderLook::ExamineFile(const TScanPath& file, const TFolderEntry& entry, 
     check.HasInfo = in && in->IsOpen() ? FolderFiles::GetFileInfoAt(in->Fd(), entry.FsName, check.Info)
                                        : FolderFiles::GetFileInfo(file.Fs, check.Info);
     if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, quietSeconds_)) return false;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
-    if (ext != ".PDF" && ext != ".XML") return false;
+    if (!IsDocumentName(entry.Name)) return false;
     if (capture && check.Info.Size > MaxUploadBytes) return false;
     check.PathHash = MD5StringHex(file.Ansi);
     try {

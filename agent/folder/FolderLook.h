@@ -20,6 +20,9 @@ constexpr int MaxUploadDocuments = 10;
 TDateTime ParseFolderReadTime(const std::string& text);
 // The read time written for a folder read now: local time less 4 hours.
 std::string FolderReadTimeNow();
+// A PDF or XML by its name's extension (Windows-1252 name): the files a
+// walk fingerprints and looks up in FILES.
+bool IsDocumentName(const std::string& name);
 // A file's content fingerprint; its path fingerprint when it cannot be read.
 // Taken from the file only when its status (`status` when given, taken just
 // before) moved since it was last taken in this process (TFingerprintMemory).

@@ -327,14 +327,19 @@ bool TFolderWalk::GatherFileFacts(TVisit& v, size_t i, TFilePath& file, TFileFac
         DropAhead(check);
         check = TFileCheck();
         check.Prepared = true;
-        if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check, &v.Open)) LookUpChecks({&check});
-        if (!check.HasInfo) return false;
+        if (!IsDocumentName(entry.Name)) {
+            // Nothing to fingerprint: its status is all there is to know.
+            check.HasInfo = true;
+            check.Info = info;
+        } else {
+            if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check, &v.Open)) LookUpChecks({&check});
+            if (!check.HasInfo) return false;
+        }
     }
     check.Walked = true;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
     facts.Capture = capture_;
     facts.Settling = FolderFiles::IsSettling(info, v.Now, look_.QuietSeconds());
-    facts.Document = ext == ".PDF" || ext == ".XML";
+    facts.Document = IsDocumentName(entry.Name);
     facts.Size = info.Size;
     facts.UploadBytes = m_.TotalBytes;
     return true;
@@ -498,6 +503,9 @@ void TFolderWalk::PrepareChecks(TVisit& v, size_t from) {
         if (v.Entries[i].IsDir || v.Checks[i].Prepared) continue;
         TFileCheck& check = v.Checks[i];
         check.Prepared = true;
+        // Another file has nothing to examine but its status, which the
+        // walk takes when it reaches it.
+        if (!IsDocumentName(v.Entries[i].Name)) continue;
         if (look_.ExamineFile(v.Folder.Child(v.Entries[i].FsName), v.Entries[i], capture_, v.Now, check, &v.Open))
             looked.push_back(&check);
     }

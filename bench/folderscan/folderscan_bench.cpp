@@ -421,10 +421,23 @@ const TArchive& Archive() {
     return a;
 }
 
+// User and system CPU time of this process's threads, or of its children
+// that ended, in milliseconds.
+double CpuMs(int who) {
+    struct rusage u;
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+double lastFindCpuMs = 0;   // CPU time of the last FindMs
+
 double FindMs(const std::string& root) {
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
     const auto t = std::chrono::steady_clock::now();
     RunAndWait("/bin/sh", {"-c", "find \"$0\" > /dev/null", root}, "");
-    return MsSince(t);
+    const double ms = MsSince(t);
+    lastFindCpuMs = CpuMs(RUSAGE_CHILDREN) - cpu;
+    return ms;
 }
 
 // The first walk of the archive in this process, then WK_BENCH_WALKS more
@@ -453,19 +466,24 @@ void BM_ArchiveWalks(benchmark::State& state) {
         long long mostRChar = 0, mostReadBytes = 0;
         for (int w = 0; w < walks; ++w) {
             const double find = FindMs(root);
+            const double findCpu = lastFindCpuMs;
             before = ProcessReads();
+            const double cpu = CpuMs(RUSAGE_SELF);
             t = std::chrono::steady_clock::now();
             if (env.Scan(root) != 0) state.SkipWithError("the archive gave documents");
             const double walk = MsSince(t);
+            const double walkCpu = CpuMs(RUSAGE_SELF) - cpu;
             after = ProcessReads();
             worstRatio = std::max(worstRatio, walk / find);
             findSum += find;
             walkSum += walk;
             mostRChar = std::max(mostRChar, after.RChar - before.RChar);
             mostReadBytes = std::max(mostReadBytes, after.ReadBytes - before.ReadBytes);
-            fprintf(stderr, "archive walk %d: %.0f ms, find %.0f ms (%.2fx), rchar %lld, read_bytes %lld, rss %ld kB\n",
-                    w + 2, walk, find, walk / find, after.RChar - before.RChar, after.ReadBytes - before.ReadBytes,
-                    StatusKb("VmRSS"));
+            fprintf(stderr,
+                    "archive walk %d: %.0f ms, find %.0f ms (%.2fx); CPU %.0f ms, find's %.0f ms; rchar %lld, "
+                    "read_bytes %lld, rss %ld kB\n",
+                    w + 2, walk, find, walk / find, walkCpu, findCpu, after.RChar - before.RChar,
+                    after.ReadBytes - before.ReadBytes, StatusKb("VmRSS"));
         }
         state.counters["later_walk_ms"] = walkSum / walks;
         state.counters["later_find_ms"] = findSum / walks;
