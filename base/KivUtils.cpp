@@ -14,8 +14,10 @@
 #include <csignal>
 #include <dirent.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pthread.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -335,7 +337,12 @@ namespace {
 std::mutex gPumpLock;
 std::thread::id gPumpThread;
 std::function<void()> gPump;
+std::atomic<bool> gStopRuns{false};
 }  // namespace
+
+void StopProgramRuns(bool stop) { gStopRuns = stop; }
+
+bool ProgramRunsStopped() { return gStopRuns; }
 
 void SetRunAndWaitEventPump(std::function<void()> pump) {
     std::lock_guard<std::mutex> guard(gPumpLock);
@@ -348,9 +355,87 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
     return RunAndWaitLimited(program, args, workDir, extraEnv, 0).ExitCode;
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
+// posix_spawn cannot set a resource limit: the program is started by fork
+// and exec, the child doing only async-signal-safe steps, as posix_spawn
+// would: every signal blocked across the fork, the limit and the process
+// group set, standard input from /dev/null, no descriptor but the standard
+// ones kept, the working folder, signals back at their defaults and none
+// blocked. A pipe closed by the exec tells the parent whether the program
+// started. -1 when it did not (the child is reaped).
+pid_t ForkWithAddressSpaceLimit(const char* program, char* const argv[], char* const envp[], const char* workDir,
+                                bool ownGroup, uint64_t limit) {
+    int status[2];
+    if (pipe2(status, O_CLOEXEC) != 0) return -1;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int err = 0;
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+        const struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        if (ownGroup && setpgid(0, 0) != 0) err = errno;
+        if (!err && setrlimit(RLIMIT_AS, &rl) != 0) err = errno;
+        if (!err) {
+            const int in = open("/dev/null", O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0) err = errno;
+            if (in > STDIN_FILENO) close(in);
+        }
+        // Everything past the standard descriptors closes at the exec,
+        // the status pipe with it.
+        if (!err && close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) err = errno;
+        if (!err && workDir && chdir(workDir) != 0) err = errno;
+        if (!err) {
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            execvpe(program, argv, envp);
+            err = errno;
+        }
+        while (write(status[1], &err, sizeof err) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(status[1]);
+    if (pid < 0) {
+        close(status[0]);
+        return -1;
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = read(status[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    close(status[0]);
+    if (n == 0) return pid;   // the exec closed the pipe: the program runs
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool AddressSpaceLimitsApply() { return !kSanitizedBuild; }
+
 TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workDir, const std::vector<std::string>& extraEnv,
-                             int64_t timeLimitMs) {
+                             int64_t timeLimitMs, uint64_t addressSpaceLimit) {
     TRunResult result;
     if (program.empty()) return result;
     std::vector<char*> argv;
@@ -372,38 +457,48 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     struct stat st;
-    if (!workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-
+    const bool inWorkDir = !workDir.empty() && stat(workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const bool limited = timeLimitMs > 0;
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    // The program starts with no signal blocked and every signal at its
-    // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
-    // and a child that inherited that could not be stopped by them.
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    if (limited) {
-        // A group of its own, so that the program's own children go with it.
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attr, 0);
+    if (limited && gStopRuns) {
+        result.Stopped = true;
+        return result;
     }
-    posix_spawnattr_setflags(&attr, flags);
-
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return result;
+    if (addressSpaceLimit > 0 && AddressSpaceLimitsApply()) {
+        pid = ForkWithAddressSpaceLimit(program.c_str(), argv.data(), envp.data(),
+                                        inWorkDir ? workDir.c_str() : nullptr, limited, addressSpaceLimit);
+        if (pid < 0) return result;
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        if (inWorkDir) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        // The program starts with no signal blocked and every signal at its
+        // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
+        // and a child that inherited that could not be stopped by them.
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        if (limited) {
+            // A group of its own, so that the program's own children go with it.
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&attr, 0);
+        }
+        posix_spawnattr_setflags(&attr, flags);
+
+        const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+        if (rc != 0) return result;
+    }
 
     std::function<void()> pump;
     {
@@ -418,11 +513,12 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
             const pid_t r = waitpid(pid, &status, WNOHANG);
             if (r == pid) break;
             if (r < 0 && errno != EINTR) return result;
-            if (limited && std::chrono::steady_clock::now() >= deadline) {
+            const bool stopped = limited && gStopRuns;
+            if (stopped || (limited && std::chrono::steady_clock::now() >= deadline)) {
                 kill(-pid, SIGKILL);
                 while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
-                result.TimedOut = true;
+                (stopped ? result.Stopped : result.TimedOut) = true;
                 return result;
             }
             if (pump) pump();
@@ -434,9 +530,11 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
             if (errno != EINTR) return result;
         }
     }
-    if (WIFEXITED(status))
+    if (WIFEXITED(status)) {
         result.ExitCode = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        result.ExitCode = 128 + WTERMSIG(status);
+    } else if (WIFSIGNALED(status)) {
+        result.Signal = WTERMSIG(status);
+        result.ExitCode = 128 + result.Signal;
+    }
     return result;
 }

@@ -88,20 +88,34 @@ int RemoveStaleTempFiles(const std::string& folder, const std::string& prefix, c
 int RunAndWait(const std::string& program, const std::vector<std::string>& args,
                const std::string& workDir, const std::vector<std::string>& extraEnv = {});
 
-// RunAndWait with a time limit (0 or less: none). The program runs in a
-// process group of its own; when it has not ended within the limit, the
-// whole group is killed (SIGKILL), the program is reaped, TimedOut is set and
-// ExitCode is -1. Waits on the registered thread keep its events flowing as
-// RunAndWait's do.
+// RunAndWait with a time limit (0 or less: none) and an address-space limit
+// (bytes; 0: none). With a time limit the program runs in a process group of
+// its own; when it has not ended within the limit, the whole group is killed
+// (SIGKILL), the program is reaped, TimedOut is set and ExitCode is -1. The
+// address-space limit is the program's own (RLIMIT_AS, set before it starts
+// and inherited by its children): an allocation past it fails in the program,
+// never in the caller. It is not applied in a sanitizer build, whose programs
+// reserve terabytes of address space for their shadow memory. Waits on the
+// registered thread keep its events flowing as RunAndWait's do.
 struct TRunResult {
     int ExitCode = -1;
     bool TimedOut = false;
+    bool Stopped = false;   // ended (or never started) by StopProgramRuns
+    int Signal = 0;   // the signal that ended the program (ExitCode is then 128 + it); 0 when it exited
 };
 TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::string>& args,
                              const std::string& workDir, const std::vector<std::string>& extraEnv,
-                             int64_t timeLimitMs);
+                             int64_t timeLimitMs, uint64_t addressSpaceLimit = 0);
+// Whether RunAndWaitLimited applies address-space limits in this build.
+bool AddressSpaceLimitsApply();
 // The window layer registers the calling thread's event processing here (on
 // the main thread): RunAndWait on that thread then keeps calling it while it
 // waits, so the windows stay alive. nullptr unregisters. Other threads wait
 // plainly.
 void SetRunAndWaitEventPump(std::function<void()> pump);
+// For a program that is ending: while set, every RunAndWaitLimited run with
+// a time limit ends at once (its group killed, as at the limit) or does not
+// start, with Stopped set and ExitCode -1, so that nothing the program waits
+// for outlives its close. Any thread; false lets runs go on again.
+void StopProgramRuns(bool stop);
+bool ProgramRunsStopped();

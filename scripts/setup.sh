@@ -12,10 +12,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpcre2-dev libssl-dev zlib1g-dev libjpeg-dev
   libpoppler-cpp-dev libpoppler-private-dev poppler-utils
-  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por fonts-dejavu-core
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-por tesseract-ocr-eng
+  fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
   libcurl4-openssl-dev
   firebird3.0-server firebird3.0-utils firebird-dev
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool procps iproute2 python3
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth xdotool x11-apps netpbm procps iproute2 python3
   clang libclang-rt-14-dev
 )
 

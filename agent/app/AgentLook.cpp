@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -26,11 +26,50 @@ void StyleProgramButton(TWkButton* button) {
     button->setMinimumWidth(std::max(100, QFontMetrics(f).horizontalAdvance(caption) + 24));
 }
 
-void KeepLayoutRoom(QWidget* panel) {
-    if (QLayout* l = panel->layout()) {
-        l->activate();
-        panel->setMinimumSize(l->minimumSize().expandedTo(l->sizeHint()));
+void TProgramToolButton::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+        event->accept();
+        if (isEnabled()) click();
+        return;
     }
+    QToolButton::keyPressEvent(event);
+}
+
+TBodyScrollArea::TBodyScrollArea(QWidget* panel, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setBackgroundRole(QPalette::Window);
+    panel->setAutoFillBackground(false);
+    setWidget(panel);
+}
+
+QSize TBodyScrollArea::sizeHint() const {
+    return widget() ? widget()->sizeHint().expandedTo(minimumSizeHint()) : QScrollArea::sizeHint();
+}
+
+QSize TBodyScrollArea::minimumSizeHint() const {
+    if (!widget()) return QScrollArea::minimumSizeHint();
+    // As wide as the panel with room for the scroll bar; a few text lines high.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int lines = 6 * fontMetrics().height();
+    return {widget()->minimumSizeHint().width() + bar, std::min(lines, widget()->minimumSizeHint().height())};
+}
+
+namespace {
+// Borders and title bar a window manager adds, before the window has them.
+constexpr int FrameAllowanceWidth = 10, FrameAllowanceHeight = 40;
+}  // namespace
+
+QSize SizeOnScreen(const QWidget* window, const QSize& wanted) {
+    QScreen* screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return wanted;
+    const QRect area = screen->availableGeometry();
+    const QSize room(area.width() - FrameAllowanceWidth, area.height() - FrameAllowanceHeight);
+    return wanted.boundedTo(room).expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
 }
 
 QPoint OnScreenPosition(const QWidget* window, const QPoint& topLeft) {

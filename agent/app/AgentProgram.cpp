@@ -16,13 +16,18 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include "ControleUtils.h"
+#include "KivText.h"
+#include "KivTypes.h"
 #include "KivUtils.h"
+#include "folder/FolderFiles.h"
+#include "control/ProgramFolderLock.h"
 #include "control/dmControle.h"
 #include "errorlog/dmErrorLog.h"
 
@@ -66,6 +71,28 @@ bool TAgentApplication::notify(QObject* receiver, QEvent* event) {
 
 TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
     std::shared_ptr<IAgentDialogs> dialogs = options.Dialogs ? options.Dialogs : QtAgentDialogs();
+    dialogs_ = dialogs;
+    // From here on a termination signal is heard, also while a box of the
+    // start-up waits for an answer.
+    if (signalFd >= 0) {
+        signalNotifier_ = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+        QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, [this] {
+            signalfd_siginfo info;
+            while (read(signalFd, &info, sizeof info) > 0) {
+            }
+            Terminate();
+        });
+    }
+    // One agent per program folder, taken before anything there is touched.
+    const std::string folder = options.ProgramFolder.empty() ? GetProgramFolder() : options.ProgramFolder;
+    FolderLock = std::make_unique<TProgramFolderLock>(folder);
+    if (FolderLock->State() == TProgramFolderLock::HeldElsewhere) {
+        refused_ = true;
+        const std::string text = RefusedText(FolderFiles::AnsiName(folder), FolderLock->HolderPid());
+        fprintf(stderr, "%s\n", AnsiToUtf8(text).c_str());
+        dialogs->Message(nullptr, "Vantor Desktop", text, IAgentDialogs::iconInformation);
+        return;
+    }
     ErrorLog = std::make_unique<TdmErrorLog>(options.ProgramFolder);
     TControleOptions controleOptions;
     controleOptions.PlaceTools = options.PlaceTools;
@@ -81,7 +108,13 @@ TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
     };
     if (QThread::currentThread() == qApp->thread()) {
         SetRunAndWaitEventPump(PumpEvents);
-        Controle->dmFireBird->IBSQLObj.ProcessMessages = PumpEvents;
+        // A local database being built or upgraded at the program's end
+        // stops between two statements: one built anew takes its name only
+        // when complete, an upgrade goes on from what exists at the next start.
+        Controle->dmFireBird->IBSQLObj.ProcessMessages = [this] {
+            PumpEvents();
+            if (terminating_) throw EKivException(PreparationStoppedMessage);
+        };
     }
 
     Monitor = std::make_unique<TfrmMonitorVTD>(*Controle, dialogs);
@@ -100,6 +133,12 @@ TAgentProgram::TAgentProgram(TAgentProgramOptions options) {
 
 TAgentProgram::~TAgentProgram() { Shutdown(); }
 
+std::string TAgentProgram::RefusedText(const std::string& ansiFolder, long holderPid) {
+    std::string text = "O Vantor Desktop já está em execução nesta pasta";
+    if (holderPid > 0) text += " (processo " + std::to_string(holderPid) + ")";
+    return text + ":\r" + ansiFolder + "\rEsta cópia será encerrada sem fazer nada.";
+}
+
 void TAgentProgram::CatchTerminationSignals() {
     if (signalFd >= 0) return;
     sigset_t set;
@@ -110,20 +149,23 @@ void TAgentProgram::CatchTerminationSignals() {
 }
 
 int TAgentProgram::Run() {
-    if (signalFd >= 0) {
-        auto* notifier = new QSocketNotifier(signalFd, QSocketNotifier::Read, Monitor.get());
-        QObject::connect(notifier, &QSocketNotifier::activated, Monitor.get(), [this] {
-            signalfd_siginfo info;
-            while (read(signalFd, &info, sizeof info) > 0) {
-            }
-            Monitor->close();
-        });
-    }
+    if (refused_ || terminating_ || !Monitor) return 0;
     Monitor->show();
     return QApplication::exec();
 }
 
+void TAgentProgram::Terminate() {
+    terminating_ = true;
+    if (Controle) Controle->RequestStop();
+    if (dialogs_) dialogs_->CloseAll();
+    // Closing the main window ends the main loop, as when the user closes it.
+    if (Monitor) Monitor->close();
+}
+
 void TAgentProgram::Shutdown() {
+    // What still runs stops first: the windows' own threads (an analysis
+    // with OCR) are joined when the windows go.
+    if (Controle) Controle->RequestStop();
     Main.reset();
     if (Controle && Controle->Log) Controle->Log->SetMonitorSink(nullptr);
     Monitor.reset();
@@ -131,4 +173,6 @@ void TAgentProgram::Shutdown() {
     if (Controle) Controle->Shutdown();
     Controle.reset();
     ErrorLog.reset();
+    signalNotifier_.reset();
+    FolderLock.reset();
 }

@@ -4,9 +4,7 @@
 // it modally, reads them back when it was closed with OK, and the monitor
 // window's "Reanalisar pasta" clicks its folder re-analysis.
 //
-// The full dialog plugs in through TOptionsDialogFactory; until then the
-// program uses TBasicOptionsDialog below.
-#include <QDialog>
+// The dialog plugs in through TOptionsDialogFactory (tests give their own).
 
 #include <functional>
 #include <memory>
@@ -14,10 +12,8 @@
 
 #include "KivDate.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 class QPoint;
+class QWidget;
 class TdmControle;
 class IAgentDialogs;
 
@@ -47,28 +43,3 @@ public:
 // Called first thing when the settings window is created.
 using TOptionsDialogFactory =
     std::function<std::unique_ptr<IOptionsDialog>(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs)>;
-
-// The folder re-analysis on a thread of its own: a temporary folder-capture
-// module forgets the folder's tree, then the scheduler queues a scan of it
-// and dispatches (on the main thread, outside every lock).
-void StartFolderReanalysisTask(TdmControle& controle, const std::string& fsFolder);
-
-// The synchronisation switches, start date and instance count, OK and
-// Cancel, and the folder re-analysis.
-class TBasicOptionsDialog : public QDialog, public IOptionsDialog {
-public:
-    TBasicOptionsDialog(TdmControle& controle, std::shared_ptr<IAgentDialogs> dialogs);
-    void SetSyncOptions(const TSyncOptions& options) override;
-    TSyncOptions SyncOptions() const override;
-    bool Execute(QWidget* owner, const QPoint& topLeft) override;
-    void ReanalyseFolderClick() override;
-
-private:
-    TdmControle& controle_;
-    std::shared_ptr<IAgentDialogs> dialogs_;
-    QCheckBox* cliente_;
-    QCheckBox* obrigacao_;
-    QCheckBox* imposto_;
-    QLineEdit* desde_;
-    QComboBox* instances_;
-};

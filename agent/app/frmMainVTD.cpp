@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QGridLayout>
 #include <QToolButton>
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QToolButton* ToolButton(const QString& text, const char16_t* hint) {
-    auto* b = new QToolButton;
+    auto* b = new TProgramToolButton;
     b->setText(text);
     if (hint) b->setToolTip(QString::fromUtf16(hint));
     return b;
@@ -105,8 +106,13 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     hl->addWidget(lblTitulo);
     hl->addStretch();
     hl->addWidget(lblVersao, 0, Qt::AlignBottom);
-    KeepLayoutRoom(pnlTopo);
     top->addWidget(pnlTopo);
+
+    // The groups and pages scroll when the screen is too small for them
+    // (large fonts): header, notes and "Minimizar" always show.
+    auto* bodyPanel = new QWidget;
+    auto* body = new QVBoxLayout(bodyPanel);
+    body->setContentsMargins(0, 0, 0, 0);
 
     auto* product = new QGroupBox(QString::fromUtf16(u" Módulos Kivora ( Firebird ) "));
     auto* pl = new QGridLayout(product);
@@ -122,7 +128,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     pl->addWidget(spdFolder, 0, 2);
     pl->addWidget(edtCon, 1, 1);
     pl->setColumnStretch(1, 1);
-    top->addWidget(product);
+    body->addWidget(product);
 
     auto* key = new QGroupBox(QString::fromUtf16(u" Vantor Web Chave Acesso"));
     auto* kl = new QGridLayout(key);
@@ -149,7 +155,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     kl->addWidget(spdLixo, 1, 5);
     kl->setColumnStretch(1, 1);
     kl->setColumnStretch(3, 1);
-    top->addWidget(key);
+    body->addWidget(key);
 
     auto* row = new QHBoxLayout;
     auto* conf = new QGroupBox(QString::fromUtf16(u" Configurações "));
@@ -170,7 +176,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     ml->addWidget(lblAgora, 1);
     ml->addWidget(chbLigar);
     row->addWidget(mon, 1);
-    top->addLayout(row);
+    body->addLayout(row);
 
     auto* local = new QGroupBox(QString::fromUtf16(u"Módulo Local ( Firebird )"));
     auto* ll = new QHBoxLayout(local);
@@ -187,7 +193,7 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     ll->addWidget(new QLabel(QStringLiteral("Porta")));
     ll->addWidget(edtPortLocal);
     ll->addWidget(edtConLocal, 1);
-    top->addWidget(local);
+    body->addWidget(local);
 
     Pages = new TKivPageArea;
     Pages->AutoChangePages = false;
@@ -201,14 +207,14 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     edtFolderRetorno = new QLineEdit;
     edtFolderRetorno->setReadOnly(true);
     edtFolderRetorno->setMinimumWidth(MinEditWidth * 2);
-    auto* sb3 = ToolButton(QStringLiteral("..."), nullptr);
-    auto* sb4 = ToolButton(QStringLiteral("..."), nullptr);
+    SpeedButton3 = ToolButton(QStringLiteral("..."), nullptr);
+    SpeedButton4 = ToolButton(QStringLiteral("..."), nullptr);
     cf->addWidget(new QLabel(QStringLiteral("Pasta captura")), 0, 0, 1, 2);
     cf->addWidget(edtFolderCaptura, 1, 0);
-    cf->addWidget(sb3, 1, 1);
+    cf->addWidget(SpeedButton3, 1, 1);
     cf->addWidget(new QLabel(QStringLiteral("Mover os documentos reconhecidos para esta pasta")), 2, 0, 1, 2);
     cf->addWidget(edtFolderRetorno, 3, 0);
-    cf->addWidget(sb4, 3, 1);
+    cf->addWidget(SpeedButton4, 3, 1);
     cf->setColumnStretch(0, 1);
     cv->addWidget(cg);
     cv->addStretch();
@@ -224,27 +230,36 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     gridFolders->MyRowHeight = 17;
     gridFolders->setMinimumHeight(6 * 17);
     auto* sb = new QHBoxLayout;
-    auto* sb2 = ToolButton(QStringLiteral("+"), u"Adicionar pasta");
-    auto* sb1 = ToolButton(QStringLiteral("-"), u"Excluir pasta");
-    sb->addWidget(sb2);
-    sb->addWidget(sb1);
+    SpeedButton2 = ToolButton(QStringLiteral("+"), u"Adicionar pasta");
+    SpeedButton1 = ToolButton(QStringLiteral("-"), u"Excluir pasta");
+    sb->addWidget(SpeedButton2);
+    sb->addWidget(SpeedButton1);
     sb->addStretch();
     sv->addWidget(gridFolders);
     sv->addLayout(sb);
     pv->addWidget(scan);
-    KeepLayoutRoom(pnlFolders);
     Pages->addTab(pnlFolders, QStringLiteral("Escanear pasta/subpastas"));
-    top->addWidget(Pages, 1);
+    body->addWidget(Pages, 1);
+    scrBody = new TBodyScrollArea(bodyPanel);
+    top->addWidget(scrBody, 1);
 
     lblTray = new QLabel;
     lblTray->setWordWrap(true);
     lblTray->hide();
     top->addWidget(lblTray);
+    lblSettingsFault = new QLabel;
+    lblSettingsFault->setWordWrap(true);
+    lblSettingsFault->setStyleSheet(QStringLiteral("color: #c00000"));
+    lblSettingsFault->hide();
+    top->addWidget(lblSettingsFault);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     btnMinimiza = ProgramButton(QStringLiteral("&Minimizar"));
     bottom->addWidget(btnMinimiza);
     top->addLayout(bottom);
+
+    // The whole window where the screen has room for it.
+    resize(SizeOnScreen(this, sizeHint()));
 
     WkTimer = new TWkTimer(this);
     WkTimer->setInterval(StatusTimerInterval);
@@ -275,10 +290,10 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     connect(spdChave, &QToolButton::clicked, this, [this] { spdChaveClick(); });
     connect(spdLixo, &QToolButton::clicked, this, [this] { spdLixoClick(); });
     connect(btnConf, &QAbstractButton::clicked, this, [this] { btnConfClick(); });
-    connect(sb1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(sb2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(sb3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(sb4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(edtPortLocal, &QLineEdit::textChanged, this, [this] { edtPortLocalChange(); });
     connect(chbLigar, &QAbstractButton::toggled, this, [this] { chbLigarClick(); });
     connect(WkTimer, &QTimer::timeout, this, [this] { WkTimerTimer(); });
@@ -291,10 +306,11 @@ TfrmMainVTD::TfrmMainVTD(TdmControle& controle, std::shared_ptr<IAgentDialogs> d
     try {
         FormCreate();
     } catch (...) {
-        // The creation ends at the failing step; the logger reports it.
+        // The creation ends at the failing step; the logger reports it,
+        // unless the program's end cut it short.
         LocalDbBusy = false;
         ShowPendingMessages();
-        TdmErrorLog::ReportUnhandled(std::current_exception());
+        if (!controle_.Ending()) TdmErrorLog::ReportUnhandled(std::current_exception());
     }
     // Even when the creation stopped early (a missing or unusable
     // "vantor.ini", a local database that could not be prepared), the
@@ -337,10 +353,17 @@ void TfrmMainVTD::FormCreate() {
     LocalDbBusy = true;
     if (!LoadSettings()) {
         LocalDbBusy = false;
+        ShowSettingsNotRead();
         return;
     }
     controle_.Version = GetExeFileVersion();
     controle_.dmFireBird->LocalFbPassword = controle_.LocalFbPassword;
+    // The server's own words would not say that the password comes from
+    // "vantor.ini", nor which key of it.
+    controle_.dmFireBird->LoginRefusedText = [this] {
+        std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
+        return LocalLoginRefusedMessage(TIniFile(controle_.IniFileName()));
+    };
     controle_.dmFireBird->PrepareLocalDatabase();
     lblVersao->setText(QStr("Versão: " + controle_.Version));
     controle_.Debug = LoadDebugSwitch();
@@ -387,7 +410,9 @@ bool TfrmMainVTD::SettingsFileUsable() {
         const TIniFile ini(controle_.IniFileName());
         const std::string problem = SettingsFileProblem(ini);
         if (problem.empty()) return true;
+        settingsNotRead_ = true;
         ReportSettingsFault(SettingsFileMessage(ini.FileName(), problem));
+        settingsFault_ = SettingsFileNote(ini.FileName());
     }
     ShowPendingMessages();
     return false;
@@ -439,7 +464,25 @@ void TfrmMainVTD::ReportSettingsFault(const std::string& text) {
     pendingErrors_.emplace_back(SettingsFileCaption, text);
 }
 
+void TfrmMainVTD::ShowSettingsNotRead() {
+    // As the message said: nothing was read and nothing is written, so the
+    // controls that would change the file wait for the next start, and the
+    // window shows no value it did not read.
+    for (QWidget* w : std::initializer_list<QWidget*>{spdFolder, edtDocumento, edtUsuario, spdChave, spdLixo, btnConf,
+                                                      edtPortLocal, SpeedButton1, SpeedButton2, SpeedButton3,
+                                                      SpeedButton4})
+        w->setEnabled(false);
+    {
+        const QSignalBlocker quiet(edtPortLocal);
+        edtPortLocal->SetIsNull(true);
+    }
+    edtConLocal->clear();
+    lblSettingsFault->setText(QStr(settingsFault_));
+    lblSettingsFault->show();
+}
+
 bool TfrmMainVTD::WriteSettings(const std::function<void(TIniFile&)>& change) {
+    if (settingsNotRead_) return false;   // a file that was not read is never written
     std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
     TIniFile ini(controle_.IniFileName());
     ini.Hold();
@@ -571,7 +614,7 @@ void TfrmMainVTD::SaveFolders() {
         std::lock_guard<std::recursive_mutex> lock(controle_.IniLock);
         if (WriteSettings([this](TIniFile& ini) { WriteFolderKeys(ini); }))
             controle_.LoadFolderSettings();
-        else
+        else if (!settingsNotRead_)
             LoadFolders(TIniFile(controle_.IniFileName()));   // the window shows again what the file holds
     }
     ShowPendingMessages();
@@ -604,6 +647,7 @@ void TfrmMainVTD::LoadSyncOptions(const TIniFile& ini) {
     controle_.ImpostoDesde = shown.Desde;
     controle_.UseLumetra = ReadLumetraSwitch(ini);
     controle_.TempoLimiteOcr = ReadOcrTimeLimit(ini);
+    controle_.MemoriaLimiteOcr = ReadOcrMemoryLimit(ini);
 }
 
 void TfrmMainVTD::SaveSyncOptions(TIniFile& ini) {
@@ -655,10 +699,8 @@ void TfrmMainVTD::RevokeAccessKey() {
 // ---- Folders ----
 
 std::string TfrmMainVTD::ChooseFolder() {
-    const std::string fsFolder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
-    std::error_code ec;
-    if (fsFolder.empty() || !fs::is_directory(fsFolder, ec)) return "";
-    return FolderFiles::AnsiName(fsFolder);
+    const std::string fsFolder = ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
+    return fsFolder.empty() ? std::string() : FolderFiles::AnsiName(fsFolder);
 }
 
 void TfrmMainVTD::spdFolderClick() {

@@ -29,6 +29,7 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 class QSystemTrayIcon;
 class QToolButton;
 class TIniFile;
@@ -80,11 +81,17 @@ public:
     QLineEdit* edtConLocal = nullptr;
     QLineEdit* edtFolderCaptura = nullptr;
     QLineEdit* edtFolderRetorno = nullptr;
+    QToolButton* SpeedButton3 = nullptr;       // capture folder "..."
+    QToolButton* SpeedButton4 = nullptr;       // return folder "..."
+    QScrollArea* scrBody = nullptr;            // the groups and pages, between header and notes
     TKivPageArea* Pages = nullptr;
     TWkPanel* pnlFolders = nullptr;            // holds the folder grid on the second page
     TWkDBGrid* gridFolders = nullptr;
+    QToolButton* SpeedButton2 = nullptr;       // "+": add a monitored folder
+    QToolButton* SpeedButton1 = nullptr;       // "-": remove the current one
     TWkButton* btnMinimiza = nullptr;
     QLabel* lblTray = nullptr;                 // says so when there is no notification area
+    QLabel* lblSettingsFault = nullptr;        // says so when "vantor.ini" could not be read
     QSystemTrayIcon* TrayIcon = nullptr;       // none for the monitor program or without a notification area
     QMenu* PopupMenu = nullptr;
     TWkTimer* WkTimer = nullptr;
@@ -100,7 +107,8 @@ public:
     bool HasTray() const { return TrayIcon != nullptr; }
 
     // False when "vantor.ini" cannot be used: that was said (message box and
-    // log) and nothing was read; nothing is written at exit either.
+    // log) and nothing was read; nothing is written to it either, at exit or
+    // from the window, whose controls that would change it are disabled.
     bool LoadSettings();
     // One write of every setting (under the INI lock).
     void SaveSettings();
@@ -150,6 +158,7 @@ private:
     void ShowPendingMessages();
     // False, after saying why, when "vantor.ini" cannot hold the settings.
     bool SettingsFileUsable();
+    void ShowSettingsNotRead();
     // A settings-file fault: logged now, told to the user with the pending messages.
     void ReportSettingsFault(const std::string& text);
     // One change of "vantor.ini" under the INI lock, written in one swap; false
@@ -167,6 +176,8 @@ private:
     bool debug_ = false;
     bool created_ = false;
     bool loaded_ = false;
+    bool settingsNotRead_ = false;   // "vantor.ini" could not be used: never written
+    std::string settingsFault_;
     std::string productFolder_;
     std::string lastStatus_;
     std::string pastaCaptura_;

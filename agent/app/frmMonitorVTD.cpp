@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,7 +84,6 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     : QWidget(parent), controle_(controle), dialogs_(std::move(dialogs)) {
     setObjectName(ClassName);
     setWindowTitle(QStringLiteral("Monitor Vantor Desktop"));
-    resize(900, 600);
 
     setWindowIcon(AgentIcon());
 
@@ -172,6 +172,7 @@ TfrmMonitorVTD::TfrmMonitorVTD(TdmControle& controle, std::shared_ptr<IAgentDial
     Splitter1->setStretchFactor(1, 1);
     top->addWidget(Splitter1, 1);
     setMinimumSize(minimumSizeHint().expandedTo(QSize(560, 420)));
+    resize(SizeOnScreen(this, QSize(900, 600)));
 
     FILES.SetDatabase(&KivDatabase);
     FILES.SetTransaction(&KivIBTransaction);
@@ -293,18 +294,19 @@ void TfrmMonitorVTD::chbPastasClick() {
 // ---- Diagnostics ----
 
 std::string TfrmMonitorVTD::ChooseFolder() {
-    std::string folder = dialogs_->ChooseFolder(this, FolderChoiceTitle);
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) return "";
-    return folder;
+    return ChosenFolder(dialogs_->ChooseFolder(this, FolderChoiceTitle));
 }
 
-int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder) {
+int TfrmMonitorVTD::CountSubfolders(const std::string& fsFolder, const std::function<bool()>& goOn) {
+    if (goOn && !goOn()) return -1;
     int count = 0;
     std::error_code ec;
     for (fs::directory_iterator it(fsFolder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
-        if (it->is_directory(e2) && !it->is_symlink(e2)) count += 1 + CountSubfolders(it->path().string());
+        if (!it->is_directory(e2) || it->is_symlink(e2)) continue;
+        const int below = CountSubfolders(it->path().string(), goOn);
+        if (below < 0) return -1;
+        count += 1 + below;
     }
     return count;
 }
@@ -314,8 +316,20 @@ void TfrmMonitorVTD::Button3Click() {
     if (folder.empty()) return;
     chbPausar->setChecked(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A count over a large tree keeps the windows painted and the program's
+    // end heard (user input waits), and stops at that end.
+    QElapsedTimer sincePump;
+    sincePump.start();
+    auto goOn = [&] {
+        if (sincePump.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePump.restart();
+        }
+        return !controle_.Ending();
+    };
     try {
-        Label3->setText(QStr("[" + IntToStr(CountSubfolders(folder)) + "] encontradas."));
+        const int count = CountSubfolders(folder, goOn);
+        if (count >= 0) Label3->setText(QStr("[" + IntToStr(count) + "] encontradas."));
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -391,7 +405,7 @@ std::string TfrmMonitorVTD::AnalyseFile(const std::string& fsFile) {
         if (!recogniser) {
             auto engine = std::make_shared<TEngineRecogniser>();
             engine->ProgramFolder = controle_.ProgramFolder();
-            engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+            engine->TakeOcrLimits(controle_);
             if (TLogCenter* log = controle_.Log.get())
                 engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
             recogniser = engine;

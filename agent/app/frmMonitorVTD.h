@@ -94,7 +94,9 @@ public:
     void Button4Click();
 
     // Subfolders below a folder at any depth (symbolic links not followed).
-    static int CountSubfolders(const std::string& fsFolder);
+    // goOn, when given, is asked before each folder is listed: once it
+    // answers false the count stops there and -1 is returned.
+    static int CountSubfolders(const std::string& fsFolder, const std::function<bool()>& goOn = {});
     // "Analisar arquivo..." for a chosen file: the result text.
     std::string AnalyseFile(const std::string& fsFile);
     // "Vai ler essa pasta?" for a chosen folder: the message text.

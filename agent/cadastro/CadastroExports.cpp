@@ -150,6 +150,7 @@ std::string TdmExportCadastroCliente::BuildData() {
     TJsonArray array;
     Count = 0;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        CheckStop();
         const TClientValues v = ReadClientValues(sql);
         const std::string key = ClientRecordKey(sql, v, withCI);
         if (FilesHasKey(key)) continue;   // unchanged since it was sent
@@ -208,6 +209,7 @@ std::string TdmExportCadastroUsuario::BuildData() {
     sql.SetSQL("select U.* from USUARIO U order by U.ID");
     TJsonArray array;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        CheckStop();
         ++Count;
         TJsonObject o;
         o.Str("usuario", Column(sql, "USUARIO"))
@@ -247,6 +249,7 @@ std::string TdmExportCadastroImpostoLedgra::BuildData() {
     };
     TJsonArray array;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        CheckStop();
         ++Count;
         TJsonObject o;
         o.Str("impostoid", column("ID"))
@@ -273,6 +276,7 @@ std::string TdmExportCadastroDocumento::BuildData() {
     sql.SetSQL("select D.* from DOCUMENTO D order by D.ID");
     TJsonArray array;
     for (sql.ExecQuery(); !sql.Eof(); sql.Next()) {
+        CheckStop();
         ++Count;
         TJsonObject o;
         o.Str("documentoid", Column(sql, "ID"))
@@ -308,6 +312,7 @@ std::string TdmExportProtocoloDigi::BuildData() {
     TJsonArray array;
     Count = 0;
     for (protocols.ExecQuery(); !protocols.Eof(); protocols.Next()) {
+        CheckStop();
         const std::string id = Column(protocols, "ID");
         if (FilesHasKey(id)) continue;      // sent before
         if (Count >= MaxProtocols) break;   // the rest waits for a later upload

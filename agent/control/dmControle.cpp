@@ -5,6 +5,7 @@
 #include "KivDate.h"
 #include "KivText.h"
 #include "KivTypes.h"
+#include "KivUtils.h"
 #include "export/CustomExportData.h"
 #include "folder/DocumentRecogniser.h"
 #include "localdb/dmFireBird.h"
@@ -392,9 +393,10 @@ TExportContext TdmControle::ModuleContext(TUpload* task, const TTaskContext& tak
     c.LocalDatabaseParams = taken.LocalDatabaseParams;
     c.RemoveUpload = [this](int i) { RemoveUpload(i); };
     c.RequestFoldersTimerInterval = [this](int ms) { RequestFoldersTimerInterval(ms); };
-    // A post in flight when the program closes is given up (the task stays
-    // unsent) rather than holding the close for its timeout.
-    c.HttpCancel = &shuttingDown_;
+    // At the program's end walks and row loops stop between two items, and a
+    // post in flight is given up (the task stays unsent) rather than holding
+    // the close for its timeout.
+    c.Ending = &shuttingDown_;
     return c;
 }
 
@@ -572,6 +574,7 @@ void TdmControle::FolderScanEnded(bool moreToRead) {
 
 void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
     const std::string kindName = ExportKindName(task.Kind);
+    const TExportKind kind = task.Kind;
     const int index = task.UpIndex;
     const bool folderScan = IsFolderKind(task.Kind);
     const bool capture = folderScan && !task.PastaCaptura.empty() && task.Folder == task.PastaCaptura;
@@ -620,6 +623,10 @@ void TdmControle::RunExportTask(TUpload& task, const TTaskContext& context) {
         } catch (...) {
         }
     }
+    // Registrations run one at a time: the next one queued starts now, not
+    // at the next dispatch the timers would bring (the monitor window keeps
+    // them off).
+    if (IsRegistrationKind(kind)) PostToMainThread([this] { DispatchQueue(); });
 }
 
 // ---- Shutdown ----
@@ -649,17 +656,23 @@ int TdmControle::WaitForRunningModules() {
     return cycles;
 }
 
+void TdmControle::RequestStop() {
+    shuttingDown_ = true;
+    StopProgramRuns(true);
+    TRecursiveLock lock(QueueLock);
+    // Every started task, also one whose worker has not listed its module yet.
+    for (const std::unique_ptr<TUpload>& t : uploads_)
+        if (t && t->Status.Started && !t->Status.Finished) t->Stop = true;
+    for (TRunningSlot& s : runningModules_)
+        if (s.Module && s.Task) s.Task->Stop = true;
+}
+
 void TdmControle::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    shuttingDown_ = true;
+    RequestStop();
     DisableTimers();
     if (folderMonitor_) folderMonitor_.reset();
-    {
-        TRecursiveLock lock(QueueLock);
-        for (TRunningSlot& s : runningModules_)
-            if (s.Module && s.Task) s.Task->Stop = true;
-    }
     WaitForRunningModules();
     // A module still running after the wait is not freed under its worker:
     // the worker ends (a stalled post ends at its timeout) and is joined.
@@ -676,4 +689,6 @@ void TdmControle::Shutdown() {
     TRecursiveLock lock(QueueLock);
     runningModules_.clear();
     uploads_.clear();
+    // Nothing of this scheduler runs any more.
+    StopProgramRuns(false);
 }

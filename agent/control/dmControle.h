@@ -9,7 +9,9 @@
 // Each started task runs on its own std::thread, kept joinable until it is
 // joined. A worker never touches the live settings: it gets a snapshot taken
 // at dispatch. What a worker asks of the main thread (the folders timer's
-// interval, the next capture check) is posted to it.
+// interval, the next capture check, the dispatch of the registration queued
+// after the one that ended) is posted to it. The options dialog's folder
+// re-analysis runs on a thread of its own, joined at shutdown like a worker.
 //
 // Locks. QueueLock guards the queue, the running-module list and the task
 // flags' transitions; LocalDbLock serialises the modules' local-database
@@ -147,7 +149,8 @@ public:
     void SetExportModule(TExportKind kind, TExportModuleInfo info);
     // What a module of this scheduler is made with: the settings snapshot,
     // the three locks, the log centre, the program folder, the local
-    // database, the queue removal and the folders timer's request. Main
+    // database, the queue removal, the folders timer's request and the
+    // program's end (Ending). Main
     // thread (the settings are read here); the context may be used on any
     // thread after. task is the task the module runs, if any.
     TExportContext ModuleContext(TUpload* task = nullptr);
@@ -166,14 +169,22 @@ public:
     void SetLocalFirebirdPort(const std::string& port) override;
 
     // ---- Shutdown ----
+    // The program is ending (any thread; Shutdown runs it first): nothing
+    // more is dispatched, every started task is told to stop, running walks
+    // and exports stop between two files or rows, posts in flight are given
+    // up and OCR programs are ended (StopProgramRuns). Idempotent.
+    void RequestStop();
+    // Set by RequestStop; modules and walks of the program read it.
+    const std::atomic<bool>& Ending() const { return shuttingDown_; }
     // The pause between two cycles of the shutdown wait (tests count them).
     std::function<void(int milliseconds)> SleepMs;
     // Cycles of one second while a running module's task is unfinished, at
     // most ShutdownWaitCycles; returns the number of cycles.
     int WaitForRunningModules();
-    // Stops the timers and the watch, tells running scans to stop, waits,
-    // joins every worker, then frees the modules, the local database module,
-    // the log centre and the queue. Idempotent; the destructor runs it.
+    // RequestStop, then stops the timers and the watch, waits, joins every
+    // worker (the re-analysis thread too), then frees the modules, the local
+    // database module, the log centre and the queue. Idempotent; the
+    // destructor runs it.
     void Shutdown();
 
 private:

@@ -70,7 +70,7 @@ TdmCustomExportData::TdmCustomExportData(const TExportContext& context)
     IdHTTP.CacheControl = "no-cache";
     IdHTTP.Connection = "Keep-Alive";
     IdHTTP.AllowCookies = true;
-    IdHTTP.Cancel = Context.HttpCancel;
+    IdHTTP.Cancel = Context.Ending;
 }
 
 TdmCustomExportData::~TdmCustomExportData() {
@@ -134,6 +134,10 @@ void TdmCustomExportData::ShowInMonitor(const std::string& text) {
 std::string TdmCustomExportData::JsonValue(std::string_view text) { return ::JsonValue(text); }
 
 // ---- Databases ----
+
+void TdmCustomExportData::CheckStop() const {
+    if (StopRequested()) throw EKivException(StoppedMessage);
+}
 
 void TdmCustomExportData::ConnectDatabases() {
     if (!Settings.ProductDatabasePath.empty()) {

@@ -51,8 +51,10 @@ struct TExportContext {
     // Asks the scheduler to set its folders timer's interval (milliseconds);
     // safe from the worker thread: the change is made on the main thread.
     std::function<void(int interval)> RequestFoldersTimerInterval;
-    // Set when the program closes: a post in flight is given up.
-    const std::atomic<bool>* HttpCancel = nullptr;
+    // Set once the program is ending (the scheduler's flag, any thread):
+    // long walks and row loops stop between two files or rows, and a post
+    // in flight is given up.
+    const std::atomic<bool>* Ending = nullptr;
 };
 
 // The one rule for work on the local database: under the local-database
@@ -99,6 +101,15 @@ public:
     void RequestFoldersTimerInterval(int interval);
 
     // ---- Operations ----
+    // The program is ending (the context's Ending), or the task was told to
+    // stop (expiry, shutdown).
+    bool ProgramEnding() const { return Context.Ending && Context.Ending->load(); }
+    bool StopRequested() const { return ProgramEnding() || (Upload && Upload->Stop); }
+    // Between two rows of a registration export: when StopRequested, raises
+    // StoppedMessage, so the export ends in its failure path and nothing of
+    // it is posted or recorded.
+    void CheckStop() const;
+    static constexpr char StoppedMessage[] = "Exportação interrompida: o programa está sendo encerrado.";
     void DoExport();
     void ConnectDatabases();
     void DisconnectDatabases();

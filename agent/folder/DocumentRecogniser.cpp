@@ -66,7 +66,8 @@ private:
 const std::function<void(const std::string&)>* RecognitionLog() { return threadLog; }
 
 std::string TEngineRecogniser::ShareKey() const {
-    return "engine\n" + ProgramFolder + "\n" + std::to_string(OcrTimeLimitSeconds);
+    return "engine\n" + ProgramFolder + "\n" + std::to_string(OcrTimeLimitSeconds) + "\n" +
+           std::to_string(OcrMemoryLimitMb);
 }
 
 TRecognitionResult TEngineRecogniser::Recognise(const std::string& fsPath, bool useOcr,
@@ -77,6 +78,7 @@ TRecognitionResult TEngineRecogniser::Recognise(const std::string& fsPath, bool 
     engine->OcrDocument = ocrDocument;
     if (!ProgramFolder.empty()) engine->ProgramFolder = ProgramFolder;
     engine->OcrTimeLimitMs = static_cast<int64_t>(OcrTimeLimitSeconds) * 1000;
+    engine->OcrMemoryLimitBytes = static_cast<uint64_t>(OcrMemoryLimitMb) << 20;
     engine->OnLogError = threadLog ? *threadLog : OnLog;
     engine->Execute();
     TRecognitionResult r;

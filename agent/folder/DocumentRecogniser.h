@@ -47,9 +47,15 @@ public:
     TRecognitionResult Recognise(const std::string& fsPath, bool useOcr, const std::string& ocrDocument) override;
     std::string ShareKey() const override;
     std::string ProgramFolder;   // where the engine looks for its own settings; empty = the program's
-    int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per OCR program run
-    // Where the engine's own reports go (an OCR run killed at its time
-    // limit); standard error when unset.
+    int OcrTimeLimitSeconds = DefaultOcrTimeLimitSeconds;   // per page read by OCR
+    int OcrMemoryLimitMb = DefaultOcrMemoryLimitMb;         // per OCR program run
+    // Both OCR limits from the agent's settings.
+    void TakeOcrLimits(const TAgentSettings& s) {
+        OcrTimeLimitSeconds = s.TempoLimiteOcr;
+        OcrMemoryLimitMb = s.MemoriaLimiteOcr;
+    }
+    // Where the engine's own reports go (an OCR run refused or cut short);
+    // standard error when unset.
     std::function<void(const std::string&)> OnLog;
 };
 

@@ -48,7 +48,7 @@ std::string AmountText(Currency v) {
 std::shared_ptr<IDocumentRecogniser> EngineFor(TdmExportFolder& module, const TAgentSettings& settings) {
     auto engine = std::make_shared<TEngineRecogniser>();
     engine->OnLog = [&module](const std::string& text) { module.LogToFile(text); };
-    engine->OcrTimeLimitSeconds = settings.TempoLimiteOcr;
+    engine->TakeOcrLimits(settings);
     return engine;
 }
 
@@ -428,7 +428,11 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
     ShowInMonitor(line);
     std::vector<TFolderEntry> entries;
     FolderFiles::ListFolder(folder.Fs, entries);
+    // At the program's end the walk stops between two files or rows: this
+    // folder's FOLDERS row stays, so what it forgot is read again only once
+    // the folder changes, as after a reset that never reached it.
     for (const TFolderEntry& e : entries) {
+        if (ProgramEnding()) return;
         TScanPath child = folder.Child(e.FsName);
         if (e.IsDir) {
             ResetTree(child);
@@ -438,7 +442,10 @@ void TdmExportFolder::ResetTree(const TScanPath& folder) {
         std::string fp = FileFingerprint(child);
         if (!fp.empty()) fingerprints.push_back(fp);
     }
-    for (const std::string& fp : fingerprints) FilesDelete(fp);
+    for (const std::string& fp : fingerprints) {
+        if (ProgramEnding()) return;
+        FilesDelete(fp);
+    }
     WithLocalDb([&](TWkIBSQL& sql) {
         sql.SetSQL("delete from FOLDERS where HASH = :HASH");
         sql.ParamByName("HASH").AsString(MD5StringHex(folder.Ansi));

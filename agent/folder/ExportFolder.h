@@ -39,6 +39,10 @@
 //    at a time on an attachment and transaction of its own, handed the
 //    batch and nothing else; the walk reads its outcome after joining it,
 //    and commits its last batch itself, before the upload.
+// Any thread may set the task's Stop and the program's end (the context's
+// Ending, both atomic); the walk reads them between two files, and a
+// document whose recognition the program's end cut short is left as it is.
+//
 // What the scans learn and keep for the process's life (ScanMemory.h) is
 // the process's, shared by every walk's thread and every read-ahead worker:
 // TFingerprintMemory (content fingerprints, taken in ExamineFile and in
@@ -98,7 +102,7 @@ struct TFolderScanOptions {
     // Seconds a file must rest unchanged before a scan takes it.
     int QuietSeconds = 5;
     // The recogniser; null: the engine, reporting to the module's log, with
-    // the settings' OCR time limit.
+    // the settings' OCR limits (time and memory).
     std::shared_ptr<IDocumentRecogniser> Recogniser;
     // Documents recognised at once ahead of the walk; 1: each when the walk
     // reaches it.

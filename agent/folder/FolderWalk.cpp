@@ -455,6 +455,12 @@ void TFolderWalk::HandOver(TVisit& v, size_t i, const TScanPath& file) {
     }
     m_.ShowInMonitor(LinePrefix() + where + " Término OCR em :..." + file.Ansi);
     if (r.OcrEngine == 2) m_.LogToFile(file.Ansi);
+    // The program's end may have cut the recognition short (its OCR runs
+    // are ended): nothing is decided about the file, the next start takes it.
+    if (m_.ProgramEnding()) {
+        v.Complete = false;
+        return;
+    }
 
     if (m_.IsDocumentAccepted(r.Guia)) {
         Collect(v, file, r.Guia, check.ContentHash);

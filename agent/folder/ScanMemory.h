@@ -86,7 +86,8 @@ private:
 };
 
 // What FILES answered about keys (content or path fingerprints), and FILES
-// read whole, for as long as the answers cannot have changed.
+// read whole, for as long as the answers cannot have changed. About 50
+// bytes an answer kept, and FILES read whole its 16 bytes a row.
 class TFilesAnswers {
 public:
     static TFilesAnswers& Process();

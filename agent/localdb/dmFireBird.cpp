@@ -172,12 +172,29 @@ void TdmFireBird::EnsureDataFolder() const {
     GrantServerAccess(data, true);
 }
 
+bool TdmFireBird::ShowLoginRefused(const Exception& e) {
+    const auto* fb = dynamic_cast<const EFbError*>(&e);
+    if (!fb || !fb->LoginRefused() || !LoginRefusedText) return false;
+    if (!loginRefusalShown_ && Notifier) Notifier("Atenção!", LoginRefusedText());
+    loginRefusalShown_ = true;
+    return true;
+}
+
 void TdmFireBird::PrepareLocalDatabase() {
     LocalDbBusy = true;
     struct ClearBusy {
         ~ClearBusy() { LocalDbBusy = false; }
     } clearBusy;
+    loginRefusalShown_ = false;
+    try {
+        PrepareSteps();
+    } catch (const Exception& e) {
+        ShowLoginRefused(e);
+        throw;
+    }
+}
 
+void TdmFireBird::PrepareSteps() {
     const std::string file = DataFolder() + DatabaseFileName;
     if (!Exists(file)) {
         // A new database is built under another name and takes its own only
@@ -230,7 +247,7 @@ void TdmFireBird::CreateLocalDatabase() {
         db.CreateDatabase();
         db.Close();
     } catch (const Exception& e) {
-        if (Exists(building)) return;
+        if (Exists(building) || ShowLoginRefused(e)) return;
         if (Notifier)
             Notifier("Atenção!", std::string("O arquivo local banco de dados não foi criado.") + "\r" +
                                      "Favor checar se o Firebird está ativo." + "\r" + e.Message + "\r" +

@@ -54,6 +54,11 @@ public:
     std::string LocalFbPassword = DefaultLocalFbPassword;
     std::string UserName = "SYSDBA";
     TLocalDbNotifier Notifier;
+    // What the notifier says, once per preparation, when the server refuses
+    // the login (where the password comes from); without it a refusal is
+    // shown as any other failure to create the database, and not at all when
+    // the database exists.
+    std::function<std::string()> LoginRefusedText;
 
     // Components; FDataBase is what the export modules copy.
     TKivIBDatabase FDataBase;
@@ -77,7 +82,8 @@ public:
     std::string ConnectionName(const std::string& fileName = DatabaseFileName) const;
 
     // Creates, upgrades, reconnects, migrates and disconnects. Errors
-    // propagate; LocalDbBusy is cleared on every path. It may be stopped at
+    // propagate (a refused login is also shown); LocalDbBusy is cleared on
+    // every path. It may be stopped at
     // any point (a kill, a power cut): the next call finishes the work.
     // A missing DATA.FDB is built under BuildingFileName(), which takes its
     // name once every script has run; files a stopped start was building are
@@ -108,6 +114,11 @@ private:
                  const std::string& columns,
                  const std::function<std::vector<std::string>(const std::vector<std::string>&)>& values);
     void LogText(const std::string& text);
+    void PrepareSteps();
+    // Shows a refused login once per preparation (LoginRefusedText); false
+    // when it is another error or there is no such text.
+    bool ShowLoginRefused(const Exception& e);
+    bool loginRefusalShown_ = false;
     std::string programFolder_;
     std::string buildingFile_;
 };

@@ -64,6 +64,30 @@ std::string SettingsFileMessage(const std::string& fileName, const std::string& 
            ". Nenhuma configuração foi lida e nada será gravado nele: corrija-o e abra o programa de novo.";
 }
 
+std::string SettingsFileNote(const std::string& fileName) {
+    return "Configurações não lidas de \"" + Utf8OrAnsiToAnsi(fileName) +
+           "\": nada será gravado nele. Corrija-o e abra o programa de novo.";
+}
+
+std::string LocalLoginRefusedMessage(const TIniFile& ini) {
+    const std::string file = "\"" + Utf8OrAnsiToAnsi(ini.FileName()) + "\"";
+    const std::string refused = "O Firebird local recusou o usuário SYSDBA com a senha ";
+    const std::string write = std::string("Escreva nela a senha do SYSDBA do Firebird local e abra o programa de novo.");
+    const std::string key = IniKeys::SenhaPadraoFb;
+    if (ini.Status().State == TIniFileState::Missing)
+        return refused + "padrão: o arquivo de configurações " + file + " não existe. Crie-o com a seção [VANTOR] e " +
+               "nela a chave " + key + " com a senha do SYSDBA do Firebird local, e abra o programa de novo.";
+    if (!ini.ReadString(IniKeys::Vantor, IniKeys::PassLocalhostFb).empty())
+        return refused + "tirada da chave " + IniKeys::PassLocalhostFb + " do arquivo de configurações " + file +
+               ". Corrija-a e abra o programa de novo.";
+    if (!ini.ValueExists(IniKeys::Vantor, key))
+        return refused + "padrão: o arquivo de configurações " + file + " não tem a chave " + key + ". " + write;
+    if (ini.ReadString(IniKeys::Vantor, key).empty())
+        return refused + "padrão: o arquivo de configurações " + file + " tem a chave " + key + " vazia. " + write;
+    return refused + "da chave " + key + " do arquivo de configurações " + file +
+           ". Corrija-a e abra o programa de novo.";
+}
+
 int ReadFolderCount(const TIniFile& ini) {
     const int count = ini.ReadInteger(IniKeys::Vantor, IniKeys::FolderCount, -1);
     if (count <= 0) return 0;
@@ -142,6 +166,11 @@ bool ReadLumetraSwitch(const TIniFile& ini) { return ini.ReadString(IniKeys::Van
 int ReadOcrTimeLimit(const TIniFile& ini) {
     const int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::TempoLimiteOcr, DefaultOcrTimeLimitSeconds);
     return (n < 1 || n > MaxOcrTimeLimitSeconds) ? DefaultOcrTimeLimitSeconds : n;
+}
+
+int ReadOcrMemoryLimit(const TIniFile& ini) {
+    const int n = ini.ReadInteger(IniKeys::Vantor, IniKeys::MemoriaLimiteOcr, DefaultOcrMemoryLimitMb);
+    return (n < MinOcrMemoryLimitMb || n > MaxOcrMemoryLimitMb) ? DefaultOcrMemoryLimitMb : n;
 }
 
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder) {

@@ -36,6 +36,7 @@ inline constexpr char SincronizaImposto[] = "SINCRONIZA_IMPOSTO";
 inline constexpr char SincronizaImpostoDesde[] = "SINCRONIZA_IMPOSTO_DESDE";
 inline constexpr char FolderLimitCount[] = "FOLDER_LIMIT_COUNT";
 inline constexpr char TempoLimiteOcr[] = "TEMPO_LIMITE_OCR";   // never written by the program
+inline constexpr char MemoriaLimiteOcr[] = "MEMORIA_LIMITE_OCR";   // never written by the program
 inline constexpr char Lumetra[] = "LUMETRA";
 inline constexpr char Debug[] = "DEBUG";
 inline constexpr char GDrive[] = "GDRIVE";
@@ -62,11 +63,19 @@ inline constexpr char DatabaseName[] = "DATABASENAME";
 inline constexpr char OcrMarkerFile[] = "HomologacaoOcrGoogle.txt";
 }  // namespace IniKeys
 
-// Seconds one OCR program run may take before it is killed and its page
-// gives no text: a normal page takes a few seconds, a damaged scan may keep
-// an OCR program busy for minutes.
+// Seconds the OCR reading of one page may take (a run and its turned retry
+// together) before the run is killed and the page gives no text: a normal
+// page takes a few seconds, a damaged scan may keep an OCR program busy for
+// minutes.
 inline constexpr int DefaultOcrTimeLimitSeconds = 60;
 inline constexpr int MaxOcrTimeLimitSeconds = 3600;
+// Megabytes of address space each OCR program run may take; a run that needs
+// more ends and its page gives no text. An A4 page takes some 150, an A0
+// page some 950; a page drawn huge would take gigabytes, and documents are
+// recognised one per core at once.
+inline constexpr int DefaultOcrMemoryLimitMb = 1024;
+inline constexpr int MinOcrMemoryLimitMb = 256;
+inline constexpr int MaxOcrMemoryLimitMb = 65536;
 
 struct TProxySettings {
     bool BasicAuthentication = false;   // AUTENTICACAO_BASICA = "SIM"
@@ -99,7 +108,8 @@ struct TAgentSettings {
     std::string DefaultFbPassword = DefaultLocalFbPassword;       // SENHA_PADRAO_FB
     std::string FbPasswordSeed = DefaultLocalFbPasswordSeed;      // SEMENTE_SENHA_FB
     bool UseLumetra = false;            // LUMETRA = "ATIVO"
-    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds per OCR program run
+    int TempoLimiteOcr = DefaultOcrTimeLimitSeconds;   // TEMPO_LIMITE_OCR, seconds per page read by OCR
+    int MemoriaLimiteOcr = DefaultOcrMemoryLimitMb;     // MEMORIA_LIMITE_OCR, megabytes per OCR program run
     std::string GDrive;                 // GDRIVE
     std::string ServiceUrl;             // URL_SERVICO
 };
@@ -116,6 +126,13 @@ std::string SettingsFileProblem(const TIniFile& ini);
 inline constexpr uintmax_t MaxSettingsFileSize = 4u << 20;
 // The start-up's message box and log text for that problem, naming the file.
 std::string SettingsFileMessage(const std::string& fileName, const std::string& problem);
+// The settings window's note while it runs on such a file.
+std::string SettingsFileNote(const std::string& fileName);
+// The start-up's message when the local Firebird server refused SYSDBA's
+// login: which file and which key the password came from (SENHA_PADRAO_FB,
+// or PASS_LOCALHOST_FB when a local password is configured), and whether
+// the file or the key is missing.
+std::string LocalLoginRefusedMessage(const TIniFile& ini);
 inline constexpr char SettingsFileCaption[] = "Arquivo de Configurações";
 
 // ---- Readers ----
@@ -145,6 +162,9 @@ bool ReadDebugSwitch(const TIniFile& ini);
 bool ReadLumetraSwitch(const TIniFile& ini);
 // TEMPO_LIMITE_OCR in seconds; missing, not a number or outside 1..3600 = 60.
 int ReadOcrTimeLimit(const TIniFile& ini);
+// MEMORIA_LIMITE_OCR in megabytes; missing, not a number or outside
+// 256..65536 = 1024.
+int ReadOcrMemoryLimit(const TIniFile& ini);
 // When the marker file exists in currentFolder and LUMETRA is empty, writes
 // LUMETRA = "ATIVO" and returns true.
 bool CheckOcrMarkerFile(TIniFile& ini, const std::string& currentFolder);

@@ -11,7 +11,8 @@
 // does and exits 0. Each round after the first prints "agent-run: round"
 // with its number and its milliseconds to standard error. The log centre's monitor lines
 // go to standard output in UTF-8. Exits 2 on bad arguments, 1 when the local
-// database cannot be prepared.
+// database cannot be prepared, 3 without doing anything when another agent
+// (a run of this driver or the program) works on PROGRAM_FOLDER.
 #include <QCoreApplication>
 
 #include <chrono>
@@ -20,11 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "ControleUtils.h"
 #include "KivText.h"
 #include "settings/ProductDatabase.h"
+#include "control/ProgramFolderLock.h"
 #include "control/dmControle.h"
 #include "ini/IniFile.h"
 #include "localdb/dmFireBird.h"
@@ -74,6 +77,7 @@ void LoadSettings(TdmControle& ctl) {
     ctl.FolderLimitCount = ReadFolderLimitCount(ini);
     ctl.UseLumetra = ReadLumetraSwitch(ini);
     ctl.TempoLimiteOcr = ReadOcrTimeLimit(ini);
+    ctl.MemoriaLimiteOcr = ReadOcrMemoryLimit(ini);
     ctl.GDrive = ini.ReadString(IniKeys::Vantor, IniKeys::GDrive);
     ctl.ServiceUrl = ini.ReadString(IniKeys::Vantor, IniKeys::UrlServico);
 }
@@ -117,6 +121,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "agent-run: no folder %s\n", programFolder.c_str());
         return 2;
     }
+
+    // Taken before anything of the folder is touched; held to the end.
+    const TProgramFolderLock lock(programFolder);
+    if (lock.State() == TProgramFolderLock::HeldElsewhere) {
+        fprintf(stderr, "agent-run: another agent%s is working on %s; nothing was done\n",
+                lock.HolderPid() > 0 ? (" (process " + std::to_string(lock.HolderPid()) + ")").c_str() : "",
+                programFolder.c_str());
+        return 3;
+    }
+    if (lock.State() == TProgramFolderLock::Unavailable)
+        fprintf(stderr, "agent-run: no lock on the program folder (%s); going on\n", lock.Error().c_str());
 
     QCoreApplication app(argc, argv);
     SetProgramFolder(programFolder);

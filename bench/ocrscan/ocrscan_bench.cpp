@@ -1,33 +1,43 @@
 // ocrscan_bench: how well scans of the generated declarations read.
 //
-//   ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--layout off|on|both] [--verbose]
+//   ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--jobs N] [--only TEXT] [--fonts DIR]
+//                 [--keep DIR] [--no-plain] [--text-only] [--verbose]
 //
 // Writes the generated federal, state and regional declarations and
-// receipts as text-layer PDFs, then makes scanned copies of them: every page
-// rendered at 300 dpi grey, turned by 0.4 to 0.7 degrees, given a paper tone,
-// noise and speckle, and wrapped as an image-only PDF, at three strengths
-// (each document at one of them, the first twelve at a second one too). For each scan it
+// receipts as text-layer PDFs, each several times over (--seeds, default 4):
+// every copy is drawn by a seed of its own in one of eleven faces (the
+// standard Helvetica, Times and Courier, which the renderer substitutes, and
+// eight embedded TrueType faces) at 7 to 12 points, and scanned at one of
+// three strengths (turned by 0.4 to 0.7 degrees, paper tone, grain,
+// speckle), a fifth of the copies each also blurred, scanned at 200 dpi,
+// printed lighter or written as coarse JPEG. Copies of even seeds are the tuning half, copies of
+// odd seeds the held-out half: work on the reading looks only at the tuning
+// half (the default), and figures are quoted from the held-out half.
+//
+// The embedded faces are read from DIR (default: ocrscan-fonts beside the
+// build's bin folder; bench/ocrscan/fonts.sh fills it) and the system's
+// DejaVu folder. For each scan it
 //   - runs the engine (declarations, as the agent does) on the scan and on
 //     its original, and counts the scans whose record (kind, taxpayer,
-//     period, due date, amount, parameter list) is exactly the original's;
+//     period, due date, amount, parameter list) is exactly the original's,
+//     and the wrong values: fields of the scan's record that are present
+//     and differ from the original's (a missing field is no wrong value);
 //   - reads page 1 with pdf2txtocr and with `pdftoppm -r 300 -gray` +
-//     `tesseract -l por`, timing each, and measures the character error rate
-//     of both texts against the original's text layer (blank runs count as
-//     one blank).
+//     `tesseract -l por`, timing each, and measures against the original's
+//     text layer (blank runs as one blank) the character error rate of both
+//     texts, the digits of pdf2txtocr's text that are wrong (a digit of the
+//     layer read as another digit, or a digit the layer does not have) and
+//     unread (a digit of the layer left out or given as something else), and
+//     the layer's lines that pdf2txtocr gives identically.
 // Every OCR process runs with one engine thread (OMP_THREAD_LIMIT=1); --jobs
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
-// --no-plain leaves the plain pipeline out (the scans are the same in every
-// run: their noise is seeded). --layout says how the OCR programs write
-// their text (WK_OCR_LAYOUT): off, their plain text; on, the recognised
-// words laid out as a text layer; both (the default), a pass each, the
-// engine's records and pdf2txtocr's text measured in both. Besides the
-// character error rate, the share of the text layer's lines that pdf2txtocr
-// gives identically (blanks included; and once more with blank runs as one
-// blank and no blanks at the ends) is measured. For every scan whose record
-// differs it prints the fields that differ (of the parameter list, the
-// entries) and each line of the text layer, all pages, that pdf2txtocr does
-// not give as it stands, beside the OCR line closest to it; --verbose adds
-// the whole texts, and the OCR text the engine kept.
+// --no-plain leaves the plain pipeline out; --text-only the engine's records
+// (the page text alone is measured). For every scan whose record
+// differs it prints the fields that differ and each line of the text layer,
+// all pages, that pdf2txtocr does not give as it stands, beside the OCR line
+// closest to it; --verbose adds the whole texts, and the OCR text the engine
+// kept.
+#include "DigitCount.h"
 #include "FederalSamples.h"
 #include "ScannedPdf.h"
 #include "TestPdf.h"
@@ -40,12 +50,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -338,44 +351,234 @@ std::string Differences(const std::string& original, const std::string& scanned,
     return out;
 }
 
+
+// The record as named fields, the parameter list by entry; absent fields
+// (empty, or 0) are left out.
+std::map<std::string, std::string> FieldsOf(const std::string& record) {
+    static const char* const names[] = {"kind", "taxpayer", "period", "due date", "amount"};
+    std::map<std::string, std::string> fields;
+    const std::vector<std::string> parts = Split(record, '|');
+    for (size_t k = 0; k < 5 && k < parts.size(); ++k)
+        if (!parts[k].empty() && parts[k] != "0") fields[names[k]] = parts[k];
+    std::string params;
+    for (size_t k = 5; k < parts.size(); ++k) params += (k > 5 ? "|" : "") + parts[k];
+    for (char& c : params)
+        if (c == '\r' || c == '\n') c = ';';
+    for (const std::string& item : Split(params, ';')) {
+        if (item.empty()) continue;
+        const size_t eq = item.find('=');
+        const std::string name = eq == std::string::npos ? item : item.substr(0, eq);
+        fields.emplace("parameter " + name, eq == std::string::npos ? item : item.substr(eq + 1));
+    }
+    return fields;
+}
+
+// Letters and digits of the text, the rest left out.
+std::string Alphanumeric(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+    return out;
+}
+
+// The fields of the scan's record that are present and differ from the
+// original's (or that the original does not have), as "field: original ->
+// scan"; those that differ only in punctuation (the same letters and digits)
+// are marked so.
+std::vector<std::string> WrongValues(const std::string& original, const std::string& scanned) {
+    const std::map<std::string, std::string> a = FieldsOf(original), b = FieldsOf(scanned);
+    std::vector<std::string> wrong;
+    for (const auto& [name, value] : b) {
+        const auto it = a.find(name);
+        if (it != a.end() && it->second == value) continue;
+        const bool punctuation = it != a.end() && Alphanumeric(it->second) == Alphanumeric(value);
+        wrong.push_back(name + ": " + (it == a.end() ? std::string("(none)") : it->second) + " -> " + value +
+                        (punctuation ? " (punctuation only)" : ""));
+    }
+    return wrong;
+}
+
+bool PunctuationOnly(const std::string& wrong) { return wrong.find("(punctuation only)") != std::string::npos; }
+
+// ---- the copies ----
+
+struct TFace {
+    const char* Name;
+    const char* Font;   // the test writer's font resource
+    const char* File;   // TrueType file embedded, or empty for a standard face
+};
+
+const TFace kFaces[] = {
+    {"helvetica", "F1", ""},
+    {"times", "F5", ""},
+    {"courier", "F2", ""},
+    {"free-sans", "F6", "FreeSans.ttf"},
+    {"free-serif", "F6", "FreeSerif.ttf"},
+    {"free-mono", "F6", "FreeMono.ttf"},
+    {"liberation-sans", "F6", "LiberationSans-Regular.ttf"},
+    {"liberation-serif", "F6", "LiberationSerif-Regular.ttf"},
+    {"liberation-mono", "F6", "LiberationMono-Regular.ttf"},
+    {"dejavu-sans-condensed", "F6", "DejaVuSansCondensed.ttf"},
+    {"dejavu-serif-condensed", "F6", "DejaVuSerifCondensed.ttf"},
+};
+constexpr size_t kFaceCount = sizeof kFaces / sizeof kFaces[0];
+
+// How one copy is drawn and scanned; everything follows from its seed.
+struct TVariant {
+    size_t Face = 0;
+    double Size = 10;
+    int Strength = 0;
+    TScanDegradation Scan;
+    bool Clockwise = false;
+    bool Blurred = false, LowDpi = false, Lighter = false, Coarse = false;
+    std::string Describe() const {
+        std::string s = std::string(kFaces[Face].Name) + " " + std::to_string(static_cast<int>(Size)) + "pt " +
+                        ScanStrengths[Strength].Name;
+        char buf[32];
+        if (Blurred) std::snprintf(buf, sizeof buf, " blur %.1f", Scan.Blur), s += buf;
+        if (LowDpi) s += " 200dpi";
+        if (Lighter) s += " ink " + std::to_string(Scan.Ink);
+        if (Coarse) s += " jpeg " + std::to_string(Scan.JpegQuality);
+        return s;
+    }
+};
+
+// A face, a size, a strength and at most one further degradation: a blur of
+// 0.5 to 0.9 pixels, a scan at 200 dpi, lighter print (ink of grey 80 to
+// 110) or coarse JPEG (quality 20 to 40), each as likely as none.
+TVariant VariantOf(unsigned seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    TVariant v;
+    v.Face = static_cast<size_t>(pick(static_cast<int>(kFaceCount)));
+    v.Size = 7 + pick(6);
+    v.Strength = pick(3);
+    v.Scan = ScanStrengths[v.Strength];
+    v.Clockwise = pick(2) == 0;
+    const int level = pick(5);
+    switch (pick(5)) {
+    case 1:
+        v.Blurred = true;
+        v.Scan.Blur = 0.5 + 0.1 * level;
+        break;
+    case 2:
+        v.LowDpi = true;
+        v.Scan.Dpi = 200;
+        break;
+    case 3:
+        v.Lighter = true;
+        v.Scan.Ink = std::max(v.Scan.Ink, 80 + 6 * level);
+        break;
+    case 4:
+        v.Coarse = true;
+        v.Scan.JpegQuality = 20 + 5 * level;
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+// The document's lines (written by TextLinesPage) in the face and size, 1.6
+// sizes apart, on a page wide enough for the longest line.
+std::vector<TTestPdfPage> Restyled(std::vector<TTestPdfPage> pages, const TFace& face, const std::string& file,
+                                   double size) {
+    for (TTestPdfPage& p : pages) {
+        size_t longest = 0;
+        for (size_t k = 0; k < p.Texts.size(); ++k) {
+            TTestPdfText& t = p.Texts[k];
+            t.Font = face.Font;
+            t.Size = size;
+            t.Y = 790 - 1.6 * size * static_cast<double>(k);
+            longest = std::max(longest, t.Text.size());
+        }
+        p.Width = std::max(595.0, 80 + 0.62 * size * static_cast<double>(longest));
+        p.TrueTypeFile = file;
+    }
+    return pages;
+}
+
+// The font file of the face in one of the folders (searched with their
+// subfolders), or empty.
+std::string FontFile(const char* name, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (it->path().filename() == name) return it->path().string();
+    }
+    return {};
+}
+
 struct TScan {
     size_t Document = 0;
-    int Strength = 0;
+    unsigned Seed = 0;
+    TVariant Variant;
     std::string Name;
 };
 
 struct TOutcome {
     bool Made = false;
     bool Same = false;
-    std::string Layer, LayerRaw;
-    std::string Original, Scanned;
+    std::vector<std::string> Wrong;
+    TDigitCount DigitsRead;
     size_t Chars = 0, OursErrors = 0, BaseErrors = 0;
-    size_t Lines = 0, SameLines = 0, SameWordLines = 0;
+    size_t Lines = 0, SameLines = 0;
     double OursMs = 0, BaseMs = 0;
 };
+
+// Same records among the made scans whose variant has the trait.
+template <class Trait>
+std::string ShareWith(const std::vector<TScan>& scans, const std::vector<TOutcome>& outcomes, Trait trait) {
+    size_t n = 0, same = 0;
+    for (size_t i = 0; i < scans.size(); ++i) {
+        if (!outcomes[i].Made || !trait(scans[i].Variant)) continue;
+        ++n;
+        same += outcomes[i].Same;
+    }
+    return std::to_string(same) + "/" + std::to_string(n);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int jobs = 3;
-    std::string only, keep;
-    bool verbose = false, plain = true;
-    std::string layout = "both";
+    int jobs = 3, seeds = 4;
+    std::string only, keep, half = "tuning", fonts;
+    bool verbose = false, plain = true, records = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--seeds" && i + 1 < argc) seeds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--half" && i + 1 < argc) half = argv[++i];
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--fonts" && i + 1 < argc) fonts = argv[++i];
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (a == "--verbose") verbose = true;
         else if (a == "--no-plain") plain = false;
-        else if (a == "--layout" && i + 1 < argc) layout = argv[++i];
+        else if (a == "--text-only") records = false;
         else {
-            std::fprintf(stderr, "usage: ocrscan_bench [--jobs N] [--only TEXT] [--keep DIR] [--no-plain] [--layout off|on|both] [--verbose]\n");
+            std::fprintf(stderr, "usage: ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--jobs N] [--only TEXT] "
+                                 "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose]\n");
             return 2;
         }
     }
-    const std::string program = std::filesystem::canonical("/proc/self/exe").parent_path().string();
-    const std::string pdf2txtocr = program + "/pdf2txtocr";
+    if (half != "tuning" && half != "held-out" && half != "all") {
+        std::fprintf(stderr, "ocrscan_bench: --half takes tuning, held-out or all\n");
+        return 2;
+    }
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string pdf2txtocr = (program / "pdf2txtocr").string();
+    if (fonts.empty()) fonts = (program.parent_path() / "ocrscan-fonts").string();
+    std::vector<std::string> faceFiles(kFaceCount);
+    for (size_t f = 0; f < kFaceCount; ++f) {
+        if (!*kFaces[f].File) continue;
+        faceFiles[f] = FontFile(kFaces[f].File, {fonts, "/usr/share/fonts/truetype/dejavu"});
+        if (faceFiles[f].empty()) {
+            std::fprintf(stderr, "ocrscan_bench: no %s in %s (bench/ocrscan/fonts.sh %s fetches the faces)\n",
+                         kFaces[f].File, fonts.c_str(), fonts.c_str());
+            return 2;
+        }
+    }
 
     std::vector<TDocument> docs;
     for (const TFederalSample& s : FederalSamples()) docs.push_back({s.Name, s.Pages});
@@ -385,98 +588,84 @@ int main(int argc, char** argv) {
     const std::string dir = keep.empty() ? temp.Path() : keep;
     std::filesystem::create_directories(dir);
 
+    // Copies of even seeds are the tuning half, of odd seeds the held-out half.
     std::vector<TScan> scans;
     for (size_t i = 0; i < docs.size(); ++i) {
         if (!only.empty() && docs[i].Name.find(only) == std::string::npos) continue;
-        WriteTestPdf(dir + "/" + docs[i].Name + ".pdf", docs[i].Pages);
-        // Every document at one strength, the first twelve at a second one.
-        std::vector<int> strengths = {static_cast<int>(i % 3)};
-        if (i < 12) strengths.push_back(static_cast<int>((i + 1) % 3));
-        for (int k : strengths) scans.push_back({i, k, docs[i].Name + "_scan_" + ScanStrengths[k].Name});
+        for (int k = 0; k < seeds; ++k) {
+            const unsigned seed = 1000 + static_cast<unsigned>(i * seeds + k);
+            const bool heldOut = seed % 2 == 1;
+            if ((half == "tuning" && heldOut) || (half == "held-out" && !heldOut)) continue;
+            scans.push_back({i, seed, VariantOf(seed), docs[i].Name + "_" + std::to_string(seed)});
+        }
     }
 
-    std::vector<std::string> originals(docs.size());
-    std::vector<std::string> layers(docs.size());
-    std::vector<std::string> modes;
-    if (layout == "off" || layout == "both") modes.push_back("0");
-    if (layout == "on" || layout == "both") modes.push_back("1");
-    if (modes.empty()) {
-        std::fprintf(stderr, "ocrscan_bench: --layout takes off, on or both\n");
-        return 2;
-    }
-    std::vector<TOutcome> first(scans.size());
-    for (size_t pass = 0; pass < modes.size(); ++pass) {
-    const std::string& mode = modes[pass];
-    // Read by the OCR programs that the engine starts, which inherit it; no
-    // thread runs while it changes.
-    setenv("WK_OCR_LAYOUT", mode.c_str(), 1);
-    std::printf("\n== OCR text %s ==\n", mode == "1" ? "laid out as a text layer" : "plain");
     std::vector<TOutcome> outcomes(scans.size());
     std::atomic<size_t> next{0};
     std::mutex out;
     auto worker = [&] {
         for (size_t i = next++; i < scans.size(); i = next++) {
             const TScan& s = scans[i];
-            const std::string original = dir + "/" + docs[s.Document].Name + ".pdf";
-            const std::string scan = dir + "/" + s.Name + ".pdf";
+            const TVariant& v = s.Variant;
+            const std::string original = dir + "/" + s.Name + ".pdf";
+            const std::string scan = dir + "/" + s.Name + "_scan.pdf";
             TOutcome& o = outcomes[i];
-            if (pass == 0) {
-                if (!WriteScannedCopy(original, scan, ScanStrengths[s.Strength], i % 2 == 0,
-                                      static_cast<unsigned>(1000 + i))) {
-                    std::lock_guard<std::mutex> g(out);
-                    std::fprintf(stderr, "%s: the scan cannot be made\n", s.Name.c_str());
-                    continue;
-                }
-                TReconhecimento layerEngine(original);
-                o.LayerRaw = layerEngine.GetText(1, 1, false);
-                o.Layer = Collapsed(o.LayerRaw);
-                o.Original = RecordOf(Recognised(original));
-            } else {
-                if (!first[i].Made) continue;
-                o.LayerRaw = first[i].LayerRaw;
-                o.Layer = first[i].Layer;
-                o.Original = first[i].Original;
+            try {
+                WriteTestPdf(original, Restyled(docs[s.Document].Pages, kFaces[v.Face], faceFiles[v.Face], v.Size));
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> g(out);
+                std::fprintf(stderr, "%s: %s\n", s.Name.c_str(), e.what());
+                continue;
+            }
+            if (!WriteScannedCopy(original, scan, v.Scan, v.Clockwise, s.Seed)) {
+                std::lock_guard<std::mutex> g(out);
+                std::fprintf(stderr, "%s: the scan cannot be made\n", s.Name.c_str());
+                continue;
             }
             o.Made = true;
-            const std::string& layer = o.Layer;
+            TReconhecimento layerEngine(original);
+            const std::string layerRaw = layerEngine.GetText(1, 1, false);
+            const std::string layer = Collapsed(layerRaw);
+            const std::string originalRecord = records ? RecordOf(Recognised(original)) : std::string();
             std::string engineOcr;
-            o.Scanned = RecordOf(Recognised(scan, &engineOcr));
-            o.Same = o.Original == o.Scanned;
+            const std::string scannedRecord = records ? RecordOf(Recognised(scan, &engineOcr)) : std::string();
+            o.Same = originalRecord == scannedRecord;
+            o.Wrong = WrongValues(originalRecord, scannedRecord);
 
-            const std::string ours = dir + "/" + s.Name + ".ours" + (mode == "1" ? "-layout" : "") + ".txt";
+            const std::string ours = dir + "/" + s.Name + ".ours.txt";
             o.OursMs = RunTimed(pdf2txtocr, {"-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", scan, ours});
             const std::string base = dir + "/" + s.Name + ".base";
-            if (plain && pass == 0) {
+            if (plain) {
                 o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-png", "-singlefile", scan, base});
                 o.BaseMs += RunTimed("tesseract", {base + ".png", base, "-l", "por"});
             }
             const std::string oursRaw = Utf8ToAnsi(FileText(ours));
             const std::string oursText = Collapsed(oursRaw);
-            std::tie(o.SameLines, o.Lines) = SameLines(o.LayerRaw, oursRaw, false);
-            o.SameWordLines = SameLines(o.LayerRaw, oursRaw, true).first;
-            const std::string baseText = Collapsed(Utf8ToAnsi(FileText(base + ".txt")));
+            std::tie(o.SameLines, o.Lines) = SameLines(layerRaw, oursRaw, false);
             o.Chars = layer.size();
             o.OursErrors = EditDistance(layer, oursText);
-            o.BaseErrors = EditDistance(layer, baseText);
+            o.DigitsRead = DigitErrors(layer, oursText);
+            if (plain) o.BaseErrors = EditDistance(layer, Collapsed(Utf8ToAnsi(FileText(base + ".txt"))));
             std::lock_guard<std::mutex> g(out);
-            std::printf("%-34s %-5s ours CER %5.1f%% %6.0f ms lines %zu/%zu words %zu/%zu | plain CER %5.1f%% %6.0f ms\n",
-                        s.Name.c_str(), o.Same ? "same" : "DIFF", 100.0 * o.OursErrors / std::max<size_t>(1, o.Chars),
-                        o.OursMs, o.SameLines, o.Lines, o.SameWordLines, o.Lines,
-                        100.0 * o.BaseErrors / std::max<size_t>(1, o.Chars), o.BaseMs);
+            std::printf("%-28s %-5s wrong %zu digits %zu/%zu/%zu CER %5.1f%% %5.0f ms lines %zu/%zu | plain CER %5.1f%% %5.0f ms | %s\n",
+                        s.Name.c_str(), o.Same ? "same" : "DIFF", o.Wrong.size(), o.DigitsRead.Wrong,
+                        o.DigitsRead.Unread, o.DigitsRead.Digits, 100.0 * o.OursErrors / std::max<size_t>(1, o.Chars),
+                        o.OursMs, o.SameLines, o.Lines, 100.0 * o.BaseErrors / std::max<size_t>(1, o.Chars), o.BaseMs,
+                        v.Describe().c_str());
+            for (const std::string& w : o.Wrong) std::printf("    WRONG VALUE %s\n", w.c_str());
             if (!o.Same) {
-                std::printf("    original %s\n    scan     %s\n", o.Original.c_str(), o.Scanned.c_str());
+                std::printf("    original %s\n    scan     %s\n", originalRecord.c_str(), scannedRecord.c_str());
                 // Every page: the text layer against pdf2txtocr's reading
                 // (the engine reads pages past the first for some kinds).
                 TWkPdfDocument doc;
-                std::string layerAll = o.LayerRaw, oursAll = oursRaw;
+                std::string layerAll = layerRaw, oursAll = oursRaw;
                 if (doc.LoadFromFile(scan) && doc.PageCount() > 1) {
-                    TReconhecimento layerEngine(original);
                     const std::string all = dir + "/" + s.Name + ".all.txt";
                     RunAndWait(pdf2txtocr, {"-ocr", "-lang", "por", scan, all}, "", OneThread);
                     oursAll = Utf8ToAnsi(FileText(all));
                     for (int p = 2; p <= doc.PageCount(); ++p) layerAll += "\n" + layerEngine.GetText(p, 1, false);
                 }
-                std::printf("%s", Differences(o.Original, o.Scanned, layerAll, oursAll).c_str());
+                std::printf("%s", Differences(originalRecord, scannedRecord, layerAll, oursAll).c_str());
             }
             if (verbose) {
                 std::printf("    layer: %s\n    ours:  %s\n", layer.c_str(), oursText.c_str());
@@ -489,37 +678,62 @@ int main(int argc, char** argv) {
     for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
 
-    size_t same = 0, chars = 0, oursErr = 0, baseErr = 0, lines = 0, sameLines = 0, sameWordLines = 0;
+    size_t made = 0, same = 0, wrong = 0, punctuation = 0, chars = 0, oursErr = 0, baseErr = 0, lines = 0, sameLines = 0;
+    TDigitCount digits;
     double oursMs = 0, baseMs = 0;
-    int byStrength[3] = {}, sameByStrength[3] = {};
-    for (size_t i = 0; i < scans.size(); ++i) {
-        const TOutcome& o = outcomes[i];
+    for (const TOutcome& o : outcomes) {
+        if (!o.Made) continue;
+        ++made;
         same += o.Same;
+        wrong += o.Wrong.size();
+        punctuation += static_cast<size_t>(std::count_if(o.Wrong.begin(), o.Wrong.end(), PunctuationOnly));
         chars += o.Chars;
         oursErr += o.OursErrors;
+        baseErr += o.BaseErrors;
         lines += o.Lines;
         sameLines += o.SameLines;
-        sameWordLines += o.SameWordLines;
-        baseErr += o.BaseErrors;
+        digits.Digits += o.DigitsRead.Digits;
+        digits.Wrong += o.DigitsRead.Wrong;
+        digits.Unread += o.DigitsRead.Unread;
         oursMs += o.OursMs;
         baseMs += o.BaseMs;
-        ++byStrength[scans[i].Strength];
-        sameByStrength[scans[i].Strength] += o.Same;
     }
-    const double n = static_cast<double>(std::max<size_t>(1, scans.size()));
-    std::printf("\nscans: %zu from %zu documents\n", scans.size(), docs.size());
-    std::printf("same record as the original: %zu of %zu (%.1f%%)", same, scans.size(), 100.0 * same / n);
-    for (int k = 0; k < 3; ++k) std::printf("; %s %d/%d", ScanStrengths[k].Name, sameByStrength[k], byStrength[k]);
-    std::printf("\ncharacter error rate, page 1: pdf2txtocr %.2f%%", 100.0 * oursErr / std::max<size_t>(1, chars));
-    if (plain && pass == 0)
-        std::printf(", pdftoppm + tesseract %.2f%%", 100.0 * baseErr / std::max<size_t>(1, chars));
+    const double n = static_cast<double>(std::max<size_t>(1, made));
+    std::printf("\n%s half: %zu scans of %zu documents (%d seeds each, both halves)\n",
+                half == "all" ? "every" : half.c_str(), made, docs.size(), seeds);
+    if (records) {
+        std::printf("same record as the original: %zu of %zu (%.1f%%)\n", same, made, 100.0 * same / n);
+        std::printf("  by strength:");
+        for (int k = 0; k < 3; ++k)
+            std::printf(" %s %s", ScanStrengths[k].Name,
+                        ShareWith(scans, outcomes, [k](const TVariant& v) { return v.Strength == k; }).c_str());
+        std::printf("\n  by size:");
+        for (int pt = 7; pt <= 12; ++pt)
+            std::printf(" %dpt %s", pt, ShareWith(scans, outcomes, [pt](const TVariant& v) { return v.Size == pt; }).c_str());
+        std::printf("\n  by face:");
+        for (size_t f = 0; f < kFaceCount; ++f)
+            std::printf(" %s %s", kFaces[f].Name, ShareWith(scans, outcomes, [f](const TVariant& v) { return v.Face == f; }).c_str());
+        std::printf("\n  with: blur %s, 200 dpi %s, lighter print %s, coarse JPEG %s, none of these %s\n",
+                    ShareWith(scans, outcomes, [](const TVariant& v) { return v.Blurred; }).c_str(),
+                    ShareWith(scans, outcomes, [](const TVariant& v) { return v.LowDpi; }).c_str(),
+                    ShareWith(scans, outcomes, [](const TVariant& v) { return v.Lighter; }).c_str(),
+                    ShareWith(scans, outcomes, [](const TVariant& v) { return v.Coarse; }).c_str(),
+                    ShareWith(scans, outcomes,
+                              [](const TVariant& v) { return !v.Blurred && !v.LowDpi && !v.Lighter && !v.Coarse; })
+                        .c_str());
+        std::printf("wrong values (record fields present and different from the original's): %zu, of which %zu differ "
+                    "only in punctuation\n",
+                    wrong, punctuation);
+    }
+    std::printf("digits of page 1 (pdf2txtocr against the text layer): %zu, wrong %zu (%.1f in 10,000), unread %zu (%.2f%%)\n",
+                digits.Digits, digits.Wrong, 10000.0 * digits.Wrong / std::max<size_t>(1, digits.Digits), digits.Unread,
+                100.0 * digits.Unread / std::max<size_t>(1, digits.Digits));
+    std::printf("character error rate, page 1: pdf2txtocr %.2f%%", 100.0 * oursErr / std::max<size_t>(1, chars));
+    if (plain) std::printf(", pdftoppm + tesseract %.2f%%", 100.0 * baseErr / std::max<size_t>(1, chars));
+    std::printf("\ntext layer lines given identically by pdf2txtocr: %zu of %zu (%.1f%%)\n", sameLines, lines,
+                100.0 * sameLines / std::max<size_t>(1, lines));
+    std::printf("OCR time per page (scans run side by side, %d at a time): pdf2txtocr %.0f ms", jobs, oursMs / n);
+    if (plain) std::printf(", pdftoppm + tesseract %.0f ms (ratio %.2f)", baseMs / n, baseMs > 0 ? oursMs / baseMs : 0.0);
     std::printf("\n");
-    std::printf("text layer lines given identically by pdf2txtocr: %zu of %zu (%.1f%%); same words: %zu (%.1f%%)\n",
-                sameLines, lines, 100.0 * sameLines / std::max<size_t>(1, lines), sameWordLines,
-                100.0 * sameWordLines / std::max<size_t>(1, lines));
-    std::printf("OCR time per page: pdf2txtocr %.0f ms, pdftoppm + tesseract %.0f ms (ratio %.2f)\n", oursMs / n,
-                baseMs / n, baseMs > 0 ? oursMs / baseMs : 0.0);
-    if (pass == 0) first = std::move(outcomes);
-    }
     return 0;
 }

@@ -3,17 +3,62 @@
 //  - OCR of one page: GetText(1, 2) (pdf2txtocr) against `pdftoppm -r 300`
 //    followed by `tesseract -l por` on that page.
 // Each iteration runs both; the counters give their mean times and ratio.
+// Then the layout alone: on crowded pages of growing size (time and memory
+// per run, against a page of 5,000 runs), and on floods of hostile runs.
 #include "ControleUtils.h"
 #include "KivUtils.h"
+#include "LayoutPages.h"
 #include "TestPdf.h"
 #include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Every allocation of the program is counted, so that a step's peak of
+// memory in use can be read (PeakBytesOf).
+namespace {
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+
+void* Counted(void* p) {
+    if (!p) return p;
+    const size_t now = liveBytes += malloc_usable_size(p);
+    size_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void Uncount(void* p) {
+    if (p) liveBytes -= malloc_usable_size(p);
+}
+}  // namespace
+
+// (free is called from our own operator delete on what our operator new got
+// from malloc.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    if (void* p = Counted(std::malloc(n ? n : 1))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return Counted(std::malloc(n ? n : 1)); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Counted(std::malloc(n ? n : 1)); }
+void operator delete(void* p) noexcept {
+    Uncount(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -120,41 +165,95 @@ void BM_OcrVsPdftoppmTesseract(benchmark::State& state) {
     Report(state, ours, theirs);
 }
 
-// The layout alone on floods of runs that a hostile page can hand over,
-// each past the layout's bounds: 0: tiny words side by side on one baseline
-// (every run a block of its own, one chain); 1: a word on every row of a
-// 20,000-point page (ten thousand lines to chain onto); 2: runs of a
-// 1e300-point font (each joins the first block); 3: words 3 points apart on
-// a 2^32-point page. Counters: blocks kept, output characters and the widest
-// grid line, against a normal page's 476 cells.
+// The most bytes in use at once while step ran, beyond those in use before.
+template <class Step>
+size_t PeakBytesOf(const Step& step) {
+    const size_t before = liveBytes.load();
+    peakBytes = before;
+    step();
+    return peakBytes.load() - before;
+}
+
+// The layout of crowded pages, laid out as the layout rules give them
+// (LayoutPages.h): a statement drawn glyph by glyph (lines of 500
+// one-character runs) and lines of 1,000 words too far apart to join, each
+// at 5,000 runs and large (100,000 glyphs, 50 lines of 1,000 words). Each
+// iteration lays out the four pages in turn. Counters per page: time and
+// peak bytes per run, and whether the text was exact; then each large page's
+// time per run against either page of 5,000 runs.
+void BM_LayoutCrowdedPages(benchmark::State& state) {
+    const char* names[] = {"glyphs_5k", "glyphs_100k", "words_5k", "words_50k"};
+    const TLayoutPage pages[] = {GlyphByGlyphPage(10, 500), GlyphByGlyphPage(200, 500), SeparateWordsPage(5, 1000),
+                                 SeparateWordsPage(50, 1000)};
+    double ms[4] = {};
+    bool exact[4] = {true, true, true, true};
+    for (auto _ : state) {
+        for (int p = 0; p < 4; ++p) {
+            const auto t0 = Clock::now();
+            const std::u16string out = LayOut(pages[p]);
+            ms[p] += Ms(t0, Clock::now());
+            exact[p] = exact[p] && out == pages[p].Text;
+        }
+    }
+    double perRun[4];
+    for (int p = 0; p < 4; ++p) {
+        const double runs = static_cast<double>(pages[p].Runs.size());
+        perRun[p] = ms[p] / static_cast<double>(state.iterations()) / runs;
+        state.counters[std::string(names[p]) + "_us_per_run"] = perRun[p] * 1000;
+        state.counters[std::string(names[p]) + "_exact"] = exact[p];
+        const size_t peak = PeakBytesOf([&pages, p] { benchmark::DoNotOptimize(LayOut(pages[p])); });
+        state.counters[std::string(names[p]) + "_peak_bytes_per_run"] = static_cast<double>(peak) / runs;
+    }
+    state.counters["glyphs_100k_vs_glyphs_5k"] = perRun[1] / perRun[0];
+    state.counters["glyphs_100k_vs_words_5k"] = perRun[1] / perRun[2];
+    state.counters["words_50k_vs_words_5k"] = perRun[3] / perRun[2];
+    state.counters["words_50k_vs_glyphs_5k"] = perRun[3] / perRun[0];
+}
+
+// The layout alone on floods of 250,000 runs that a hostile page can hand
+// over: 0: tiny words side by side on one baseline (every run a block of its own,
+// one chain); 1: a word on every row of a 20,000-point page (ten thousand
+// lines to chain onto); 2: runs of a 1e300-point font (each joins the first
+// block); 3: words 3 points apart on a 2^32-point page; 4: runs of a 0-point
+// font all at one spot (none may join); 5: runs of a millionth of a point
+// stacked two millionths apart (a block each, all at one place to the eye);
+// 6: words drawn right to left along one baseline. Counters: blocks kept
+// (at most kMaxBlocks), output characters, the widest grid line (against a
+// normal page's 476 cells) and the most memory in use at once.
 void BM_LayoutHostileRuns(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     size_t blocks = 0, output = 0, cells = 0;
-    for (auto _ : state) {
+    const auto layOut = [&] {
         TPDFTextFunnel f(mode == 3 ? 4294967296.0 : 595, mode == 1 ? 20000 : 842);
         TPdfTextFunnelRun r;
         r.Text = u"a";
-        for (int i = 0; i < 60000; ++i) {
+        for (int i = 0; i < 250000; ++i) {
             switch (mode) {
                 case 0: r.X = i * 0.01; r.Y = 400; r.Width = r.Height = r.FontSize = 0.001; break;
                 case 1: r.X = 5; r.Y = 20000 - i; r.Width = 1; r.Height = 0.4; r.FontSize = 0.1; break;
                 case 2: r.X = (i % 7) * 80; r.Y = 400; r.Width = 1; r.Height = 100; r.FontSize = 1e300; break;
-                default: r.X = i * 3.0; r.Y = 400 + (i % 100); r.Width = 1; r.Height = 1; r.FontSize = 1; break;
+                case 3: r.X = i * 3.0; r.Y = 400 + (i % 100); r.Width = 1; r.Height = 1; r.FontSize = 1; break;
+                case 4: r.X = 100; r.Y = 400; r.Width = 1; r.Height = 1; r.FontSize = 0; break;
+                case 5: r.X = 100; r.Y = 400 + i * 2e-6; r.Width = 0; r.Height = 1e-6; r.FontSize = 1e-6; break;
+                default: r.X = 600000 - i * 10.0; r.Y = 400; r.Width = 3; r.Height = 5; r.FontSize = 4; break;
             }
             f.AddRun(r);
         }
         output = f.Layout().size();
         blocks = f.Blocks().size();
         cells = f.GridCellsUsed();
-    }
+    };
+    for (auto _ : state) layOut();
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["output_chars"] = static_cast<double>(output);
     state.counters["grid_cells"] = static_cast<double>(cells);
+    state.counters["peak_mb"] = static_cast<double>(PeakBytesOf(layOut)) / (1 << 20);
 }
 
 }  // namespace
 
-BENCHMARK(BM_LayoutHostileRuns)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LayoutCrowdedPages)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LayoutHostileRuns)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(3);
 // 0: the form page, 1: the crowded page
 BENCHMARK(BM_TextLayerVsPdftotext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OcrVsPdftoppmTesseract)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -11,12 +11,11 @@
 // folder and over a folder of one copy each (flat in the number of files
 // when the two are close). RECOGNIZE defaults to the driver built beside it.
 #include "FederalSamples.h"
+#include "SpawnProgram.h"
 #include "TestPdf.h"
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,8 +28,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct TRun {
@@ -42,17 +39,9 @@ struct TRun {
 
 TRun Spawn(const std::vector<std::string>& argv, const std::string& out) {
     TRun r;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return r;
+    const pid_t pid = SpawnProgram(argv, out);
+    if (pid < 0) return r;
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid) return r;

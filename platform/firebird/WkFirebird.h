@@ -37,6 +37,9 @@ public:
         : Exception(std::move(message)), SQLCode(sqlCode), IBErrorCode(errorCode) {}
     int SQLCode;        // e.g. -803 for a unique/primary key violation
     long IBErrorCode;   // the server's gds code (status vector [1])
+    // The server refused the user name or the password.
+    bool LoginRefused() const { return IBErrorCode == LoginErrorCode; }
+    static constexpr long LoginErrorCode = 335544472;   // isc_login
 };
 
 // Kind of a prepared statement, numbered as the server reports it.

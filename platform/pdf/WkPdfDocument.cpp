@@ -73,14 +73,14 @@ void AppendUtf16(std::u16string& text, std::vector<double>& charX, const Unicode
 }
 
 // The vertical extent of a font's glyphs in text space per unit of font
-// size (low below the baseline, high above it) and the factor from the font
-// size to the size of its em on the page. Type 3 glyphs are drawn in their
-// own space through the font matrix, so their extent comes from the font's
-// box; the others use the font's ascent and descent.
+// size (low below the baseline, high above it). Type 3 glyphs are drawn in
+// their own space through the font matrix, so their extent comes from the
+// font's box; the others use the font's ascent and descent. The box only
+// bounds the glyphs: a Type 3 font drawn at 10 points is 10-point text
+// however generous or small the box its maker declared.
 struct TFontMetrics {
     double Low = -0.35;
     double High = 0.95;
-    double EmScale = 1;
 };
 
 TFontMetrics MetricsOf(const GfxFont& font) {
@@ -101,18 +101,15 @@ TFontMetrics MetricsOf(const GfxFont& font) {
         if (std::isfinite(lo) && std::isfinite(hi) && hi > lo) {
             m.Low = lo;
             m.High = hi;
-            m.EmScale = hi - lo;
         } else if (std::isfinite(em) && em > 0) {
             m.Low *= em;
             m.High *= em;
-            m.EmScale = em;
         }
     }
     if (!std::isfinite(m.Low) || !std::isfinite(m.High) || m.High <= m.Low) {
         m.Low = -0.35;
         m.High = 0.95;
     }
-    if (!std::isfinite(m.EmScale) || m.EmScale <= 0) m.EmScale = 1;
     return m;
 }
 
@@ -220,7 +217,7 @@ private:
         run_.X = run_.Y = run_.Width = 0;
         run_.Height = (metrics_.High - metrics_.Low) * fontSize_;
         Concat(tm_, state->getCTM(), run_.Matrix);
-        run_.FontSize = state->getTransformedFontSize() * metrics_.EmScale;
+        run_.FontSize = state->getTransformedFontSize();
         run_.FontName = fontName_;
         GfxRGB rgb{0, 0, 0};
         state->getFillRGB(&rgb);

@@ -4,9 +4,11 @@
 #include "KivText.h"
 #include "KivUtils.h"
 #include "ground/OcrPatterns.h"
+#include "pagetext/PDFTextFunnel.h"
 #include "pagetext/PageText.h"
 #include "pdf/WkPdfDocument.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -87,9 +89,23 @@ std::string ReadOcrOutput(const std::string& fileName) {
     return Utf8ToAnsi(lines.Text());
 }
 
-TRunResult TDocumentText::RunOcrProgram(const std::string& program, const std::vector<std::string>& args) {
+TRunResult TDocumentText::RunOcrProgram(const std::string& program, const std::vector<std::string>& args,
+                                        int64_t timeLimitMs) {
     // One OCR thread per program: parallel folder scans already fill the cores.
-    return RunAndWaitLimited(program, args, std::string(), {"OMP_THREAD_LIMIT=1"}, OcrTimeLimitMs);
+    return RunAndWaitLimited(program, args, std::string(), {"OMP_THREAD_LIMIT=1"}, timeLimitMs, OcrMemoryLimitBytes);
+}
+
+std::string TDocumentText::CutShort(const TRunResult& run) const {
+    const std::string memory = std::to_string(OcrMemoryLimitBytes >> 20) + " MB";
+    if (run.TimedOut) return "encerrado por exceder o tempo limite de " + SecondsText(OcrTimeLimitMs) + " s";
+    if (run.ExitCode == kOcrExitPageTooLarge)
+        return "não leu a página, maior que " + std::to_string(static_cast<int>(TPDFTextFunnel::kMaxPageSide)) +
+               " pontos de lado";
+    if (run.ExitCode == kOcrExitOutOfMemory) return "excedeu o limite de memória de " + memory;
+    if (run.Signal != 0)
+        return "encerrado pelo sinal " + std::to_string(run.Signal) +
+               (OcrMemoryLimitBytes > 0 ? ", com limite de memória de " + memory : std::string());
+    return {};
 }
 
 void TDocumentText::ReportError(const std::string& message) {
@@ -151,15 +167,24 @@ std::string TDocumentText::Ocr(int page, bool store) {
             program = dir + kPdf2TxtOcr;
             args = pdf2txtocrArgs(false);
         }
-        // A run cut short by the time limit gives the page no text, even
-        // when an earlier run left its output.
+        // The runs of the page share one time budget. A run refused or cut
+        // short (by the time limit, its memory limit or the program's end)
+        // gives the page no text, even when an earlier run left its output.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OcrTimeLimitMs);
         auto run = [&](const std::vector<std::string>& a) {
-            if (!RunOcrProgram(program, a).TimedOut) return true;
+            TRunResult r;
+            const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     deadline - std::chrono::steady_clock::now()).count();
+            if (OcrTimeLimitMs > 0 && left <= 0)
+                r.TimedOut = true;
+            else
+                r = RunOcrProgram(program, a, OcrTimeLimitMs > 0 ? left : 0);
+            const std::string why = r.Stopped ? std::string() : CutShort(r);
+            if (why.empty() && !r.Stopped) return true;
             RemoveWriteAsideCopies(txt.Name());
-            ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() +
-                        " encerrado por exceder o tempo limite de " + SecondsText(OcrTimeLimitMs) +
-                        " s na página " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) +
-                        "; página sem texto.");
+            if (r.Stopped) return false;
+            ReportError("GetText: OCR " + std::filesystem::path(program).filename().string() + " " + why +
+                        " (página " + pageText + " de " + Utf8OrAnsiToAnsi(FileName) + "); página sem texto.");
             return false;
         };
         if (run(args) && FileExists(txt.Name())) {

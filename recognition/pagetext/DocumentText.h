@@ -12,6 +12,13 @@
 
 enum TOcrEngine : uint8_t { oeNone = 0, oePdf2TxtOcr = 1, oeLumetra = 2 };
 
+// Exit codes of the OCR programs beyond success (0) and their failures to
+// read or write (1 to 4) that the engine tells apart: a page refused for its
+// size (larger than the page text accepts), and a reading that ran out of
+// memory within the program's limit. Either gives the page no text.
+inline constexpr int kOcrExitPageTooLarge = 5;
+inline constexpr int kOcrExitOutOfMemory = 6;
+
 class TDocumentText {
 public:
     static constexpr const char* kPdf2TxtOcr = "pdf2txtocr";   // in the program folder
@@ -42,24 +49,34 @@ public:
     std::string ExtraText;
     uint8_t OcrEngine = oeNone;
     std::string OcrDocument;     // the account's CNPJ or CPF; its digits go to Lumetra
-    // Time one OCR program run may take; a run still going then is killed
-    // with its process group and the page gives no text. 0: no limit.
+    // Time the OCR reading of one page may take: the run and its turned
+    // retry share it. A run still going when it is spent is killed with its
+    // process group and the page gives no text. 0: no limit.
     static constexpr int64_t kDefaultOcrTimeLimitMs = 60000;
     int64_t OcrTimeLimitMs = kDefaultOcrTimeLimitMs;
+    // Address space each OCR program run may take (see RunAndWaitLimited);
+    // a run that ends for want of it gives the page no text. 0: no limit.
+    static constexpr uint64_t kDefaultOcrMemoryLimitBytes = uint64_t{1} << 30;
+    uint64_t OcrMemoryLimitBytes = kDefaultOcrMemoryLimitBytes;
 
     // Where failures that do not reach the caller are reported (the debug
-    // dump that cannot be written, an OCR run cut short by its time limit);
-    // standard error when unset.
+    // dump that cannot be written, an OCR run refused or cut short); standard
+    // error when unset.
     std::function<void(const std::string&)> OnLogError;
 
 protected:
-    // Starts an OCR program and waits for it at most OcrTimeLimitMs; gives
-    // its exit code (-1 when it could not start) or that it timed out.
-    // Tests replace it to watch the calls.
-    virtual TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args);
+    // Starts an OCR program and waits for it at most timeLimitMs (0: no
+    // limit) under OcrMemoryLimitBytes; gives its exit code (-1 when it
+    // could not start) or that it timed out. Tests replace it to watch the
+    // calls.
+    virtual TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args,
+                                     int64_t timeLimitMs);
 
 private:
     void ReportError(const std::string& message);
+    // Why a run gives the page no text (refused, killed, out of memory);
+    // empty when it ended normally.
+    std::string CutShort(const TRunResult& run) const;
     std::string TextLayer(int page, bool store);
     std::string Ocr(int page, bool store);
     void WriteDebugDump();

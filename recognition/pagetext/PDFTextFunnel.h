@@ -4,8 +4,9 @@
 // one output line per grid line, each ended by CR LF. Pure geometry: the
 // caller feeds the runs of one page in drawing order.
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TPdfPoint {
@@ -40,39 +41,42 @@ public:
     static constexpr int kRows = 10000;
     static constexpr int kTallBlock = 175;
 
-    // Bounds that keep a hostile page (an absurd media box, text placed
-    // millions of points away, a flood of runs) from taking the machine's
-    // memory or time; a real page (a crowded one has some 3,000 words, a
-    // line a few dozen blocks) never reaches them:
+    // The work of a page grows with what it holds: a run looks only at the
+    // blocks whose end lies within its reach, a block finds the end of the
+    // chain it joins at once, and a line costs its own characters. What keeps
+    // a hostile page (an absurd media box, text placed millions of points
+    // away, a flood of runs) from taking the machine's memory are bounds that
+    // no real page comes near:
     // - the grid is at most as wide as the largest page a PDF may have (200
-    //   inches), and a vertical gap brings the line count to at most that
-    //   page's height in lines;
-    // - the page gives at most kMaxOutput characters;
-    // - runs after the first kMaxRuns are left out;
-    // - a run looks for a block to join among at most kMaxCandidates blocks
-    //   near its baseline, and the walk to the end of a chain stops after
-    //   kMaxChainWalk blocks.
+    //   inches);
+    // - the page gives at most kMaxOutput characters, the line breaks of
+    //   vertical gaps included;
+    // - a run that would start block kMaxBlocks + 1, or bring the blocks'
+    //   characters past kMaxChars, is left out. A statement in 4.5-point
+    //   type drawn glyph by glyph fills an A4 page with some 21,000 runs,
+    //   characters and at most as many blocks; a run that continues a block
+    //   costs only its characters.
     static constexpr double kMaxPageSide = 14400;
     static constexpr int64_t kMaxGridCells = static_cast<int64_t>(kMaxPageSide / kHorizontalFactor) * 4;
-    static constexpr int64_t kMaxLineNumber = static_cast<int64_t>(kMaxPageSide / kVerticalFactor);
     static constexpr size_t kMaxOutput = size_t{1} << 22;
-    static constexpr size_t kMaxRuns = 20000;
-    static constexpr size_t kMaxCandidates = 256;
-    static constexpr int kMaxChainWalk = 256;
+    static constexpr size_t kMaxBlocks = 200000;
+    static constexpr size_t kMaxChars = size_t{1} << 22;
 
+    // A block as collected. The character positions of a run are not kept:
+    // this layout never reads them, and a crowded page would hold eight bytes
+    // for each of its characters. The integer box, the links and the
+    // written flag live in the layout alone.
     struct Block {
         std::u16string Text;
         TPdfPoint BottomLeft, BottomRight, TopRight, TopLeft;
-        std::vector<double> CharX;
-        std::string FontName;
+        int Font = 0;         // see FontName
         uint32_t Color = 0;
         double FontSize = 0;
-        // integer box, made by the layout (top and bottom measured downward)
-        int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-        int64_t Width = 0, Height = 0, CenterX = 0, CenterY = 0;
-        int Prev = -1, Next = -1;
-        bool Written = false;
+        uint32_t Moves = 0;   // how often the bottom-right corner moved
     };
+    // Blocks stay where they are while more are added: a crowded page never
+    // holds its blocks twice over while their store grows.
+    using TBlocks = std::deque<Block>;
 
     TPDFTextFunnel(double pageWidth, double pageHeight, double wordGap = 0.7);
 
@@ -81,7 +85,8 @@ public:
     void ForbidJoin() { mayJoin_ = false; }
     void AddRun(const TPdfTextFunnelRun& run);
 
-    const std::vector<Block>& Blocks() const { return blocks_; }
+    const TBlocks& Blocks() const { return blocks_; }
+    const std::string& FontName(const Block& b) const { return fontNames_[b.Font]; }
 
     // The page's lines, each followed by CR LF; empty without runs.
     std::u16string Layout();
@@ -93,16 +98,59 @@ public:
     size_t GridCellsUsed() const { return gridCellsUsed_; }
 
 private:
+    // The bottom-right corners of the blocks, searchable by place: the
+    // collector asks for the first block in creation order whose corner a
+    // run may join, and only the corners within the run's reach are looked
+    // at. The latest corners in a short list, the others in a forest of k-d
+    // trees of doubling sizes: a corner that moves is added again, and its
+    // old place is dropped when its tree is rebuilt.
+    class TCornerIndex {
+    public:
+        struct Corner {
+            double X, Y;     // the bottom-right corner when it was added
+            double LeftX;    // the block's bottom-left x
+            int Block;
+            uint32_t Moves;  // the block's Moves then: a later move makes it stale
+        };
+        struct Box {
+            double MinX, MaxX, MinY, MaxY, MinLeftX;
+            int MinBlock;
+        };
+        void Clear() {
+            recent_.clear();
+            trees_.clear();
+        }
+        void Add(const Corner& corner, const TBlocks& blocks);
+        // The smallest block number among the current corners that the
+        // query holds (-1 when none); subtrees whose box the query rules
+        // out, or whose blocks are all later than one found, are skipped.
+        template <class Query>
+        int First(const Query& query, const TBlocks& blocks) const;
+
+    private:
+        struct Node {
+            Box Bounds;
+            int Begin, End;     // the node's corners
+            int Low, High;      // children, -1 for a leaf
+        };
+        struct Tree {
+            std::vector<Corner> Corners;
+            std::vector<Node> Nodes;
+        };
+        static constexpr size_t kRecent = 16;
+        static int BuildNode(Tree& tree, int begin, int end, const double cell[4]);
+        std::vector<Corner> recent_;
+        std::vector<Tree> trees_;
+    };
+
     void Index(int block);
     double pageWidth_, pageHeight_, wordGap_;
     bool mayJoin_ = true;
-    size_t runs_ = 0;
+    bool indexStale_ = false;
+    size_t chars_ = 0;
     size_t gridCellsUsed_ = 0;
-    std::vector<Block> blocks_;
-    // Blocks by the y of their bottom-right corner: a run can only join a
-    // block whose corner is within a few points of its baseline, so the
-    // collector looks at those alone, in creation order.
-    std::multimap<double, int> byBottom_;
-    std::vector<std::multimap<double, int>::iterator> bottomEntry_;
-    std::vector<int> candidates_;
+    TBlocks blocks_;
+    std::vector<std::string> fontNames_;
+    std::unordered_map<std::string, int> fontNumbers_;
+    TCornerIndex corners_;
 };

@@ -18,9 +18,21 @@ const TScanDegradation ScanStrengths[3] = {
 
 namespace {
 
-// One scanned page: turned, toned, grained and specked.
+// One scanned page: blurred, turned, toned, grained and specked.
 PIX* ScannedPage(const TPdfGrayImage& page, const TScanDegradation& s, bool clockwise, std::mt19937& rng) {
     PIX* flat = PixOfGrayImage(page);
+    if (s.Blur > 0) {
+        const int half = std::max(1, static_cast<int>(std::ceil(2.5 * s.Blur)));
+        L_KERNEL* kernel = makeGaussianKernel(half, half, static_cast<float>(s.Blur), 1.0f);
+        if (kernel) {
+            kernelNormalize(kernel, 1.0f);
+            if (PIX* blurred = pixConvolve(flat, kernel, 8, 1)) {
+                pixDestroy(&flat);
+                flat = blurred;
+            }
+            kernelDestroy(&kernel);
+        }
+    }
     const double radians = (clockwise ? -1 : 1) * s.Degrees * M_PI / 180.0;
     PIX* turned = pixRotate(flat, static_cast<float>(radians), L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0);
     pixDestroy(&flat);
@@ -56,12 +68,12 @@ bool WriteScannedCopy(const std::string& original, const std::string& scan, cons
     bool ok = true;
     for (int p = 1; p <= doc.PageCount() && ok; ++p) {
         TPdfGrayImage img;
-        ok = doc.SelectPage(p) && doc.RenderPage(300, 0, img);
+        ok = doc.SelectPage(p) && doc.RenderPage(d.Dpi, 0, img);
         if (ok) pixaAddPix(pixa, ScannedPage(img, d, clockwise, rng), L_INSERT);
     }
     l_uint8* data = nullptr;
     size_t size = 0;
-    ok = ok && pixaConvertToPdfData(pixa, 300, 1.0, L_JPEG_ENCODE, 75, nullptr, &data, &size) == 0;
+    ok = ok && pixaConvertToPdfData(pixa, d.Dpi, 1.0, L_JPEG_ENCODE, d.JpegQuality, nullptr, &data, &size) == 0;
     pixaDestroy(&pixa);
     if (ok) {
         std::ofstream out(scan, std::ios::binary);

@@ -1,8 +1,9 @@
 #pragma once
 // Scanned copies of PDFs for the OCR tests and benchmark: every page of the
-// original rendered at 300 dpi grey, turned a little, given a paper tone,
-// grain and dark specks, and wrapped as an image-only PDF (JPEG pages, as
-// scanners write them). The noise is seeded, so a copy is the same each time.
+// original rendered grey (300 dpi unless said otherwise), blurred when asked,
+// turned a little, given a paper tone, grain and dark specks, and wrapped as
+// an image-only PDF (JPEG pages, as scanners write them). The noise is
+// seeded, so a copy is the same each time.
 #include <string>
 
 struct TScanDegradation {
@@ -12,6 +13,9 @@ struct TScanDegradation {
     int Ink = 30;           // grey of full ink
     double Noise = 5;       // standard deviation of the grain
     int Specks = 300;       // dark specks of 1 to 3 pixels per page
+    int Dpi = 300;          // resolution of the scan
+    double Blur = 0;        // standard deviation of a Gaussian blur, pixels (0: none)
+    int JpegQuality = 75;   // of the page images, 1 to 100
 };
 
 // Three strengths of scan, light to heavy: turned by 0.4, 0.55 and 0.7

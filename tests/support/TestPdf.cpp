@@ -1,13 +1,19 @@
 #include "TestPdf.h"
 
+#include "KivText.h"
 #include "pdf/WkPdfDocument.h"
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,6 +40,79 @@ std::string TextContent(const TTestPdfPage& page) {
         s += "BT /" + t.Font + " " + Num(t.Size) + " Tf 1 0 0 1 " + Num(t.X) + " " + Num(t.Y) + " Tm " + PdfString(t.Text) +
              " Tj ET\n";
     return s + page.Content;
+}
+
+std::string Deflated(const std::string& raw) {
+    uLongf len = compressBound(raw.size());
+    std::string packed(len, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 6);
+    packed.resize(len);
+    return packed;
+}
+
+// What embedding a TrueType file needs from it: its bytes, its metrics and
+// the advance of every Windows-1252 character from 32 to 255, in thousandths
+// of the em (from its Windows Unicode character map and horizontal metrics).
+struct TTrueType {
+    std::string Data, Name;
+    int Widths[224] = {};
+    int Ascent = 800, Descent = -200, CapHeight = 700;
+    int Box[4] = {0, -200, 1000, 800};
+};
+
+TTrueType ReadTrueType(const std::string& path) {
+    TTrueType f;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    f.Data = ss.str();
+    const std::string& d = f.Data;
+    auto fail = [&] { throw std::runtime_error("cannot read the TrueType font " + path); };
+    auto u16 = [&](size_t at) -> unsigned {
+        if (at + 2 > d.size()) fail();
+        return static_cast<unsigned char>(d[at]) << 8 | static_cast<unsigned char>(d[at + 1]);
+    };
+    auto s16 = [&](size_t at) { return static_cast<int>(static_cast<int16_t>(u16(at))); };
+    auto u32 = [&](size_t at) -> size_t { return static_cast<size_t>(u16(at)) << 16 | u16(at + 2); };
+    std::map<std::string, size_t> tables;
+    for (unsigned i = 0, n = u16(4); i < n; ++i) tables[d.substr(12 + 16 * i, 4)] = u32(12 + 16 * i + 8);
+    for (const char* t : {"head", "hhea", "hmtx", "cmap"})
+        if (!tables.count(t)) fail();
+    const size_t head = tables["head"], hhea = tables["hhea"], hmtx = tables["hmtx"], cmap = tables["cmap"];
+    const double em = u16(head + 18);
+    if (em <= 0) fail();
+    auto scaled = [&](int v) { return static_cast<int>(v * 1000 / em); };
+    for (int k = 0; k < 4; ++k) f.Box[k] = scaled(s16(head + 36 + 2 * k));
+    f.Ascent = scaled(s16(hhea + 4));
+    f.Descent = scaled(s16(hhea + 6));
+    if (tables.count("OS/2") && u16(tables["OS/2"]) >= 2) f.CapHeight = scaled(s16(tables["OS/2"] + 88));
+    const unsigned metrics = u16(hhea + 34);
+    size_t sub = 0;
+    for (unsigned i = 0, n = u16(cmap + 2); i < n; ++i)
+        if (u16(cmap + 4 + 8 * i) == 3 && u16(cmap + 6 + 8 * i) == 1) sub = cmap + u32(cmap + 8 + 8 * i);
+    if (!sub || u16(sub) != 4 || metrics == 0) fail();
+    const unsigned segs = u16(sub + 6) / 2;
+    const size_t ends = sub + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
+    auto glyph = [&](unsigned c) -> unsigned {
+        for (unsigned k = 0; k < segs; ++k) {
+            if (u16(ends + 2 * k) < c) continue;
+            const unsigned start = u16(starts + 2 * k);
+            if (start > c) return 0;
+            const unsigned delta = u16(deltas + 2 * k), range = u16(ranges + 2 * k);
+            if (range == 0) return (c + delta) & 0xFFFF;
+            const unsigned g = u16(ranges + 2 * k + range + 2 * (c - start));
+            return g ? (g + delta) & 0xFFFF : 0;
+        }
+        return 0;
+    };
+    for (int code = 32; code < 256; ++code) {
+        const unsigned g = glyph(AnsiCharToUnicode(static_cast<unsigned char>(code)));
+        f.Widths[code - 32] = scaled(static_cast<int>(u16(hmtx + 4 * std::min(g, metrics - 1))));
+    }
+    for (char c : std::filesystem::path(path).stem().string())
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') f.Name += c;
+    if (f.Name.empty()) f.Name = "Embedded";
+    return f;
 }
 
 struct Object {
@@ -95,6 +174,27 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
     int pagesId = w.Add({});
     int font = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
     int courier = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"});
+    int times = w.Add({"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"});
+    std::map<std::string, int> embedded;   // TrueType file -> its font object
+    auto trueType = [&](const std::string& path) {
+        auto [it, added] = embedded.emplace(path, 0);
+        if (!added) return it->second;
+        const TTrueType f = ReadTrueType(path);
+        int file = w.Add({"<< /Length1 " + std::to_string(f.Data.size()) + " /Filter /FlateDecode >>", Deflated(f.Data),
+                          true});
+        int descriptor = w.Add({"<< /Type /FontDescriptor /FontName /" + f.Name + " /Flags 32 /FontBBox [" +
+                                std::to_string(f.Box[0]) + " " + std::to_string(f.Box[1]) + " " +
+                                std::to_string(f.Box[2]) + " " + std::to_string(f.Box[3]) +
+                                "] /ItalicAngle 0 /Ascent " + std::to_string(f.Ascent) + " /Descent " +
+                                std::to_string(f.Descent) + " /CapHeight " + std::to_string(f.CapHeight) +
+                                " /StemV 80 /FontFile2 " + std::to_string(file) + " 0 R >>"});
+        std::string widths;
+        for (int v : f.Widths) widths += std::to_string(v) + " ";
+        it->second = w.Add({"<< /Type /Font /Subtype /TrueType /BaseFont /" + f.Name +
+                            " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                            "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>"});
+        return it->second;
+    };
     int toUnicode = w.Add({"<< >>",
                            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -120,15 +220,21 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
     }
     std::string widths;
     for (int c = 32; c <= 90; ++c) widths += "600 ";
-    int type3 = w.Add({"<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 600 800] /FontMatrix [0.001 0 0 0.001 0 0]"
-                       " /CharProcs << " + procs + " >> /Encoding << /Type /Encoding /Differences [" + names +
-                       "] >> /FirstChar 32 /LastChar 90 /Widths [" + widths + "] /Resources << >> >>"});
+    const auto addType3 = [&](const std::string& box) {
+        return w.Add({"<< /Type /Font /Subtype /Type3 /FontBBox [" + box + "] /FontMatrix [0.001 0 0 0.001 0 0]"
+                      " /CharProcs << " + procs + " >> /Encoding << /Type /Encoding /Differences [" + names +
+                      "] >> /FirstChar 32 /LastChar 90 /Widths [" + widths + "] /Resources << >> >>"});
+    };
+    const int type3 = addType3("0 -200 600 800");
     std::string kids;
     for (size_t i = 0; i < pages.size(); ++i) {
         const TTestPdfPage& p = pages[i];
+        const int pageType3 = p.Type3FontBBox.empty() ? type3 : addType3(p.Type3FontBBox);
         std::string resources = "/Font << /F1 " + std::to_string(font) + " 0 R /F2 " + std::to_string(courier) +
-                                " 0 R /F3 " + std::to_string(composite) + " 0 R /F4 " + std::to_string(type3) +
-                                " 0 R >>";
+                                " 0 R /F3 " + std::to_string(composite) + " 0 R /F4 " + std::to_string(pageType3) +
+                                " 0 R /F5 " + std::to_string(times) + " 0 R" +
+                                (p.TrueTypeFile.empty() ? "" : " /F6 " + std::to_string(trueType(p.TrueTypeFile)) + " 0 R") +
+                                " >>";
         std::string content;
         if (p.ImageOnly) {
             const TPdfGrayImage& img = images[i];
@@ -137,11 +243,7 @@ std::string BuildPdf(const std::vector<TTestPdfPage>& pages, const std::vector<T
             for (int y = 0; y < img.Height; ++y)
                 raw.append(reinterpret_cast<const char*>(img.Pixels.data()) + static_cast<size_t>(y) * img.BytesPerRow,
                            img.Width);
-            uLongf len = compressBound(raw.size());
-            std::string packed(len, '\0');
-            compress2(reinterpret_cast<Bytef*>(packed.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-                      raw.size(), 6);
-            packed.resize(len);
+            const std::string packed = Deflated(raw);
             int imageId = w.Add({"<< /Type /XObject /Subtype /Image /Width " + std::to_string(img.Width) +
                                      " /Height " + std::to_string(img.Height) +
                                      " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
@@ -182,6 +284,11 @@ void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& page
         if (!ok) throw std::runtime_error("cannot render the scanned page for " + path);
     }
     WriteFile(path, BuildPdf(pages, images));
+}
+
+std::string ReadTestFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TTestTempDir::TTestTempDir() {

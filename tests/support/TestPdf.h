@@ -9,7 +9,10 @@
 //        the Unicode value of its character, every glyph 600 units wide
 //        (write its strings with TestPdfHex16)
 //   /F4  a Type 3 font, glyph space 1000 units to the em: the blank and the
-//        letters A to Z, every glyph 600 units wide
+//        letters A to Z, every glyph 600 units wide, its declared box
+//        0 -200 600 800 unless the page gives another
+//   /F5  Times-Roman, Windows-1252
+//   /F6  the page's TrueTypeFile embedded, Windows-1252 (only when it is set)
 #include <string>
 #include <vector>
 
@@ -31,6 +34,10 @@ struct TTestPdfPage {
     // boxes such as "-2147483648 0 595 842"); else 0 0 Width Height.
     std::string MediaBox;
     std::string Content;      // content operators written after the texts
+    // A TrueType font file embedded whole and offered as /F6, its widths
+    // taken from the file; WriteTestPdf throws when it cannot be read.
+    std::string TrueTypeFile;
+    std::string Type3FontBBox;  // when set, the four numbers of /F4's /FontBBox on this page
 };
 
 // A hex string <...> of two-byte codes, one per byte of text, for /F3.
@@ -41,6 +48,9 @@ TTestPdfPage TextLinesPage(const std::vector<std::string>& lines);
 
 // Writes the document; throws std::runtime_error when the file cannot be written.
 void WriteTestPdf(const std::string& path, const std::vector<TTestPdfPage>& pages);
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadTestFile(const std::string& path);
 
 // A private folder under the system's temporary folder, removed with its
 // contents when the object goes away.

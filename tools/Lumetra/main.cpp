@@ -42,9 +42,5 @@ int main(int argc, char** argv) {
     settings.PreserveSpaces = true;
     settings.Binarize = true;   // when the page cannot be cleaned as a scan
     settings.LayoutWords = OcrLayoutFromEnvironment(settings.LayoutWords);
-    TOcrReader reader(settings);
-    if (!reader.Ready()) return 3;
-    std::string text;
-    if (!reader.ReadPages(pdf, page, page, 0, text)) return 2;
-    return WriteFileAtomically(txt, text) ? 0 : 4;
+    return ReadPagesToFile(settings, pdf, page, page, 0, txt);
 }

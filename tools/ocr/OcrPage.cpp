@@ -2,7 +2,9 @@
 
 #include "GrayPix.h"
 #include "KivText.h"
+#include "OcrDoubtedDigits.h"
 #include "OcrVocabulary.h"
+#include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
 #include "pdf/WkPdfDocument.h"
 
@@ -20,11 +22,41 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
+// The engine of the second readings of doubted digits: the English model,
+// whose weights are its own (the Portuguese model read again sees much as it
+// saw the first time), kept to digits and the separators of numbers, each
+// box read as one line. Started at the first word that needs it.
+class TSecondReader {
+public:
+    tesseract::TessBaseAPI* Get() {
+        if (!tried_) {
+            tried_ = true;
+            auto api = std::make_unique<tesseract::TessBaseAPI>();
+            api->SetVariable("debug_file", "/dev/null");
+            if (api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0) {
+                api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+                api->SetVariable("tessedit_char_whitelist", "0123456789./-:,");
+                api_ = std::move(api);
+            }
+        }
+        return api_.get();
+    }
+    ~TSecondReader() {
+        if (api_) api_->End();
+    }
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    bool tried_ = false;
+};
+
 struct TOcrReader::Impl {
     tesseract::TessBaseAPI api;
+    TSecondReader second;
 };
 
 namespace {
@@ -62,6 +94,34 @@ int CapHeight(PIX* binary) {
     return *quartile;
 }
 
+// The grey below which the evened page (paper at 200) is print: 120, or
+// for light print 60 above its ink, yet at most 150 and four times the
+// paper's grain below the paper, so the grain stays paper.
+// The ink is the grey of the darkest tenth of the pixels darker than 160
+// (the cores of the strokes, however much print the page holds), the paper
+// the commonest grey, the grain how far below that the darkest 16 percent
+// of the paper starts.
+int PrintThreshold(PIX* evened) {
+    NUMA* hist = pixGetGrayHistogram(evened, 2);
+    if (!hist) return 120;
+    float counts[256] = {};
+    for (int v = 0; v < 256 && v < numaGetCount(hist); ++v) numaGetFValue(hist, v, &counts[v]);
+    numaDestroy(&hist);
+    float dark = 0;
+    for (int v = 0; v < 160; ++v) dark += counts[v];
+    if (dark < 500) return 120;
+    int ink = 0, paper = 255;
+    for (float seen = 0; ink < 160 && (seen += counts[ink]) < dark * 0.1f;) ++ink;
+    for (int v = 0; v < 256; ++v)
+        if (counts[v] > counts[paper]) paper = v;
+    float paperCount = 0;
+    for (int v = 150; v < 256; ++v) paperCount += counts[v];
+    int low = 150;
+    for (float seen = 0; low < paper && (seen += counts[low]) < paperCount * 0.16f;) ++low;
+    const int grain = paper - low;
+    return std::clamp(ink + 60, 120, std::max(120, std::min(150, paper - 4 * grain)));
+}
+
 // A scanned page made ready for the recogniser (8-bit grey in and out):
 //  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
@@ -69,7 +129,11 @@ int CapHeight(PIX* binary) {
 //     grey page (a turned line drifts across its neighbours over a wide
 //     page; the interpolation of the turn also softens the grain);
 //  3. print is told from paper by a threshold of 120, below the evened
-//     paper (200) by more than its grain;
+//     paper (200) by more than its grain; for light print (the cores of its
+//     strokes lighter than 60) higher, 60 above the ink, as long as the
+//     paper's grain stays paper (PrintThreshold). At 120,
+//     print of grey 80 to 110 and thin faces (Courier's) broke up and read
+//     as noise;
 //  4. dark specks smaller than any printed mark are dropped from the print:
 //     both sides under 2/15 of the page's capital height (CapHeight), never
 //     under 3 pixels; 4 for 10-point print at 300 dpi, where a full stop is
@@ -81,7 +145,8 @@ int CapHeight(PIX* binary) {
 //     thresholded outlines, long digit runs gained or changed digits
 //     ("123456789012345678901234" as "1234567890123456789012934", a 3 as 8).
 // On the scan benchmark (bench/ocrscan) thresholds of 115 to 130 give the
-// same records; 120 the fewest wrong characters.
+// same records for print of common darkness; 120 the fewest wrong
+// characters.
 // Tried there and dropped: a median filter against the grain (it rounds the
 // hook of a J into a parenthesis, "CNP)"); a tile-wise threshold (it turns
 // the grain of blank paper into print), Sauvola's or Otsu's in place of the
@@ -94,8 +159,9 @@ int CapHeight(PIX* binary) {
 // documents' fixed vocabulary (labels, month names, shapes of dates and
 // numbers) given to the engine as user words and patterns, which changed no
 // record.
-// Any step that fails leaves the page as the step before gave it.
-PIX* CleanScannedPage(PIX* grey) {
+// Any step that fails leaves the page as the step before gave it. When
+// evened is given, it receives the page of step 2 (the caller destroys it).
+PIX* CleanScannedPage(PIX* grey, PIX** evened) {
     TPix page(pixClone(grey));
     if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
     if (PIX* probe = pixConvertTo1(page.p, 160)) {
@@ -107,7 +173,8 @@ PIX* CleanScannedPage(PIX* grey) {
         }
         pixDestroy(&probe);
     }
-    TPix print(pixConvertTo1(page.p, 120));
+    if (evened) *evened = pixClone(page.p);
+    TPix print(pixConvertTo1(page.p, PrintThreshold(page.p)));
     if (!print.p) return nullptr;
     const int speck = std::max(3, static_cast<int>(std::lround(CapHeight(print.p) * 2 / 15.0)));
     if (PIX* clean = pixSelectBySize(print.p, speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr))
@@ -169,10 +236,18 @@ std::string Utf8Of(const std::u16string& s) {
 struct TLaidWord {
     bool NewLine = false;
     std::u16string Text;
+    std::u16string Rivals;              // beside Text (TOcrWordReading::Rivals)
     double X = 0, Width = 0;            // points
     double LowPx = 0, HeightPx = 0;     // the line's descender depth and height, pixels
     double Size = 0;                    // point size
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
+};
+
+// One recognised line: its words and its height of small letters, pixels.
+struct TLaidLine {
+    std::vector<TLaidWord> Words;
+    double XHeight = 0;
 };
 
 // The symbols of the word at it, each with the alternatives the engine
@@ -198,68 +273,14 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right) {
     return w;
 }
 
-// The recognised words of the page (widthPx by heightPx pixels at dpi) laid
-// out as a text layer: the words of one recognised line that stand less than
-// their point size apart make one run, joined by single blanks, as a PDF's
-// line of text would (the engine already told the words apart: the layout
-// must not glue two of them for a narrow gap); the run stands on the line's
-// baseline, as high as the line's descenders to its ascenders, with the
-// characters of every word spread evenly over the word's box. Each line is
-// first read with the documents' vocabulary (OcrVocabulary.h), which may
-// take another of the engine's choices for a glyph and join words the
-// engine split inside one number.
-std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx, int dpi) {
-    // Per-symbol alternatives from the LSTM engine.
+// The recognised lines of the page, with the engine's choices for every
+// symbol (LSTM choice mode).
+std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
+    std::vector<TLaidLine> lines;
     api.SetVariable("lstm_choice_mode", "2");
-    if (api.Recognize(nullptr) != 0) return {};
-    const double pt = 72.0 / dpi;
-    const double pageHeight = heightPx * pt;
-    TPDFTextFunnel funnel(widthPx * pt, pageHeight);
+    if (api.Recognize(nullptr) != 0) return lines;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it) return {};
-    TPdfTextFunnelRun run;
-    bool pending = false;
-    auto place = [&](const TLaidWord& w) {
-        if (pending && !w.NewLine && w.X - (run.X + run.Width) < run.FontSize) {
-            run.CharX.push_back(run.X + run.Width);
-            run.Text += u' ';
-        } else {
-            if (pending) funnel.AddRun(run);
-            run.Text.clear();
-            run.CharX.clear();
-            run.X = w.X;
-            run.Y = pageHeight - w.LowPx * pt;
-            run.Height = w.HeightPx * pt;
-            run.FontSize = w.Size;
-            pending = true;
-        }
-        for (size_t k = 0; k < w.Text.size(); ++k) run.CharX.push_back(w.X + w.Width * k / w.Text.size());
-        run.Text += w.Text;
-        run.Width = w.X + w.Width - run.X;
-    };
-    std::vector<TLaidWord> line;
-    double xHeight = 0;
-    auto flush = [&] {
-        std::vector<TOcrWord> symbols;
-        for (const TLaidWord& w : line) {
-            // A word whose symbols do not spell it is left as the engine read it.
-            std::u16string spelt;
-            for (const TOcrSymbol& s : w.Symbols.Symbols) spelt += s.Best;
-            symbols.push_back(spelt == w.Text ? w.Symbols : TOcrWord());
-        }
-        const std::vector<TOcrWordReading> read = ReadLineWithVocabulary(symbols, xHeight);
-        for (size_t i = 0; i < line.size(); ++i) {
-            TLaidWord w = line[i];
-            if (!read[i].Text.empty()) w.Text = read[i].Text;
-            while (read[i].JoinsNext && i + 1 < line.size()) {
-                ++i;
-                w.Text += read[i].Text;
-                w.Width = line[i].X + line[i].Width - w.X;
-            }
-            place(w);
-        }
-        line.clear();
-    };
+    if (!it) return lines;
     do {
         const bool newLine = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -276,7 +297,10 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
         bool bold, italic, underlined, mono, serif, smallcaps;
         int pointSize = 0, fontId = 0;
         it->WordFontAttributes(&bold, &italic, &underlined, &mono, &serif, &smallcaps, &pointSize, &fontId);
-        if (newLine && !line.empty()) flush();
+        if (newLine || lines.empty()) {
+            lines.emplace_back();
+            lines.back().XHeight = rowHeight - ascenders;
+        }
         TLaidWord w;
         w.NewLine = newLine;
         w.LowPx = baseline - descenders;   // descenders are negative, y grows downward
@@ -285,18 +309,137 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, int widthPx, int heightPx,
         w.X = left * pt;
         w.Width = (right - left) * pt;
         w.Size = pointSize > 0 ? pointSize : w.HeightPx * pt;
+        w.Left = left;
+        w.Top = top;
+        w.Right = right;
+        w.Bottom = bottom;
         w.Symbols = WordSymbols(*it, left, right);
-        if (newLine) xHeight = rowHeight - ascenders;
-        line.push_back(std::move(w));
+        lines.back().Words.push_back(std::move(w));
     } while (it->Next(tesseract::RIL_WORD));
-    if (!line.empty()) flush();
+    return lines;
+}
+
+// The line's words read with the documents' vocabulary (OcrVocabulary.h):
+// another of the engine's choices may be taken for a glyph, and words the
+// engine split inside one number are joined into one.
+std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
+    std::vector<TOcrWord> symbols;
+    for (const TLaidWord& w : line.Words) {
+        // A word whose symbols do not spell it is left as the engine read it.
+        std::u16string spelt;
+        for (const TOcrSymbol& s : w.Symbols.Symbols) spelt += s.Best;
+        symbols.push_back(spelt == w.Text ? w.Symbols : TOcrWord());
+    }
+    const std::vector<TOcrWordReading> read = ReadLineWithVocabulary(symbols, line.XHeight);
+    auto rivals = [&](size_t i) {
+        return read[i].Rivals.size() == read[i].Text.size() ? read[i].Rivals : std::u16string(read[i].Text.size(), 0);
+    };
+    std::vector<TLaidWord> out;
+    for (size_t i = 0; i < line.Words.size(); ++i) {
+        TLaidWord w = line.Words[i];
+        if (!read[i].Text.empty()) {
+            w.Text = read[i].Text;
+            w.Rivals = rivals(i);
+        }
+        while (read[i].JoinsNext && i + 1 < line.Words.size()) {
+            ++i;
+            const TLaidWord& next = line.Words[i];
+            w.Text += read[i].Text;
+            w.Rivals += rivals(i);
+            w.Width = next.X + next.Width - w.X;
+            w.Right = next.Right;
+            w.Top = std::min(w.Top, next.Top);
+            w.Bottom = std::max(w.Bottom, next.Bottom);
+        }
+        if (w.Rivals.size() != w.Text.size()) w.Rivals.clear();
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// The word's box read again by the second engine (TSecondReader) from the
+// page as it was before everything but the print turned white (the evened,
+// straightened grey page): cut out with a margin of half its height and read
+// as one line. Without blanks; empty when it cannot be read.
+std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w) {
+    const int pad = std::max(4, (w.Bottom - w.Top) / 2);
+    const int x = std::max(0, w.Left - pad), y = std::max(0, w.Top - pad);
+    const int width = std::min(pixGetWidth(page), w.Right + pad) - x;
+    const int height = std::min(pixGetHeight(page), w.Bottom + pad) - y;
+    if (width <= 0 || height <= 0) return {};
+    BOX* box = boxCreate(x, y, width, height);
+    TPix cut(box ? pixClipRectangle(page, box, nullptr) : nullptr);
+    boxDestroy(&box);
+    if (!cut.p) return {};
+    pixSetResolution(cut.p, 300, 300);
+    second.SetImage(cut.p);
+    std::unique_ptr<char[]> text(second.GetUTF8Text());
+    std::u16string out;
+    for (char16_t c : Utf16Of(text ? text.get() : ""))
+        if (c != u' ' && c != u'\n' && c != u'\r') out += c;
+    return out;
+}
+
+// Every word with a doubted digit read again (ReadBoxAgain), its doubted
+// digits kept only where that reading confirms them (OcrDoubtedDigits.h).
+void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
+    for (std::vector<TLaidWord>& line : lines) {
+        for (TLaidWord& w : line) {
+            if (!HasDoubtedDigit(w.Rivals)) continue;
+            tesseract::TessBaseAPI* reader = second.Get();
+            const std::u16string again = reader && unmasked ? ReadBoxAgain(*reader, unmasked, w) : std::u16string();
+            w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {again});
+        }
+    }
+}
+
+// The recognised words of the page (widthPx by heightPx pixels at dpi) laid
+// out as a text layer: the words of one recognised line that stand less than
+// their point size apart make one run, joined by single blanks, as a PDF's
+// line of text would (the engine already told the words apart: the layout
+// must not glue two of them for a narrow gap); the run stands on the line's
+// baseline, as high as the line's descenders to its ascenders, with the
+// characters of every word spread evenly over the word's box. Each line is
+// first read with the documents' vocabulary, and its doubted digits are
+// settled against a second reading of the page image.
+std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* unmasked, int widthPx,
+                         int heightPx, int dpi) {
+    const double pt = 72.0 / dpi;
+    const double pageHeight = heightPx * pt;
+    std::vector<std::vector<TLaidWord>> lines;
+    for (const TLaidLine& line : RecognisedLines(api, pt)) lines.push_back(WordsWithVocabulary(line));
+    SettleDoubts(second, unmasked, lines);
+    TPDFTextFunnel funnel(widthPx * pt, pageHeight);
+    TPdfTextFunnelRun run;
+    bool pending = false;
+    for (const std::vector<TLaidWord>& line : lines) {
+        for (const TLaidWord& w : line) {
+            if (pending && !w.NewLine && w.X - (run.X + run.Width) < run.FontSize) {
+                run.CharX.push_back(run.X + run.Width);
+                run.Text += u' ';
+            } else {
+                if (pending) funnel.AddRun(run);
+                run.Text.clear();
+                run.CharX.clear();
+                run.X = w.X;
+                run.Y = pageHeight - w.LowPx * pt;
+                run.Height = w.HeightPx * pt;
+                run.FontSize = w.Size;
+                pending = true;
+            }
+            for (size_t k = 0; k < w.Text.size(); ++k) run.CharX.push_back(w.X + w.Width * k / w.Text.size());
+            run.Text += w.Text;
+            run.Width = w.X + w.Width - run.X;
+        }
+    }
     if (pending) funnel.AddRun(run);
     return Utf8Of(funnel.Layout());
 }
 
 // The page set on the engine read as text: plain, or laid out.
-std::string PageText(tesseract::TessBaseAPI& api, bool layout, int widthPx, int heightPx, int dpi) {
-    if (layout) return LaidOutWords(api, widthPx, heightPx, dpi);
+std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* unmasked, bool layout, int widthPx,
+                     int heightPx, int dpi) {
+    if (layout) return LaidOutWords(api, second, unmasked, widthPx, heightPx, dpi);
     std::string out;
     if (char* text = api.GetUTF8Text()) {
         out = text;
@@ -305,12 +448,15 @@ std::string PageText(tesseract::TessBaseAPI& api, bool layout, int widthPx, int 
     return out;
 }
 
-// Reads the image (widthPx by heightPx) set on the engine, adds its text to
-// utf8 and clears the engine for the next page.
-void ReadSetImage(tesseract::TessBaseAPI& api, const TOcrSettings& settings, int widthPx, int heightPx,
-                  std::string& utf8) {
+// Reads the page (8-bit grey, widthPx by heightPx), adds its text to utf8
+// and clears the engine for the next page. unmasked is the page as it was
+// before its paper was turned white, for the second readings.
+void ReadPage(tesseract::TessBaseAPI& api, TSecondReader& second, const TOcrSettings& settings, PIX* page,
+              PIX* unmasked, int widthPx, int heightPx, std::string& utf8) {
+    pixSetResolution(page, settings.Dpi, settings.Dpi);
+    api.SetImage(page);
     api.SetSourceResolution(settings.Dpi);
-    utf8 += PageText(api, settings.LayoutWords, widthPx, heightPx, settings.Dpi);
+    utf8 += PageText(api, second, unmasked, settings.LayoutWords, widthPx, heightPx, settings.Dpi);
     api.Clear();
 }
 
@@ -334,20 +480,27 @@ TOcrReader::~TOcrReader() {
 
 bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rotate, std::string& utf8) {
     utf8.clear();
+    refused_ = 0;
     TWkPdfDocument doc;
     if (!ready_ || !doc.LoadFromFile(pdf)) return false;
     if (first < 1) first = 1;
     if (last > doc.PageCount()) last = doc.PageCount();
     for (int page = first; page <= last; ++page) {
         TPdfGrayImage img;
-        if (!doc.SelectPage(page) || !doc.RenderPage(settings_.Dpi, rotate, img)) continue;
+        if (!doc.SelectPage(page)) continue;
+        const TPdfPageSize size = doc.PageSize();
+        if (!(size.Width <= TPDFTextFunnel::kMaxPageSide && size.Height <= TPDFTextFunnel::kMaxPageSide)) {
+            ++refused_;
+            continue;
+        }
+        if (!doc.RenderPage(settings_.Dpi, rotate, img)) continue;
         if (settings_.CleanScan) {
             TPix grey(PixOfGrayImage(img));
-            TPix clean(grey.p ? CleanScannedPage(grey.p) : nullptr);
+            PIX* evened = nullptr;
+            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened) : nullptr);
+            TPix even(evened);
             if (clean.p) {
-                pixSetResolution(clean.p, settings_.Dpi, settings_.Dpi);
-                d_->api.SetImage(clean.p);
-                ReadSetImage(d_->api, settings_, img.Width, img.Height, utf8);
+                ReadPage(d_->api, d_->second, settings_, clean.p, even.p ? even.p : clean.p, img.Width, img.Height, utf8);
                 continue;
             }
         }
@@ -374,10 +527,24 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             }
             for (uint8_t& px : img.Pixels) px = px > threshold ? 255 : 0;
         }
-        d_->api.SetImage(img.Pixels.data(), img.Width, img.Height, 1, img.BytesPerRow);
-        ReadSetImage(d_->api, settings_, img.Width, img.Height, utf8);
+        TPix raw(PixOfGrayImage(img));
+        if (raw.p) ReadPage(d_->api, d_->second, settings_, raw.p, raw.p, img.Width, img.Height, utf8);
     }
     return true;
+}
+
+int ReadPagesToFile(const TOcrSettings& settings, const std::string& pdf, int first, int last, int rotate,
+                    const std::string& txt) {
+    try {
+        TOcrReader reader(settings);
+        if (!reader.Ready()) return 3;
+        std::string text;
+        if (!reader.ReadPages(pdf, first, last, rotate, text)) return 2;
+        if (!WriteFileAtomically(txt, text)) return 4;
+        return reader.PagesRefused() > 0 ? kOcrExitPageTooLarge : 0;
+    } catch (const std::bad_alloc&) {
+        return kOcrExitOutOfMemory;
+    }
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data) {

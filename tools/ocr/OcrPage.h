@@ -36,15 +36,30 @@ public:
 
     bool Ready() const { return ready_; }
     // UTF-8 text of pages first..last of the PDF, rendered turned clockwise
-    // by rotate degrees; false when the document cannot be opened.
+    // by rotate degrees; false when the document cannot be opened. A page
+    // with a side longer than the page text accepts (TPDFTextFunnel::
+    // kMaxPageSide points) is not rendered: it gives no text and counts in
+    // PagesRefused.
     bool ReadPages(const std::string& pdf, int first, int last, int rotate, std::string& utf8);
+    int PagesRefused() const { return refused_; }
 
 private:
     struct Impl;
     Impl* d_;
     TOcrSettings settings_;
     bool ready_ = false;
+    int refused_ = 0;
 };
+
+// What either program does once its arguments are read: pages first..last
+// of pdf, turned clockwise by rotate degrees, read with settings and written
+// to txt. Gives the program's exit code: 0 done, 2 the PDF cannot be read,
+// 3 the OCR engine cannot start, 4 the text file cannot be written,
+// kOcrExitPageTooLarge when a page was refused for its size (the text of
+// the others is written), kOcrExitOutOfMemory when the reading ran out of
+// memory (nothing is written).
+int ReadPagesToFile(const TOcrSettings& settings, const std::string& pdf, int first, int last, int rotate,
+                    const std::string& txt);
 
 // Writes data next to path under a private temporary name, then renames it
 // to path, so a reader never sees a half-written file.

@@ -1,5 +1,7 @@
 #include "OcrVocabulary.h"
 
+#include "OcrDoubtedDigits.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -288,6 +290,57 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
     return out;
 }
 
+// The other digit the engine saw where the symbol is read as c (see
+// TOcrWordReading::Rivals), or 0.
+char16_t RivalDigit(const TOcrSymbol& s, char16_t c) {
+    if (!IsDigit(c)) return 0;
+    const char16_t best = One(s.Best);
+    if (IsDigit(best) && best != c) return best;
+    char16_t rival = 0;
+    float score = kDigitDoubt;
+    for (const TOcrChoice& a : s.Alternatives) {
+        const char16_t r = One(a.Text);
+        if (IsDigit(r) && r != c && a.Score >= score) {
+            rival = r;
+            score = a.Score;
+        }
+    }
+    return rival;
+}
+
+// Where a run of digits of the word has room for a digit the engine did not
+// read, an unread digit is written in its place: printed digits stand at
+// one pitch (their advances are equal in the faces of forms), so two
+// neighbouring digits whose centres stand 1.7 pitches or more apart have a
+// digit between them. The pitch is the median of the word's distances from
+// digit to neighbouring digit, of three at least; a word with two symbols
+// over each other is left as it is.
+void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
+    std::vector<int> pitches;
+    auto centre2 = [&](size_t k) { return w.Symbols[k].Left + w.Symbols[k].Right; };   // twice the centre
+    auto digits = [&](size_t k) { return IsDigit(r.Text[k]) && IsDigit(r.Text[k + 1]); };
+    for (size_t k = 0; k + 1 < r.Text.size(); ++k)
+        if (digits(k)) pitches.push_back(centre2(k + 1) - centre2(k));
+    if (pitches.size() < 3) return;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    const int pitch = pitches[pitches.size() / 2];
+    if (pitch <= 0) return;
+    // Symbols over each other (one glyph read twice) leave the places unsure.
+    for (size_t k = 0; k + 1 < r.Text.size(); ++k)
+        if (6 * (w.Symbols[k].Right - w.Symbols[k + 1].Left) > pitch) return;
+    std::u16string text, rivals;
+    for (size_t k = 0; k < r.Text.size(); ++k) {
+        text += r.Text[k];
+        rivals += r.Rivals[k];
+        if (k + 1 < r.Text.size() && digits(k) && 10 * (centre2(k + 1) - centre2(k)) >= 17 * pitch) {
+            text += kUnreadDigit;
+            rivals += char16_t(0);
+        }
+    }
+    r.Text = text;
+    r.Rivals = rivals;
+}
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -317,6 +370,11 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             if (ReadAsLabel(words[i], label)) out[i].Text = label;
         }
         ++i;
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!Simple(words[i]) || out[i].Text.size() != words[i].Symbols.size()) continue;
+        for (size_t k = 0; k < out[i].Text.size(); ++k) out[i].Rivals += RivalDigit(words[i].Symbols[k], out[i].Text[k]);
+        MarkMissedDigits(words[i], out[i]);
     }
     return out;
 }

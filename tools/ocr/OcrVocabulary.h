@@ -20,6 +20,12 @@
 // reading ("12934" where the "9" and the "3" stand on one printed 3 reads
 // "1234"). Printed digits stand side by side, never over each other.
 //
+// A digit the engine missed inside a run of digits is written as the
+// unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
+// a gap of a digit's room between two read digits held a digit
+// ("20240012345" read "2024012345", the gap after "202" left, reads
+// "202?4012345").
+//
 // Words the engine split inside a number are joined when together they form
 // a shape and every gap between them is narrower than a quarter of the
 // line's x-height, or narrower than 0.4 of it beside a separator of the
@@ -51,11 +57,22 @@ struct TOcrWord {
 };
 
 // How a word of the line is to be written: its text, and whether the next
-// word follows it with no blank between.
+// word follows it with no blank between. Rivals runs beside Text: for a
+// digit the engine doubted, the other digit it saw there (the one it read
+// first when the vocabulary took another, else its best other digit scored
+// kDigitDoubt or more); 0 for every other character. Empty when the word's
+// symbols do not map onto its text.
 struct TOcrWordReading {
     std::u16string Text;
     bool JoinsNext = false;
+    std::u16string Rivals;
 };
+
+// The score from which another digit the engine offers for a digit makes it
+// doubt the digit. Where it is sure, it scores its other digits 0 or nearly;
+// misread digits of the scan benchmark had their printed digit offered at 10
+// to 45.
+constexpr float kDigitDoubt = 5;
 
 // The line's words (left to right) read with the vocabulary. xHeight is the
 // line's height of small letters in pixels as the engine measures it.

@@ -6,7 +6,8 @@
 // cleaned as scans (OcrPage.h) before they are read. The text file appears
 // at TXT only when complete. Exit codes: 0 done, 1 bad
 // arguments, 2 the PDF cannot be read, 3 the OCR engine cannot start,
-// 4 the text file cannot be written.
+// 4 the text file cannot be written, 5 a page was larger than the page text
+// accepts and was not read, 6 out of memory (see ReadPagesToFile).
 #include "OcrPage.h"
 
 #include <cstdio>
@@ -46,9 +47,5 @@ int main(int argc, char** argv) {
     }
     if (last == 0) last = 1 << 30;
     settings.LayoutWords = OcrLayoutFromEnvironment(settings.LayoutWords);
-    TOcrReader reader(settings);
-    if (!reader.Ready()) return 3;
-    std::string text;
-    if (!reader.ReadPages(files[0], first, last, rotate, text)) return 2;
-    return WriteFileAtomically(files[1], text) ? 0 : 4;
+    return ReadPagesToFile(settings, files[0], first, last, rotate, files[1]);
 }

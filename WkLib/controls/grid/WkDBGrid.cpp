@@ -189,8 +189,11 @@ TWkDBGrid::TWkDBGrid(QWidget* parent)
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) { TitleClick(section); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (section < ColumnCount() && size > 0 && !horizontalHeader()->isSectionHidden(section))
-            Column(section).Width = size;
+        if (section >= ColumnCount() || size <= 0 || horizontalHeader()->isSectionHidden(section)) return;
+        // Dragged narrower than its title: the title stays whole.
+        const int least = TitleWidth(section);
+        if (size < least) return horizontalHeader()->resizeSection(section, least);
+        Column(section).Width = size;
     });
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
         ApplyColumns();
@@ -228,22 +231,30 @@ void TWkDBGrid::SetDataSource(TDataSource* source) {
 
 // ---------------------------------------------------------------- columns
 
+int TWkDBGrid::TitleWidth(int index) const {
+    // The header's own measure: the title's text in the header's font with
+    // the section's margins, and the sort mark when it is shown there.
+    return horizontalHeader()->sectionSizeHint(index);
+}
+
+void TWkDBGrid::ApplyWidth(int index) {
+    TWkColumn& c = Column(index);
+    setColumnHidden(index, !c.Visible);
+    if (!c.Visible) return;
+    c.Width = std::max(c.Width, TitleWidth(index));
+    QTableView::setColumnWidth(index, c.Width);
+}
+
 void TWkDBGrid::ApplyColumns() {
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const TWkColumn& c = Column(i);
-        setColumnHidden(i, !c.Visible);
-        if (c.Visible) QTableView::setColumnWidth(i, c.Width);
-    }
-    UpdateRowHeight();
     ApplySortIndicator();
+    for (int i = 0; i < ColumnCount(); ++i) ApplyWidth(i);
+    UpdateRowHeight();
 }
 
 void TWkDBGrid::ApplyColumn(int index) {
     if (index < 0 || index >= ColumnCount()) return;
-    const TWkColumn& c = Column(index);
-    setColumnHidden(index, !c.Visible);
-    if (c.Visible) QTableView::setColumnWidth(index, c.Width);
     model_->ColumnChanged(index);
+    ApplyWidth(index);
     UpdateRowHeight();
 }
 
@@ -262,7 +273,7 @@ void TWkDBGrid::SetColumnVisible(int index, bool visible) {
 void TWkDBGrid::SetColumnTitle(int index, const std::string& title) {
     if (index < 0 || index >= ColumnCount()) return;
     Column(index).Title = title;
-    model_->ColumnChanged(index);
+    ApplyColumn(index);
 }
 
 void TWkDBGrid::SetColumnColor(int index, TColor color) {
@@ -475,6 +486,7 @@ void TWkDBGrid::TitleClick(int column) {
     }
     if (!(field->Calculated() && field->Origin.empty())) OrderBy(column);
     ApplySortIndicator();
+    ApplyWidth(column);   // room for the sort mark
     viewport()->update();
     horizontalHeader()->viewport()->update();
     if (OnTitleClick) OnTitleClick(*this, column);

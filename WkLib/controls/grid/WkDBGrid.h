@@ -95,7 +95,10 @@ public:
     std::string ColumnTitle(int index) const { return model_->ColumnTitle(index); }
     // Explicit columns (by default one per visible field of the data set).
     void SetColumns(std::vector<TWkColumn> columns) { model_->SetColumns(std::move(columns)); }
+    // A column is never narrower than its title (TitleWidth): a smaller
+    // width, set here or dragged, gives that width.
     void SetColumnWidth(int index, int width);
+    int TitleWidth(int index) const;
     void SetColumnVisible(int index, bool visible);
     void SetColumnTitle(int index, const std::string& title);
     void SetColumnColor(int index, TColor color);
@@ -189,6 +192,7 @@ private:
     class TDelegate;
     void OrderBy(int column);
     void ApplyColumns();
+    void ApplyWidth(int index);
     void ApplySortIndicator();
     void DataSetScrolled(int row);
     void ColumnEntered(int column, int previous);

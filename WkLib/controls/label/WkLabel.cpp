@@ -1,5 +1,6 @@
 #include "label/WkLabel.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -372,6 +373,16 @@ TWkPanel::TWkPanel(QWidget* parent) : TWkCompanionLabel(parent) {
 }
 
 TWkPanel::~TWkPanel() { DropCompanion(); }
+
+QSize TWkPanel::sizeHint() const {
+    const QSize own = TWkCompanionLabel::sizeHint();
+    return layout() ? own.expandedTo(layout()->totalSizeHint()) : own;
+}
+
+QSize TWkPanel::minimumSizeHint() const {
+    const QSize own = TWkCompanionLabel::minimumSizeHint();
+    return layout() ? own.expandedTo(layout()->totalMinimumSize()) : own;
+}
 
 void TWkPanel::SetFocusControl(QWidget* control) {
     QWidget* old = FocusControl();

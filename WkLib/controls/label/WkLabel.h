@@ -187,6 +187,11 @@ public:
     // Drawn at the top left inside a frame.
     QPixmap Picture;
 
+    // A panel holding a layout needs the room of its controls (a label's
+    // own hints know only its caption).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     std::function<void(TWkPanel&)> OnMouseEnter, OnMouseLeave;
 
 protected:

@@ -87,11 +87,10 @@ void XlsWriteLabel(std::string& s, int col, int row, std::string_view text) {
 }
 
 std::string BuildDataSetXls(const std::vector<TXlsGridColumn>& columns, const TDataSet& ds, bool multiLine) {
-    if (!ds.Active()) throw EXlsError("The data set is closed");
     std::string out;
     XlsWriteBof(out);
     WriteGridRow(out, columns, ds, multiLine, -1);
-    const int count = ds.RecordCount();
+    const int count = ds.Active() ? ds.RecordCount() : 0;
     for (int r = 0; r < count; ++r) WriteGridRow(out, columns, ds, multiLine, r);
     XlsWriteEof(out);
     return out;
@@ -187,8 +186,7 @@ bool RunXlsSaveHandler(const TXlsSavePrompts& prompts, const std::function<bool(
             return false;
         // The export replaces the file only once the whole worksheet is
         // ready, so a failed export keeps the file that was there.
-        if (exporter(name)) return true;
-        if (prompts.ReportFailure) prompts.ReportFailure(name);
+        return exporter(name);
     } catch (...) {
     }
     return false;

@@ -49,10 +49,11 @@ struct TXlsGridColumn {
 // column opens one slot, filled when the column has a second-line field.
 // Hidden columns write nothing but keep their index. BLOB and memo fields
 // give their value as text, other fields their display text; a column whose
-// field is missing gives an empty cell. The cursor of the data set does not
-// move. False when dataSet is null or closed or on any error; a failed export
-// writes nothing (the whole stream is built before the file is touched, and a
-// file cut by a write error is removed).
+// field is missing gives an empty cell. A closed data set, shown as an empty
+// grid, gives the title row alone. The cursor of the data set does not move.
+// False when dataSet is null or on any error; a failed export writes nothing
+// (the whole stream is built before the file is touched, and a file cut by a
+// write error is removed).
 bool ExportDataSetToXls(const std::string& fileName, const std::vector<TXlsGridColumn>& columns,
                         const TDataSet* dataSet, bool multiLine);
 // The same stream, in memory (raises on error).
@@ -92,11 +93,11 @@ extern const char* const kXlsExportMenuCaption;  // "Exportar Excel (*.xls)..."
 struct TXlsSavePrompts {
     std::function<bool(std::string& fileName)> AskFileName;           // false: cancelled
     std::function<bool(const std::string& fileName)> ConfirmOverwrite; // true: replace it
-    std::function<void(const std::string& fileName)> ReportFailure;    // the export failed
 };
 // Asks for a name (cancel: nothing happens), makes it end in ".xls", asks
 // before replacing an existing file (No: nothing happens), then runs the
-// export and reports a failure. Errors are swallowed. True when written.
+// export. Its result is not shown (a failed export leaves the file that was
+// there); errors are swallowed. True when written.
 bool RunXlsSaveHandler(const TXlsSavePrompts& prompts, const std::function<bool(const std::string&)>& exporter);
 
 // Writes bytes to a file created (or replaced) owner-only (mode 0600). The

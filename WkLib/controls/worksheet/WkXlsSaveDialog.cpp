@@ -32,9 +32,6 @@ TXlsSavePrompts XlsDialogPrompts() {
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
-    p.ReportFailure = [](const std::string& fileName) {
-        WkShowMessage("Não foi possível gravar o arquivo " + AnsiStr(DisplayName(fileName)) + ".", TWkMsgKind::Error);
-    };
     return p;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The save handler of the worksheet export with its dialogs: the save-file
-// dialog (filter "*.xls"), the overwrite question and the failure message.
+// dialog (filter "*.xls") and the overwrite question.
 //
 //   menu->addAction(QtStr(kXlsExportMenuCaption), [this] {
 //       SaveAsXlsWithDialogs([this](const std::string& f) { return ExportGridToXls(f); });

@@ -97,7 +97,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     cad->addWidget(cadInterval);
     cad->addWidget(btnSincCad);
     cad->addWidget(btnProtocolo);
-    KeepLayoutRoom(cadastros);
     groups->addWidget(cadastros);
 
     // Obligations.
@@ -133,7 +132,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     obr->addWidget(btnAnalisar);
     obr->addWidget(btnReanalisarPasta);
     obr->addWidget(memoDeclaracoes);
-    KeepLayoutRoom(obrigacoes);
     groups->addWidget(obrigacoes);
 
     // Reading instances: shows the configured count only.
@@ -167,7 +165,6 @@ TfrmConfiguracoes::TfrmConfiguracoes(TdmControle& controle, std::shared_ptr<IAge
     bottom->addWidget(spacer, 1);
     bottom->addWidget(btnOk);
     bottom->addWidget(btnCancelar);
-    KeepLayoutRoom(pnlBotoes);
     top->addWidget(pnlBotoes);
     stbStatus = new TWkStatusBar(this);
     stbStatus->setSizeGripEnabled(false);
@@ -330,7 +327,7 @@ void TfrmConfiguracoes::btnAnalisarClick() {
     if (!recogniser) {
         auto engine = std::make_shared<TEngineRecogniser>();
         engine->ProgramFolder = controle_.ProgramFolder();
-        engine->OcrTimeLimitSeconds = controle_.TempoLimiteOcr;
+        engine->TakeOcrLimits(controle_);
         if (TLogCenter* log = controle_.Log.get())
             engine->OnLog = [log](const std::string& text) { log->WriteLog(text); };
         recogniser = engine;
@@ -365,9 +362,10 @@ void TfrmConfiguracoes::ShowAnalysis(const std::string& report) {
 
 void TfrmConfiguracoes::btnReanalisarPastaClick() {
     if (LocalDbBusy) return;
-    const std::string folder = dialogs_->ChooseFolder(this, ReanalyseFolderTitle);
-    std::error_code ec;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+    const std::string folder = ChosenFolder(dialogs_->ChooseFolder(this, ReanalyseFolderTitle));
+    if (folder.empty()) return;
+    // The tree's files are forgotten: what was sent from it goes again.
+    if (!dialogs_->Question(this, ReanalyseQuestionCaption, ReanalyseQuestion(FolderFiles::AnsiName(folder)))) return;
     std::function<void(const std::string&)> reset = ResetFolder;
     if (!reset) {
         const TExportContext context = controle_.ModuleContext();
@@ -377,6 +375,11 @@ void TfrmConfiguracoes::btnReanalisarPastaClick() {
         };
     }
     controle_.StartFolderReanalysis(FolderFiles::AnsiName(folder), std::move(reset));
+}
+
+std::string ReanalyseQuestion(const std::string& folder) {
+    return "Deseja realmente reanalisar a pasta \"" + folder + "\"?\n" +
+           "Os documentos desta pasta e de suas subpastas que já foram enviados serão enviados novamente.";
 }
 
 TOptionsDialogFactory OptionsDialogFactory() {

@@ -56,6 +56,9 @@ public:
     void btnSincOCRClick();
     void btnProtocoloClick();
     void btnAnalisarClick();
+    // Chooses a folder (never the file system's root) and, once the user
+    // confirmed that its documents already sent will be sent again,
+    // re-analyses it.
     void btnReanalisarPastaClick();
 
     // The single-file analysis's report (Windows-1252; every line starts
@@ -108,3 +111,7 @@ TOptionsDialogFactory OptionsDialogFactory();
 
 // The title of the re-analysis's folder choice.
 inline constexpr char ReanalyseFolderTitle[] = "Selecione a pasta que deseja reanalisar";
+// The question asked before a folder is re-analysed (Yes and No, No as
+// default), naming the folder (Windows-1252).
+inline constexpr char ReanalyseQuestionCaption[] = "Reanalisar pasta";
+std::string ReanalyseQuestion(const std::string& folder);

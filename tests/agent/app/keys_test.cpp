@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentDialogs.h"
+#include "AgentLook.h"
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
@@ -141,6 +142,50 @@ TEST_F(WindowKeysTest, EnterAndEscapeOnEveryControlOfTheSettingsWindow) {
     main->edtDocumento->setFocus();
     QTest::keyClick(main->edtDocumento, Qt::Key_Return);
     EXPECT_EQ(main->edtDocumento->text(), QStringLiteral("11222333000181"));
+}
+
+// The small buttons beside the controls ("...", "Chave", "Revogar", "+",
+// "-") take Enter as the push buttons do.
+TEST_F(WindowKeysTest, EnterPressesTheFocusedSmallButtons) {
+    QTimer closer;   // the password prompt of "Chave" is closed again
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != main.get()) modal->close();
+    });
+    closer.start();
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        int Clicks;
+        const char* Name;
+    } cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, 1, "Return"},
+        {Qt::Key_Enter, Qt::KeypadModifier, 1, "keypad Enter"},
+        {Qt::Key_Return, Qt::ControlModifier, 1, "Ctrl+Return"},
+        {Qt::Key_Return, Qt::ShiftModifier, 0, "Shift+Return"},
+        {Qt::Key_Space, Qt::NoModifier, 1, "Space"},
+    };
+    std::vector<QToolButton*> buttons;
+    for (QToolButton* b : main->findChildren<QToolButton*>())
+        if (dynamic_cast<TProgramToolButton*>(b)) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), 7u);   // product, capture and return folders, key, revoke, add, remove
+    for (QToolButton* b : buttons) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(b->text().toStdString() + " " + b->toolTip().toStdString() + " " + c.Name);
+            ActivateOwnerTabSheet(b);
+            b->setEnabled(true);   // "Chave" and "Revogar" are never both enabled
+            b->setFocus();
+            ASSERT_EQ(main->focusWidget(), b);
+            int clicks = 0;
+            const QMetaObject::Connection counter =
+                QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+            QTest::keyClick(b, c.Key, c.Modifiers);
+            QCoreApplication::processEvents();
+            QObject::disconnect(counter);
+            EXPECT_EQ(clicks, c.Clicks);
+        }
+    }
 }
 
 TEST_F(WindowKeysTest, EnterAndEscapeOnEveryControlOfTheOptionsDialog) {

@@ -251,6 +251,52 @@ TEST_F(OptionsDialogTest, ReanalysisResetsOffTheMainThreadThenQueuesTheScanEvenI
     EXPECT_EQ(launched[0].Folder, dialogs->Folder);
 }
 
+// The re-analysis never takes the file system's root, however the choice
+// names it, and starts only once the user confirmed it in a question that
+// names the folder.
+TEST_F(OptionsDialogTest, ReanalysisNeverTakesTheRootAndAsksFirst) {
+    std::atomic<int> resets{0};
+    dlg->ResetFolder = [&](const std::string&) { ++resets; };
+    const std::string pasta = (folder_ / "pasta").string();
+    fs::create_directory_symlink("/", folder_ / "raiz");
+    const struct {
+        const char* name;
+        std::string folder;
+        bool answer;
+        size_t questions;
+        int resets;
+    } cases[] = {
+        {"the root", "/", true, 0, 0},
+        {"the root by another name", "/tmp/..", true, 0, 0},
+        {"the root written twice", "//", true, 0, 0},
+        {"a link to the root", (folder_ / "raiz").string(), true, 0, 0},
+        {"cancelled", "", true, 0, 0},
+        {"a file", (folder_ / "a.pdf").string(), true, 0, 0},
+        {"a folder, answered No", pasta, false, 1, 0},
+        {"a folder, answered Yes", pasta, true, 1, 1},
+    };
+    WriteText(folder_ / "a.pdf", "%PDF");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resets = 0;
+        launched.clear();
+        dialogs->Questions.clear();
+        dialogs->Folder = c.folder;
+        dialogs->Answer = c.answer;
+        dlg->btnReanalisarPasta->click();
+        if (c.resets) ASSERT_TRUE(ProcessUntil([&] { return !launched.empty(); }));
+        Settle();
+        EXPECT_EQ(resets, c.resets);
+        EXPECT_EQ(launched.size(), static_cast<size_t>(c.resets));
+        ASSERT_EQ(dialogs->Questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(dialogs->Questions[0], "Deseja realmente reanalisar a pasta \"" + pasta + "\"?\n"
+                                             "Os documentos desta pasta e de suas subpastas que já foram enviados "
+                                             "serão enviados novamente.");
+        }
+    }
+}
+
 // A recogniser that finds nothing.
 class TNothingRecogniser : public IDocumentRecogniser {
 public:

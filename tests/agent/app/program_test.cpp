@@ -13,6 +13,9 @@
 #include "KivDate.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "AgentMessages.h"
 #include "AgentProgram.h"
@@ -396,6 +399,68 @@ TEST_F(ProgramTest, SettingsFileLinkIsWrittenThrough) {
     ASSERT_EQ(stat((Folder() + "conf/vantor.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(Folder() + "conf"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A second agent on a program folder that a running agent holds says so
+// and does nothing: no scheduler, no windows, no write to the folder; once
+// the first has gone, the next start works.
+TEST_F(ProgramTest, ASecondAgentOnTheFolderSaysSoAndDoesNothing) {
+    WriteIni("");
+    auto first = Start("vantor-agent", true);
+    ASSERT_TRUE(first->Main->Created());
+    const std::string ini = ReadText(Ini());
+
+    auto seconds = std::make_shared<TFakeDialogs>();
+    auto second = std::make_unique<TAgentProgram>(TestProgramOptions(Folder(), seconds));
+    EXPECT_TRUE(second->Refused());
+    EXPECT_EQ(second->Controle, nullptr);
+    EXPECT_EQ(second->Monitor, nullptr);
+    EXPECT_EQ(second->Main, nullptr);
+    ASSERT_EQ(seconds->Messages.size(), 1u);
+    EXPECT_EQ(seconds->Messages[0].Caption, "Vantor Desktop");
+    EXPECT_EQ(seconds->Messages[0].Text, TAgentProgram::RefusedText(Folder(), getpid()));
+    EXPECT_NE(seconds->Messages[0].Text.find("já está em execução nesta pasta"), std::string::npos);
+    EXPECT_EQ(second->Run(), 0);
+    second.reset();
+    EXPECT_EQ(ReadText(Ini()), ini);
+    EXPECT_TRUE(first->Controle != nullptr && !first->Controle->Ending());
+
+    first.reset();
+    auto next = Start("vantor-agent", true);
+    EXPECT_FALSE(next->Refused());
+    EXPECT_TRUE(next->Main->Created());
+}
+
+// The program's end during a re-analysis of a large tree: the walk stops
+// between two files and the program is gone within seconds, not when the
+// walk would have ended.
+TEST_F(ProgramTest, EndingDuringAReanalysisOfALargeTreeTakesSeconds) {
+    WriteIni("");
+    const fs::path tree = Folder() + "arvore";
+    for (int d = 0; d < 1500; ++d) {
+        const fs::path sub = tree / ("p" + std::to_string(d));
+        fs::create_directories(sub);
+        for (int f = 0; f < 10; ++f) WriteText(sub / ("doc" + std::to_string(f) + ".pdf"), "%PDF-1.4 " + sub.string() + std::to_string(f));
+    }
+    auto program = Start("vantor-agent", true);
+    ASSERT_TRUE(program->Main->Created());
+    dialogs->Folder = tree.string();
+    dialogs->Answer = true;
+    program->Monitor->Button5Click();   // "Reanalisar pasta": the options dialog's re-analysis
+    ASSERT_TRUE(ProcessUntil([&] { return program->Monitor->MemoTemp->toPlainText().contains(QStringLiteral("File: ")); }))
+        << "the re-analysis did not start";
+
+    const auto start = std::chrono::steady_clock::now();
+    program->Terminate();
+    EXPECT_EQ(program->Run(), 0);
+    program->Shutdown();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_NE(Key("CHAVE_ACESSO"), "");   // the settings were saved on the way out
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // The settings and monitor windows as built from the control set, without a
 // database: the classes and settings of their controls, room for every
-// control, and windows kept wholly on the screen.
+// control, windows kept wholly on the screen, and the folder choice.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "AgentDialogs.h"
 #include "AgentLook.h"
 #include "AgentQt.h"
 #include "AppTestSupport.h"
@@ -162,6 +165,73 @@ TEST_F(AgentWindowsTest, WindowsStayWhollyOnTheScreen) {
     main->btnConfClick();
     EXPECT_TRUE(area.contains(QRect(dlg->pos(), dlg->size())));
     main->hide();
+}
+
+// A folder choice is an existing folder, never the file system's root.
+TEST_F(AgentWindowsTest, ChosenFolderIsNeverTheRoot) {
+    fs::create_directories(folder_ / "pasta");
+    fs::create_directory_symlink("/", folder_ / "raiz");
+    WriteText(folder_ / "a.pdf", "%PDF");
+    const std::string pasta = (folder_ / "pasta").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {pasta, pasta},
+        {pasta + "/", pasta + "/"},
+        {"", ""},
+        {"/", ""},
+        {"//", ""},
+        {"/tmp/..", ""},
+        {"/.", ""},
+        {(folder_ / "raiz").string(), ""},
+        {(folder_ / "a.pdf").string(), ""},
+        {(folder_ / "none").string(), ""},
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(ChosenFolder(in), want) << in;
+}
+
+// Qt's folder chooser opens at the computer's folder list: Enter there, or
+// on the file system's root, accepts nothing; a folder the user picks is
+// handed back.
+TEST_F(AgentWindowsTest, FolderChooserAcceptsNothingUntilAFolderIsPicked) {
+    fs::create_directories(folder_ / "pasta");
+    const QString pasta = QPath((folder_ / "pasta").string());
+    std::vector<std::string> steps;
+    auto enter = [] {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : QApplication::activeModalWidget(), Qt::Key_Return);
+    };
+    auto chooser = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    QTimer::singleShot(0, [&] {
+        QFileDialog* d = chooser();
+        if (!d) return steps.push_back("no chooser");
+        bool chosen = false;
+        for (const QString& f : d->selectedFiles()) chosen = chosen || !ChosenFolder(FsPath(f)).empty();
+        steps.push_back(chosen ? "open on a folder" : "open on no folder");
+        enter();
+        QTimer::singleShot(0, [&] {
+            QFileDialog* d = chooser();
+            steps.push_back(d ? "Enter at start: still open" : "Enter at start: closed");
+            if (!d) return;
+            d->setDirectory(QStringLiteral("/"));
+            enter();
+            QTimer::singleShot(0, [&] {
+                QFileDialog* d = chooser();
+                steps.push_back(d ? "Enter on the root: still open" : "Enter on the root: closed");
+                if (!d) return;
+                d->setDirectory(pasta);   // the user went into it
+                enter();
+                QTimer::singleShot(0, [&] {
+                    if (QFileDialog* d = chooser()) {
+                        steps.push_back("Enter on a folder: still open");
+                        d->reject();
+                    }
+                });
+            });
+        });
+    });
+    const std::string chosen = QtAgentDialogs()->ChooseFolder(nullptr, FolderChoiceTitle);
+    EXPECT_EQ(steps, (std::vector<std::string>{"open on no folder", "Enter at start: still open",
+                                               "Enter on the root: still open"}));
+    EXPECT_EQ(chosen, (folder_ / "pasta").string());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "AgentProgram.h"
@@ -86,7 +88,6 @@ TEST_F(WindowsDbTest, MonitorListsOfferTheirOwnColumnsAndExportThroughTheSharedM
         return true;
     };
     prompts.ConfirmOverwrite = [](const std::string&) { return true; };
-    prompts.ReportFailure = [](const std::string&) {};
     TXlsSavePrompts saved = SetXlsSavePrompts(prompts);
 
     next = Folder() + "files.xls";
@@ -106,6 +107,40 @@ TEST_F(WindowsDbTest, MonitorListsOfferTheirOwnColumnsAndExportThroughTheSharedM
     EXPECT_EQ(ReadText(next).find("guia.pdf"), std::string::npos);
     EXPECT_EQ(written.size(), 2u);
     SetXlsSavePrompts(saved);
+}
+
+// The local server refuses SYSDBA's login (no "vantor.ini", so the built-in
+// default password; a wrong password after the database was made): one
+// message in Portuguese names the file and the key, and the server's own
+// words are not what the user gets.
+TEST_F(WindowsDbTest, RefusedLocalLoginIsSaidWithTheFileAndTheKey) {
+    const std::string ini = Folder() + "vantor.ini";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"no settings file", [&] { fs::remove(ini); }, "não existe"},
+        {"a wrong password",
+         [&] {
+             WriteIni();
+             Start().reset();   // the database is made with the right one
+             WriteText(ini, "[VANTOR]\r\nSENHA_PADRAO_FB=errada\r\nURL_SERVICO=127.0.0.1:9\r\n");
+         },
+         "com a senha da chave SENHA_PADRAO_FB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        dialogs->Messages.clear();
+        Start().reset();
+        ASSERT_EQ(dialogs->Messages.size(), 1u);
+        const std::string& text = dialogs->Messages[0].Text;
+        EXPECT_NE(text.find("\"" + ini + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("SENHA_PADRAO_FB"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("Your user name"), std::string::npos) << text;
+    }
 }
 
 TEST_F(WindowsDbTest, SettingsWindowIsReachableWithoutTheSettingsFile) {

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
+#include "AgentQt.h"
 #include "AppTestSupport.h"
 #include "ControleUtils.h"
 #include "QtTestApp.h"
@@ -17,6 +19,7 @@
 #include "frmMainVTD.h"
 #include "frmMonitorVTD.h"
 #include "spock/WkSpock.h"
+#include "worksheet/WkXlsSaveDialog.h"
 
 namespace fs = std::filesystem;
 
@@ -119,6 +122,17 @@ TEST_F(MonitorWindowTest, CountsSubfoldersAtAnyDepth) {
     dialogs->Folder = root.string();
     monitor->Button3Click();
     EXPECT_EQ(monitor->Label3->text().toStdString(), "[5] encontradas.");
+
+    // Asked before each folder: a "no" stops the count there.
+    int asked = 0;
+    EXPECT_EQ(TfrmMonitorVTD::CountSubfolders(root.string(), [&] { return ++asked < 3; }), -1);
+    EXPECT_EQ(asked, 3);
+
+    // At the program's end the count stops and shows nothing.
+    monitor->Label3->setText(QStringLiteral("[ ]"));
+    ctl->RequestStop();
+    monitor->Button3Click();
+    EXPECT_EQ(monitor->Label3->text().toStdString(), "[ ]");
 }
 
 TEST_F(MonitorWindowTest, FolderRuleMessages) {
@@ -135,6 +149,39 @@ TEST_F(MonitorWindowTest, ListWithoutServerStaysUnticked) {
     monitor->chbArquivo->setChecked(true);
     monitor->chbArquivoClick();
     EXPECT_FALSE(monitor->chbArquivo->isChecked());
+}
+
+// A list whose "Ativar" is not ticked shows nothing and exports as such:
+// the worksheet is written, and no message says otherwise.
+TEST_F(MonitorWindowTest, ListNotActivatedExportsAnEmptyWorksheetWithoutAMessage) {
+    QTimer watch;   // a message box would be a modal window
+    std::vector<std::string> shown;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown.push_back(Ansi(modal->windowTitle()));
+            modal->close();
+        }
+    });
+    watch.start();
+    for (TWkDBGrid* grid : {monitor->gridFiles, monitor->gridFolders}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        const fs::path file = folder_ / (grid->objectName().toStdString() + ".xls");
+        TXlsSavePrompts prompts;
+        prompts.AskFileName = [&](std::string& name) {
+            name = file.string();
+            return true;
+        };
+        const TXlsSavePrompts saved = SetXlsSavePrompts(prompts);
+        grid->SaveGridAsXls();
+        SetXlsSavePrompts(saved);
+        QCoreApplication::processEvents();
+        std::string empty;
+        XlsWriteBof(empty);
+        XlsWriteEof(empty);
+        EXPECT_EQ(ReadText(file), empty);
+    }
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown.front());
 }
 
 TEST_F(MonitorWindowTest, ClosingTheMonitorEndsTheEventLoop) {
@@ -171,7 +218,8 @@ protected:
 // A "vantor.ini" that cannot hold the settings is said so, naming the file,
 // in a message box and in the log; nothing is read from it (no login to
 // the local database with default settings) and nothing is written to it,
-// at start (the OCR marker check) or at exit.
+// at start (the OCR marker check), from the window or at exit. The window
+// shows no value it did not read.
 TEST_F(SettingsFileStartTest, UnusableFileIsSaidAndLeftAlone) {
     auto put = [this](const std::string& text) { WriteText(ini_, text); };
     const std::string utf16("\xFF\xFE[\0V\0A\0N\0T\0O\0R\0]\0\r\0\n\0", 22);
@@ -208,6 +256,20 @@ TEST_F(SettingsFileStartTest, UnusableFileIsSaidAndLeftAlone) {
             EXPECT_NE(text.find("\"" + ini_.string() + "\" "), std::string::npos) << text;
             EXPECT_NE(text.find(c.reason), std::string::npos) << text;
             EXPECT_NE(ReadText(folder_ / "Log" / "log.txt").find(text), std::string::npos);
+
+            EXPECT_TRUE(main.edtPortLocal->text().isEmpty()) << main.edtPortLocal->text().toStdString();
+            EXPECT_TRUE(main.edtConLocal->text().isEmpty());
+            for (QWidget* w : std::initializer_list<QWidget*>{main.spdChave, main.spdLixo, main.spdFolder, main.btnConf,
+                                                              main.edtPortLocal, main.SpeedButton1, main.SpeedButton2,
+                                                              main.SpeedButton3, main.SpeedButton4})
+                EXPECT_FALSE(w->isEnabled()) << Ansi(w->toolTip()) << Ansi(w->objectName());
+            EXPECT_FALSE(main.lblSettingsFault->isHidden());
+            EXPECT_NE(Ansi(main.lblSettingsFault->text()).find("\"" + ini_.string() + "\""), std::string::npos);
+            // Even reached, the folder choices write nothing.
+            dialogs->Folder = (folder_ / "Log").string();
+            main.SpeedButton2Click();
+            main.SpeedButton3Click();
+            main.SpeedButton4Click();
         }
         EXPECT_EQ(dialogs->Messages.size(), 1u);
         if (fs::is_symlink(ini_)) {

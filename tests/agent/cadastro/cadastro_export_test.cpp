@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -270,6 +271,42 @@ TEST_F(Cadastro, RefusedReplyRecordsNothing) {
     svc.Answer("/ws/ws/gateway", TFakeReply::Positive());
     EXPECT_TRUE(Begins(Run<TdmExportProtocoloDigi>(), R"([{"protocolodigiid":"1",)"));
     EXPECT_EQ(Files("where HASH = '" + MD5StringHex("1") + "'").size(), 1u);
+}
+
+// ---- The program's end ----
+
+// A registration export told to stop (the program is ending) stops at its
+// next row: nothing is posted or recorded, and the failure says why.
+TEST_F(Cadastro, AnExportToldToStopPostsAndRecordsNothing) {
+    module8 = module9 = true;
+    Exec("insert into CLIENTE (ID, CODIGO, NOME, TIPOPESSOA) values (1, '001', 'A', 3)");
+    Exec("insert into USUARIO (ID, USUARIO, SENHA) values (1, 'ana', 's')");
+    Exec("insert into IMPOSTO (ID, TITULO, CODIGO_RECEITA) values (1, 'ICMS', '1')");
+    Exec("insert into DOCUMENTO (ID, TITULO, DESATIVADO) values (1, 'DAS', 'N')");
+    Exec("insert into PROTOCOLODIGI (ID, STATUS, EMISSAO) values (1, 2, '2026-12-01')");
+    auto stopped = [&](auto kind) {
+        using M = typename decltype(kind)::type;
+        TUpload task;
+        task.Kind = M(Context(nullptr)).Modulo;
+        task.UpIndex = ++tasks;
+        task.Stop = true;
+        M m(Context(&task));
+        SCOPED_TRACE(m.KindName());
+        try {
+            m.DoExport();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), TdmCustomExportData::StoppedMessage);
+        }
+    };
+    stopped(std::type_identity<TdmExportCadastroCliente>{});
+    stopped(std::type_identity<TdmExportCadastroUsuario>{});
+    stopped(std::type_identity<TdmExportCadastroImpostoLedgra>{});
+    stopped(std::type_identity<TdmExportCadastroDocumento>{});
+    stopped(std::type_identity<TdmExportProtocoloDigi>{});
+    EXPECT_EQ(svc.RequestCount(), 0u);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_NE(LogText().find(TdmCustomExportData::StoppedMessage), std::string::npos);
 }
 
 // ---- Users ----

@@ -295,3 +295,57 @@ TEST_F(AgentRun, CaptureKilledAtAnyMomentLosesNoFileAndRecordsOnlyWhatWasConfirm
         EXPECT_TRUE(rows.count(MD5StringHex(hash))) << name;
     }
 }
+
+// Two runs started together on one program folder, three times: in each,
+// one works and the other finds the folder held and ends without doing
+// anything (exit status 3). Every document is sent exactly once.
+TEST_F(AgentRun, TwoRunsOnOneProgramFolderSendEveryDocumentOnce) {
+    const std::string capture = folder.Path() + "captura";
+    fs::create_directories(capture);
+    fs::create_directories(folder.Path() + "monitorada");
+    svc.Respond([](const TFakeRequest& r) { return TFakeReply::Positive(TFakeWebService::HashesInData(r)); });
+    std::ofstream(folder.Path() + "vantor.ini")
+        << "[VANTOR]\nPORT_LOCALHOST_FB=3050\nSENHA_PADRAO_FB=" << FbTestEnv::Password()
+        << "\nCHAVE_ACESSO=chave\nDOCUMENTO=11222333000181\nUSUARIO=ana\nSINCRONIZA_OBRIGACAO=S\n"
+        << "FOLDER_LIMIT_COUNT=1\nFOLDER_COUNT=1\nFOLDER_INDEX_0=" << folder.Path() << "monitorada"
+        << "\nPASTA_CAPTURA=" << capture << "\nURL_SERVICO=" << svc.BaseUrl() << "\n";
+    // The database exists before, so both runs would start working at once.
+    ASSERT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path()}, folder.Path()), 0);
+
+    std::set<std::string> hashes;
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE(trial);
+        for (int copy = 0; copy < 2; ++copy)
+            for (const TFederalSample& sample : FederalSamples()) {
+                std::vector<TTestPdfPage> pages = sample.Pages;
+                const std::string tag = std::to_string(trial) + "_" + std::to_string(copy);
+                pages[0].Texts.push_back({20, 12, 6, "copia " + tag});
+                const std::string path = capture + "/" + sample.Name + "_" + tag + ".pdf";
+                WriteTestPdf(path, pages);
+                Age(path);
+                hashes.insert(MD5FileHex(path));
+            }
+        const pid_t a = StartDriver({folder.Path(), "--capture", "--scan"});
+        const pid_t b = StartDriver({folder.Path(), "--capture", "--scan"});
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        int worked = 0;
+        for (pid_t pid : {a, b}) {
+            const int status = WaitFor(pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3) << WEXITSTATUS(status);
+            worked += WEXITSTATUS(status) == 0;
+        }
+        EXPECT_GE(worked, 1);
+        // What a run left (one that came second, after the first had ended,
+        // finds less) is read by one more.
+        ASSERT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path(), "--capture"}, folder.Path()), 0);
+    }
+
+    std::multiset<std::string> received;
+    for (const TFakeRequest& r : svc.Requests())
+        if (r.Path == "/ws/ws/gateway")
+            for (const std::string& h : TFakeWebService::HashesInData(r)) received.insert(h);
+    for (const std::string& h : hashes) EXPECT_EQ(received.count(h), 1u) << h;
+    EXPECT_EQ(received.size(), hashes.size());
+}

@@ -14,41 +14,31 @@ TEST(FolderDecision, FileActionsInTheOrderTheWalkChecks) {
     const int64_t big = MaxUploadBytes + 1;
     struct Case {
         const char* behaviour;
-        bool capture, settling, document;
-        int64_t size, uploadBytes;
-        TFiles files;
+        TFileFacts facts;   // capture, settling, document, size, upload bytes, FILES
         TFileAction action;
     } cases[] = {
-        {"a file still being written waits, whatever else holds", true, true, false, big, 0, TFiles::Known,
+        {"a file still being written waits, whatever else holds", {true, true, false, big, 0, TFiles::Known},
          TFileAction::LeaveSettling},
-        {"another type is passed in a monitored folder", false, false, false, 10, 0, TFiles::NotAsked,
+        {"another type is passed in a monitored folder", {false, false, false, 10, 0, TFiles::NotAsked},
          TFileAction::Pass},
-        {"another type is set aside in capture", true, false, false, 10, 0, TFiles::NotAsked,
+        {"another type is set aside in capture", {true, false, false, 10, 0, TFiles::NotAsked},
          TFileAction::SetAsideInvalid},
-        {"a big capture file is set aside before FILES is asked", true, false, true, big, 0, TFiles::Known,
+        {"a big capture file is set aside before FILES is asked", {true, false, true, big, 0, TFiles::Known},
          TFileAction::SetAsideTooBig},
-        {"FILES is asked only after those", false, false, true, 10, 0, TFiles::NotAsked, TFileAction::AskFiles},
-        {"a known file is passed in a monitored folder", false, false, true, big, 0, TFiles::Known,
+        {"FILES is asked only after those", {false, false, true, 10, 0, TFiles::NotAsked}, TFileAction::AskFiles},
+        {"a known file is passed in a monitored folder", {false, false, true, big, 0, TFiles::Known},
          TFileAction::Pass},
-        {"a known file is filed as sent in capture", true, false, true, 10, 0, TFiles::Known,
+        {"a known file is filed as sent in capture", {true, false, true, 10, 0, TFiles::Known},
          TFileAction::SetAsideSent},
-        {"an unknown big file is settled as too big", false, false, true, big, 0, TFiles::Unknown,
+        {"an unknown big file is settled as too big", {false, false, true, big, 0, TFiles::Unknown},
          TFileAction::RecordTooBig},
-        {"no room left in the upload stops the listing", false, false, true, 20, MaxUploadBytes - 19,
-         TFiles::Unknown, TFileAction::StopAtLimit},
-        {"exactly the room left is handed over", true, false, true, 20, MaxUploadBytes - 20, TFiles::Unknown,
+        {"no room left in the upload stops the listing",
+         {false, false, true, 20, MaxUploadBytes - 19, TFiles::Unknown},
+         TFileAction::StopAtLimit},
+        {"exactly the room left is handed over", {true, false, true, 20, MaxUploadBytes - 20, TFiles::Unknown},
          TFileAction::HandOver},
     };
-    for (const Case& c : cases) {
-        TFileFacts f;
-        f.Capture = c.capture;
-        f.Settling = c.settling;
-        f.Document = c.document;
-        f.Size = c.size;
-        f.UploadBytes = c.uploadBytes;
-        f.Files = c.files;
-        EXPECT_EQ(DecideFile(f), c.action) << c.behaviour;
-    }
+    for (const Case& c : cases) EXPECT_EQ(DecideFile(c.facts), c.action) << c.behaviour;
 }
 
 TEST(FolderDecision, VisitEnd) {

@@ -4,10 +4,13 @@
 #include "FolderScanEnv.h"
 
 #include "FederalSamples.h"
+#include "HostilePdfs.h"
 #include "KivText.h"
 #include "MD5Digest2002.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -26,10 +29,34 @@ public:
     std::map<std::string, TRecognitionResult> results;
 };
 
-class FolderEngine : public ::testing::Test, public TFolderScanEnv {};
+class FolderEngine : public ::testing::Test, public TFolderScanEnv {
+protected:
+    // One capture scan of Root() by the engine, with the build's OCR
+    // programs; gives the documents the module collected.
+    int ScanCaptureWith(const std::shared_ptr<TRecordingEngine>& engine) {
+        SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
+        TUpload task;
+        task.Kind = ekGuia;
+        task.UpIndex = 1;
+        task.Folder = Root();
+        task.PastaCaptura = Root();
+        task.Instancia = 1;
+        int count = 0;
+        {
+            TExportContext context = Context(task);
+            context.Settings.UseLumetra = true;
+            TFolderScanOptions options = Options();
+            options.Recogniser = engine;
+            auto m = Make(context, options);
+            m->DoExport();
+            count = m->Count;
+        }
+        SetProgramFolder("");
+        return count;
+    }
+};
 
 TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
-    SetProgramFolder(WK_OCR_TOOLS_DIR);   // where the OCR programs are
     const TFederalSample& sample = FederalSamples().front();
     const std::string textName = "a\"b\\c$d\ne '$(touch x)'.pdf";
     const std::string scanName = "o\"c\\r$HOME\nscan.pdf";
@@ -40,22 +67,7 @@ TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
     const std::string textHash = MD5FileHex(Root() + "/" + textName);
 
     auto engine = std::make_shared<TRecordingEngine>();
-    TUpload task;
-    task.Kind = ekGuia;
-    task.UpIndex = 1;
-    task.Folder = Root();
-    task.PastaCaptura = Root();
-    task.Instancia = 1;
-    {
-        TExportContext context = Context(task);
-        context.Settings.UseLumetra = true;
-        TFolderScanOptions options = Options();
-        options.Recogniser = engine;
-        auto m = Make(context, options);
-        m->DoExport();
-        EXPECT_GE(m->Count, 1);
-    }
-    SetProgramFolder("");
+    EXPECT_GE(ScanCaptureWith(engine), 1);
 
     // The text layer was read and recognised; OCR read the scanned one.
     ASSERT_EQ(engine->results.size(), 2u);
@@ -92,6 +104,48 @@ TEST_F(FolderEngine, HostileFileNamesGoThroughScanOcrUploadAndMove) {
     EXPECT_TRUE(filedScan);
     EXPECT_FALSE(fs::exists("x"));
     EXPECT_FALSE(fs::exists(Root() + "/x"));
+}
+
+// A payment guide whose media box was made 64,940 points wide goes to OCR
+// (it is no declaration); the page is refused there instead of being drawn
+// at gigabytes for a minute, twice. The scan ends well within one OCR time
+// limit, no OCR program grew past its memory limit, and the documents of
+// the same folder are sent and filed.
+TEST_F(FolderEngine, PageDrawnHugeIsRefusedAndTheDocumentsBesideItAreSentAndFiled) {
+    WriteMediaBoxMutatedGuide(Root() + "/guia.pdf");
+    const std::vector<TFederalSample> good(FederalSamples().begin(), FederalSamples().begin() + 3);
+    std::set<std::string> goodHashes;
+    for (const TFederalSample& sample : good) {
+        WriteTestPdf(Root() + "/" + sample.Name + ".pdf", sample.Pages);
+        goodHashes.insert(MD5FileHex(Root() + "/" + sample.Name + ".pdf"));
+    }
+    auto engine = std::make_shared<TRecordingEngine>();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ScanCaptureWith(engine), 3);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+
+    // Not a speed target: a page drawn in full ran into two limits of 60 s.
+    EXPECT_LT(elapsed, std::chrono::seconds(70));
+    struct rusage children {};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1L << 20) << "KB of the largest OCR program";
+
+    EXPECT_EQ(engine->results["guia.pdf"].Guia.TipoGuia, 0);
+    EXPECT_EQ(Trim(engine->results["guia.pdf"].OcrText), "");
+    EXPECT_TRUE(fs::exists(Root() + "/Retorno/" + AnsiToUtf8("Não Reconhecidos") + "/guia.pdf"));
+    std::set<std::string> received;
+    for (const TFakeRequest& r : svc.Requests())
+        for (const std::string& h : TFakeWebService::HashesInData(r)) received.insert(h);
+    EXPECT_EQ(received, goodHashes);
+    for (const TFederalSample& sample : good)
+        EXPECT_TRUE(fs::exists(Root() + "/Retorno/Recibos/" + AnsiToUtf8(KindNames[sample.Kind]) + "/" +
+                               sample.Periodo.substr(0, 7) + "/" + sample.Name + ".pdf"))
+            << sample.Name;
+    std::ifstream in(folder.Path() + "Log/log.txt", std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("maior que 14400 pontos de lado (página 1 de " + Root() + "/guia.pdf)"),
+              std::string::npos)
+        << logText;
 }
 
 }  // namespace

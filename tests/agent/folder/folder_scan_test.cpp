@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -436,6 +437,94 @@ TEST_F(FolderScan, KeptFilesAnswersFollowTheRowsThisProcessWrites) {
     m->ConnectDatabases();
     EXPECT_EQ(m->FilesHaveKeysKept(keys), std::vector<bool>({false, false}));
     m->DisconnectDatabases();
+}
+
+// At the program's end the reset stops between two files: a folder it
+// finished is forgotten whole, the folder it was in and those it had not
+// reached keep every row.
+TEST_F(FolderScan, ResetStopsBetweenTwoFilesAtTheProgramsEnd) {
+    for (const char* f : {"a/1.pdf", "a/2.pdf", "a/3.pdf", "c/1.pdf", "c/2.pdf", "c/3.pdf"}) Pdf(f);
+    EXPECT_EQ(Scan(Root()), 6);
+    // Walks that find nothing new mark the folders read (a folder whose
+    // files were recorded a moment before may wait for the next walk).
+    for (int i = 0; i < 3 && !(MarkedRead(Root() + "/a") && MarkedRead(Root() + "/c")); ++i) EXPECT_EQ(Scan(Root()), 0);
+    ASSERT_TRUE(MarkedRead(Root() + "/a"));
+    ASSERT_TRUE(MarkedRead(Root() + "/c"));
+
+    // The program ends as the reset reaches the second file of the second folder.
+    std::atomic<bool> ending{false};
+    struct TStopAt : ILogMonitorSink {
+        std::atomic<bool>& Ending;
+        std::vector<std::string> Folders;   // in the order the reset took their files
+        int InSecond = 0;
+        explicit TStopAt(std::atomic<bool>& e) : Ending(e) {}
+        void DeliverLine(const std::string& line) override {
+            // "... Preparando a pasta \"<folder>\" para reanalise...\rFile: <name>"
+            const std::string head = "Preparando a pasta \"";
+            const size_t from = line.find(head), to = line.find("\" para reanalise...\rFile: ");
+            if (from == std::string::npos || to == std::string::npos) return;
+            const std::string folder = line.substr(from + head.size(), to - from - head.size());
+            if (Folders.empty() || Folders.back() != folder) Folders.push_back(folder);
+            if (Folders.size() == 2 && ++InSecond == 2) Ending = true;
+        }
+    };
+    auto sink = std::make_shared<TStopAt>(ending);
+    log.SetMonitorSink(sink);
+    log.SetMonitorEnabled(true);
+    {
+        TUpload task;
+        task.Folder = Root();
+        TExportContext context = Context(task);
+        context.Ending = &ending;
+        Make(context, Options())->ReanalyseFolder(Root());
+    }
+    log.SetMonitorSink(nullptr);
+    ASSERT_EQ(sink->Folders.size(), 2u);
+    const bool aFirst = sink->Folders[0] == Root() + "/a";
+    const std::string done = Root() + (aFirst ? "/a" : "/c");
+    const std::string cut = Root() + (aFirst ? "/c" : "/a");
+    EXPECT_FALSE(MarkedRead(done));
+    EXPECT_TRUE(MarkedRead(cut));
+    for (const char* f : {"/1.pdf", "/2.pdf", "/3.pdf"}) {
+        EXPECT_TRUE(FilesRow(Fingerprint(done + f)).empty()) << done + f;
+        EXPECT_FALSE(FilesRow(Fingerprint(cut + f)).empty()) << cut + f;
+    }
+    EXPECT_EQ(Scan(Root()), 3);   // the finished folder's files go again, the others not
+}
+
+// The program's end during a document's recognition (its OCR runs ended)
+// decides nothing about the file: in capture mode it stays where it is,
+// unrecorded, for the next start.
+TEST_F(FolderScan, ADocumentWhoseRecognitionTheProgramsEndCutIsLeftWhereItIs) {
+    const std::string a = Pdf("a.pdf");
+    std::atomic<bool> ending{false};
+    struct TCut : IDocumentRecogniser {
+        std::atomic<bool>& Ending;
+        explicit TCut(std::atomic<bool>& e) : Ending(e) {}
+        TRecognitionResult Recognise(const std::string&, bool, const std::string&) override {
+            Ending = true;
+            return TFakeRecogniser::Unrecognised("", "");
+        }
+    };
+    TUpload task;
+    task.Kind = ekGuia;
+    task.UpIndex = ++tasks;
+    task.Folder = Root();
+    task.Instancia = 1;
+    task.PastaCaptura = Root();
+    {
+        TExportContext context = Context(task);
+        context.Ending = &ending;
+        TFolderScanOptions options = Options();
+        options.Recogniser = std::make_shared<TCut>(ending);
+        auto m = Make(context, options);
+        m->DoExport();
+        EXPECT_EQ(m->Count, 0);
+    }
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(Root() + "/Retorno"));
+    EXPECT_TRUE(FilesRow(Fingerprint(a)).empty());
+    EXPECT_EQ(svc.RequestCount(), 0u);
 }
 
 TEST_F(FolderScan, AMissingFolderFailsTheExport) {

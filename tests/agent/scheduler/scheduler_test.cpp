@@ -1,6 +1,7 @@
 // Queue and dispatch rules, time windows, timers and the worker's failure
 // path, with the settable clock and a launcher that only records.
 #include "SchedulerFixture.h"
+#include "KivUtils.h"
 
 #include <fstream>
 #include <sstream>
@@ -396,6 +397,29 @@ TEST_F(SchedulerTest, ShutdownWithoutRunningModulesDoesNotWait) {
     ctl->Shutdown();
     EXPECT_EQ(sleeps, 0);
     EXPECT_EQ(ctl->Log, nullptr);
+}
+
+// The program's end: every started task is told to stop (also one whose
+// worker has not begun), nothing more is dispatched and OCR runs are ended
+// until the shutdown is over.
+TEST_F(SchedulerTest, RequestStopTellsEveryStartedTaskAndDispatchesNothingMore) {
+    const std::string a = programFolder.Folder("a");
+    ASSERT_GE(ctl->AddUpload(ekGuia, a), 0);
+    ASSERT_GE(ctl->AddUpload(ekClientes, ""), 0);
+    ASSERT_GE(ctl->AddUpload(ekUsuarios, ""), 0);
+    ctl->DispatchQueue();
+    ASSERT_EQ(launched.size(), 2u);   // the scan and the first registration
+    EXPECT_FALSE(ctl->Ending());
+    ctl->RequestStop();
+    EXPECT_TRUE(ctl->Ending());
+    EXPECT_TRUE(ProgramRunsStopped());
+    for (TUpload* t : Queued()) EXPECT_EQ(t->Stop.load(), t->Status.Started.load()) << ExportKindName(t->Kind);
+    launched[1]->Status.Finished = true;
+    ctl->DispatchQueue();
+    EXPECT_EQ(launched.size(), 2u);
+    launched[0]->Status.Finished = true;
+    ctl->Shutdown();
+    EXPECT_FALSE(ProgramRunsStopped());
 }
 
 // The in-memory task list is open, empty and typed from creation, and the

@@ -288,3 +288,43 @@ TEST_F(SchedulerWorkerTest, ModuleThatCannotBeCreatedLeavesOtherRunningModulesLi
     cv.notify_all();
     RunUntilIdle();
 }
+
+// The options dialog's "Iniciar agora" queues the six registration exports
+// and dispatches once; the timers stay off. Each export that ends starts the
+// next one queued: all six run, one at a time, in queue order.
+TEST_F(SchedulerWorkerTest, OneDispatchRunsTheSixRegistrationExportsInTurn) {
+    const std::vector<TExportKind> order{ekClientes, ekUsuarios, ekImpostoLedgra, ekDocumentos, ekProtocoloDigi, ekVersao};
+    std::mutex m;
+    std::vector<TExportKind> ran;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    for (TExportKind kind : order)
+        ctl->SetExportModule(kind, {"dmTest", [&, kind](const TExportContext& context) {
+                                        auto module = std::make_unique<TdmTestScan>(context, [&, kind](TdmTestScan&) {
+                                            if (++running > 1) overlapped = true;
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                            {
+                                                std::lock_guard<std::mutex> lock(m);
+                                                ran.push_back(kind);
+                                            }
+                                            --running;
+                                        });
+                                        module->Modulo = kind;
+                                        return module;
+                                    }});
+    ctl->SincronizaCliente = true;
+    ctl->EnqueueCadastros();
+    ctl->DispatchQueue();
+    auto done = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return ran.size() == order.size() && ctl->PendingTaskCount() == 0 && ctl->RunningModuleCount() == 0;
+    };
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_EQ(ran, order);
+    EXPECT_FALSE(overlapped);
+    EXPECT_FALSE(ctl->tmChecaFila.Enabled());
+}

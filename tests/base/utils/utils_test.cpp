@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <memory>
 #include <set>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -191,20 +194,43 @@ TEST_F(RunAndWaitTest, ExitCodesFoldersAndArguments) {
     EXPECT_EQ(RunAndWait("sh", {"-c", "test \"$HOME\" = /y"}, "", {"HOME=/y"}), 0);
 }
 
+namespace {
+
+// The agent blocks the stop signals on its own threads and may ignore
+// others; a program it runs must still be stoppable by them. While this
+// object lives, SIGTERM is blocked on the calling thread and SIGHUP ignored.
+class TStopSignalsHeld {
+public:
+    TStopSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stop, &oldMask_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &ignore, &oldHup_);
+    }
+    ~TStopSignalsHeld() {
+        sigaction(SIGHUP, &oldHup_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+    }
+    TStopSignalsHeld(const TStopSignalsHeld&) = delete;
+    TStopSignalsHeld& operator=(const TStopSignalsHeld&) = delete;
+
+private:
+    sigset_t oldMask_;
+    struct sigaction oldHup_ {};
+};
+
+}  // namespace
+
 TEST_F(RunAndWaitTest, ProgramStartsWithNoSignalBlockedOrIgnored) {
-    // The agent blocks the stop signals on its own threads and may ignore
-    // others; a program it runs must still be stoppable by them.
-    sigset_t stop, old;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, &old);
-    struct sigaction ignore{}, oldHup{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGHUP, &ignore, &oldHup);
-    const int term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
-    const int hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
-    sigaction(SIGHUP, &oldHup, nullptr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    int term = 0, hup = 0;
+    {
+        TStopSignalsHeld held;
+        term = RunAndWait("sh", {"-c", "kill -TERM $$; sleep 5"}, "");
+        hup = RunAndWait("sh", {"-c", "kill -HUP $$; sleep 5"}, "");
+    }
     EXPECT_EQ(term, 128 + SIGTERM);
     EXPECT_EQ(hup, 128 + SIGHUP);
 }
@@ -252,6 +278,95 @@ TEST_F(RunAndWaitTest, TimeLimitKillsTheProgramAndItsGroup) {
         EXPECT_EQ(r.ExitCode, c.exitCode) << c.script;
     }
     EXPECT_EQ(RunAndWaitLimited("/no/such/program", {}, "", {}, 1000).ExitCode, -1);
+}
+
+// A program that is ending ends the limited runs under way at once (their
+// group killed) and starts no more; runs without a limit are not touched.
+TEST_F(RunAndWaitTest, StoppedRunsEndAtOnceAndNoneStarts) {
+    const std::string pidFile = dir + "/child.pid";
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        StopProgramRuns(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const TRunResult r = RunAndWaitLimited(
+        "sh", {"-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile}, "", {}, 60000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_TRUE(r.Stopped);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_EQ(r.ExitCode, -1);
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    std::ifstream f(pidFile);
+    pid_t child = 0;
+    ASSERT_TRUE(f >> child);
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the program's own child outlived it";
+
+    const std::string marker = dir + "/started";
+    const TRunResult none = RunAndWaitLimited("sh", {"-c", "touch \"$1\"", "sh", marker}, "", {}, 60000);
+    EXPECT_TRUE(none.Stopped);
+    EXPECT_EQ(RunAndWait("sh", {"-c", "exit 4"}, ""), 4);
+    StopProgramRuns(false);
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(RunAndWaitLimited("sh", {"-c", "exit 3"}, "", {}, 60000).ExitCode, 3);
+}
+
+TEST_F(RunAndWaitTest, AddressSpaceLimitIsTheProgramsOwn) {
+    if (!AddressSpaceLimitsApply()) GTEST_SKIP() << "a sanitizer build reserves more address space than any limit";
+    const uint64_t limit = uint64_t{64} << 20;
+    struct rlimit before {}, after {};
+    getrlimit(RLIMIT_AS, &before);
+    // The program and its children see the limit; an allocation past it
+    // fails there, and the same allocation without it succeeds.
+    EXPECT_EQ(RunAndWaitLimited("sh", {"-c", "test \"$(ulimit -v)\" = 65536"}, "", {}, 0, limit).ExitCode, 0);
+    const std::vector<std::string> alloc = {"bs=100M", "count=1", "if=/dev/zero", "of=/dev/null", "status=none"};
+    EXPECT_NE(RunAndWaitLimited("dd", alloc, "", {}, 0, limit).ExitCode, 0);
+    EXPECT_EQ(RunAndWaitLimited("dd", alloc, "", {}, 0, 0).ExitCode, 0);
+    getrlimit(RLIMIT_AS, &after);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+
+    // Started that way, the program gets what RunAndWait gives it: its exit
+    // code or signal, the working folder, the environment, standard input
+    // from /dev/null, no other descriptor, no signal blocked or ignored.
+    const int leaked = open("/dev/null", O_RDONLY);   // without close-on-exec
+    ASSERT_GE(leaked, 3);
+    auto held = std::make_unique<TStopSignalsHeld>();
+    const std::string leakedFd = "/proc/self/fd/" + std::to_string(leaked);
+    const struct {
+        std::string script;
+        int exitCode;
+        int signal;
+    } cases[] = {
+        {"exit 7", 7, 0},
+        {"kill -TERM $$; sleep 5", 128 + SIGTERM, SIGTERM},
+        {"kill -HUP $$; sleep 5", 128 + SIGHUP, SIGHUP},
+        {"test \"$(pwd)\" = \"" + fs::canonical(dir).string() + "\"", 0, 0},
+        {"test \"$KIV_X\" = 1", 0, 0},
+        {"test -z \"$(cat)\"", 0, 0},
+        {"test ! -e " + leakedFd, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const TRunResult r = RunAndWaitLimited("sh", {"-c", c.script}, dir, {"KIV_X=1"}, 60000, limit);
+        EXPECT_EQ(r.ExitCode, c.exitCode) << c.script;
+        EXPECT_EQ(r.Signal, c.signal) << c.script;
+        EXPECT_FALSE(r.TimedOut) << c.script;
+    }
+    held.reset();
+    close(leaked);
+    EXPECT_EQ(RunAndWaitLimited("/no/such/program", {}, "", {}, 1000, limit).ExitCode, -1);
+    EXPECT_EQ(RunAndWaitLimited("no-such-program-kiv", {}, "", {}, 0, limit).ExitCode, -1);
+
+    // The time limit still takes the program's whole group.
+    const std::string pidFile = dir + "/child.pid";
+    const TRunResult hung =
+        RunAndWaitLimited("sh", {"-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", pidFile}, "", {}, 200, limit);
+    EXPECT_TRUE(hung.TimedOut);
+    std::ifstream f(pidFile);
+    pid_t child = 0;
+    ASSERT_TRUE(f >> child);
+    for (int i = 0; i < 200 && !ProcessEnded(child); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ProcessEnded(child)) << "the program's own child outlived it";
 }
 
 TEST(RunAndWaitPump, LimitedRunOnTheRegisteredThreadKeepsProcessingEvents) {

@@ -464,3 +464,43 @@ TEST_F(GridTest, DecimalKeyInFloatCellEntersTheSeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+// A column is never narrower than its title: not at its default width, not
+// when set narrower, not when its title grows, not when dragged narrower
+// (the titles of the monitor window's lists).
+TEST(GridTitles, AColumnIsNeverNarrowerThanItsTitle) {
+    TWkMemoryData t;
+    t.FieldDefs = {{"ID", ftInteger},          {"PARAMETRO", ftString, 250},        {"COMENTARIO", ftString, 250},
+                   {"INSTANCIA", ftInteger},   {"PASTA_LIDER_INDEX", ftString, 20}, {"X", ftString, 1}};
+    t.Open();
+    TDataSource source;
+    source.SetDataSet(&t);
+    TWkDBGrid grid;
+    grid.resize(300, 120);
+    grid.SetDataSource(&source);
+    grid.show();
+    QHeaderView* header = grid.horizontalHeader();
+    const int margin = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    auto expectWhole = [&](const char* when) {
+        for (int i = 0; i < grid.ColumnCount(); ++i) {
+            const QString title = QString::fromStdString(grid.ColumnTitle(i));
+            SCOPED_TRACE(std::string(when) + ": " + title.toStdString());
+            EXPECT_GE(grid.columnWidth(i), header->fontMetrics().horizontalAdvance(title) + margin);
+            EXPECT_EQ(grid.Column(i).Width, grid.columnWidth(i));
+        }
+    };
+    expectWhole("default widths");
+    for (int i = 0; i < grid.ColumnCount(); ++i) grid.SetColumnWidth(i, 10);
+    expectWhole("set narrower");
+    grid.SetColumnTitle(5, "UM_TITULO_BEM_MAIS_LONGO");
+    expectWhole("a longer title");
+    for (int i = 0; i < grid.ColumnCount(); ++i) header->resizeSection(i, 5);
+    expectWhole("dragged narrower");
+    // Wider is kept as asked.
+    grid.SetColumnWidth(0, 300);
+    EXPECT_EQ(grid.columnWidth(0), 300);
+}
+
+}  // namespace

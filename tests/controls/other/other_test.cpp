@@ -284,7 +284,6 @@ TEST(WkListView, ExportLeavesOutNarrowColumnsInTheirPlace) {
     TXlsSavePrompts prompts;
     prompts.AskFileName = [&](std::string& name) { name = viaMenu; return true; };
     prompts.ConfirmOverwrite = [](const std::string&) { return false; };
-    prompts.ReportFailure = [](const std::string&) {};
     const TXlsSavePrompts previous = SetXlsSavePrompts(prompts);
     emit lv.InternalPopup()->aboutToShow();
     lv.InternalPopup()->actions().back()->trigger();

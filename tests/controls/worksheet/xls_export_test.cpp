@@ -153,11 +153,12 @@ TEST(XlsGridExport, FileIsOwnerOnlyAndFailuresLeaveNoFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     EXPECT_FALSE(ExportDataSetToXls(f.string(), {{"Nome", "NOME"}}, nullptr, false));
+    // A closed data set is shown as an empty grid: its titles alone.
     TMemoryData closed;
     closed.FieldDefs = {{"A", ftString, 10}};
     const fs::path g = dir.path / "closed.xls";
-    EXPECT_FALSE(ExportDataSetToXls(g.string(), {{"A", "A"}}, &closed, false));
-    EXPECT_FALSE(fs::exists(g));
+    EXPECT_TRUE(ExportDataSetToXls(g.string(), {{"A", "A"}}, &closed, false));
+    EXPECT_EQ(ReadFile(g), kBof + Label(0, 0, "A") + kEof);
     EXPECT_FALSE(ExportDataSetToXls((dir.path / "missing" / "x.xls").string(), {{"A", "A"}}, &p.t, false));
     // A name with shell characters is just a name.
     const fs::path odd = dir.path / "a;b $(x) 'c'.xls";
@@ -201,13 +202,12 @@ TEST(XlsSaveHandler, FileNameAndOverwriteQuestion) {
 TEST(XlsSaveHandler, CancelNoYesAndFailure) {
     TempDir dir;
     const std::string base = (dir.path / "data").string();
-    std::vector<std::string> exported, failed, asked;
+    std::vector<std::string> exported, asked;
     std::string answerName;
     bool answerYes = false, exportOk = true;
     TXlsSavePrompts p;
     p.AskFileName = [&](std::string& n) { n = answerName; return !n.empty(); };
     p.ConfirmOverwrite = [&](const std::string& n) { asked.push_back(n); return answerYes; };
-    p.ReportFailure = [&](const std::string& n) { failed.push_back(n); };
     auto exporter = [&](const std::string& n) {
         exported.push_back(n);
         if (exportOk) XlsWriteFileOwnerOnly(n, "new");
@@ -228,8 +228,8 @@ TEST(XlsSaveHandler, CancelNoYesAndFailure) {
 
     exportOk = false;
     answerYes = true;
-    EXPECT_FALSE(RunXlsSaveHandler(p, exporter));    // Yes, but the export fails: said so
-    EXPECT_EQ(failed, std::vector<std::string>{base + ".xls"});
+    EXPECT_FALSE(RunXlsSaveHandler(p, exporter));    // Yes, but the export fails: the file stays
+    EXPECT_EQ(exported.size(), 2u);
     EXPECT_EQ(ReadFile(base + ".xls"), "old");
     exportOk = true;
     EXPECT_TRUE(RunXlsSaveHandler(p, exporter));

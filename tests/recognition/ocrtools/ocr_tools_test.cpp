@@ -167,6 +167,29 @@ TEST_F(OcrTools, ScansGiveTheirDigitRunsAsPrinted) {
     }
 }
 
+// Light print of a thin face on dark, grainy paper: its strokes, lighter
+// than the threshold that tells print from paper on common scans, broke up
+// and the page read as noise.
+TEST_F(OcrTools, LightPrintOfAThinFaceIsRead) {
+    const std::vector<std::string> lines = {"COMPROVANTE DE RECEBIMENTO DE ARQUIVOS", "CNPJ: 11.222.333/0001-81",
+                                            "Agradecemos a sua colaboração. Em 10/03/2024 às 10:11:12",
+                                            "Comprovante número: 1234567890"};
+    TTestPdfPage page = TextLinesPage(lines);
+    for (TTestPdfText& t : page.Texts) t.Font = "F2";   // Courier
+    const std::string original = dir.File("light.pdf");
+    WriteTestPdf(original, {page});
+    TScanDegradation light = ScanStrengths[2];
+    light.Ink = 100;
+    for (unsigned seed : {1u, 2u}) {
+        const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+        ASSERT_TRUE(WriteScannedCopy(original, scan, light, seed % 2 == 0, seed));
+        ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+        const std::string text = Utf8ToAnsi(ReadAll(txt));
+        for (const char* number : {"11.222.333/0001-81", "10/03/2024", "10:11:12", "1234567890"})
+            EXPECT_NE(text.find(number), std::string::npos) << "seed " << seed << ": " << number << "\n" << text;
+    }
+}
+
 // Small print keeps its full stops: the specks taken off the page are
 // smaller than the page's own smallest marks.
 TEST_F(OcrTools, SmallPrintKeepsItsFullStops) {

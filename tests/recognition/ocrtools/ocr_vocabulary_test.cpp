@@ -110,3 +110,45 @@ TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     w.Symbols[2].Alternatives.resize(1);
     EXPECT_EQ(Written({w}), "12934");
 }
+
+// The digits the engine doubted, each with the other digit it saw there.
+TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
+    auto rivals = [](const std::vector<TOcrWord>& line) {
+        std::string out;
+        for (const TOcrWordReading& r : ReadLineWithVocabulary(line, 32)) {
+            EXPECT_EQ(r.Rivals.size(), r.Text.size());
+            for (char16_t c : r.Rivals) out += c ? static_cast<char>(c) : '_';
+            out += ' ';
+        }
+        return out;
+    };
+    const struct {
+        const char* Behaviour;
+        std::vector<TOcrWord> Line;
+        const char* Expected;
+    } cases[] = {
+        {"another digit offered at the doubt score", {Word(u"2028", {{3, u"3"}}, 0, kDigitDoubt)}, "___3 "},
+        {"another digit scored below it", {Word(u"2028", {{3, u"3"}}, 0, kDigitDoubt / 2)}, "____ "},
+        {"a letter offered is no rival", {Word(u"2028", {{3, u"B"}})}, "____ "},
+        {"each word of the line", {Word(u"2028", {{3, u"3"}}), Word(u"15:30", {{0, u"4"}}, 100)}, "___3 4____ "},
+        {"letters have no rivals", {Word(u"ABRIL", {{4, u"1"}})}, "_____ "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rivals(c.Line), c.Expected) << c.Behaviour;
+}
+
+// A digit the engine missed inside a run leaves the room of a digit.
+TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
+    auto shifted = [](std::u16string text, size_t from, int by) {
+        TOcrWord w = Word(text);
+        for (size_t k = from; k < w.Symbols.size(); ++k) {
+            w.Symbols[k].Left += by;
+            w.Symbols[k].Right += by;
+        }
+        w.Right += by;
+        return Written({w});
+    };
+    EXPECT_EQ(shifted(u"2024012345", 3, 20), "202?4012345");
+    EXPECT_EQ(shifted(u"2024012345", 3, 10), "2024012345");   // a wider gap, no room for a digit
+    EXPECT_EQ(shifted(u"12.345", 3, 20), "12.345");           // too few digits side by side to know their pitch
+    EXPECT_EQ(shifted(u"1234/5678", 5, 20), "1234/5678");     // a separator's gap
+}

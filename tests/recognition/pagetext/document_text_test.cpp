@@ -90,8 +90,9 @@ public:
     std::string lastOutput;
 
 protected:
-    TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args) override {
-        TRunResult rc = TDocumentText::RunOcrProgram(program, args);
+    TRunResult RunOcrProgram(const std::string& program, const std::vector<std::string>& args,
+                             int64_t timeLimitMs) override {
+        TRunResult rc = TDocumentText::RunOcrProgram(program, args, timeLimitMs);
         lastOutput = args[args.size() - 1];
         if (++calls == throwOnCall) throw std::runtime_error("OCR failed");
         return rc;
@@ -306,7 +307,8 @@ TEST_F(DocumentTextTest, ConcurrentRequestsNeverShareAnOutputFile) {
 }
 
 TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
-    // Stand-ins that hang, with the limit cut to a fifth of a second:
+    // Stand-ins that hang, with the limit cut to a fifth of a second (a
+    // second where a first run must end within it):
     // - before writing anything;
     // - after writing a first output, on the turned retry (the first output
     //   does not count either);
@@ -316,11 +318,15 @@ TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
         std::string pdf2Body, lumetraBody;
         bool forceLumetra;
         size_t calls;
+        int64_t limitMs;
+        const char* limitText;
     } cases[] = {
-        {"hangs at once", "sleep 30", "", false, 1},
+        {"hangs at once", "sleep 30", "", false, 1, 200, "0,2"},
         {"hangs on the turned retry",
-         std::string("[ $ROTATED = yes ] && sleep 30; printf '") + kGarbledUtf8 + "' > \"$OUT\"", "", false, 2},
-        {"Lumetra hangs with a child", "", "sleep 30 & echo $! > '" + dir.File("child.pid") + "'; wait", true, 1},
+         std::string("[ $ROTATED = yes ] && sleep 30; printf '") + kGarbledUtf8 + "' > \"$OUT\"", "", false, 2,
+         1000, "1"},
+        {"Lumetra hangs with a child", "", "sleep 30 & echo $! > '" + dir.File("child.pid") + "'; wait", true, 1,
+         200, "0,2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -329,7 +335,7 @@ TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
         WriteFake("pdf2txtocr", c.pdf2Body);
         if (!c.lumetraBody.empty()) WriteFake("Lumetra", c.lumetraBody);
         TDocumentText t(pdf);
-        t.OcrTimeLimitMs = 200;
+        t.OcrTimeLimitMs = c.limitMs;
         t.ForceLumetra = c.forceLumetra;
         t.OcrText = "earlier";
         std::vector<std::string> logged;
@@ -340,7 +346,8 @@ TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
         EXPECT_EQ(t.OcrText, "earlier");   // as when a program writes nothing
         EXPECT_EQ(Calls().size(), c.calls);
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_NE(logged[0].find("tempo limite de 0,2 s"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("tempo limite de " + std::string(c.limitText) + " s"), std::string::npos)
+            << logged[0];
         EXPECT_NE(logged[0].find(c.forceLumetra ? "Lumetra" : "pdf2txtocr"), std::string::npos) << logged[0];
         EXPECT_NE(logged[0].find("página 1 de " + pdf), std::string::npos) << logged[0];
     }
@@ -363,6 +370,92 @@ TEST_F(DocumentTextTest, OcrRunPastItsTimeLimitIsKilledAndGivesNoText) {
     t.OcrTimeLimitMs = 10000;
     EXPECT_EQ(t.GetText(1, 2, true), kGoodAnsi);
     EXPECT_EQ(TDocumentText(pdf).OcrTimeLimitMs, 60000);   // the default
+}
+
+// At the program's end the OCR run under way is ended at once: the page
+// gets no text (not what the run had written so far) and no time-limit
+// error is reported.
+TEST_F(DocumentTextTest, OcrRunEndedByTheProgramsEndGivesNoText) {
+    WriteFake("pdf2txtocr", std::string("printf '") + kGoodUtf8 + "' > \"$OUT\"; sleep 30");
+    TDocumentText t(pdf);
+    std::vector<std::string> logged;
+    t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        StopProgramRuns(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.GetText(1, 2, true), "");
+    stopper.join();
+    StopProgramRuns(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(t.OcrText, "");
+    EXPECT_TRUE(logged.empty()) << logged[0];
+}
+
+TEST_F(DocumentTextTest, PlainAndTurnedRunsOfAPageShareOneTimeBudget) {
+    // Each run takes a second and reads garbled text, so the page is read
+    // again turned: within a budget of 1.5 s for the page, the turned run
+    // has half a second left and is killed; the page gives no text.
+    WriteFake("pdf2txtocr", std::string("sleep 1; printf '") + kGarbledUtf8 + "' > \"$OUT\"");
+    TDocumentText t(pdf);
+    t.OcrTimeLimitMs = 1500;
+    t.OcrText = "earlier";
+    std::vector<std::string> logged;
+    t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+    EXPECT_EQ(t.GetText(1, 2, true), "");
+    EXPECT_EQ(t.OcrText, "earlier");
+    EXPECT_EQ(Calls().size(), 2u);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("tempo limite de 1,5 s"), std::string::npos) << logged[0];
+
+    // With time for both, the turned reading is the page's text.
+    fs::remove(dir.File("calls.log"));
+    t.OcrTimeLimitMs = 30000;
+    EXPECT_EQ(t.GetText(1, 2, true), kGarbledAnsi);
+    EXPECT_EQ(Calls().size(), 2u);
+}
+
+TEST_F(DocumentTextTest, PageRefusedOrRunOutOfMemoryGivesNoText) {
+    // Stand-ins that end as the OCR programs do when a page is refused for
+    // its size, when they run out of memory within their limit, or when the
+    // limit kills them; each after writing an output that must not count,
+    // on the first run or on the turned retry.
+    const std::string garbled = std::string("printf '") + kGarbledUtf8 + "' > \"$OUT\"; ";
+    const struct {
+        const char* name;
+        std::string body;
+        size_t calls;
+        const char* logged;
+    } cases[] = {
+        {"page too large", garbled + "exit 5", 1, "maior que 14400 pontos de lado"},
+        {"out of memory", garbled + "exit 6", 1, "excedeu o limite de memória de 300 MB"},
+        {"aborted", garbled + "kill -ABRT $$", 1, "encerrado pelo sinal 6, com limite de memória de 300 MB"},
+        {"turned retry killed", garbled + "[ $ROTATED = yes ] && kill -SEGV $$; exit 0", 2, "pelo sinal 11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.File("calls.log"));
+        WriteFake("pdf2txtocr", c.body);
+        TDocumentText t(pdf);
+        t.OcrMemoryLimitBytes = uint64_t{300} << 20;
+        t.OcrText = "earlier";
+        std::vector<std::string> logged;
+        t.OnLogError = [&](const std::string& m) { logged.push_back(m); };
+        EXPECT_EQ(t.GetText(1, 2, true), "");
+        EXPECT_EQ(t.OcrText, "earlier");   // as when a program writes nothing
+        EXPECT_EQ(Calls().size(), c.calls);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("página 1 de " + pdf + "); página sem texto."), std::string::npos) << logged[0];
+    }
+
+    // Each run has the limit as its own address space.
+    WriteFake("pdf2txtocr", "ulimit -v > \"$OUT\"");
+    TDocumentText t(pdf);
+    t.OcrMemoryLimitBytes = uint64_t{300} << 20;
+    EXPECT_EQ(t.GetText(1, 2, true), AddressSpaceLimitsApply() ? "307200\r\n" : "unlimited\r\n");
+    EXPECT_EQ(TDocumentText(pdf).OcrMemoryLimitBytes, uint64_t{1} << 30);   // the default
 }
 
 TEST_F(DocumentTextTest, DebugDumpHoldsStoredTextAndExtra) {

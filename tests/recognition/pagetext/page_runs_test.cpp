@@ -182,6 +182,36 @@ TEST(PageRuns, EveryKindOfFontGivesItsCharacters) {
     }
 }
 
+TEST(PageRuns, Type3FontIsLaidOutAtTheSizeItIsDrawn) {
+    // A Type 3 font drawn at 10 points is 10-point text (K = 10) whatever box
+    // its maker declared; the box only gives the glyphs' height. ABC from
+    // x = 50 ends at 68 (glyphs 6 points wide).
+    // - a generous box, 2.5 em tall: DEF 20 points on, at 88, is K or more
+    //   away, a block of its own chained after ABC: column Near(88 / 5) =
+    //   18, so five blanks after ABC's last cell, 13;
+    // - a small box, 0.7 em tall: DEF 8 points on, at 76, is less than K
+    //   (and more than 0.15 K) away: joined with one blank.
+    const struct {
+        const char* name;
+        std::string box;
+        double defX;
+        std::u16string line;
+    } cases[] = {
+        {"generous box", "0 -500 1000 2000", 88, Blanks(11) + u"ABC" + Blanks(5) + u"DEF"},
+        {"small box", "0 0 600 700", 76, Blanks(11) + u"ABC DEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestPdfPage page;
+        page.Type3FontBBox = c.box;
+        page.Content = Show("F4", 50, 700, "(ABC)") + Show("F4", c.defX, 700, "(DEF)");
+        const TDrawnPage drawn = Draw(page);
+        ASSERT_EQ(drawn.Runs.size(), 2u);
+        for (const TPdfTextRun& r : drawn.Runs) EXPECT_NEAR(r.FontSize, 10, 1e-9);
+        EXPECT_EQ(NonEmptyLines(drawn.Text), std::vector<std::u16string>{c.line});
+    }
+}
+
 TEST(PageRuns, InvisibleTextIsLaidOut) {
     // Render mode 3, the hidden text layer of a page scanned and read elsewhere.
     TTestPdfPage page;

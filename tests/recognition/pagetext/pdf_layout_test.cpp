@@ -159,12 +159,12 @@ TEST(PdfPageText, HostileMediaBoxesAndRotationsStayWithinAFewTimesANormalPage) {
         const char* name;
         std::string mediaBox;
         int rotate;
-        int text;   // 1: the words come out; 0: they lie off the grid; -1: either
+        int text;   // 1: the words come out; 0: they lie off the grid or past the output; -1: either
     } cases[] = {
         {"normal", "", 0, 1},
         {"left edge at -2^31", "-2147483648 0 595 842", 0, 0},   // the words lie 2^31 points right
         {"2^32 wide", "0 0 4294967296 842", 0, 1},
-        {"2^31 tall", "0 0 595 2147483648", 0, 1},
+        {"2^31 tall", "0 0 595 2147483648", 0, 0},   // 2^28 lines down: past the output's end
         {"infinitely wide", "0 0 " + nines + " 842", 0, 1},
         {"infinitely tall", "0 0 595 " + nines, 0, -1},  // where the words land depends on the reader's number
         {"corners swapped", "595 842 0 0", 0, 1},

@@ -1,0 +1,64 @@
+// Doubted digits: kept where a second reading confirms them, else unread,
+// unless a CNPJ's or CPF's check digits settle them.
+#include "OcrDoubtedDigits.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Rivals for text: rival digit r at each position k of the pairs.
+std::u16string Rivals(const std::u16string& text, std::initializer_list<std::pair<size_t, char16_t>> doubts) {
+    std::u16string r(text.size(), 0);
+    for (const auto& [k, c] : doubts) r[k] = c;
+    return r;
+}
+
+std::string Ascii(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+struct TCase {
+    const char* Behaviour;
+    std::u16string Text;
+    std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+    std::u16string Again;
+    const char* Expected;
+};
+
+}  // namespace
+
+TEST(OcrDoubtedDigits, KeepsADoubtedDigitOnlyWhereTheSecondReadingConfirmsIt) {
+    const TCase cases[] = {
+        {"confirmed", u"31/05/2023", {{9, u'8'}}, u"31/05/2023", "31/05/2023"},
+        {"contradicted: the year five years off is not given", u"31/05/2028", {{9, u'3'}}, u"31/05/2023", "31/05/202?"},
+        {"the second reading gives the rival's digit", u"08:15:38", {{7, u'3'}}, u"08:15:33", "08:15:3?"},
+        {"no second reading", u"12/06/2028", {{9, u'3'}}, u"", "12/06/202?"},
+        {"a second reading of letters", u"12/06/2028", {{9, u'3'}}, u"abc", "12/06/202?"},
+        {"undoubted digits stay whatever the second reading says", u"08:15:33", {{7, u'8'}}, u"08:16:33", "08:15:33"},
+        {"no doubt: nothing is read again", u"2028", {}, u"2023", "2028"},
+        {"the second reading lost another digit: still lined up", u"12.34.56", {{4, u'1'}}, u"12.4.56", "12.34.56"},
+        {"the second reading split by a blank", u"14:05:09", {{1, u'1'}, {6, u'8'}}, u"14:05:0 9", "14:05:09"},
+        {"two doubted digits, one confirmed", u"12.34.56", {{3, u'8'}, {4, u'1'}}, u"12.84.56", "12.?4.56"},
+        {"a receipt number has no check to settle it", u"12.34.56.78.90-12", {{4, u'1'}}, u"12.31.56.78.90-12",
+         "12.3?.56.78.90-12"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePasses) {
+    // 11.222.333/0001-81 and 111.444.777-35 are valid; one digit off never is.
+    const TCase cases[] = {
+        {"the rival passes", u"11.222.383/0001-81", {{8, u'3'}}, u"11.222.363/0001-81", "11.222.333/0001-81"},
+        {"the second reading's digit passes", u"11.222.383/0001-81", {{8, u'6'}}, u"11.222.333/0001-81",
+         "11.222.333/0001-81"},
+        {"no choice passes", u"11.222.383/0001-81", {{8, u'6'}}, u"11.222.353/0001-81", "11.222.3?3/0001-81"},
+        {"a check digit doubted", u"11.222.333/0001-87", {{17, u'1'}}, u"11.222.333/0001-8", "11.222.333/0001-81"},
+        {"the digits alone", u"11222383000181", {{6, u'3'}}, u"11222363000181", "11222333000181"},
+        {"a CPF", u"111.444.777-85", {{12, u'3'}}, u"111.444.777-95", "111.444.777-35"},
+        {"three places open: not settled", u"11.222.383/0001-87", {{8, u'3'}, {16, u'3'}, {17, u'1'}}, u"",
+         "11.222.3?3/0001-??"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
+}

@@ -1,0 +1,50 @@
+#include "DigitCount.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+TDigitCount DigitErrors(const std::string& expected, const std::string& read) {
+    const size_t n = expected.size(), m = read.size();
+    std::vector<uint32_t> d((n + 1) * (m + 1));
+    auto at = [&](size_t i, size_t j) -> uint32_t& { return d[i * (m + 1) + j]; };
+    for (size_t i = 0; i <= n; ++i) at(i, 0) = static_cast<uint32_t>(i);
+    for (size_t j = 0; j <= m; ++j) at(0, j) = static_cast<uint32_t>(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (expected[i - 1] != read[j - 1])});
+    // Beside a number: the expected character at i-1 or i is a digit.
+    auto besideNumber = [&](size_t i) { return (i > 0 && IsDigitChar(expected[i - 1])) || (i < n && IsDigitChar(expected[i])); };
+    TDigitCount c;
+    size_t i = n, j = m;
+    while (i > 0 || j > 0) {
+        if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + (expected[i - 1] != read[j - 1])) {
+            const char a = expected[i - 1], b = read[j - 1];
+            if (IsDigitChar(a)) {
+                ++c.Digits;
+                if (a != b) ++(IsDigitChar(b) ? c.Wrong : c.Unread);
+            } else if (IsDigitChar(b) && (besideNumber(i - 1) || besideNumber(i))) {
+                ++c.Wrong;
+            }
+            --i;
+            --j;
+        } else if (i > 0 && at(i, j) == at(i - 1, j) + 1) {
+            if (IsDigitChar(expected[i - 1])) {
+                ++c.Digits;
+                ++c.Unread;
+            }
+            --i;
+        } else {
+            if (IsDigitChar(read[j - 1]) && besideNumber(i)) ++c.Wrong;
+            --j;
+        }
+    }
+    return c;
+}
+

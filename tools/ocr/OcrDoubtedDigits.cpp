@@ -1,0 +1,112 @@
+#include "OcrDoubtedDigits.h"
+
+#include "KivUtils.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// For each character of a, the character of b it stands against when the
+// two are aligned at their least edit distance (matches preferred), or 0.
+std::u16string Aligned(const std::u16string& a, const std::u16string& b) {
+    const size_t n = a.size(), m = b.size();
+    std::vector<size_t> d((n + 1) * (m + 1));
+    auto at = [&](size_t i, size_t j) -> size_t& { return d[i * (m + 1) + j]; };
+    for (size_t i = 0; i <= n; ++i) at(i, 0) = i;
+    for (size_t j = 0; j <= m; ++j) at(0, j) = j;
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j)
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (a[i - 1] != b[j - 1])});
+    std::u16string out(n, 0);
+    for (size_t i = n, j = m; i > 0;) {
+        if (j > 0 && at(i, j) == at(i - 1, j - 1) + (a[i - 1] != b[j - 1])) {
+            out[i - 1] = b[j - 1];
+            --i;
+            --j;
+        } else if (at(i, j) == at(i - 1, j) + 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    return out;
+}
+
+// The word's digits when it is written as a CNPJ or a CPF (the punctuated
+// shapes, or the digits alone), else empty.
+std::u16string TaxpayerDigits(const std::u16string& text) {
+    static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"dddddddddddddd",
+                                             u"ddddddddddd"};
+    for (const char16_t* shape : shapes) {
+        const std::u16string form = shape;
+        if (form.size() != text.size()) continue;
+        std::u16string digits;
+        bool fits = true;
+        for (size_t k = 0; k < form.size() && fits; ++k) {
+            if (form[k] == u'd') {
+                fits = IsDigit(text[k]);
+                digits += text[k];
+            } else {
+                fits = form[k] == text[k];
+            }
+        }
+        if (fits) return digits;
+    }
+    return {};
+}
+
+bool PassesCheck(const std::u16string& digits) {
+    std::string s(digits.begin(), digits.end());
+    std::string rebuilt;
+    return s.size() == 14 ? CheckCNPJ(s, rebuilt) : s.size() == 11 && CheckCPF(s, rebuilt);
+}
+
+}  // namespace
+
+bool HasDoubtedDigit(const std::u16string& rivals) {
+    return std::any_of(rivals.begin(), rivals.end(), [](char16_t c) { return c != 0; });
+}
+
+std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
+                                   const std::vector<std::u16string>& again) {
+    if (rivals.size() != text.size() || !HasDoubtedDigit(rivals)) return text;
+    std::vector<std::u16string> others;
+    for (const std::u16string& a : again) others.push_back(Aligned(text, a));
+    if (others.empty()) others.emplace_back(text.size(), 0);
+    std::u16string out = text;
+    // The unconfirmed places, each with the digits seen there.
+    std::vector<std::pair<size_t, std::u16string>> open;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (!rivals[k]) continue;
+        std::u16string seen{text[k], rivals[k]};
+        bool confirmed = true;
+        for (const std::u16string& other : others) {
+            confirmed = confirmed && other[k] == text[k];
+            if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
+        }
+        if (confirmed) continue;
+        open.push_back({k, seen});
+        out[k] = kUnreadDigit;
+    }
+    if (open.empty() || open.size() > 2 || TaxpayerDigits(text).empty()) return out;
+    // Every choice of the digits seen at the open places; exactly one may pass.
+    std::u16string settled;
+    int passing = 0;
+    std::vector<size_t> pick(open.size(), 0);
+    while (true) {
+        std::u16string tried = text;
+        for (size_t p = 0; p < open.size(); ++p) tried[open[p].first] = open[p].second[pick[p]];
+        if (PassesCheck(TaxpayerDigits(tried))) {
+            ++passing;
+            settled = tried;
+        }
+        size_t p = 0;
+        while (p < open.size() && ++pick[p] == open[p].second.size()) pick[p++] = 0;
+        if (p == open.size()) break;
+    }
+    return passing == 1 ? settled : out;
+}
