@@ -357,6 +357,7 @@ void TdmExportProtocoloDigi::ForgetSentProtocols() {
     try {
         ConnectDatabases();
         WithLocalDb([&](TWkIBSQL& sql) {
+            CountFilesRemoval();
             sql.SetSQL("delete from FILES where MODULO = :MODULO");
             sql.ParamByName("MODULO").AsString(ExportKindName(ekProtocoloDigi));
             sql.ExecQuery();

@@ -19,6 +19,9 @@ namespace {
 const std::vector<std::string> kTransactionParams = {"read_committed", "rec_version", "nowait"};
 
 std::atomic<uint64_t> localDbWrites{0};
+// FILES rows added and deleted by this process: each counted when its
+// statement is about to run and again when its write ends.
+std::atomic<uint64_t> filesAdditions{0}, filesRemovals{0};
 
 // The value of every "senha" member replaced, so the data log never holds
 // a password.
@@ -164,7 +167,12 @@ void RunOnLocalTransaction(TRecursiveMutex& lock, TKivIBDatabase& db, TKivIBTran
     // Counted when the write ended, committed or not: a look-up that read
     // the count before sees that it moved.
     struct TCount {
-        ~TCount() { ++localDbWrites; }
+        const uint64_t additions = filesAdditions.load(), removals = filesRemovals.load();
+        ~TCount() {
+            ++localDbWrites;
+            if (filesAdditions.load() != additions) ++filesAdditions;
+            if (filesRemovals.load() != removals) ++filesRemovals;
+        }
     } count;
     if (tr.InTransaction()) tr.Rollback();
     tr.StartTransaction();
@@ -188,6 +196,9 @@ void TdmCustomExportData::WithLocalDb(const std::function<void(TWkIBSQL&)>& work
 }
 
 uint64_t TdmCustomExportData::FilesWriteCount() { return localDbWrites.load(); }
+uint64_t TdmCustomExportData::FilesAdditionCount() { return filesAdditions.load(); }
+uint64_t TdmCustomExportData::FilesRemovalCount() { return filesRemovals.load(); }
+void TdmCustomExportData::CountFilesRemoval() { ++filesRemovals; }
 
 void TdmCustomExportData::EndLookups() {
     hasKeySql_.reset();
@@ -305,6 +316,7 @@ void TdmCustomExportData::FilesRecord(const std::string& key, const std::string&
     if (parametro.size() > 1024) parametro.resize(1024);
     if (comentario.size() > 254) comentario.resize(254);
     WithLocalDb([&](TWkIBSQL& sql) {
+        ++filesAdditions;
         sql.SetSQL(" Insert Into FILES ( MODULO, HASH, PARAMETRO, COMENTARIO ) values  "
                    "( :MODULO, :HASH, :PARAMETRO, :COMENTARIO )");
         sql.ParamByName("MODULO").AsString(KindName());
@@ -328,6 +340,7 @@ void TdmCustomExportData::FilesRecordAll(const std::vector<std::pair<std::string
 
 void TdmCustomExportData::InsertFilesRows(TWkIBSQL& sql, const std::string& kind,
                                           const std::vector<std::pair<std::string, std::string>>& rows) {
+    ++filesAdditions;
     // Up to kRowsPerBlock rows in one round trip to the server, in their
     // order; the places of a last, shorter group stay NULL.
     constexpr int kRowsPerBlock = 16;
@@ -369,6 +382,7 @@ void TdmCustomExportData::InsertFilesRows(TWkIBSQL& sql, const std::string& kind
 void TdmCustomExportData::FilesDelete(const std::string& key) {
     const std::string hash = MD5StringHex(key);
     WithLocalDb([&](TWkIBSQL& sql) {
+        CountFilesRemoval();
         sql.SetSQL(" delete from FILES where HASH = :HASH ");
         sql.ParamByName("HASH").AsString(hash);
         sql.ExecQuery();

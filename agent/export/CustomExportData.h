@@ -127,6 +127,13 @@ public:
     // write among them): an answer of FILES read before the count moved
     // may be out of date.
     static uint64_t FilesWriteCount();
+    // Counts of this process's FILES additions and deletions: each moves
+    // before its statement runs and again when its write ended, so an
+    // answer asked for after the count was read is out of date once it moved.
+    static uint64_t FilesAdditionCount();
+    static uint64_t FilesRemovalCount();
+    // Called before a statement that deletes FILES rows.
+    static void CountFilesRemoval();
     void FilesRecord(const std::string& key, const std::string& note);
     // Records every (key, note) row, in order, then runs `more` (further
     // statements on the same transaction), and commits once: all of it is

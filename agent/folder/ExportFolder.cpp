@@ -1,5 +1,7 @@
 #include "folder/ExportFolder.h"
 
+#include "folder/ScanMemory.h"
+
 #include "ControleUtils.h"
 #include "KivText.h"
 #include "KivTypes.h"
@@ -7,6 +9,7 @@
 #include "MD5Digest2002.h"
 #include "export/ExportText.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 #include "ground/OcrPatterns.h"
 
 #include <chrono>
@@ -210,7 +213,12 @@ bool TdmExportFolder::FolderChangedSince(const std::string& folder, TDateTime ti
 
 bool TdmExportFolder::AllFilesKnown(const std::string& folder) {
     return ::AllFilesKnown(folder, nullptr, TRecordedKeys(), Look(),
-                           [this](const std::vector<std::string>& keys) { return FilesHaveKeys(keys); });
+                           [this](const std::vector<std::string>& keys) { return FilesHaveKeysKept(keys); });
+}
+
+std::vector<bool> TdmExportFolder::FilesHaveKeysKept(const std::vector<std::string>& keys) {
+    return TFilesAnswers::Process().HaveKeys(Context.LocalDatabaseName, keys,
+                                             [this](const std::vector<std::string>& open) { return FilesHaveKeys(open); });
 }
 
 // ---- The walk ----

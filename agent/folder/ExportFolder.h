@@ -43,12 +43,22 @@
 // Ending, both atomic); the walk reads them between two files, and a
 // document whose recognition the program's end cut short is left as it is.
 //
+// What the scans learn and keep for the process's life (ScanMemory.h) is
+// the process's, shared by every walk's thread and every read-ahead worker:
+// TFingerprintMemory (content fingerprints, taken in ExamineFile and in
+// AllFilesKnown) and TFilesAnswers (FILES's answers and FILES read whole,
+// asked through FilesHaveKeysKept and the workers' look-ups; KnownNow,
+// the last look before a file is handed over, always asks the server).
+// Each keeps its state under its own lock; none reads a file or asks the
+// server while holding it.
+//
 // Locks. LocalDbLock (the scheduler's, shared by every module) is held for
 // each local-database write (RunOnLocalTransaction: a held batch is written
 // under it whole) and each FILES look-up of the module; no other thread is
 // waited for while it is held. The locks of the read-ahead (TFolderAhead), of the
-// claims (FolderClaims) and of the move log are innermost: nothing else is
-// taken while one is held. The form-building lock is held while a form is
+// claims (FolderClaims), of the scans' memories (TFingerprintMemory,
+// TFilesAnswers: each its mutex_) and of the move log are innermost:
+// nothing else is taken while one is held. The form-building lock is held while a form is
 // built, and only the log centre's lock is taken inside it. Recognition
 // takes the hand-over's lock, then a TRecognitionAhead's, then the
 // recognition threads' (DocumentRecogniser.cpp). The marked state of these
@@ -101,9 +111,11 @@ struct TFolderScanOptions {
     // folders a walk is about to enter ahead of it; 0: none.
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
-    // read in one go (at most 1,000,000 of them) and answered from memory,
-    // once they are also one for every 32 rows of FILES.
+    // read in one go and answered from memory, once they are also one for
+    // every 32 rows of FILES; and the most rows read so (16 bytes a row:
+    // 160 MB at the most, kept for later walks while no row is deleted).
     size_t FilesReadWholeAfter = 1024;
+    size_t FilesReadWholeMost = 10000000;
 };
 
 class TdmExportFolder : public TdmCustomExportData {
@@ -147,6 +159,9 @@ public:
     bool FolderChangedSince(const std::string& folder, TDateTime time) const;
     bool IsGDrivePath(const std::string& folder) const;
     bool AllFilesKnown(const std::string& folder);
+    // FilesHaveKeys, answered from what the process keeps of FILES's
+    // answers while they hold (TFilesAnswers).
+    std::vector<bool> FilesHaveKeysKept(const std::vector<std::string>& keys);
     bool FindExceptionRule(const std::string& folder, std::string& rule);
     // Loads "excecao_pastas.ini" from the program folder (created empty when missing).
     void LoadExceptionRules();

@@ -8,6 +8,7 @@
 
 #include "MD5Digest2002.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 
 #include <algorithm>
 
@@ -25,8 +26,6 @@ constexpr int64_t kBytesAhead = 64 << 20;
 // Folders whose files are looked up together, and keys per statement.
 constexpr size_t kFoldersPerLookup = 4;
 constexpr size_t kKeysPerLookup = 128;
-// Rows of FILES read in one go at most: 16 MB of fingerprints.
-constexpr size_t kMostKnownKeys = 1000000;
 // FILES is read whole once a walk has looked up one fingerprint for every
 // this many rows it holds (and at least FilesReadWholeAfter): a row read
 // costs the server about a tenth of a look-up.
@@ -237,6 +236,16 @@ void TFolderAhead::EndBatch(TLookups& lookups, TBatch& b) {
 
 void TFolderAhead::StartReadingKnown(TLookups& lookups) {
     knownRead_ = true;
+    // What an earlier walk of this process read is kept while no FILES row
+    // was deleted since (rows added since are asked for as before).
+    mutex_.unlock();
+    std::shared_ptr<const TKnownKeys> kept = TFilesAnswers::Process().Whole(settings_.DatabaseName);
+    mutex_.lock();
+    if (kept) {
+        known_ = std::move(kept);
+        knownDone_.NotifyAll();
+        return;
+    }
     if (filesLast_ == kFilesLastUnknown) {
         mutex_.unlock();
         int64_t last = -1;
@@ -257,6 +266,7 @@ void TFolderAhead::StartReadingKnown(TLookups& lookups) {
     // Before anything is read: what a reset deletes after this is not taken
     // for known.
     const uint64_t generation = FolderClaims::ResetGeneration();
+    const uint64_t removals = TFilesAnswers::Now().Removals;
     constexpr int64_t kLowest = -2147483648LL, kPastHighest = 2147483648LL;   // FILES.ID is an integer
     const int64_t most = static_cast<int64_t>(kKnownParts);
     const int64_t parts = last >= most ? most : 1;
@@ -267,38 +277,46 @@ void TFolderAhead::StartReadingKnown(TLookups& lookups) {
     knownPartsLeft_ = static_cast<size_t>(parts);
     knownGeneration_ = generation;
     knownBuilding_ = std::make_shared<TKnownKeys>();
+    knownBuilding_->Removals = removals;
     wake_.NotifyAll();
 }
 
 void TFolderAhead::ReadKnownPart(TLookups& lookups) {
     const size_t part = knownNextPart_++;
     const int64_t low = knownBounds_[part], high = knownBounds_[part + 1] - 1;
+    // Room for the rows the part's IDs leave place for, as far as the last
+    // ID read (IDs are unique), and a little for rows added since.
+    const int64_t span = std::min(high, filesLast_) - std::max<int64_t>(low, 0) + 1;
+    const size_t room = static_cast<size_t>(std::max<int64_t>(0, span)) + 1024;
+    const size_t most = settings_.FilesReadWholeMost;
     ++knownReaders_;
     mutex_.unlock();
     std::shared_ptr<TKnownKeys> read;
     try {
-        read = lookups.ReadKnown(low, high, kMostKnownKeys, stopRead_);
+        read = lookups.ReadKnown(low, high, most, std::min(room, most), stopRead_);
     } catch (...) {
         read.reset();
     }
     mutex_.lock();
     --knownReaders_;
     if (!knownBuilding_) return;   // another part failed
-    if (!read || knownBuilding_->Digests.size() + read->Digests.size() > kMostKnownKeys) {
+    if (!read || knownBuilding_->Size() + read->Size() > most) {
         knownBuilding_.reset();
         knownDone_.NotifyAll();
         return;
     }
-    knownBuilding_->Digests.insert(knownBuilding_->Digests.end(), read->Digests.begin(), read->Digests.end());
+    // The part is kept as it was read, never copied.
+    for (auto& p : read->Parts) knownBuilding_->Parts.push_back(std::move(p));
     knownBuilding_->Others.insert(read->Others.begin(), read->Others.end());
+    read.reset();
     if (--knownPartsLeft_ > 0) return;
     std::shared_ptr<TKnownKeys> known = std::move(knownBuilding_);
     knownSorting_ = true;
     const uint64_t generation = knownGeneration_;
     mutex_.unlock();
-    std::sort(known->Digests.begin(), known->Digests.end());
-    known->Digests.shrink_to_fit();
+    known->Sort();
     known->Generation = generation;
+    TFilesAnswers::Process().KeepWhole(settings_.DatabaseName, known);
     mutex_.lock();
     known_ = std::move(known);
     knownSorting_ = false;
@@ -350,10 +368,12 @@ void TFolderAhead::Examine(const TScanPath& folder, TResult& result, size_t& fil
     listed(false);
     const time_t now = time(nullptr);
     for (const TFolderEntry& e : entries) {
-        if (e.IsDir) continue;
+        // Only documents are examined ahead (the walk takes another file's
+        // status itself).
+        if (e.IsDir || !IsDocumentName(e.Name)) continue;
         TFileCheck check;
         check.Prepared = true;
-        if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check)) continue;
+        if (!settings_.Look.ExamineFile(folder.Child(e.FsName), e, false, now, check, &open)) continue;
         ++files;
         bytes += check.Info.Size;
         // Elements of the map keep their place as it grows.
@@ -401,9 +421,11 @@ int64_t TFolderAhead::TLookups::LastFilesId() {
 }
 
 std::shared_ptr<TKnownKeys> TFolderAhead::TLookups::ReadKnown(int64_t low, int64_t high, size_t most,
-                                                              const std::atomic<bool>& stop) {
+                                                              size_t room, const std::atomic<bool>& stop) {
     Connect();
     auto known = std::make_shared<TKnownKeys>();
+    known->Parts.emplace_back();
+    known->Parts.back().reserve(room);
     TWkIBSQL sql(&db_, tr_.get());
     // Many fingerprints to a row, each after its length in two digits: a
     // row each would cost the server a message each, and much longer rows
@@ -474,5 +496,8 @@ std::vector<bool> TFolderAhead::TLookups::HaveKeys(const std::vector<std::string
 }
 
 void TFolderAhead::TLookups::LookUp(const std::vector<TFileCheck*>& all, const TKnownKeys* known) {
-    SettleChecks(all, known, [this](const std::vector<std::string>& keys) { return HaveKeys(keys); });
+    SettleChecks(all, known, [this](const std::vector<std::string>& keys) {
+        return TFilesAnswers::Process().HaveKeys(settings_.DatabaseName, keys,
+                                                 [this](const std::vector<std::string>& open) { return HaveKeys(open); });
+    });
 }

@@ -41,8 +41,10 @@ public:
         std::shared_ptr<const TFolderReadTimes> ReadTimes;
         std::string DatabaseName;
         std::vector<std::string> DatabaseParams;
-        // Files looked up after which FILES is read whole (TdmExportFolder).
+        // Files looked up after which FILES is read whole, and the most rows
+        // it is read whole with (TFolderScanOptions).
         size_t FilesReadWholeAfter = 1024;
+        size_t FilesReadWholeMost = 10000000;
         unsigned Workers = 1;   // at least one
     };
 
@@ -71,9 +73,10 @@ private:
         explicit TLookups(const TSettings& settings) : settings_(settings) {}
         ~TLookups();
         void LookUp(const std::vector<TFileCheck*>& checks, const TKnownKeys* known);
-        // The fingerprints of the rows of FILES with IDs from `low` to `high`;
-        // null when there are more than `most`.
-        std::shared_ptr<TKnownKeys> ReadKnown(int64_t low, int64_t high, size_t most, const std::atomic<bool>& stop);
+        // The fingerprints of the rows of FILES with IDs from `low` to `high`
+        // (room made for `room` of them); null when there are more than `most`.
+        std::shared_ptr<TKnownKeys> ReadKnown(int64_t low, int64_t high, size_t most, size_t room,
+                                              const std::atomic<bool>& stop);
         int64_t LastFilesId();
 
     private:

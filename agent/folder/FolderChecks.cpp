@@ -34,17 +34,38 @@ bool FilesKnows(const TFileCheck& c, bool capture, const TRecordedKeys& recorded
 }
 
 bool TKnownKeys::Has(const std::string& hash) const {
-    std::array<unsigned char, 16> digest;
-    if (DigestOf(hash, digest)) return std::binary_search(Digests.begin(), Digests.end(), digest);
+    TDigest digest;
+    if (DigestOf(hash, digest)) return HasDigest(digest);
     return Others.count(hash) > 0;
 }
 
+bool TKnownKeys::HasDigest(const TDigest& digest) const {
+    for (const std::vector<TDigest>& part : Parts)
+        if (std::binary_search(part.begin(), part.end(), digest)) return true;
+    return false;
+}
+
 void TKnownKeys::Add(const std::string& hash) {
-    std::array<unsigned char, 16> digest;
-    if (DigestOf(hash, digest))
-        Digests.push_back(digest);
-    else
+    TDigest digest;
+    if (!DigestOf(hash, digest)) {
         Others.insert(hash);
+        return;
+    }
+    if (Parts.empty()) Parts.emplace_back();
+    Parts.back().push_back(digest);
+}
+
+void TKnownKeys::Sort() {
+    for (std::vector<TDigest>& part : Parts) {
+        std::sort(part.begin(), part.end());
+        if (part.capacity() - part.size() > part.capacity() / 8) part.shrink_to_fit();
+    }
+}
+
+size_t TKnownKeys::Size() const {
+    size_t n = Others.size();
+    for (const std::vector<TDigest>& part : Parts) n += part.size();
+    return n;
 }
 
 void SettleChecks(const std::vector<TFileCheck*>& all, const TKnownKeys* known, const THaveKeys& haveKeys) {

@@ -59,15 +59,24 @@ bool FilesKnows(const TFileCheck& check, bool capture, const TRecordedKeys& reco
 
 // FILES fingerprints read in one go, once a walk has looked many up: a
 // fingerprint there is known without asking the server; one that is not (a
-// row written since, or none) is asked as before.
+// row written since, or none) is asked as before. 16 bytes a row (16 MB per
+// million rows) and the room a part was read into.
 struct TKnownKeys {
-    uint64_t Generation = 1;                              // FolderClaims::ResetGeneration() before the read
-    std::vector<std::array<unsigned char, 16>> Digests;   // HASH values in MD5StringHex form, sorted
-    std::unordered_set<std::string> Others;               // HASH values of any other form
+    using TDigest = std::array<unsigned char, 16>;
+    uint64_t Generation = 1;   // FolderClaims::ResetGeneration() before the read
+    uint64_t Removals = 0;     // TFilesAnswers::Now().Removals before the read
+    // HASH values in MD5StringHex form, as read: a part each, each sorted
+    // (parts are kept apart, never copied into one).
+    std::vector<std::vector<TDigest>> Parts;
+    std::unordered_set<std::string> Others;   // HASH values of any other form
     // Whether a HASH value (a key's fingerprint) is there.
     bool Has(const std::string& hash) const;
-    // Adds a HASH value (Digests are sorted afterwards).
+    bool HasDigest(const TDigest& digest) const;
+    // Adds a HASH value to the last part (parts are sorted afterwards).
     void Add(const std::string& hash);
+    // Sorts every part, giving back room that is more than an eighth unused.
+    void Sort();
+    size_t Size() const;
 };
 
 // For each key, whether FILES holds it (the server's answer).

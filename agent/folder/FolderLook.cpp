@@ -3,6 +3,7 @@
 #include "KivText.h"
 #include "KivUtils.h"
 #include "MD5Digest2002.h"
+#include "folder/ScanMemory.h"
 
 #include <sys/stat.h>
 
@@ -18,12 +19,17 @@ TDateTime ParseFolderReadTime(const std::string& value) {
 
 std::string FolderReadTimeNow() { return FormatDateTime("dd/mm/yyyy hh:nn:ss", AddHours(Now(), -4)); }
 
-std::string FileFingerprint(const TScanPath& file) {
+std::string FileFingerprint(const TScanPath& file, const FolderFiles::TFileInfo* status) {
     try {
-        return MD5FileHex(file.Fs.string());
+        return TFingerprintMemory::Process().Of(file, status);
     } catch (const std::exception&) {
         return MD5StringHex(file.Ansi);
     }
+}
+
+bool IsDocumentName(const std::string& name) {
+    const std::string ext = UpperCase(FolderFiles::FileExt(name));
+    return ext == ".PDF" || ext == ".XML";
 }
 
 bool TFolderLook::IsGDrivePath(const std::string& folder) const {
@@ -62,15 +68,15 @@ bool TFolderLook::OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, T
 }
 
 bool TFolderLook::ExamineFile(const TScanPath& file, const TFolderEntry& entry, bool capture, time_t now,
-                              TFileCheck& check) const {
-    check.HasInfo = FolderFiles::GetFileInfo(file.Fs, check.Info);
+                              TFileCheck& check, const FolderFiles::TOpenFolder* in) const {
+    check.HasInfo = in && in->IsOpen() ? FolderFiles::GetFileInfoAt(in->Fd(), entry.FsName, check.Info)
+                                       : FolderFiles::GetFileInfo(file.Fs, check.Info);
     if (!check.HasInfo || FolderFiles::IsSettling(check.Info, now, quietSeconds_)) return false;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
-    if (ext != ".PDF" && ext != ".XML") return false;
+    if (!IsDocumentName(entry.Name)) return false;
     if (capture && check.Info.Size > MaxUploadBytes) return false;
     check.PathHash = MD5StringHex(file.Ansi);
     try {
-        check.ContentHash = MD5FileHex(file.Fs.string());
+        check.ContentHash = TFingerprintMemory::Process().Of(file, &check.Info);
     } catch (const std::exception& e) {
         check.HashError = e.what();
         check.ContentHash = check.PathHash;

@@ -20,8 +20,13 @@ constexpr int MaxUploadDocuments = 10;
 TDateTime ParseFolderReadTime(const std::string& text);
 // The read time written for a folder read now: local time less 4 hours.
 std::string FolderReadTimeNow();
+// A PDF or XML by its name's extension (Windows-1252 name): the files a
+// walk fingerprints and looks up in FILES.
+bool IsDocumentName(const std::string& name);
 // A file's content fingerprint; its path fingerprint when it cannot be read.
-std::string FileFingerprint(const FolderFiles::TScanPath& file);
+// Taken from the file only when its status (`status` when given, taken just
+// before) moved since it was last taken in this process (TFingerprintMemory).
+std::string FileFingerprint(const FolderFiles::TScanPath& file, const FolderFiles::TFileInfo* status = nullptr);
 
 class TFolderLook {
 public:
@@ -43,10 +48,11 @@ public:
     bool ChangedSince(const FolderFiles::TOpenFolder& open, const std::string& folder, TDateTime time) const;
     static bool OwnTimesChangedSince(const FolderFiles::TOpenFolder& folder, TDateTime time);
     // Status and fingerprints of one file into `check`; true when it is a
-    // PDF or XML at rest that the walk looks up in FILES. Runs on read-ahead
+    // PDF or XML at rest that the walk looks up in FILES. The status is
+    // taken by name from `in` when it is given open. Runs on read-ahead
     // workers too.
     bool ExamineFile(const FolderFiles::TScanPath& file, const FolderFiles::TFolderEntry& entry, bool capture,
-                     time_t now, TFileCheck& check) const;
+                     time_t now, TFileCheck& check, const FolderFiles::TOpenFolder* in = nullptr) const;
     int QuietSeconds() const { return quietSeconds_; }
 
 private:

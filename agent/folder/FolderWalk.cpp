@@ -5,6 +5,7 @@
 #include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 
 #include <fcntl.h>
 #include <optional>
@@ -98,8 +99,13 @@ bool AllFilesKnown(const std::string& folder, const TVisitFiles* visit, const TR
             content = seen->ContentHash;
             pathHash = seen->PathHash;
         } else {
+            // Its status taken by name from the open folder: a fingerprint
+            // taken before is used while the file is unchanged.
             TScanPath file = path.Child(e.FsName);
-            content = FileFingerprint(file);
+            const int fd = holds ? visit->Folder->Fd() : dir.Fd;
+            FolderFiles::TFileInfo status;
+            const bool hasStatus = fd >= 0 && FolderFiles::GetFileInfoAt(fd, e.FsName, status);
+            content = FileFingerprint(file, hasStatus ? &status : nullptr);
             pathHash = MD5StringHex(file.Ansi);
         }
         if (recorded.Has(content) || recorded.Has(pathHash)) continue;
@@ -321,14 +327,19 @@ bool TFolderWalk::GatherFileFacts(TVisit& v, size_t i, TFilePath& file, TFileFac
         DropAhead(check);
         check = TFileCheck();
         check.Prepared = true;
-        if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check)) LookUpChecks({&check});
-        if (!check.HasInfo) return false;
+        if (!IsDocumentName(entry.Name)) {
+            // Nothing to fingerprint: its status is all there is to know.
+            check.HasInfo = true;
+            check.Info = info;
+        } else {
+            if (look_.ExamineFile(file.Get(), entry, capture_, v.Now, check, &v.Open)) LookUpChecks({&check});
+            if (!check.HasInfo) return false;
+        }
     }
     check.Walked = true;
-    const std::string ext = UpperCase(FolderFiles::FileExt(entry.Name));
     facts.Capture = capture_;
     facts.Settling = FolderFiles::IsSettling(info, v.Now, look_.QuietSeconds());
-    facts.Document = ext == ".PDF" || ext == ".XML";
+    facts.Document = IsDocumentName(entry.Name);
     facts.Size = info.Size;
     facts.UploadBytes = m_.TotalBytes;
     return true;
@@ -498,7 +509,10 @@ void TFolderWalk::PrepareChecks(TVisit& v, size_t from) {
         if (v.Entries[i].IsDir || v.Checks[i].Prepared) continue;
         TFileCheck& check = v.Checks[i];
         check.Prepared = true;
-        if (look_.ExamineFile(v.Folder.Child(v.Entries[i].FsName), v.Entries[i], capture_, v.Now, check))
+        // Another file has nothing to examine but its status, which the
+        // walk takes when it reaches it.
+        if (!IsDocumentName(v.Entries[i].Name)) continue;
+        if (look_.ExamineFile(v.Folder.Child(v.Entries[i].FsName), v.Entries[i], capture_, v.Now, check, &v.Open))
             looked.push_back(&check);
     }
     LookUpChecks(looked);
@@ -511,7 +525,7 @@ void TFolderWalk::LookUpChecks(const std::vector<TFileCheck*>& all) {
     // the last reset, need not be asked for.
     std::shared_ptr<const TKnownKeys> known;
     if (folderAhead_) known = folderAhead_->Known(FolderClaims::ResetGeneration());
-    SettleChecks(all, known.get(), [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeys(keys); });
+    SettleChecks(all, known.get(), [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeysKept(keys); });
 }
 
 bool TFolderWalk::KnownNow(std::vector<TFileCheck>& checks, size_t at) {
@@ -622,7 +636,7 @@ void TFolderWalk::SubmitFoldersAhead(TVisit& v) {
     if (!folderAhead_)
         folderAhead_ = std::make_unique<TFolderAhead>(TFolderAhead::TSettings{
             look_, readTimes_, m_.Context.LocalDatabaseName, m_.Context.LocalDatabaseParams,
-            m_.Options.FilesReadWholeAfter, m_.Options.FolderAheadThreads});
+            m_.Options.FilesReadWholeAfter, m_.Options.FilesReadWholeMost, m_.Options.FolderAheadThreads});
     folderAhead_->Submit(folders);
 }
 
@@ -650,7 +664,7 @@ TDateTime TFolderWalk::ReadTime(const std::string& folder) {
 
 void TFolderWalk::MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation) {
     if (!AllFilesKnown(folder, visit, recorded_, look_,
-                       [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeys(keys); }))
+                       [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeysKept(keys); }))
         return;
     held_.ReadTimes.push_back({folder, FolderReadTimeNow(), generation});
     FlushWhenDue();

@@ -1,4 +1,4 @@
-// agent-run PROGRAM_FOLDER [--capture] [--scan] [--registrations]
+// agent-run PROGRAM_FOLDER [--capture] [--scan] [--registrations] [--rounds N]
 //
 // Creates the scheduler for PROGRAM_FOLDER (which stands for the program
 // folder: "vantor.ini" and "Log/" are there), loads the settings and prepares
@@ -6,7 +6,10 @@
 // off as the monitor window does, queues what the chosen triggers would (a
 // capture-folder check; scans of every monitored folder; the six
 // registration exports), dispatches until nothing is queued or running,
-// shuts down as the program does and exits 0. The log centre's monitor lines
+// and with --rounds N does the same N times in all, one round after
+// another as the timers would queue them; then shuts down as the program
+// does and exits 0. Each round after the first prints "agent-run: round"
+// with its number and its milliseconds to standard error. The log centre's monitor lines
 // go to standard output in UTF-8. Exits 2 on bad arguments, 1 when the local
 // database cannot be prepared, 3 without doing anything when another agent
 // (a run of this driver or the program) works on PROGRAM_FOLDER.
@@ -14,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -78,18 +82,34 @@ void LoadSettings(TdmControle& ctl) {
     ctl.ServiceUrl = ini.ReadString(IniKeys::Vantor, IniKeys::UrlServico);
 }
 
+// Dispatches until nothing is queued or running; what a worker posts to the
+// main thread (the next capture check) is run before deciding.
+void DispatchUntilIdle(TdmControle& ctl) {
+    while (true) {
+        ctl.DispatchQueue();
+        QCoreApplication::processEvents();
+        if (ctl.PendingTaskCount() == 0 && ctl.RunningModuleCount() == 0) {
+            QCoreApplication::processEvents();
+            if (ctl.PendingTaskCount() == 0 && ctl.RunningModuleCount() == 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: agent-run PROGRAM_FOLDER [--capture] [--scan] [--registrations]\n");
+        fprintf(stderr, "usage: agent-run PROGRAM_FOLDER [--capture] [--scan] [--registrations] [--rounds N]\n");
         return 2;
     }
     std::string programFolder = argv[1];
     if (programFolder.back() != '/') programFolder += '/';
     bool capture = false, scan = false, registrations = false;
+    int rounds = 1;
     for (int i = 2; i < argc; ++i) {
-        if (!strcmp(argv[i], "--capture")) capture = true;
+        if (!strcmp(argv[i], "--rounds") && i + 1 < argc && atoi(argv[i + 1]) > 0) rounds = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--capture")) capture = true;
         else if (!strcmp(argv[i], "--scan")) scan = true;
         else if (!strcmp(argv[i], "--registrations")) registrations = true;
         else {
@@ -137,20 +157,17 @@ int main(int argc, char** argv) {
         ctl.Debug = ReadDebugSwitch(TIniFile(ctl.IniFileName()));
     }
 
-    if (capture) ctl.IniciarLeituraPastaCapturaInstantanea();
-    if (scan) ctl.CheckFolders();
-    if (registrations) ctl.EnqueueCadastros();
-
-    // Dispatch until nothing is queued or running; what a worker posts to the
-    // main thread (the next capture check) is run before deciding.
-    while (true) {
-        ctl.DispatchQueue();
-        QCoreApplication::processEvents();
-        if (ctl.PendingTaskCount() == 0 && ctl.RunningModuleCount() == 0) {
-            QCoreApplication::processEvents();
-            if (ctl.PendingTaskCount() == 0 && ctl.RunningModuleCount() == 0) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int round = 1; round <= rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        if (capture) ctl.IniciarLeituraPastaCapturaInstantanea();
+        if (scan) ctl.CheckFolders();
+        if (registrations) ctl.EnqueueCadastros();
+        DispatchUntilIdle(ctl);
+        if (round > 1)
+            fprintf(stderr, "agent-run: round %d %lld ms\n", round,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count()));
     }
     ctl.Shutdown();
     return 0;

@@ -10,7 +10,21 @@
 //  - OCR of 10 scanned one-page documents of one folder by a scan, beside
 //    recognising them one after another;
 //  - the peak memory of the process after capturing 100 and then 1,000
-//    documents (counters rss_kb_after_100 and rss_kb_after_1000).
+//    documents (counters rss_kb_after_100 and rss_kb_after_1000);
+//  - an office's archive (WK_BENCH_ARCHIVE_FILES files, 100,000 by default,
+//    twenty to a folder): every folder holds letters, spreadsheets and
+//    pictures of tens of kilobytes beside its documents, all documents
+//    already sent. Walks one after another in this process, each beside a
+//    `find` of the tree, with the bytes the process read (rchar and
+//    read_bytes of /proc/self/io) and its memory after each;
+//  - the re-read of the 100,000 known documents with 100,000, 1,000,000
+//    and 5,000,000 FILES rows, beside a plain read of FILES's fingerprints;
+//  - WK_BENCH_NEW_DOCUMENTS=N (off by default): N new documents spread
+//    through the archive, sent by tasks of ten that each resume where the
+//    one before stopped.
+//
+// WK_BENCH_ARCHIVE_DIR keeps the archive's files between runs (they are
+// written the same each time; FILES is filled again in each run).
 #include "ControleUtils.h"
 #include "FederalSamples.h"
 #include "FolderScanEnv.h"
@@ -20,8 +34,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -55,10 +71,11 @@ TFbDatabase& Db() {
     return db;
 }
 
-void Execute(const std::string& sql) {
+void Execute(const std::string& sql, bool paramCheck = true) {
     TFbTransaction tr(&Db());
     tr.StartTransaction();
     TFbSQL q(&Db(), &tr);
+    q.ParamCheck = paramCheck;   // off for a block whose own variables are named with ':'
     q.SetSQL(sql);
     q.ExecQuery();
     tr.Commit();
@@ -240,6 +257,7 @@ void BM_Ocr10ScannedByAScan(benchmark::State& state) {
         Execute("delete from FILES where MODULO = 'GUIA' and PARAMETRO containing 'digitalizados'");
         Execute("delete from FOLDERS_READ_INDEX");
         FolderClaims::ClearFileTemp();
+        TFolderScanEnv::ForgetScanMemory();
         state.ResumeTiming();
         TUpload t;
         t.Kind = ekGuia;
@@ -281,6 +299,308 @@ void BM_CapturePeakMemory(benchmark::State& state) {
     }
 }
 
+
+// ---- An office's archive ----
+
+// Counters of /proc/self/io and /proc/self/status.
+struct TProcessReads {
+    long long RChar = 0, ReadBytes = 0;
+};
+TProcessReads ProcessReads() {
+    TProcessReads r;
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value;
+    while (io >> key >> value) {
+        if (key == "rchar:") r.RChar = value;
+        if (key == "read_bytes:") r.ReadBytes = value;
+    }
+    return r;
+}
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string want = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, want.size(), want) == 0) return atol(line.c_str() + want.size());
+    return 0;
+}
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+int EnvInt(const char* name, int fallback) {
+    const char* s = getenv(name);
+    return s && atoi(s) > 0 ? atoi(s) : fallback;
+}
+
+constexpr int kArchivePerFolder = 20;   // 16 documents, 4 other files
+constexpr int kArchiveDocuments = 16;
+const char* const kOtherFiles[] = {"planilha.xlsx", "carta.docx", "foto.jpg", "anotacoes.txt"};
+
+std::string ArchiveRoot() {
+    const char* keep = getenv("WK_BENCH_ARCHIVE_DIR");
+    return keep && *keep ? std::string(keep) + "/acervo" + std::to_string(EnvInt("WK_BENCH_ARCHIVE_FILES", 100000))
+                         : Env().Root() + "/acervo";
+}
+
+// Bytes of its own for each file: a document of about 1 KB, another file
+// of 10 to 40 KB.
+std::string ArchiveBytes(const std::string& path, bool document, uint64_t seed) {
+    std::string bytes = document ? "%PDF-1.4 " + path + "\n" : path + "\n";
+    const size_t size = document ? 1024 : 10240 + seed % 30720;
+    uint64_t x = seed * 0x9E3779B97F4A7C15ULL + 1;
+    while (bytes.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        bytes.append(reinterpret_cast<const char*>(&x), sizeof x);
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+struct TArchive {
+    std::vector<std::string> Folders;
+    long long Bytes = 0;
+    int Files = 0;
+};
+
+// Folders of a hundred (a group folder and 99 below it), each with its 20
+// files; the documents recorded in FILES as sent, files and folders
+// changed a day ago.
+const TArchive& Archive() {
+    static TArchive a;
+    static bool built = false;
+    if (built) return a;
+    built = true;
+    const int files = EnvInt("WK_BENCH_ARCHIVE_FILES", 100000);
+    const int folderCount = std::max(1, files / kArchivePerFolder);
+    const std::string root = ArchiveRoot();
+    const bool written = fs::exists(root + "/.completo");
+    for (int g = 0; a.Folders.size() < static_cast<size_t>(folderCount); ++g) {
+        const std::string group = root + "/g" + std::to_string(g);
+        a.Folders.push_back(group);
+        for (int s = 0; s < 99 && a.Folders.size() < static_cast<size_t>(folderCount); ++s)
+            a.Folders.push_back(group + "/s" + std::to_string(s));
+    }
+    TFbTransaction tr(&Db());
+    tr.StartTransaction();
+    TFbSQL q(&Db(), &tr);
+    q.SetSQL("insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) values ('GUIA', :HASH, :PARAMETRO, '')");
+    uint64_t seed = 0;
+    for (const std::string& f : a.Folders) {
+        if (!written) fs::create_directories(f);
+        for (int i = 0; i < kArchivePerFolder; ++i) {
+            const bool document = i < kArchiveDocuments;
+            const std::string path = f + "/" + (document ? "doc" + std::to_string(i) + ".pdf" : kOtherFiles[i - kArchiveDocuments]);
+            const std::string bytes = ArchiveBytes(path, document, ++seed);
+            a.Bytes += static_cast<long long>(bytes.size());
+            ++a.Files;
+            if (!written) {
+                FILE* out = fopen(path.c_str(), "wb");
+                if (out) {
+                    fwrite(bytes.data(), 1, bytes.size(), out);
+                    fclose(out);
+                }
+                TFolderScanEnv::Age(path, 86400);
+            }
+            if (!document) continue;
+            q.ParamByName("HASH").AsString(MD5StringHex(MD5StringHex(bytes)));
+            q.ParamByName("PARAMETRO").AsString(path);
+            q.ExecQuery();
+        }
+    }
+    tr.Commit();
+    if (!written) {
+        for (const std::string& f : a.Folders) TFolderScanEnv::Age(f, 86400);
+        TFolderScanEnv::WriteFile(root + "/.completo", "");
+        TFolderScanEnv::Age(root, 86400);
+    }
+    return a;
+}
+
+// User and system CPU time of this process's threads, or of its children
+// that ended, in milliseconds.
+double CpuMs(int who) {
+    struct rusage u;
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+double lastFindCpuMs = 0;   // CPU time of the last FindMs
+
+double FindMs(const std::string& root) {
+    const double cpu = CpuMs(RUSAGE_CHILDREN);
+    const auto t = std::chrono::steady_clock::now();
+    RunAndWait("/bin/sh", {"-c", "find \"$0\" > /dev/null", root}, "");
+    const double ms = MsSince(t);
+    lastFindCpuMs = CpuMs(RUSAGE_CHILDREN) - cpu;
+    return ms;
+}
+
+// The first walk of the archive in this process, then WK_BENCH_WALKS more
+// (3 by default), each after a `find` of the tree: the later walks against
+// the find beside each, the bytes each walk read, the memory after each.
+void BM_ArchiveWalks(benchmark::State& state) {
+    const TArchive& a = Archive();
+    TFolderScanEnv& env = Env();
+    const std::string root = ArchiveRoot();
+    const int walks = EnvInt("WK_BENCH_WALKS", 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Execute("delete from FOLDERS");
+        Execute("delete from FOLDERS_READ_INDEX");
+        state.ResumeTiming();
+        double firstFind = FindMs(root);
+        TProcessReads before = ProcessReads();
+        auto t = std::chrono::steady_clock::now();
+        if (env.Scan(root) != 0) state.SkipWithError("the archive gave documents");
+        state.counters["first_walk_ms"] = MsSince(t);
+        state.counters["first_find_ms"] = firstFind;
+        TProcessReads after = ProcessReads();
+        state.counters["first_walk_rchar_mb"] = (after.RChar - before.RChar) / 1048576.0;
+        state.counters["first_rss_mb"] = StatusKb("VmRSS") / 1024.0;
+        double worstRatio = 0, findSum = 0, walkSum = 0;
+        long long mostRChar = 0, mostReadBytes = 0;
+        for (int w = 0; w < walks; ++w) {
+            const double find = FindMs(root);
+            const double findCpu = lastFindCpuMs;
+            before = ProcessReads();
+            const double cpu = CpuMs(RUSAGE_SELF);
+            t = std::chrono::steady_clock::now();
+            if (env.Scan(root) != 0) state.SkipWithError("the archive gave documents");
+            const double walk = MsSince(t);
+            const double walkCpu = CpuMs(RUSAGE_SELF) - cpu;
+            after = ProcessReads();
+            worstRatio = std::max(worstRatio, walk / find);
+            findSum += find;
+            walkSum += walk;
+            mostRChar = std::max(mostRChar, after.RChar - before.RChar);
+            mostReadBytes = std::max(mostReadBytes, after.ReadBytes - before.ReadBytes);
+            fprintf(stderr,
+                    "archive walk %d: %.0f ms, find %.0f ms (%.2fx); CPU %.0f ms, find's %.0f ms; rchar %lld, "
+                    "read_bytes %lld, rss %ld kB\n",
+                    w + 2, walk, find, walk / find, walkCpu, findCpu, after.RChar - before.RChar,
+                    after.ReadBytes - before.ReadBytes, StatusKb("VmRSS"));
+        }
+        state.counters["later_walk_ms"] = walkSum / walks;
+        state.counters["later_find_ms"] = findSum / walks;
+        state.counters["later_worst_x_find"] = worstRatio;
+        state.counters["later_most_rchar_kb"] = mostRChar / 1024.0;
+        state.counters["later_most_read_bytes_kb"] = mostReadBytes / 1024.0;
+        state.counters["last_rss_mb"] = StatusKb("VmRSS") / 1024.0;
+    }
+    state.counters["files"] = a.Files;
+    state.counters["folders"] = static_cast<double>(a.Folders.size());
+    state.counters["tree_mb"] = a.Bytes / 1048576.0;
+    if (env.Recogniser->Calls.load() != 0) state.SkipWithError("a file of the archive was recognised");
+}
+
+// FILES filled up to `rows` rows with fingerprints of no file here.
+void FillFilesTo(long long rows) {
+    const std::vector<std::string> count = Env().Rows("select count(*) from FILES");
+    const long long have = count.empty() ? 0 : atoll(count[0].c_str());
+    if (have >= rows) return;
+    const long long add = rows - have;
+    for (long long done = 0; done < add;) {
+        const long long n = std::min<long long>(500000, add - done);
+        Execute("execute block as declare i integer = 0; begin while (i < " + std::to_string(n) +
+                ") do begin insert into FILES (MODULO, HASH, PARAMETRO, COMENTARIO) values ('GUIA', 'FF' || lpad(" +
+                std::to_string(have + done) + " + :i, 30, '0'), 'enchimento', ''); i = i + 1; end end",
+                false);
+        done += n;
+    }
+}
+
+// A plain read of every fingerprint FILES holds, as the figure the re-read
+// may grow by.
+double ReadFilesMs() {
+    const auto t = std::chrono::steady_clock::now();
+    TFbTransaction tr(&Db());
+    tr.StartTransaction();
+    TFbSQL q(&Db(), &tr);
+    q.SetSQL("select HASH from FILES");
+    size_t n = 0;
+    for (q.ExecQuery(); !q.Eof(); q.Next()) n += q.Fields(0).AsString().size();
+    q.Close();
+    tr.Rollback();
+    benchmark::DoNotOptimize(n);
+    return MsSince(t);
+}
+
+// The re-read of the 100,000 known documents (every folder counting as
+// changed) with FILES holding state.range(0) rows.
+void BM_RereadKnownWithRows(benchmark::State& state) {
+    BuildTree();
+    TFolderScanEnv& env = Env();
+    FillFilesTo(state.range(0));
+    const long hwmBefore = StatusKb("VmHWM"), rssBefore = StatusKb("VmRSS");
+    double walkMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Execute("delete from FOLDERS");
+        Execute("delete from FOLDERS_READ_INDEX");
+        const double readMs = ReadFilesMs();
+        state.counters["read_files_ms"] = readMs;
+        // As a process's first re-read: nothing kept from an earlier walk.
+        TFolderScanEnv::ForgetScanMemory();
+        state.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        if (env.Scan(TreeRoot()) != 0) state.SkipWithError("the tree gave documents");
+        walkMs = MsSince(t);
+    }
+    state.counters["reread_ms"] = walkMs;
+    const std::vector<std::string> rows = env.Rows("select count(*) from FILES");
+    state.counters["files_rows"] = rows.empty() ? 0 : atof(rows[0].c_str());
+    state.counters["rss_mb"] = StatusKb("VmRSS") / 1024.0;
+    state.counters["rss_growth_mb"] = (StatusKb("VmRSS") - rssBefore) / 1024.0;
+    state.counters["hwm_growth_mb"] = (StatusKb("VmHWM") - hwmBefore) / 1024.0;
+    if (env.Recogniser->Calls.load() != 0) state.SkipWithError("a file of the tree was recognised");
+}
+
+// WK_BENCH_NEW_DOCUMENTS new documents (one in every few folders of the
+// archive), sent by tasks of ten, each resuming where the one before
+// stopped, until a task finds nothing.
+void BM_ArchiveNewDocuments(benchmark::State& state) {
+    const int count = EnvInt("WK_BENCH_NEW_DOCUMENTS", 0);
+    if (count == 0) {
+        state.SkipWithError("WK_BENCH_NEW_DOCUMENTS not set");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const TArchive& a = Archive();
+    TFolderScanEnv& env = Env();
+    const std::string root = ArchiveRoot();
+    int sent = 0, tasks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Execute("delete from FOLDERS_READ_INDEX");
+        std::vector<std::string> written;
+        const size_t step = std::max<size_t>(1, a.Folders.size() / static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const std::string folder = a.Folders[(static_cast<size_t>(i) * step) % a.Folders.size()];
+            const std::string path = folder + "/novo" + std::to_string(round_) + "_" + std::to_string(i) + ".pdf";
+            TFolderScanEnv::WriteFile(path, "%PDF-1.4 novo " + path);
+            TFolderScanEnv::Age(path, 60);
+            written.push_back(path);
+        }
+        ++round_;
+        state.ResumeTiming();
+        for (int n; (n = env.Scan(root)) > 0 || tasks == 0;) {
+            sent += n;
+            ++tasks;
+        }
+        state.PauseTiming();
+        for (const std::string& p : written) fs::remove(p);
+        state.ResumeTiming();
+    }
+    state.counters["sent"] = sent;
+    state.counters["tasks"] = tasks;
+}
+
 }  // namespace
 
 BENCHMARK(BM_FindTree)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -291,5 +611,15 @@ BENCHMARK(BM_Capture200TextPdfs)->Unit(benchmark::kMillisecond)->Iterations(1)->
 BENCHMARK(BM_Ocr10ScannedOneAfterAnother)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Ocr10ScannedByAScan)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_CapturePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK(BM_ArchiveWalks)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RereadKnownWithRows)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(5000000);
+BENCHMARK(BM_ArchiveNewDocuments)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "MD5Digest2002.h"
 #include "folder/ExportFolder.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 #include "localdb/dmFireBird.h"
 
 #include <atomic>
@@ -68,6 +69,7 @@ public:
         // after another starts without that one's.
         FolderClaims::ClearFileTemp();
         FolderClaims::ClearFolderTemp();
+        ForgetScanMemory();
         dm.Port = "3050";
         dm.UserName = FbTestEnv::User();
         dm.LocalFbPassword = FbTestEnv::Password();
@@ -89,6 +91,14 @@ public:
 
     // The tree under test (folders are Windows-1252 text in the settings).
     std::string Root() const { return folder.Path() + "tree"; }
+
+    // What the process's scans learnt of files and of FILES, forgotten: for
+    // a test that changes the database behind the scans' back, as a new
+    // process would start.
+    static void ForgetScanMemory() {
+        TFingerprintMemory::Process().Clear();
+        TFilesAnswers::Process().Clear();
+    }
 
     // What the env's modules are made with, for the task.
     TExportContext Context(TUpload& task) {

@@ -132,6 +132,41 @@ TEST_F(AgentRun, CaptureAndMonitoredFoldersEndToEnd) {
     for (const auto& [path, hash] : hashOf) EXPECT_TRUE(rows.count(MD5StringHex(hash))) << path;
 }
 
+// With --rounds the driver queues the scans again after each round, as the
+// folders timer would: a monitored folder of more than one upload is sent
+// whole by one process, each document once; a round count that is no
+// positive number is refused.
+TEST_F(AgentRun, RoundsOneAfterAnotherInOneProcessSendEachDocumentOnce) {
+    const std::string monitored = folder.Path() + "monitorada";
+    fs::create_directories(monitored);
+    std::set<std::string> hashes;
+    for (int copy = 0; copy < 2; ++copy)
+        for (const TFederalSample& sample : FederalSamples()) {
+            std::vector<TTestPdfPage> pages = sample.Pages;
+            pages[0].Texts.push_back({20, 12, 6, "copia " + std::to_string(copy)});
+            const std::string path = monitored + "/" + sample.Name + "_" + std::to_string(copy) + ".pdf";
+            WriteTestPdf(path, pages);
+            Age(path);
+            hashes.insert(MD5FileHex(path));
+        }
+    ASSERT_GT(hashes.size(), 10u);
+    svc.Respond([](const TFakeRequest& r) { return TFakeReply::Positive(TFakeWebService::HashesInData(r)); });
+    std::ofstream(folder.Path() + "vantor.ini")
+        << "[VANTOR]\nPORT_LOCALHOST_FB=3050\nSENHA_PADRAO_FB=" << FbTestEnv::Password()
+        << "\nCHAVE_ACESSO=chave\nDOCUMENTO=11222333000181\nUSUARIO=ana\nSINCRONIZA_OBRIGACAO=S\n"
+        << "FOLDER_LIMIT_COUNT=1\nFOLDER_COUNT=1\nFOLDER_INDEX_0=" << monitored << "\nURL_SERVICO=" << svc.BaseUrl()
+        << "\n";
+
+    EXPECT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path(), "--scan", "--rounds", "0"}, folder.Path()), 2);
+    EXPECT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path(), "--scan", "--rounds"}, folder.Path()), 2);
+    ASSERT_EQ(RunAndWait(AGENT_RUN_PATH, {folder.Path(), "--scan", "--rounds", "4"}, folder.Path()), 0);
+    std::multiset<std::string> received;
+    for (const TFakeRequest& r : svc.Requests())
+        if (r.Path == "/ws/ws/gateway")
+            for (const std::string& h : TFakeWebService::HashesInData(r)) received.insert(h);
+    EXPECT_EQ(received, std::multiset<std::string>(hashes.begin(), hashes.end()));
+}
+
 }  // namespace
 
 namespace {

@@ -94,13 +94,15 @@ protected:
     // A walk of the root that sends one document, with `threads` reading
     // folders ahead; how many folders they read.
     // Whether it read FILES whole goes to `readWhole`, when given.
-    int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000, bool* readWhole = nullptr) {
+    int WalkReadingAhead(unsigned threads, size_t readWholeAfter = 1000000, bool* readWhole = nullptr,
+                         size_t readWholeMost = TFolderScanOptions().FilesReadWholeMost) {
         TUpload task;
         ForRoot(task);
         task.UpIndex = ++tasks;
         auto m = Make(task, [&](TFolderScanOptions& o) {
             o.FolderAheadThreads = threads;
             o.FilesReadWholeAfter = readWholeAfter;
+            o.FilesReadWholeMost = readWholeMost;
         });
         m->DoExport();
         EXPECT_EQ(m->Count, 1);
@@ -109,13 +111,14 @@ protected:
     }
     // A walk of twelve folders of files sent before and one new file, read
     // ahead by two threads: whether it read FILES whole.
-    bool WalkOfSentFolders() {
+    // With at most `readWholeMost` rows read whole.
+    bool WalkOfSentFolders(size_t readWholeMost = TFolderScanOptions().FilesReadWholeMost) {
         for (int s = 0; s < 12; ++s)
             for (int f = 0; f < 20; ++f)
                 RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
         Pdf("s21/novo.pdf");
         bool readWhole = false;
-        EXPECT_GT(WalkReadingAhead(2, 1, &readWhole), 0);
+        EXPECT_GT(WalkReadingAhead(2, 1, &readWhole, readWholeMost), 0);
         EXPECT_EQ(Recogniser->Calls.load(), 1);
         return readWhole;
     }
@@ -125,6 +128,7 @@ protected:
                                               "delete from FOLDERS_READ_INDEX"});
         FolderClaims::ClearFileTemp();
         FolderClaims::ClearFolderTemp();
+        ForgetScanMemory();
     }
     // A re-analysis of the folder `rel` comes first (after `waitMs`) when
     // the file `name` is recognised.
@@ -656,6 +660,7 @@ TEST_F(FolderBatch, DocumentsOfAFolderAreRecognisedTogetherAndNoneBeyondTheUploa
     FbTestEnv::Exec(dm.ConnectionName(),
                     {"delete from FILES", "delete from FOLDERS", "delete from FOLDERS_READ_INDEX"});
     FolderClaims::ClearFileTemp();
+    ForgetScanMemory();
     Recogniser->MostInside = 0;
     EXPECT_EQ(run(1), 10);
     EXPECT_EQ(Recogniser->MostInside.load(), 1);
@@ -725,6 +730,13 @@ TEST_F(FolderBatch, FoldersAfterTheWalksOwnAreReadAheadWithWhatTheyHold) {
 // one holds, every file sent before is still known, and the new one is not.
 TEST_F(FolderBatch, FilesReadWholeOverManyRowsKnowsEverySentFile) {
     EXPECT_TRUE(WalkOfSentFolders());
+}
+
+// FILES is read whole up to ten million rows (16 bytes each); above the
+// most rows given it is asked key by key, and the walk knows the same.
+TEST_F(FolderBatch, FilesIsReadWholeUpToTheMostRowsGiven) {
+    EXPECT_GE(TFolderScanOptions().FilesReadWholeMost, 10000000u);
+    EXPECT_FALSE(WalkOfSentFolders(100));   // 240 rows
 }
 
 // A walk that looks up few fingerprints for the rows FILES holds asks the

@@ -416,6 +416,29 @@ TEST_F(FolderScan, ResetOffersEveryFileOfTheTreeAgain) {
     EXPECT_EQ(Scan(Root()), 2);
 }
 
+// FILES's answers kept between look-ups follow this process's writes: a
+// row it adds ends a negative answer, a re-analysis that deletes rows ends
+// the positive ones.
+TEST_F(FolderScan, KeptFilesAnswersFollowTheRowsThisProcessWrites) {
+    const std::string sent = Pdf("a/x.pdf");
+    RecordSentBefore(sent);
+    const std::string novo = Pdf("a/y.pdf");
+    const std::vector<std::string> keys = {MD5FileHex(sent), MD5FileHex(novo)};
+    TUpload task;
+    task.Folder = Root();
+    auto m = Make(task);
+    m->ConnectDatabases();
+    EXPECT_EQ(m->FilesHaveKeysKept(keys), std::vector<bool>({true, false}));
+    EXPECT_EQ(m->FilesHaveKeysKept(keys), std::vector<bool>({true, false}));
+    m->FilesRecord(keys[1], novo);
+    EXPECT_EQ(m->FilesHaveKeysKept(keys), std::vector<bool>({true, true}));
+    m->DisconnectDatabases();
+    m->ReanalyseFolder(Root() + "/a");
+    m->ConnectDatabases();
+    EXPECT_EQ(m->FilesHaveKeysKept(keys), std::vector<bool>({false, false}));
+    m->DisconnectDatabases();
+}
+
 // At the program's end the reset stops between two files: a folder it
 // finished is forgotten whole, the folder it was in and those it had not
 // reached keep every row.
