@@ -337,10 +337,14 @@ void ParseDECLAN_IPMRioDeJaneiro(TReconhecimento&, const std::string& text, TGui
     guia.Documento = SpacesRemoved(Group(registration, r, 0));
 
     // An unread digit in the first four-digit run after the label leaves
-    // the year unread, rather than taking a later number.
+    // the year unread, rather than taking a later number; nor is the year
+    // taken out of a longer number (the protocol's, a date's) when the
+    // printed one was misread.
     const bool unread = HasUnread(
         Group(Ocr("(Declaração:)") + "(.*?)(" + std::string(declhelp::DigitOrUnread) + "{4})", text, 3));
-    const int year = unread ? 0 : ValueOf(DigitsOf(Group(Ocr("(Declaração:)") + "(.*?)([0-9oO°l|]{4})", text, 3)));
+    const std::string yearPattern =
+        Ocr("(Declaração:)") + "(.*?)" + AloneBefore + "([0-9oO°l|]{4})" + AloneAfter;
+    const int year = unread ? 0 : ValueOf(DigitsOf(Group(yearPattern, text, 3)));
     if (year > 0) guia.Periodo = MonthEnd(year, 12);
 
     const std::string number = Group("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("definitivo") +

@@ -13,6 +13,8 @@
 // receipt number 12.34.56.78.90-12 when the real time was misread.
 #define STAMP_TIME_ALONE_BEFORE "(?<![0-9]|[0-9][^a-zA-Z0-9\\s]|[0-9][^a-zA-Z0-9\\s]{2})"
 #define STAMP_TIME_ALONE_AFTER "(?![0-9]|[^a-zA-Z0-9\\s]{1,2}[0-9])"
+const char* const AloneBefore = STAMP_TIME_ALONE_BEFORE;
+const char* const AloneAfter = STAMP_TIME_ALONE_AFTER;
 
 const char* const StampDateTimePattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE

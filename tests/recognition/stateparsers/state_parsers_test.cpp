@@ -149,6 +149,10 @@ const ParseCase kCases[] = {
      "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 20?3\r\n"
      "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2024 10:11:12\r\n",
      "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan year misread short", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 202\r\n"
+     "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2024 10:11:12\r\n",
+     "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
     {"declan registration with look-alikes", 43, "Inscrição Estadual: l2.345.67O\r\nDeclaração: 2O19\r\n",
      "12.345.670", "31/12/2019", ""},
     // DAPI
