@@ -362,9 +362,16 @@ void ParseDCTFWeb(TReconhecimento& engine, const std::string& text, TGuia& guia)
         cnpj + "(.*?)" + period + "(.*?)(([0-9oO°l|]{2})([^a-zA-Z0-9 ]{1,2})([0-9oO°l|]{4}))", stretch, 5)));
     std::string params;
     bool annual = false;
+    // The first month and year, or year, after the label, unread digits
+    // included: when it holds one, the year-only rule does not apply.
+    const std::string d = declhelp::DigitOrUnread;
+    const bool unread = mmyyyy.empty() &&
+                        declhelp::HasUnread(Group(period + "(.*?)(" + d + "{2}[^a-zA-Z0-9 ]{1,2}" + d + "{4}|" + d +
+                                                      "{4})",
+                                                  stretch, 3));
     if (!mmyyyy.empty()) {
         guia.Periodo = MonthEnd(StrToIntDef(Copy(mmyyyy, 3, 4), 0), StrToIntDef(Copy(mmyyyy, 1, 2), 0));
-    } else {
+    } else if (!unread) {
         const std::string year = OnlyDigits(Repaired(Group(period + "(.*?)([0-9oO°l|]{4})", stretch, 3)));
         guia.Periodo = MonthEnd(StrToIntDef(Copy(year, 1, 4), 0), 12);
         annual = guia.Periodo != 0;

@@ -35,4 +35,10 @@ inline std::string SpacesRemoved(std::string s) {
 // mmyyyy digits as the month's last day (0 when that month does not exist).
 inline TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueOf(Copy(s, 3, 4)), ValueOf(Copy(s, 1, 2))); }
 
+// A digit, a look-alike, or a digit the OCR could not read, which it writes
+// as "?". A period rule that finds its place holding an unread digit gives
+// no period rather than falling back to another reading.
+inline constexpr const char* DigitOrUnread = "[0-9oO°l|?]";
+inline bool HasUnread(std::string_view s) { return s.find('?') != std::string_view::npos; }
+
 }  // namespace declhelp

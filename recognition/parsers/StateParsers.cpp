@@ -30,6 +30,7 @@ using declhelp::MonthEndOfMmYyyy;
 using declhelp::SpacesRemoved;
 using declhelp::Contains;
 using declhelp::ValueOf;
+using declhelp::HasUnread;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
@@ -166,6 +167,11 @@ std::string GuarulhosDocument(const std::string& text) {
 }
 
 TDateTime ItaquaquecetubaPeriod(const std::string& text) {
+    // The latest month cannot be told when one of them holds an unread digit.
+    const std::string d = declhelp::DigitOrUnread;
+    const std::string unread = "([^0-9/?]{1})(" + d + "{2})([^a-zA-Z0-9?]{1,3})(" + d + "{4})";
+    for (int k = 0; k < 12; ++k)
+        if (HasUnread(Group(unread, text, 2, k)) || HasUnread(Group(unread, text, 4, k))) return 0;
     const std::string p = "([^0-9/]{1})([0-9oO°l|]{2})([^a-zA-Z0-9]{1,3})([0-9oO°l|]{4})";
     int month = 0, year = 0;
     for (int k = 0; k < 12; ++k) {
@@ -330,7 +336,15 @@ void ParseDECLAN_IPMRioDeJaneiro(TReconhecimento&, const std::string& text, TGui
     const std::string r = Repaired(Group(Ocr("(Estadual:)") + "(.*?)" + registration, text, 3));
     guia.Documento = SpacesRemoved(Group(registration, r, 0));
 
-    const int year = ValueOf(DigitsOf(Group(Ocr("(Declaração:)") + "(.*?)([0-9oO°l|]{4})", text, 3)));
+    // An unread digit in the first four-digit run after the label leaves
+    // the year unread, rather than taking a later number; nor is the year
+    // taken out of a longer number (the protocol's, a date's) when the
+    // printed one was misread.
+    const bool unread = HasUnread(
+        Group(Ocr("(Declaração:)") + "(.*?)(" + std::string(declhelp::DigitOrUnread) + "{4})", text, 3));
+    const std::string yearPattern =
+        Ocr("(Declaração:)") + "(.*?)" + AloneBefore + "([0-9oO°l|]{4})" + AloneAfter;
+    const int year = unread ? 0 : ValueOf(DigitsOf(Group(yearPattern, text, 3)));
     if (year > 0) guia.Periodo = MonthEnd(year, 12);
 
     const std::string number = Group("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("definitivo") +

@@ -8,17 +8,25 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 
+// A stamp time stands alone: no digit, nor a separator and a digit, right
+// before or after it, so no time is taken out of a longer number such as a
+// receipt number 12.34.56.78.90-12 when the real time was misread.
+#define STAMP_TIME_ALONE_BEFORE "(?<![0-9]|[0-9][^a-zA-Z0-9\\s]|[0-9][^a-zA-Z0-9\\s]{2})"
+#define STAMP_TIME_ALONE_AFTER "(?![0-9]|[^a-zA-Z0-9\\s]{1,2}[0-9])"
+const char* const AloneBefore = STAMP_TIME_ALONE_BEFORE;
+const char* const AloneAfter = STAMP_TIME_ALONE_AFTER;
+
 const char* const StampDateTimePattern =
-    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
-    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})" STAMP_TIME_ALONE_AFTER;
 
 namespace {
 std::string OcrPattern(const char* w) { return BuildOcrRegex(w, 0, false); }
 std::string Repaired(const std::string& s) { return OcrLettersToDigits(s, false); }
 
 const char* const DateTail =
-    ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)"
-    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})";
+    ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE
+    "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})" STAMP_TIME_ALONE_AFTER;
 
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";

@@ -30,6 +30,12 @@ std::string StampParams(const std::string& dt, const std::string& tm, TDateTime 
 // every ";", carriage return and line feed is taken out.
 std::string ParamValue(std::string_view value);
 
+// Lookarounds that keep a number pattern from matching a slice of a longer
+// number: no digit, nor a separator and a digit, right before (AloneBefore)
+// or right after (AloneAfter) the match.
+extern const char* const AloneBefore;
+extern const char* const AloneAfter;
+
 // The pattern of the first date followed anywhere by a time (group 1 the
 // date, group 5 the time).
 extern const char* const StampDateTimePattern;

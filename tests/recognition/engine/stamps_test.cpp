@@ -65,6 +65,16 @@ TEST(ReceiptStamps, Table) {
         {"transmission, look-alike digits", Op::Transmission,
          "transmissao declaracao O5/O3/2024 1O:11:12\r\n", 2024, 1, 31,
          "DATA_BAIXA=05/03/2024;HORA_BAIXA=10:11:12;"},
+        // A misread time is not taken out of the receipt number after it: no
+        // stamp is read, as when there is no date.
+        {"serpro time misread, receipt number after it", Op::Serpro,
+         "Receptor SERPRO em 05/03/2024 as 14:05 09\r\nRecibo: 12.34.56.78.90-12\r\n", 2024, 2, 29, ""},
+        {"transmission time misread, receipt number after it", Op::Transmission,
+         "transmissao declaracao 05/03/2024 10:11 12\r\nNumero do Recibo: 12.34.12345.1234567-1\r\n", 2024, 1, 31,
+         ""},
+        {"serpro time on the line after the date", Op::Serpro,
+         "Receptor SERPRO 05/03/2024\r\n14:05:09 Recibo: 12.34.56.78.90-12\r\n", 2024, 2, 29,
+         "DATA_BAIXA=05/03/2024;HORA_BAIXA=14:05:09;RECIBO=12.34.56.78.90-12"},
     };
     for (const StampCase& c : cases) {
         TReconhecimento e("/tmp/x.pdf");

@@ -137,6 +137,16 @@ const ParseCase kCases[] = {
      "Recebida pelo Agente Receptor SERPRO em 15/12/2023 às 10:00:00\r\nRecibo: 12.34.56.78.90-12\r\n",
      "11.222.333/0001-81", "31/12/2023",
      "13=SIM;REINF=SIM;ESOCIAL=SIM;DATA_BAIXA=15/12/2023;HORA_BAIXA=10:00:00;RECIBO=12.34.56.78.90-12"},
+    // A month or year the OCR could not read ("?") gives no period, never the
+    // year-only rule's December or a number further on.
+    {"dctfweb month unread", 37,
+     "DCTFWeb\r\nCNPJ: 11.222.333/0001-81 Nome Empresarial: ACME LTDA\r\nPeríodo de Apuração: 0?/2024\r\n"
+     "Declaração Original\r\nRetificadora: Não\r\n",
+     "11.222.333/0001-81", "", ""},
+    {"dctfweb annual year unread", 37,
+     "DCTFWeb\r\nCNPJ: 11.222.333/0001-81 Nome Empresarial: ACME LTDA\r\nPeríodo de Apuração: 20?3 Recibo 12345678\r\n"
+     "Declaração Original\r\nRetificadora: Não\r\n",
+     "11.222.333/0001-81", "", ""},
     {"dctfweb of a person", 37, "DCTFWeb\r\nCNPJ/CPF: 123.456.789-09 Nome: FULANO\r\nPeríodo: 13/2023\r\nDeclaração\r\n",
      "123.456.789-09", "", ""},
     // DIRBI

@@ -133,12 +133,26 @@ const ParseCase kCases[] = {
      "PREFEITURA MUNICIPAL DE ITAQUAQUECETUBA\r\nInscrição: 123.456.789.012\r\nCompetências: 03/2020 e 11/2019\r\n"
      "Entregue em 10/12/2020 10:11:12\r\nDIPAM_ITAQUAQUECETUBA",
      "123456789012", "30/11/2019", "MUNICIPIO=ITAQUAQUECETUBA"},
+    {"dipam itaquaquecetuba with a month unread", 42,
+     "Inscrição: 123.456.789.012\r\nCompetências: 01/2024 e 0?/2024\r\nDIPAM_ITAQUAQUECETUBA",
+     "123456789012", "", "MUNICIPIO=ITAQUAQUECETUBA"},
+    {"dipam itaquaquecetuba with a year unread", 42,
+     "Inscrição: 123.456.789.012\r\nCompetências: 11/2023 e 01/20?4\r\nDIPAM_ITAQUAQUECETUBA",
+     "123456789012", "", "MUNICIPIO=ITAQUAQUECETUBA"},
     {"dipam itaquaquecetuba no period", 42, "DIPAM_ITAQUAQUECETUBA", "", "", "MUNICIPIO=ITAQUAQUECETUBA"},
     // DECLAN-IPM
     {"declan", 43,
      "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 2019\r\n"
      "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2020 10:11:12\r\n",
      "12.345.678", "31/12/2019", "DATA_BAIXA=15/03/2020;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan year unread", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 20?3\r\n"
+     "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2024 10:11:12\r\n",
+     "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan year misread short", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 202\r\n"
+     "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2024 10:11:12\r\n",
+     "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
     {"declan registration with look-alikes", 43, "Inscrição Estadual: l2.345.67O\r\nDeclaração: 2O19\r\n",
      "12.345.670", "31/12/2019", ""},
     // DAPI
