@@ -268,8 +268,11 @@ TEST_F(AgentRun, CaptureKilledAtAnyMomentLosesNoFileAndRecordsOnlyWhatWasConfirm
         // (The other rows are the uploads' own texts.)
         std::set<std::string> rows;
         for (const std::string& h : FbTestEnv::Rows(DatabaseName(), "select HASH from FILES where MODULO = 'GUIA'")) rows.insert(h);
-        for (const auto& [hash, name] : nameOf)
-            if (rows.count(MD5StringHex(hash))) EXPECT_TRUE(confirmed.count(hash)) << name << " recorded unconfirmed, " << when;
+        for (const auto& [hash, name] : nameOf) {
+            if (rows.count(MD5StringHex(hash))) {
+                EXPECT_TRUE(confirmed.count(hash)) << name << " recorded unconfirmed, " << when;
+            }
+        }
     };
 
     // A run sends two uploads at most (the capture check and its follow-up).
