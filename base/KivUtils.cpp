@@ -429,6 +429,40 @@ pid_t ForkWithAddressSpaceLimit(const char* program, char* const argv[], char* c
     return -1;
 }
 
+// The same start without a resource limit, by posix_spawn. -1 when the
+// program did not start.
+pid_t Spawn(const char* program, char* const argv[], char* const envp[], const char* workDir, bool ownGroup) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (workDir) posix_spawn_file_actions_addchdir_np(&actions, workDir);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The program starts with no signal blocked and every signal at its
+    // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
+    // and a child that inherited that could not be stopped by them.
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    if (ownGroup) {
+        // A group of its own, so that the program's own children go with it.
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program, &actions, &attr, argv, envp);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return rc == 0 ? pid : -1;
+}
+
 }  // namespace
 
 bool AddressSpaceLimitsApply() { return !kSanitizedBuild; }
@@ -464,41 +498,12 @@ TRunResult RunAndWaitLimited(const std::string& program, const std::vector<std::
         result.Stopped = true;
         return result;
     }
-    pid_t pid = 0;
-    if (addressSpaceLimit > 0 && AddressSpaceLimitsApply()) {
-        pid = ForkWithAddressSpaceLimit(program.c_str(), argv.data(), envp.data(),
-                                        inWorkDir ? workDir.c_str() : nullptr, limited, addressSpaceLimit);
-        if (pid < 0) return result;
-    } else {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        if (inWorkDir) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        // The program starts with no signal blocked and every signal at its
-        // default: the agent blocks SIGTERM/SIGINT/SIGHUP for its own handling,
-        // and a child that inherited that could not be stopped by them.
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        sigset_t none, all;
-        sigemptyset(&none);
-        sigfillset(&all);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setsigdefault(&attr, &all);
-        if (limited) {
-            // A group of its own, so that the program's own children go with it.
-            flags |= POSIX_SPAWN_SETPGROUP;
-            posix_spawnattr_setpgroup(&attr, 0);
-        }
-        posix_spawnattr_setflags(&attr, flags);
-
-        const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-        if (rc != 0) return result;
-    }
+    const char* dir = inWorkDir ? workDir.c_str() : nullptr;
+    const pid_t pid = addressSpaceLimit > 0 && AddressSpaceLimitsApply()
+                          ? ForkWithAddressSpaceLimit(program.c_str(), argv.data(), envp.data(), dir, limited,
+                                                      addressSpaceLimit)
+                          : Spawn(program.c_str(), argv.data(), envp.data(), dir, limited);
+    if (pid < 0) return result;
 
     std::function<void()> pump;
     {

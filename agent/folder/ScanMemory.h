@@ -30,7 +30,8 @@
 #include <unordered_set>
 #include <vector>
 
-using TDigest16 = std::array<unsigned char, 16>;
+// A fingerprint's 16 bytes, as FILES read whole keeps them.
+using TDigest16 = TKnownKeys::TDigest;
 
 struct TDigest16Hash {
     size_t operator()(const TDigest16& d) const {
