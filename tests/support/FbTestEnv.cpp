@@ -2,12 +2,12 @@
 
 #include "firebird/WkFirebird.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -57,15 +57,9 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-    std::string dir = path_.substr(0, path_.size() - 1);
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") unlink((path_ + n).c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir.c_str());
+    // Tests put whole trees here (capture folders, archives, logs): all of it goes.
+    std::error_code ec;
+    std::filesystem::remove_all(path_.substr(0, path_.size() - 1), ec);
 }
 
 std::string TempFolder::DatabaseName(const std::string& file) const { return Host() + ":" + path_ + file; }

@@ -39,7 +39,7 @@ private:
     std::string admin_, user_;
 };
 
-// A private folder under /tmp for test databases; removed with its files.
+// A private folder under /tmp for test databases; removed with all it holds.
 class TempFolder {
 public:
     TempFolder();

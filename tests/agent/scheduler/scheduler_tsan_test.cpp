@@ -83,7 +83,10 @@ TEST(SchedulerStress, QueueDispatchAndWorkersRaceFree) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         // Drain, then stop with a last batch still running.
-        for (int i = 0; i < 20000 && (ctl.PendingTaskCount() > 0 || ctl.RunningModuleCount() > 0); ++i) {
+        // The bound is only against a hang: on a loaded machine under the
+        // sanitizer the drain takes over a minute.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < giveUp && (ctl.PendingTaskCount() > 0 || ctl.RunningModuleCount() > 0)) {
             ctl.DispatchQueue();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
