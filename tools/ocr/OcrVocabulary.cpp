@@ -17,6 +17,10 @@ const char16_t* const kLabels[] = {
     u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
     u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
     u"SET", u"OUT", u"NOV", u"DEZ",
+    // the names of the declarations, which tell their kinds apart
+    u"DCTF", u"DCTFWEB", u"DIRF", u"DEFIS", u"DIMOB", u"DMED", u"ECD", u"ECF", u"EFD", u"DIRBI", u"DESTDA",
+    u"DECLAN", u"DIPAM", u"DAPI", u"DAPISEF", u"SIARE", u"VAF", u"SEFIP", u"GFIP", u"PGDAS", u"RAIS", u"DMA",
+    u"DAME", u"DMD", u"GIAM", u"DIEF",
 };
 
 enum class TCheck { None, Date, Time, MonthYear };

@@ -84,6 +84,7 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a label with a glyph misread", {{u"CNP):", {{3, u"]J"}}}}, 16, "CNPJ:"},
         {"a long label with a letter misread", {{u"RECIRO", {{4, u"B"}}}}, 16, "RECIBO"},
         {"a short word a letter away from a label is a word", {{u"MAS", {{2, u"R"}}}}, 16, "MAS"},
+        {"a declaration's name with a glyph misread", {{u"DAP!", {{3, u"I"}}}}, 16, "DAPI"},
         {"a label without its accents is the label", {{u"DECLARACAO", {{8, u"Ã"}}}}, 16, "DECLARACAO"},
         {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
     };
