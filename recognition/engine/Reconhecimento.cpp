@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
-#include <string_view>
 #include <vector>
 #include <sys/stat.h>
 
@@ -86,7 +85,8 @@ namespace {
 // The separators of a taxpayer number read by OCR are as unsure as its
 // digits, and far less guarded: "11.222,333/0001-81" and "11.222.333 0001-81"
 // are the number of the page with a stroke misread. A CNPJ or CPF given with
-// separators, whose check digits pass and whose digit runs break only where
+// separators (any character but a letter or a digit, as the number's pattern
+// takes them), whose check digits pass and whose digit runs break only where
 // the number's own separators stand, is written in its standard form; any
 // other taxpayer text is left as the parse routine gave it.
 void StandardTaxpayerPunctuation(std::string& documento) {
@@ -98,10 +98,10 @@ void StandardTaxpayerPunctuation(std::string& documento) {
             if (separated && !digits.empty()) breaks.push_back(digits.size());
             separated = false;
             digits += c;
-        } else if (std::string_view(".,/- ").find(c) != std::string_view::npos) {
-            separated = true;
-        } else {
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
             return;
+        } else {
+            separated = true;
         }
     }
     if (breaks.empty() && !separated) return;   // bare digits stay bare

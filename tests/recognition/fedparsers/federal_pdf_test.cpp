@@ -97,6 +97,7 @@ TEST(FederalPdfs, OcrCnpjWithMisreadSeparatorsIsGivenInItsStandardForm) {
         {"11.222.333000181", "11.222.333/0001-81"},
         {"11.222.333 0001-81", "11.222.333/0001-81"},
         {"11,222,333/0001,81", "11.222.333/0001-81"},
+        {"11.222.333:0001-81", "11.222.333/0001-81"},
         {"11.222.333/0001-82", ""},
     };
     for (const TFederalSample& s : FederalSamples()) {

@@ -133,6 +133,13 @@ TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
         {"a letter offered is no rival", {Word(u"2028", {{3, u"B"}})}, "____ "},
         {"each word of the line", {Word(u"2028", {{3, u"3"}}), Word(u"15:30", {{0, u"4"}}, 100)}, "___3 4____ "},
         {"letters have no rivals", {Word(u"ABRIL", {{4, u"1"}})}, "_____ "},
+        {"a letter of a hexadecimal code, another of its characters offered",
+         {Word(u"0123456789abedef", {{12, u"c"}})}, "____________c___ "},
+        {"the same offered below the engine's doubt", {Word(u"0123456789abedef", {{12, u"c"}}, 0, 20)},
+         "________________ "},
+        {"a character no code holds offered", {Word(u"0123456789abcdef", {{15, u"r"}})}, "________________ "},
+        {"letters a to f without digits are no code", {Word(u"abcdefabcdefabcd", {{2, u"e"}})},
+         "________________ "},
     };
     for (const auto& c : cases) EXPECT_EQ(rivals(c.Line), c.Expected) << c.Behaviour;
 }
