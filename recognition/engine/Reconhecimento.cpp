@@ -7,7 +7,10 @@
 #include "KivText.h"
 #include "custom/CustomKind.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <stdexcept>
+#include <vector>
 #include <sys/stat.h>
 
 TReconhecimento::TReconhecimento(std::string fileName) : TDocumentText(std::move(fileName)) {
@@ -77,6 +80,53 @@ void TReconhecimento::BeginPass() {
     if (first != storedPages_.end()) passPages_.insert(*first);
 }
 
+namespace {
+
+// The separators of a taxpayer number read by OCR are as unsure as its
+// digits, and far less guarded: "11.222,333/0001-81" and "11.222.333 0001-81"
+// are the number of the page with a stroke misread. A CNPJ or CPF given with
+// separators (any character but a letter or a digit, as the number's pattern
+// takes them), whose check digits pass and whose digit runs break only where
+// the number's own separators stand, is written in its standard form; any
+// other taxpayer text is left as the parse routine gave it.
+void StandardTaxpayerPunctuation(std::string& documento) {
+    std::string digits;
+    std::vector<size_t> breaks;   // digit counts before each separator run
+    bool separated = false;
+    for (const char c : documento) {
+        if (c >= '0' && c <= '9') {
+            if (separated && !digits.empty()) breaks.push_back(digits.size());
+            separated = false;
+            digits += c;
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            return;
+        } else {
+            separated = true;
+        }
+    }
+    if (breaks.empty() && !separated) return;   // bare digits stay bare
+    const auto breaksWithin = [&breaks](std::initializer_list<size_t> places) {
+        for (const size_t b : breaks)
+            if (std::find(places.begin(), places.end(), b) == places.end()) return false;
+        return true;
+    };
+    std::string rebuilt;
+    if (digits.size() == 14 && breaksWithin({2, 5, 8, 12}) && CheckCNPJ(digits, rebuilt))
+        documento = digits.substr(0, 2) + "." + digits.substr(2, 3) + "." + digits.substr(5, 3) + "/" +
+                    digits.substr(8, 4) + "-" + digits.substr(12, 2);
+    else if (digits.size() == 11 && breaksWithin({3, 6, 9}) && CheckCPF(digits, rebuilt))
+        documento = digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6, 3) + "-" +
+                    digits.substr(9, 2);
+}
+
+}  // namespace
+
+TGuia TReconhecimento::ParseOcrText() {
+    TGuia r = ParseByKind(OcrText);
+    StandardTaxpayerPunctuation(r.Documento);
+    return r;
+}
+
 TGuia TReconhecimento::ParseByKind(const std::string& t) {
     TGuia r;
     ClearGuia(r);
@@ -134,7 +184,7 @@ TGuia TReconhecimento::Analyse() {
     if (!g && !d) {
         if (UpperExtension(FileName) == ".PDF") OcrText = GetText(1, 2, true);
         if (!OcrText.empty()) {
-            r = ParseByKind(OcrText);
+            r = ParseOcrText();
             g = GuideComplete(r);
             d = DeclarationComplete(r);
             if (HasVCRuntime140() && g && (r.Valor >= TenThousand || r.Identificacao.empty()) &&
@@ -144,7 +194,7 @@ TGuia TReconhecimento::Analyse() {
                 !d) {
                 ForceLumetra = true;
                 OcrText = GetText(1, 2, true);
-                if (!OcrText.empty()) r = ParseByKind(OcrText);
+                if (!OcrText.empty()) r = ParseOcrText();
             }
         }
     }

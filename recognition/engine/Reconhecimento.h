@@ -87,6 +87,9 @@ public:
     // Steps of the analysis, public for the tests and the diagnostic driver.
     TGuia Analyse();
     TGuia ParseByKind(const std::string& t);
+    // ParseByKind of OcrText; a CNPJ or CPF whose separators were misread
+    // is given in its standard form.
+    TGuia ParseOcrText();
     bool GuideComplete(const TGuia& r) const;
     bool DeclarationComplete(const TGuia& r) const;
 

@@ -12,6 +12,7 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 #include "parsers/DeclarationSteps.h"
+#include "regex/WkRegExpr.h"
 
 namespace declhelp {
 
@@ -40,5 +41,29 @@ inline TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueO
 // no period rather than falling back to another reading.
 inline constexpr const char* DigitOrUnread = "[0-9oO°l|?]";
 inline bool HasUnread(std::string_view s) { return s.find('?') != std::string_view::npos; }
+
+// Group `group` of the first match of `pattern`, given only when no unread
+// place lies in it or beside it (across up to two blanks or separators):
+// "12345- ?" is a registration with its last place unread, and the shorter
+// run the pattern finds in it ("123" "4" "5") is no number of the document.
+// Empty when there is no match or the number is cut short.
+inline std::string WholeNumberGroup(const std::string& pattern, const std::string& text, int group) {
+    TRegExpr r(pattern);
+    if (!r.Exec(text) || r.MatchPos(group) < 1) return {};
+    const std::string number = r.Match(group);
+    if (HasUnread(number)) return {};
+    const std::string& in = r.InputString();
+    const auto unreadWithin2 = [&in](size_t at, int step) {
+        for (int k = 0; k < 3 && at < in.size(); ++k, at += step) {
+            if (in[at] == '?') return true;
+            if (std::string_view(" -./,").find(in[at]) == std::string_view::npos) return false;
+        }
+        return false;
+    };
+    const size_t begin = static_cast<size_t>(r.MatchPos(group) - 1);
+    const size_t end = begin + number.size();
+    if (unreadWithin2(end, 1) || (begin > 0 && unreadWithin2(begin - 1, -1))) return {};
+    return number;
+}
 
 }  // namespace declhelp

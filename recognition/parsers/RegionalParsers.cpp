@@ -25,6 +25,7 @@ using declhelp::Group;
 using declhelp::MonthEndOfMmYyyy;
 using declhelp::Contains;
 using declhelp::ValueOf;
+using declhelp::WholeNumberGroup;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
@@ -108,9 +109,9 @@ std::string GiaStDocument(TGiaStForm form, const std::string& text) {
     switch (form) {
         case TGiaStForm::Transmission:
             // a registration of 6 to 13 digits followed later by mm/yyyy
-            return DigitsOf(Group("(" + Ocr("Inscricao") + ")(.*?)([0-9]{6,13})(.*?)((" + d + "{2}" + Separator +
-                                      ")(" + d + "{4}))",
-                                  text, 3));
+            return DigitsOf(WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)([0-9]{6,13})(.*?)((" + d + "{2}" +
+                                                 Separator + ")(" + d + "{4}))",
+                                             text, 3));
         case TGiaStForm::Parana: return OnlyDigits(ExtractCnpj(text, 0));
         case TGiaStForm::SantaCatarina:
             // 2-3-3-1 digits with separators
@@ -169,7 +170,8 @@ void ParseGIAST(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
 void ParseDMA_BAHIA(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 58);
-    guia.Documento = Group("(" + Ocr("Inscricao") + ")(.*?)([0-9]{7,11})(.*?)(" + Ocr("retificadora") + ")", text, 3);
+    guia.Documento =
+        WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)([0-9]{7,11})(.*?)(" + Ocr("retificadora") + ")", text, 3);
     guia.Periodo = MonthEndOfMmYyyy(MonthYearAfter(text, "REFERENCIA"));
     const std::string number =
         Group("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("interno") + ")(.*?)(" + Digit + "{6,10})", text, 5);
@@ -188,7 +190,7 @@ void ParseDAMEMunPraiaGrande(TReconhecimento&, const std::string& text, TGuia& g
     Begin(guia, 60);
     const std::string d = Digit;
     guia.Documento =
-        DigitsOf(Group("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{3,5})(.)(" + d + "{1}))", text, 3));
+        DigitsOf(WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{3,5})(.)(" + d + "{1}))", text, 3));
     // The base year: its 31 December.
     const std::string year = DigitsOf(Group("(" + Ocr("ANO BASE") + ")(.*?)(" + d + "{4})", text, 3));
     if (!year.empty()) guia.Periodo = MonthEnd(ValueOf(year), 12);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -107,7 +108,23 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     std::u16string out = text;
     // The unconfirmed places, each with the digits seen there.
     std::vector<std::pair<size_t, std::u16string>> open;
+    const bool number = std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return IsDigit(c) || std::u16string_view(u"./-:,").find(c) != std::u16string_view::npos;
+    });
     for (size_t k = 0; k < text.size(); ++k) {
+        if (!rivals[k] && number && IsDigit(text[k]) && again.size() >= 2) {
+            // An undoubted digit of a number that every further reading
+            // gives as one same other digit.
+            const char16_t other = others[0][k];
+            const bool contradicted =
+                IsDigit(other) && other != text[k] &&
+                std::all_of(others.begin(), others.end(), [&](const std::u16string& o) { return o[k] == other; });
+            if (contradicted) {
+                open.push_back({k, std::u16string{text[k], other}});
+                out[k] = kUnreadDigit;
+            }
+            continue;
+        }
         if (!rivals[k]) continue;
         std::u16string seen{text[k], rivals[k]};
         bool confirmed = true;

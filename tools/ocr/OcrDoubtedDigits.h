@@ -9,6 +9,14 @@
 //       -> "31/05/202?"
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023" -> as read
 //
+// A digit the engine did not doubt is kept unless the word is a number
+// (digits and separators) and two or more further readings all give one
+// same other digit at its place: that digit the engine was sure of and
+// wrong, a heavy print's 3 read as 2.
+//
+//   read "12.39.56.78.90-12", the 5 doubted; read again "12.34.56.78.90-12"
+//       twice -> "12.3?.56.78.90-12"
+//
 // A digit not confirmed is written as kUnreadDigit, which no number pattern
 // of the recognition takes, so the number is missing, never wrong. A CNPJ
 // or CPF (its shape, or 14 or 11 digits alone) is settled by its check

@@ -391,9 +391,10 @@ std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
 
 // The word's box read again by the second engine (TSecondReader) from the
 // page as it was before everything but the print turned white (the evened,
-// straightened grey page): cut out with a margin of half its height and read
-// as one line. Without blanks; empty when it cannot be read.
-std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w) {
+// straightened grey page): cut out with a margin of half its height, scaled
+// by scale, and read as one line. Without blanks; empty when it cannot be
+// read.
+std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w, int scale) {
     const int pad = std::max(4, (w.Bottom - w.Top) / 2);
     const int x = std::max(0, w.Left - pad), y = std::max(0, w.Top - pad);
     const int width = std::min(pixGetWidth(page), w.Right + pad) - x;
@@ -403,7 +404,12 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
     TPix cut(box ? pixClipRectangle(page, box, nullptr) : nullptr);
     boxDestroy(&box);
     if (!cut.p) return {};
-    pixSetResolution(cut.p, 300, 300);
+    if (scale != 1) {
+        TPix scaled(pixScale(cut.p, static_cast<float>(scale), static_cast<float>(scale)));
+        if (!scaled.p) return {};
+        std::swap(cut.p, scaled.p);
+    }
+    pixSetResolution(cut.p, 300 * scale, 300 * scale);
     second.SetImage(cut.p);
     std::unique_ptr<char[]> text(second.GetUTF8Text());
     std::u16string out;
@@ -412,15 +418,19 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
     return out;
 }
 
-// Every word with a doubted digit read again (ReadBoxAgain), its doubted
-// digits kept only where that reading confirms them (OcrDoubtedDigits.h).
+// Every word with a doubted digit read again (ReadBoxAgain) twice, as
+// scanned and at twice the scale (the engine sees the strokes of a heavy
+// or blurred print apart there), its digits kept only where those readings
+// confirm them (OcrDoubtedDigits.h).
 void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {
             if (!HasDoubtedDigit(w.Rivals)) continue;
             tesseract::TessBaseAPI* reader = second.Get();
-            const std::u16string again = reader && unmasked ? ReadBoxAgain(*reader, unmasked, w) : std::u16string();
-            w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {again});
+            std::vector<std::u16string> again;
+            for (const int scale : {1, 2})
+                again.push_back(reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale) : std::u16string());
+            w.Text = SettleDoubtedDigits(w.Text, w.Rivals, again);
         }
     }
 }

@@ -17,6 +17,10 @@ const char16_t* const kLabels[] = {
     u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
     u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
     u"SET", u"OUT", u"NOV", u"DEZ",
+    // the names of the declarations, which tell their kinds apart
+    u"DCTF", u"DCTFWEB", u"DIRF", u"DEFIS", u"DIMOB", u"DMED", u"ECD", u"ECF", u"EFD", u"DIRBI", u"DESTDA",
+    u"DECLAN", u"DIPAM", u"DAPI", u"DAPISEF", u"SIARE", u"VAF", u"SEFIP", u"GFIP", u"PGDAS", u"RAIS", u"DMA",
+    u"DAME", u"DMD", u"GIAM", u"DIEF",
 };
 
 enum class TCheck { None, Date, Time, MonthYear };
@@ -308,6 +312,30 @@ char16_t RivalDigit(const TOcrSymbol& s, char16_t c) {
     return rival;
 }
 
+bool IsHexLetter(char16_t c) { return c >= u'a' && c <= u'f'; }
+
+// A hexadecimal code, as receipts print their authentication: sixteen or
+// more digits and small letters a to f, both kinds among them.
+bool IsHexCode(const std::u16string& t) {
+    return t.size() >= 16 && std::all_of(t.begin(), t.end(), [](char16_t c) { return IsDigit(c) || IsHexLetter(c); }) &&
+           std::any_of(t.begin(), t.end(), IsDigit) && std::any_of(t.begin(), t.end(), IsHexLetter);
+}
+
+// For a letter of a hexadecimal code read as c, the other character of the
+// code the engine saw there at kDoubt or more ("c" for an "e"), or 0.
+char16_t RivalHexLetter(const TOcrSymbol& s, char16_t c) {
+    char16_t rival = 0;
+    float score = kDoubt;
+    for (const TOcrChoice& a : s.Alternatives) {
+        const char16_t r = One(a.Text);
+        if ((IsDigit(r) || IsHexLetter(r)) && r != c && a.Score >= score) {
+            rival = r;
+            score = a.Score;
+        }
+    }
+    return rival;
+}
+
 // Where a run of digits of the word has room for a digit the engine did not
 // read, an unread digit is written in its place: printed digits stand at
 // one pitch (their advances are equal in the faces of forms), so two
@@ -375,7 +403,11 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
     }
     for (size_t i = 0; i < words.size(); ++i) {
         if (!Simple(words[i]) || out[i].Text.size() != words[i].Symbols.size()) continue;
-        for (size_t k = 0; k < out[i].Text.size(); ++k) out[i].Rivals += RivalDigit(words[i].Symbols[k], out[i].Text[k]);
+        const bool hex = IsHexCode(out[i].Text);
+        for (size_t k = 0; k < out[i].Text.size(); ++k) {
+            const char16_t c = out[i].Text[k];
+            out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
+        }
         MarkMissedDigits(words[i], out[i]);
     }
     return out;

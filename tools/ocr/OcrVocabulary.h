@@ -61,8 +61,12 @@ struct TOcrWord {
 // word follows it with no blank between. Rivals runs beside Text: for a
 // digit the engine doubted, the other digit it saw there (the one it read
 // first when the vocabulary took another, else its best other digit scored
-// kDigitDoubt or more); for an unread digit written for a gap,
-// kUnreadDigit; 0 for every other character. Empty when the word's symbols
+// kDigitDoubt or more); for a letter of a hexadecimal code (an
+// authentication printed as 32 digits and letters a to f), another
+// character of the code the engine scored 30 or more there, which the
+// digits-only second reading can never confirm, so the code is given with
+// that place unread rather than with a letter misread; for an unread digit
+// written for a gap, kUnreadDigit; 0 for every other character. Empty when the word's symbols
 // do not map onto its text.
 struct TOcrWordReading {
     std::u16string Text;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "EngineRecord.h"
+#include "FakePageSource.h"
 #include "FederalSamples.h"
 #include "KivUtils.h"
 #include "TestPdf.h"
@@ -69,6 +70,60 @@ TEST(FederalPdfs, WholeLineRunsAndTheirWordByWordTwinsGiveTheSameRecord) {
             WriteTestPdf(path, InCourier(s.Pages, wordByWord));
             ExpectRecordFromTextLayer(path, ooDeclarations, {s.Kind, s.Documento, s.Periodo, s.Descricao});
         }
+    }
+}
+
+// A scan whose text layer is empty: the OCR reading of the sample's page 1
+// with its CNPJ written as `cnpj`.
+std::string OcrPageWithCnpj(const TFederalSample& s, const std::string& cnpj) {
+    std::string text;
+    for (const TTestPdfText& t : s.Pages[0].Texts) text += t.Text + "\r\n";
+    const std::string printed = "11.222.333/0001-81";
+    const size_t at = text.find(printed);
+    return at == std::string::npos ? std::string() : text.replace(at, printed.size(), cnpj);
+}
+
+// The separators of a CNPJ misread by OCR, its digits right: the number is
+// the document's taxpayer, given with its printed punctuation. A reading
+// whose digits fail the check, or a text layer's own punctuation, is left as
+// it was.
+TEST(FederalPdfs, OcrCnpjWithMisreadSeparatorsIsGivenInItsStandardForm) {
+    struct Case {
+        const char* read;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"11.222,333/0001-81", "11.222.333/0001-81"},
+        {"11.222.333000181", "11.222.333/0001-81"},
+        {"11.222.333 0001-81", "11.222.333/0001-81"},
+        {"11,222,333/0001,81", "11.222.333/0001-81"},
+        {"11.222.333:0001-81", "11.222.333/0001-81"},
+        {"11.222.333/0001-82", ""},
+    };
+    for (const TFederalSample& s : FederalSamples()) {
+        if (s.Kind != 26 && s.Kind != 34 && s.Kind != 35) continue;
+        ASSERT_EQ(s.Documento, "11.222.333/0001-81") << s.Name;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(s.Name + " read as " + c.read);
+            auto pages = std::make_shared<TFakePageSource>();
+            pages->Ocr[1] = OcrPageWithCnpj(s, c.read);
+            ASSERT_FALSE(pages->Ocr[1].empty());
+            TReconhecimento e("/nonexistent/scan.pdf");
+            e.PageSource = pages;
+            e.SetOptions(ooDeclarations);
+            e.Execute();
+            EXPECT_EQ(e.Guia.TipoGuia, s.Kind);
+            EXPECT_EQ(e.Guia.Documento, c.expected);
+            EXPECT_EQ(IsoDate(e.Guia.Periodo), s.Periodo);
+        }
+        // the text layer's number is the document's own writing
+        auto pages = std::make_shared<TFakePageSource>();
+        pages->TextLayer[1] = OcrPageWithCnpj(s, "11.222,333/0001-81");
+        TReconhecimento e("/nonexistent/doc.pdf");
+        e.PageSource = pages;
+        e.SetOptions(ooDeclarations);
+        e.Execute();
+        EXPECT_EQ(e.Guia.Documento, "11.222,333/0001-81") << s.Name;
     }
 }
 

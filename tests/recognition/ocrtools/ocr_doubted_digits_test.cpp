@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,4 +83,28 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
+}
+
+// A digit the engine was sure of is given up only in a number, and only when
+// two further readings agree on another digit at its place.
+TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContradictIsUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    } cases[] = {
+        {"both give another digit", u"12.39.56.78.90-12", {{6, u'6'}}, {u"12.34.56.78.90-12", u"12.34.56.78.90-12"},
+         "12.3?.56.78.90-12"},
+        {"the readings differ there", u"12.39.56.78.90-12", {{6, u'6'}}, {u"12.34.56.78.90-12", u"12.37.56.78.90-12"},
+         "12.39.56.78.90-12"},
+        {"one reading could not be made: only the doubted digit goes", u"12.39.56.78.90-12", {{6, u'6'}},
+         {u"12.34.56.78.90-12", u""}, "12.39.?6.78.90-12"},
+        {"a word with letters is no number", u"9abc56", {{5, u'5'}}, {u"0abc56", u"0abc56"}, "9abc56"},
+        {"a CNPJ's check digits settle the place", u"11.222.332/0001-81", {{8, u'8'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }

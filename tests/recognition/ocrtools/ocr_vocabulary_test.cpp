@@ -84,6 +84,7 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a label with a glyph misread", {{u"CNP):", {{3, u"]J"}}}}, 16, "CNPJ:"},
         {"a long label with a letter misread", {{u"RECIRO", {{4, u"B"}}}}, 16, "RECIBO"},
         {"a short word a letter away from a label is a word", {{u"MAS", {{2, u"R"}}}}, 16, "MAS"},
+        {"a declaration's name with a glyph misread", {{u"DAP!", {{3, u"I"}}}}, 16, "DAPI"},
         {"a label without its accents is the label", {{u"DECLARACAO", {{8, u"Ã"}}}}, 16, "DECLARACAO"},
         {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
     };
@@ -132,6 +133,13 @@ TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
         {"a letter offered is no rival", {Word(u"2028", {{3, u"B"}})}, "____ "},
         {"each word of the line", {Word(u"2028", {{3, u"3"}}), Word(u"15:30", {{0, u"4"}}, 100)}, "___3 4____ "},
         {"letters have no rivals", {Word(u"ABRIL", {{4, u"1"}})}, "_____ "},
+        {"a letter of a hexadecimal code, another of its characters offered",
+         {Word(u"0123456789abedef", {{12, u"c"}})}, "____________c___ "},
+        {"the same offered below the engine's doubt", {Word(u"0123456789abedef", {{12, u"c"}}, 0, 20)},
+         "________________ "},
+        {"a character no code holds offered", {Word(u"0123456789abcdef", {{15, u"r"}})}, "________________ "},
+        {"letters a to f without digits are no code", {Word(u"abcdefabcdefabcd", {{2, u"e"}})},
+         "________________ "},
     };
     for (const auto& c : cases) EXPECT_EQ(rivals(c.Line), c.Expected) << c.Behaviour;
 }

@@ -68,6 +68,8 @@ const ParseCase kCases[] = {
     // Rio Grande do Norte prints the same receipt and is read the same way.
     {"giast rio grande do norte", 41, GIAST_HEAD GIAST_TED GIAST_DATA, "GIA_ST_RIO_GRANDE_DO_NORTE", "123456789",
      "31/03/2021", GIAST_STAMP "RECIBO=1234567;ESTADO=RIO_GRANDE_DO_NORTE"},
+    {"giast registration with an unread place", 41,
+     "Inscrição Estadual: 12?456789  Referência: 03/2021\r\n", "GIA_ST_BAHIA", "", "31/03/2021", ""},
     {"giast registration needs a month after it", 41, "Inscrição Estadual: 123456789\r\n", "GIA_ST_BAHIA", "", "",
      ""},
     {"giast stamp equal to the period keeps number and state", 41,
@@ -94,6 +96,7 @@ const ParseCase kCases[] = {
     {"dma registration as matched", 58, "Inscrição Estadual: 98765432109876 Retificadora\r\n", "", "98765432109",
      "", ""},
     {"dma registration too short", 58, "Inscrição Estadual: 123456 Retificadora\r\n", "", "", "", ""},
+    {"dma registration with an unread place", 58, "Inscrição Estadual: ?12345678 Retificadora\r\n", "", "", "", ""},
     // DAM Amazonas
     {"dam", 59,
      "Inscrição Estadual: 041234567 - ACME LTDA\r\nPeríodo: 05/2021\r\nNúmero do recibo: 12345678\r\n"
@@ -107,6 +110,10 @@ const ParseCase kCases[] = {
      "Declaração recebida via internet em 15/03/2021 10:11:12\r\n",
      "", "123456", "31/12/2020", "DATA_BAIXA=15/03/2021;HORA_BAIXA=10:11:12;RECIBO=" HEX32},
     {"dame old base year has no window", 60, "Ano Base: 2012\r\n", "", "", "31/12/2012", ""},
+    // A registration the OCR left a place of unread ("?") is no shorter number.
+    {"dame last place unread", 60, "Inscrição Municipal: 12345- ?\r\nAno Base: 2020\r\n", "", "", "31/12/2020", ""},
+    {"dame inner place unread", 60, "Inscrição Municipal: 123?5-6\r\n", "", "", "", ""},
+    {"dame first place unread", 60, "Inscrição Municipal: ?2345-6\r\n", "", "", "", ""},
     // GI/ICMS Amazonas
     {"gi icms", 61,
      "Inscrição Estadual: 04.123.456-7\r\nData Inicial: 01/03/2021  Data Final: 15/03/2021\r\n"
