@@ -10,10 +10,13 @@
 //    a negative one until this process adds FILES rows. A negative answer
 //    kept too long only leaves a folder unread one walk more, or makes the
 //    walk ask the server again before it hands a file over (KnownNow never
-//    takes an answer from here). FILES read whole is kept the same way.
+//    takes an answer from here). FILES read whole is kept the same way;
+//  - TPassedFolders: folders whose files a walk all passed, with what
+//    would make that out of date.
 //
-// Threads. Both live as long as the process (Process()) and are reached at
-// once by the walks' threads and their read-ahead workers. Each keeps its
+// Threads. Each lives as long as the process (Process()) and is reached at
+// once by the walks' threads (the first two by their read-ahead workers
+// too). Each keeps its
 // state under its own mutex_, innermost: nothing else is taken while it is
 // held, and no file is read nor the server asked under it.
 #include "folder/FolderChecks.h"
