@@ -46,9 +46,10 @@
 // What the scans learn and keep for the process's life (ScanMemory.h) is
 // the process's, shared by every walk's thread and every read-ahead worker:
 // TFingerprintMemory (content fingerprints, taken in ExamineFile and in
-// AllFilesKnown) and TFilesAnswers (FILES's answers and FILES read whole,
+// AllFilesKnown), TFilesAnswers (FILES's answers and FILES read whole,
 // asked through FilesHaveKeysKept and the workers' look-ups; KnownNow,
-// the last look before a file is handed over, always asks the server).
+// the last look before a file is handed over, always asks the server) and
+// TPassedFolders (folders whose files a walk passed all, on walks' threads).
 // Each keeps its state under its own lock; none reads a file or asks the
 // server while holding it.
 //
@@ -57,7 +58,7 @@
 // under it whole) and each FILES look-up of the module; no other thread is
 // waited for while it is held. The locks of the read-ahead (TFolderAhead), of the
 // claims (FolderClaims), of the scans' memories (TFingerprintMemory,
-// TFilesAnswers: each its mutex_) and of the move log are innermost:
+// TFilesAnswers, TPassedFolders: each its mutex_) and of the move log are innermost:
 // nothing else is taken while one is held. The form-building lock is held while a form is
 // built, and only the log centre's lock is taken inside it. Recognition
 // takes the hand-over's lock, then a TRecognitionAhead's, then the

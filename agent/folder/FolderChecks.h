@@ -45,6 +45,7 @@ class TRecordedKeys {
 public:
     void Add(const std::string& key);   // the key text; FILES keeps its fingerprint
     bool Has(const std::string& key) const;
+    bool Empty() const { return hashes_.empty(); }
     void Clear() { hashes_.clear(); }
 
 private:

@@ -55,6 +55,43 @@ bool VisitListingHolds(const std::string& folder, const TVisitFiles* visit, cons
            (!hasCreated || same(created, visit->Created));
 }
 
+// Files changed less than this before a folder was listed may change again
+// within the same clock tick without their status moving.
+constexpr int64_t kRacySeconds = 2;
+
+// The folder's key among the passed folders: its path's fingerprint.
+TDigest16 FolderKey(const std::string& folder) {
+    MD5Digest d;
+    MD5OfString(folder, d);
+    TDigest16 key;
+    std::copy(std::begin(d.v), std::end(d.v), key.begin());
+    return key;
+}
+
+// The fingerprint of a folder's files: each one's name and status, in
+// listing order.
+class TListingPrint {
+public:
+    TListingPrint() { MD5Init(ctx_); }
+    void Add(const std::string& name, const FolderFiles::TFileInfo& info) {
+        MD5Update(ctx_, name.data(), name.size() + 1);   // with its terminator
+        const int64_t status[] = {static_cast<int64_t>(info.Device), static_cast<int64_t>(info.Inode), info.Size,
+                                  static_cast<int64_t>(info.Modified.tv_sec), info.Modified.tv_nsec,
+                                  static_cast<int64_t>(info.Changed.tv_sec), info.Changed.tv_nsec};
+        MD5Update(ctx_, status, sizeof status);
+    }
+    TDigest16 Digest() {
+        MD5Digest d;
+        MD5Final(ctx_, d);
+        TDigest16 digest;
+        std::copy(std::begin(d.v), std::end(d.v), digest.begin());
+        return digest;
+    }
+
+private:
+    MD5Context ctx_;
+};
+
 }  // namespace
 
 bool AllFilesKnown(const std::string& folder, const TVisitFiles* visit, const TRecordedKeys& recorded,
@@ -133,6 +170,14 @@ struct TFolderWalk::TVisit {
     std::vector<TFolderEntry> Entries;
     std::vector<TFileCheck> Checks;   // by entry, for a folder that is read
     TVisitFiles Listing;              // its open folder and times just before it was listed
+    // A folder read: the clock and FILES answers' stamp just before it was
+    // listed, and whether its files are passed as before (PassesAsBefore)
+    // or were all passed with nothing to do.
+    timespec ListedAt{};
+    TFilesAnswers::TStamp Stamp;
+    TPassedFolders::TPassed Passed;
+    bool Passing = false;
+    bool OnlyPassed = true;
     time_t Now = 0;
     size_t Next = 0;          // entries from here on are still to come
     bool Submitted = false;   // its subfolders went to the read-ahead, or none are to go
@@ -260,6 +305,8 @@ void TFolderWalk::ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ah
     // An unread folder is listed only for its subfolders, and not at all
     // when those are not entered either.
     if (v.Read) {
+        clock_gettime(CLOCK_REALTIME, &v.ListedAt);
+        v.Stamp = TFilesAnswers::Now();
         v.Listing.At = std::chrono::steady_clock::now();
         if (v.Open.Times(v.Listing.Modified, v.Listing.Created, v.Listing.HasCreated)) v.Listing.Folder = &v.Open;
     }
@@ -267,6 +314,11 @@ void TFolderWalk::ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ah
     v.Now = time(nullptr);
     v.Checks.resize(v.Read ? v.Entries.size() : 0);
     v.Submitted = v.Excluded || capture_;
+    v.Passing = PassesAsBefore(v);
+    if (v.Passing) {
+        TPassedFolders::Process().CountPass();
+        return;
+    }
     // Files examined ahead before any reset that began since are taken as
     // examined here; the walk's decisions below stay its own.
     if (!v.Read || !ahead || ahead->Generation != v.Generation || v.Generation % 2 != 0 || capture_) return;
@@ -290,7 +342,7 @@ void TFolderWalk::VisitEntries(TVisit& v) {
             continue;
         }
         if (task_.Stop) break;
-        if (!v.Read) continue;
+        if (!v.Read || v.Passing) continue;
         if (!FileStep(v, i)) break;
     }
     // What was recognised ahead for files the walk did not hand over is dropped.
@@ -300,12 +352,16 @@ void TFolderWalk::VisitEntries(TVisit& v) {
 bool TFolderWalk::FileStep(TVisit& v, size_t i) {
     TFilePath file(v.Folder, v.Entries[i].FsName);
     TFileFacts facts;
-    if (!GatherFileFacts(v, i, file, facts)) return true;
+    if (!GatherFileFacts(v, i, file, facts)) {
+        v.OnlyPassed = false;
+        return true;
+    }
     TFileAction action = DecideFile(facts);
     if (action == TFileAction::AskFiles) {
         facts.Files = FilesAnswer(v, i, file) ? TFileFacts::TFiles::Known : TFileFacts::TFiles::Unknown;
         action = DecideFile(facts);
     }
+    if (action != TFileAction::Pass || !v.Checks[i].HashError.empty()) v.OnlyPassed = false;
     return ActOnFile(v, i, action, file);
 }
 
@@ -416,7 +472,16 @@ void TFolderWalk::EndVisit(TVisit& v) {
     facts.WalkDocuments = documentCount_;
     const TVisitEnd end = DecideVisitEnd(facts);
     if (end.SaveIndex) SaveIndex(counter_);
-    if (!end.MarkRead) return;
+    if (v.Passing) {
+        // Found not all known under the same answers: it still is not.
+        if (end.MarkRead && !v.Passed.NotAllKnown && MarkRead(v.Folder.Ansi, nullptr, v.Generation))
+            TPassedFolders::Process().Forget(FolderKey(v.Folder.Ansi));
+        return;
+    }
+    if (!end.MarkRead) {
+        if (v.Read) KeepWhenPassed(v, false, false);
+        return;
+    }
     if (!v.Read) {
         MarkRead(v.Folder.Ansi, nullptr, FolderClaims::ResetGeneration());
         return;
@@ -433,7 +498,56 @@ void TFolderWalk::EndVisit(TVisit& v) {
         files.HasCreated = v.Listing.HasCreated;
         files.At = v.Listing.At;
     }
-    MarkRead(v.Folder.Ansi, &files, v.Generation);
+    KeepWhenPassed(v, true, MarkRead(v.Folder.Ansi, &files, v.Generation));
+}
+
+bool TFolderWalk::PassesAsBefore(TVisit& v) {
+    // A capture walk moves files; held records of this walk answer for
+    // files as FILES does not yet.
+    if (!v.Read || capture_ || !v.Open.IsOpen() || !recorded_.Empty()) return false;
+    TPassedFolders::TPassed& kept = v.Passed;
+    if (!TPassedFolders::Process().Find(m_.Context.LocalDatabaseName, FolderKey(v.Folder.Ansi), kept)) return false;
+    if (kept.QuietSeconds != look_.QuietSeconds() || kept.Stamp.Removals != v.Stamp.Removals ||
+        kept.Stamp.Additions != v.Stamp.Additions)
+        return false;
+    TListingPrint print;
+    for (const TFolderEntry& e : v.Entries) {
+        if (e.IsDir) continue;
+        FolderFiles::TFileInfo info;
+        if (!FolderFiles::GetFileInfoAt(v.Open.Fd(), e.FsName, info) ||
+            FolderFiles::IsSettling(info, v.Now, look_.QuietSeconds()))
+            return false;
+        print.Add(e.FsName, info);
+    }
+    return print.Digest() == kept.Listing;
+}
+
+void TFolderWalk::KeepWhenPassed(TVisit& v, bool askedKnown, bool allKnown) {
+    const TDigest16 key = FolderKey(v.Folder.Ansi);
+    const TFilesAnswers::TStamp now = TFilesAnswers::Now();
+    bool passed = v.OnlyPassed && !v.HandedOver && v.Complete && !v.ClaimedElsewhere && v.FolderDocuments == 0 &&
+                  !allKnown && recorded_.Empty() && v.Open.IsOpen() && now.Removals == v.Stamp.Removals &&
+                  now.Additions == v.Stamp.Additions;
+    // Every file walked, each last changed well before the listing.
+    const int64_t settled = (static_cast<int64_t>(v.ListedAt.tv_sec) - kRacySeconds) * 1000000000 + v.ListedAt.tv_nsec;
+    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    TListingPrint print;
+    for (size_t i = 0; passed && i < v.Entries.size(); ++i) {
+        if (v.Entries[i].IsDir) continue;
+        const TFileCheck& c = v.Checks[i];
+        passed = c.Walked && c.HasInfo && ns(c.Info.Modified) < settled && ns(c.Info.Changed) < settled;
+        print.Add(v.Entries[i].FsName, c.Info);
+    }
+    if (!passed) {
+        TPassedFolders::Process().Forget(key);
+        return;
+    }
+    TPassedFolders::TPassed kept;
+    kept.Listing = print.Digest();
+    kept.Stamp = v.Stamp;
+    kept.QuietSeconds = look_.QuietSeconds();
+    kept.NotAllKnown = askedKnown;
+    TPassedFolders::Process().Keep(m_.Context.LocalDatabaseName, key, kept);
 }
 
 // ---- The document step ----
@@ -662,12 +776,13 @@ TDateTime TFolderWalk::ReadTime(const std::string& folder) {
     return it == readTimes_->end() ? 0 : ParseFolderReadTime(it->second);
 }
 
-void TFolderWalk::MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation) {
+bool TFolderWalk::MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation) {
     if (!AllFilesKnown(folder, visit, recorded_, look_,
                        [this](const std::vector<std::string>& keys) { return m_.FilesHaveKeysKept(keys); }))
-        return;
+        return false;
     held_.ReadTimes.push_back({folder, FolderReadTimeNow(), generation});
     FlushWhenDue();
+    return true;
 }
 
 void TFolderWalk::SaveIndex(int index) {

@@ -88,6 +88,13 @@ private:
     void DecideVisitedFolder(TVisit& v);
     void ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ahead);
     void VisitEntries(TVisit& v);
+    // A folder read whose listing and files' statuses are as when a walk
+    // last passed all its files, under the same FILES answers: its files
+    // are passed again without examining each (TPassedFolders).
+    bool PassesAsBefore(TVisit& v);
+    // After a visit that examined its files: kept as passed when it
+    // passed them all with nothing to do, else forgotten.
+    void KeepWhenPassed(TVisit& v, bool askedKnown, bool allKnown);
     // One file of a folder that is read; false when the listing stops there.
     bool FileStep(TVisit& v, size_t i);
     // Its status (examined again when it changed since it was examined
@@ -130,7 +137,8 @@ private:
     // ---- Read times and held writes ----
     void LoadReadTimes();
     TDateTime ReadTime(const std::string& folder);
-    void MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation);
+    // Whether FILES knows every file of the folder (its read time is then held).
+    bool MarkRead(const std::string& folder, const TVisitFiles* visit, uint64_t generation);
     void SaveIndex(int index);
     void RecordSettled(const std::string& key, const std::string& note, uint64_t generation);
     void FlushWhenDue();

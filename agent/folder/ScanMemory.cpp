@@ -9,8 +9,6 @@
 
 namespace {
 
-bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 // FILES's HASH of a key (the MD5 of its text) as 16 bytes.
 TDigest16 HashOfKey(const std::string& key) {
     MD5Digest d;
@@ -29,17 +27,80 @@ TFingerprintMemory& TFingerprintMemory::Process() {
     return memory;
 }
 
+namespace {
+
+constexpr uint64_t kSizeBits = 48;
+constexpr uint64_t kSizeMask = (uint64_t(1) << kSizeBits) - 1;
+
+// Nanoseconds since 1970; false for a time too far off to hold so.
+bool Nanoseconds(const timespec& t, int64_t& ns) {
+    constexpr int64_t most = INT64_MAX / 1000000000 - 1;
+    if (t.tv_sec > most || t.tv_sec < -most) return false;
+    ns = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return true;
+}
+
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+}  // namespace
+
+bool TFingerprintMemory::DeviceIndex(uint64_t device, uint64_t& index) {
+    for (index = 0; index < devices_.size(); ++index)
+        if (devices_[index] == device) return true;
+    if (devices_.size() >= (size_t(1) << (64 - kSizeBits))) return false;
+    devices_.push_back(device);
+    return true;
+}
+
+uint32_t& TFingerprintMemory::Slot(uint64_t inode, uint64_t device) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Mix(inode ^ (device << kSizeBits)) & mask;; i = (i + 1) & mask) {
+        uint32_t& slot = slots_[i];
+        if (slot == 0) return slot;
+        const TKept& k = At(slot);
+        if (k.Inode == inode && (k.SizeAndDevice >> kSizeBits) == device) return slot;
+    }
+}
+
+void TFingerprintMemory::Grow() {
+    // At most four files in five slots.
+    if (!slots_.empty() && (count_ + 1) * 5 <= slots_.size() * 4) return;
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    for (uint32_t slot : old)
+        if (slot != 0) {
+            const TKept& k = At(slot);
+            Slot(k.Inode, k.SizeAndDevice >> kSizeBits) = slot;
+        }
+}
+
 std::string TFingerprintMemory::Of(const FolderFiles::TScanPath& file, const FolderFiles::TFileInfo* status) {
     FolderFiles::TFileInfo before;
     const bool known = status ? (before = *status, true) : FolderFiles::GetFileInfo(file.Fs, before);
-    if (known) {
+    int64_t modified = 0, changed = 0;
+    const bool keepable = known && before.Size >= 0 && static_cast<uint64_t>(before.Size) <= kSizeMask &&
+                          Nanoseconds(before.Modified, modified) && Nanoseconds(before.Changed, changed);
+    if (keepable) {
         TMutexLock lock(mutex_);
-        auto it = kept_.find(TId{before.Device, before.Inode});
-        if (it != kept_.end() && it->second.Size == before.Size && SameTime(it->second.Modified, before.Modified) &&
-            SameTime(it->second.Changed, before.Changed)) {
-            MD5Digest d;
-            std::copy(it->second.Digest.begin(), it->second.Digest.end(), d.v);
-            return MD5DigestToHex(d);
+        uint64_t device = 0;
+        if (!slots_.empty() && DeviceIndex(before.Device, device)) {
+            const uint32_t slot = Slot(before.Inode, device);
+            if (slot != 0) {
+                const TKept& k = At(slot);
+                if ((k.SizeAndDevice & kSizeMask) == static_cast<uint64_t>(before.Size) && k.Modified == modified &&
+                    k.Changed == changed) {
+                    MD5Digest d;
+                    std::copy(k.Digest.begin(), k.Digest.end(), d.v);
+                    return MD5DigestToHex(d);
+                }
+            }
         }
     }
     timespec started{};
@@ -51,27 +112,47 @@ std::string TFingerprintMemory::Of(const FolderFiles::TScanPath& file, const Fol
     // was last written well before: a write within the same clock tick
     // leaves its times as they were.
     FolderFiles::TFileInfo after;
-    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
-    const int64_t settled = ns(started) - static_cast<int64_t>(racySeconds_) * 1000000000;
-    if (known && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) && ns(before.Modified) < settled &&
-        ns(before.Changed) < settled) {
-        TKept kept{before.Size, before.Modified, before.Changed, {}};
-        std::copy(std::begin(d.v), std::end(d.v), kept.Digest.begin());
+    int64_t now = 0;
+    Nanoseconds(started, now);
+    const int64_t settled = now - static_cast<int64_t>(racySeconds_) * 1000000000;
+    if (keepable && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) && modified < settled &&
+        changed < settled) {
         TMutexLock lock(mutex_);
-        if (kept_.size() >= most_) kept_.clear();
-        kept_[TId{before.Device, before.Inode}] = kept;
+        if (count_ >= most_) {
+            blocks_.clear();
+            slots_.clear();
+            devices_.clear();
+            count_ = 0;
+        }
+        uint64_t device = 0;
+        if (!DeviceIndex(before.Device, device)) return MD5DigestToHex(d);
+        Grow();
+        uint32_t& slot = Slot(before.Inode, device);
+        if (slot == 0) {
+            if (count_ % kBlock == 0) blocks_.push_back(std::make_unique<TKept[]>(kBlock));
+            slot = static_cast<uint32_t>(++count_);
+        }
+        TKept& k = At(slot);
+        k.Inode = before.Inode;
+        k.SizeAndDevice = static_cast<uint64_t>(before.Size) | (device << kSizeBits);
+        k.Modified = modified;
+        k.Changed = changed;
+        std::copy(std::begin(d.v), std::end(d.v), k.Digest.begin());
     }
     return MD5DigestToHex(d);
 }
 
 size_t TFingerprintMemory::Count() const {
     TMutexLock lock(mutex_);
-    return kept_.size();
+    return count_;
 }
 
 void TFingerprintMemory::Clear() {
     TMutexLock lock(mutex_);
-    kept_.clear();
+    blocks_.clear();
+    slots_.clear();
+    devices_.clear();
+    count_ = 0;
 }
 
 // ---- FILES's answers ----
@@ -165,4 +246,44 @@ void TFilesAnswers::Clear() {
     known_.clear();
     unknown_.clear();
     whole_.reset();
+}
+
+// ---- Folders passed ----
+
+TPassedFolders& TPassedFolders::Process() {
+    static TPassedFolders folders;
+    return folders;
+}
+
+bool TPassedFolders::Find(const std::string& database, const TDigest16& folder, TPassed& passed) const {
+    TMutexLock lock(mutex_);
+    if (database != database_) return false;
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) return false;
+    passed = it->second;
+    return true;
+}
+
+void TPassedFolders::Keep(const std::string& database, const TDigest16& folder, const TPassed& passed) {
+    TMutexLock lock(mutex_);
+    if (database != database_) {
+        folders_.clear();
+        database_ = database;
+    }
+    folders_[folder] = passed;
+}
+
+void TPassedFolders::Forget(const TDigest16& folder) {
+    TMutexLock lock(mutex_);
+    folders_.erase(folder);
+}
+
+size_t TPassedFolders::Count() const {
+    TMutexLock lock(mutex_);
+    return folders_.size();
+}
+
+void TPassedFolders::Clear() {
+    TMutexLock lock(mutex_);
+    folders_.clear();
 }

@@ -10,10 +10,13 @@
 //    a negative one until this process adds FILES rows. A negative answer
 //    kept too long only leaves a folder unread one walk more, or makes the
 //    walk ask the server again before it hands a file over (KnownNow never
-//    takes an answer from here). FILES read whole is kept the same way.
+//    takes an answer from here). FILES read whole is kept the same way;
+//  - TPassedFolders: folders whose files a walk all passed, with what
+//    would make that out of date.
 //
-// Threads. Both live as long as the process (Process()) and are reached at
-// once by the walks' threads and their read-ahead workers. Each keeps its
+// Threads. Each lives as long as the process (Process()) and is reached at
+// once by the walks' threads (the first two by their read-ahead workers
+// too). Each keeps its
 // state under its own mutex_, innermost: nothing else is taken while it is
 // held, and no file is read nor the server asked under it.
 #include "folder/FolderChecks.h"
@@ -42,9 +45,10 @@ struct TDigest16Hash {
     }
 };
 
-// Content fingerprints of files, kept while their status is unchanged.
-// About 100 bytes a file (some 95 MB for a million files); past `most`
-// files it starts over empty.
+// Content fingerprints of files, kept while their status is unchanged, in
+// an open-addressing table keyed by device and inode (the path is not
+// kept): 48 bytes a file and a 4-byte slot, about 56 bytes a file (some
+// 56 MB for a million files); past `most` files it starts over empty.
 class TFingerprintMemory {
 public:
     // A file whose modification or change time lies less than racySeconds
@@ -67,22 +71,32 @@ public:
     void Clear() EXCLUDES(mutex_);
 
 private:
-    struct TId {
-        uint64_t Device, Inode;
-        bool operator==(const TId& o) const { return Device == o.Device && Inode == o.Inode; }
-    };
-    struct TIdHash {
-        size_t operator()(const TId& id) const { return std::hash<uint64_t>()(id.Inode * 31 + id.Device); }
-    };
+    // One file's status and fingerprint. Times are nanoseconds since 1970;
+    // the size takes 48 bits and the device (an index in devices_) 16.
     struct TKept {
-        int64_t Size;
-        timespec Modified, Changed;
+        uint64_t Inode;
+        uint64_t SizeAndDevice;
+        int64_t Modified, Changed;
         TDigest16 Digest;
     };
+    static_assert(sizeof(TKept) == 48, "a kept fingerprint takes 48 bytes");
+    static constexpr size_t kBlock = 65536;   // files kept per block
+    // The slot of the file (inode, device index): its own, or the empty
+    // one where it goes.
+    uint32_t& Slot(uint64_t inode, uint64_t device) REQUIRES(mutex_);
+    TKept& At(uint32_t slot) REQUIRES(mutex_) { return blocks_[(slot - 1) / kBlock][(slot - 1) % kBlock]; }
+    // The device's index, added when new; false when 65536 are kept already.
+    bool DeviceIndex(uint64_t device, uint64_t& index) REQUIRES(mutex_);
+    void Grow() REQUIRES(mutex_);
+
     const int racySeconds_;
     const size_t most_;
     mutable TMutex mutex_;
-    std::unordered_map<TId, TKept, TIdHash> kept_ GUARDED_BY(mutex_);
+    std::vector<std::unique_ptr<TKept[]>> blocks_ GUARDED_BY(mutex_);
+    size_t count_ GUARDED_BY(mutex_) = 0;
+    // Slots of the table: 0 empty, else the file's place in blocks_ + 1.
+    std::vector<uint32_t> slots_ GUARDED_BY(mutex_);
+    std::vector<uint64_t> devices_ GUARDED_BY(mutex_);
     std::atomic<uint64_t> bytesRead_{0};
 };
 
@@ -126,4 +140,48 @@ private:
     uint64_t knownRemovals_ GUARDED_BY(mutex_) = 0;     // stamp of known_ and whole_
     uint64_t unknownAdditions_ GUARDED_BY(mutex_) = 0;  // stamp of unknown_
     std::shared_ptr<const TKnownKeys> whole_ GUARDED_BY(mutex_);
+};
+
+// Folders a walk read and whose files it all passed with nothing to do:
+// every document known to FILES, the other files passed over, nothing
+// settling, nothing recorded, claimed or logged, and no read time recorded
+// (the task's folder, or not every file known). Each is kept with the
+// fingerprint of its listing (every file's name and status: device, inode,
+// size, modification and change times), the FILES answers' stamp then
+// (TFilesAnswers::Now) and the quiet time. A walk that lists the folder
+// again and finds the same fingerprint, under the same stamp and quiet
+// time, would decide the same for every file (the answers it would take
+// are the same kept answers, and the files' fingerprints are the kept
+// ones), so it passes the files without examining each. Kept only when
+// every file was last changed at least racySeconds before the walk
+// listed the folder (a write within the same clock tick leaves the
+// status as it was). About 100 bytes a folder.
+class TPassedFolders {
+public:
+    static TPassedFolders& Process();
+
+    struct TPassed {
+        TDigest16 Listing{};
+        TFilesAnswers::TStamp Stamp;
+        int QuietSeconds = 0;
+        // The walk found that FILES does not know every file (so it
+        // recorded no read time); false when it did not ask.
+        bool NotAllKnown = false;
+    };
+    // The folder (its path's fingerprint) as kept for the local database
+    // `database`; false when it is not kept.
+    bool Find(const std::string& database, const TDigest16& folder, TPassed& passed) const EXCLUDES(mutex_);
+    void Keep(const std::string& database, const TDigest16& folder, const TPassed& passed) EXCLUDES(mutex_);
+    void Forget(const TDigest16& folder) EXCLUDES(mutex_);
+    // Folders passed as before, since the start.
+    void CountPass() { passes_.fetch_add(1); }
+    uint64_t Passes() const { return passes_.load(); }
+    size_t Count() const EXCLUDES(mutex_);
+    void Clear() EXCLUDES(mutex_);
+
+private:
+    mutable TMutex mutex_;
+    std::string database_ GUARDED_BY(mutex_);
+    std::unordered_map<TDigest16, TPassed, TDigest16Hash> folders_ GUARDED_BY(mutex_);
+    std::atomic<uint64_t> passes_{0};
 };

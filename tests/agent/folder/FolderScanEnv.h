@@ -98,6 +98,7 @@ public:
     static void ForgetScanMemory() {
         TFingerprintMemory::Process().Clear();
         TFilesAnswers::Process().Clear();
+        TPassedFolders::Process().Clear();
     }
 
     // What the env's modules are made with, for the task.

@@ -10,6 +10,7 @@
 #include "MD5Digest2002.h"
 #include "export/ExportText.h"
 #include "folder/FolderClaims.h"
+#include "folder/ScanMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -761,6 +764,66 @@ TEST_F(FolderBatch, AResetAfterAFolderWasReadAheadIsSeenByTheWalk) {
     EXPECT_EQ(WalkRecognisingWith(ResettingAt("m.pdf", "a/z", 500)), 2);   // m.pdf and x.pdf
     EXPECT_EQ(Recogniser->Calls.load(), 2);
     EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(reset)) + "'"), 1);
+}
+
+// A folder whose files a walk all passed with nothing to do (a sent
+// document and another file) is passed as a whole by the next walk; each
+// row then changes one thing, and the walk after decides as one that
+// examines every file: what it sends and whether it marks the folder read.
+TEST_F(FolderBatch, AFolderPassedAsBeforeSeesEveryChangeOfItsFilesAndOfFiles) {
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& dir)> change;
+        int sent;
+        bool markedRead;
+    };
+    const TCase cases[] = {
+        {"nothing changed", [](const std::string&) {}, 0, false},
+        {"the sent document rewritten in place with its size and modification time",
+         [](const std::string& dir) {
+             const std::string k = dir + "/a/k.pdf";
+             struct stat st;
+             ASSERT_EQ(stat(k.c_str(), &st), 0);
+             std::string bytes = "%PDF-1.4 " + k.substr(k.find("linha"));
+             bytes.back() = 'X';
+             WriteFile(k, bytes);
+             const timespec t[2] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, k.c_str(), t, 0);
+         },
+         1, false},
+        {"a new document", [this](const std::string& dir) { Put(dir.substr(Root().size() + 1) + "/a/novo.pdf", "%PDF-1.4 novo"); }, 1, false},
+        {"the other file removed", [](const std::string& dir) { fs::remove(dir + "/a/nota.txt"); }, 0, true},
+        {"the other file's bytes recorded in FILES by this process",
+         [this](const std::string& dir) { RecordSentBefore(dir + "/a/nota.txt"); }, 0, true},
+        {"the folder reset for re-analysis",
+         [this](const std::string& dir) {
+             TUpload task;
+             task.Folder = dir;
+             Make(task)->ReanalyseFolder(dir + "/a");
+         },
+         1, false},
+    };
+    const size_t n = std::size(cases);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string rel = "linha" + std::to_string(i) + "/a/";
+        RecordSentBefore(Pdf(rel + "k.pdf"));
+        Put(rel + "nota.txt", "anotacao " + std::to_string(i));
+    }
+    // Files changed within the last two seconds are examined at every walk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string dir = Root() + "/linha" + std::to_string(i);
+        const std::string readTime = "select 1 from FOLDERS where HASH = '" + MD5StringHex(dir + "/a") + "'";
+        EXPECT_EQ(Scan(dir), 0);
+        const uint64_t passes = TPassedFolders::Process().Passes();
+        EXPECT_EQ(Scan(dir), 0);
+        EXPECT_EQ(TPassedFolders::Process().Passes() - passes, 2u);   // the task's folder and "a"
+        EXPECT_EQ(CountRows(readTime), 0);
+        cases[i].change(dir);
+        EXPECT_EQ(Scan(dir), cases[i].sent);
+        EXPECT_EQ(CountRows(readTime), cases[i].markedRead ? 1 : 0);
+    }
 }
 
 }  // namespace

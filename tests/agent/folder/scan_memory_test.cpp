@@ -116,6 +116,25 @@ TEST_F(ScanMemory, AnUnreadableFileRaisesAsBeforeAndIsNotKept) {
     EXPECT_EQ(memory.Count(), 0u);
 }
 
+// Enough files for the table to grow several times: each is answered from
+// memory after its first look, with its own fingerprint; past the most it
+// keeps, it starts over empty.
+TEST_F(ScanMemory, ManyFilesAreKeptWhileTheTableGrowsAndStartOverPastTheMost) {
+    TFingerprintMemory memory(0, 3000);
+    std::vector<FolderFiles::TScanPath> files;
+    for (int i = 0; i < 2900; ++i) files.push_back(Write("f" + std::to_string(i) + ".pdf", "conteudo " + std::to_string(i)));
+    for (const FolderFiles::TScanPath& f : files) memory.Of(f);
+    EXPECT_EQ(memory.Count(), files.size());
+    const uint64_t read = memory.BytesRead();
+    for (const FolderFiles::TScanPath& f : files) ASSERT_EQ(memory.Of(f), MD5FileHex(f.Fs.string())) << f.Ansi;
+    EXPECT_EQ(memory.BytesRead(), read);
+
+    for (int i = 0; i < 101; ++i) memory.Of(Write("g" + std::to_string(i) + ".pdf", "outro " + std::to_string(i)));
+    EXPECT_EQ(memory.Count(), 1u);
+    EXPECT_EQ(memory.Of(files[0]), MD5FileHex(files[0].Fs.string()));
+    EXPECT_GT(memory.BytesRead(), read);
+}
+
 // FILES's answers: a positive one holds until this process deletes FILES
 // rows (a reset for re-analysis among them), a negative one until it adds
 // some; another database's answers are not taken.
