@@ -27,7 +27,9 @@
 //     and the wrong values: fields of the scan's record that are present
 //     and differ from the original's (a missing field is no wrong value);
 //   - reads page 1 with pdf2txtocr and with `pdftoppm -r 300 -gray` +
-//     `tesseract -l por`, timing each, and measures against the original's
+//     `tesseract -l por`, timing each (pdftoppm writes its own greymap: a
+//     PNG of a speckled page takes it ten times as long to compress as the
+//     reading itself, which is no part of the plain pipeline's work), and measures against the original's
 //     text layer (blank runs as one blank) the character error rate of both
 //     texts, the digits of pdf2txtocr's text that are wrong (a digit of the
 //     layer read as another digit, or a digit the layer does not have) and
@@ -643,8 +645,8 @@ int main(int argc, char** argv) {
             o.OursMs = RunTimed(pdf2txtocr, {"-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", scan, ours});
             const std::string base = dir + "/" + s.Name + ".base";
             if (plain) {
-                o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-png", "-singlefile", scan, base});
-                o.BaseMs += RunTimed("tesseract", {base + ".png", base, "-l", "por"});
+                o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", scan, base});
+                o.BaseMs += RunTimed("tesseract", {base + ".pgm", base, "-l", "por"});
             }
             const std::string oursRaw = Utf8ToAnsi(FileText(ours));
             const std::string oursText = Collapsed(oursRaw);

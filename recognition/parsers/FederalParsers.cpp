@@ -34,6 +34,7 @@ using declhelp::Ocr;
 using declhelp::Repaired;
 using declhelp::Group;
 using declhelp::SpacesRemoved;
+using declhelp::SkippedNumber;
 using guide::DateOrZero;
 
 // dd?mm?yyyy read by positions; 0 when it is no date.
@@ -70,7 +71,20 @@ std::string LabelledCnpjDigits(const std::string& text) {
     return digits.empty() ? digits : CheckedTaxpayer(PadLeftZeros(digits, 14));
 }
 
-TDateTime SecondDateOfSpan(const std::string& text) { return DateByPositions(Group(PeriodSpanPattern, text, 7)); }
+// The span's dates, unread places ("?") allowed: when the span so found holds
+// one, a date of it was damaged, and the span of clean dates lies elsewhere
+// (its end a later date of the document, the stamp's).
+bool SpanUnread(const std::string& text) {
+    const std::string d = declhelp::DigitOrUnread;
+    const std::string date = d + "{2}[^a-zA-Z0-9 ]{1,2}" + d + "{2}[^a-zA-Z0-9 ]{1,2}" + d + "{4}";
+    const std::string span = "(" + date + ")(.*?)(" + date + ")";
+    return declhelp::HasUnread(Group(span, text, 1)) || declhelp::HasUnread(Group(span, text, 3));
+}
+
+// The span's end date as read; empty when the span was damaged.
+std::string SpanEnd(const std::string& text) { return SpanUnread(text) ? std::string() : Group(PeriodSpanPattern, text, 7); }
+
+TDateTime SecondDateOfSpan(const std::string& text) { return DateByPositions(SpanEnd(text)); }
 
 std::string SerproStamp(TReconhecimento& engine, const std::string& text, TDateTime period) {
     std::string params;
@@ -293,9 +307,15 @@ void ParseDMED(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     if (Trim(found).empty()) found = Repaired(Group(std::string("(decla)(.*?)(") + CnpjPattern + ")", text, 0));
     guia.Documento = ExtractCnpj(SpacesRemoved(found), 0);
 
-    std::string year = Trim(Group(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3));
-    if (year.empty()) year = Trim(Group(Ocr("(Ano-calen)") + "(.*?)([0-9oO°l|]{4})", text, 3));
-    guia.Periodo = YearEnd(year);
+    // A year the OCR damaged after a label it read gives no period, rather
+    // than a later year (the stamp's).
+    const std::string full = Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})";
+    const std::string cut = Ocr("(Ano-calen)") + "(.*?)([0-9oO°l|]{4})";
+    const bool damaged = SkippedNumber(Group(full, text, 2)) ||
+                         (Group(full, text, 0).empty() && SkippedNumber(Group(cut, text, 2)));
+    std::string year = Trim(Group(full, text, 3));
+    if (year.empty()) year = Trim(Group(cut, text, 3));
+    if (!damaged) guia.Periodo = YearEnd(year);
     guia.Descricao = SerproStamp(engine, text, guia.Periodo);
 }
 
@@ -331,7 +351,7 @@ void ParseEFDFiscalICMSIPISaoPaulo(TReconhecimento& engine, const std::string& t
     guia.TipoGuia = 36;
     guia.Documento =
         OnlyDigits(ExtractCnpj(SpacesRemoved(Repaired(Group(std::string("(CNPJ)(.*?)") + CnpjPattern, text, 0))), 0));
-    const std::string ddmmyyyy = OnlyDigits(Repaired(Group(PeriodSpanPattern, text, 7)));
+    const std::string ddmmyyyy = OnlyDigits(Repaired(SpanEnd(text)));
     guia.Periodo = DateOrZero(StrToIntDef(Copy(ddmmyyyy, 5, 4), 0), StrToIntDef(Copy(ddmmyyyy, 3, 2), 0),
                               StrToIntDef(Copy(ddmmyyyy, 1, 2), 0));
     guia.Descricao = SerproStamp(engine, text, guia.Periodo);

@@ -66,4 +66,28 @@ inline std::string WholeNumberGroup(const std::string& pattern, const std::strin
     return number;
 }
 
+// True when the stretch a pattern's lazy gap passed over, between a label and
+// the field it wanted, holds a digit or an unread place: the field was there
+// but damaged ("?023", "042024" for "04/2024", "25 123.456-7"), and the match
+// went on to a later number of the document.
+inline bool SkippedNumber(std::string_view gap) { return gap.find_first_of("0123456789?") != std::string_view::npos; }
+
+// WholeNumberGroup, also empty when the number is glued to a mark the OCR
+// writes for a lost 1 or 7 ("[23456789" for "123456789"): such a number was
+// cut short.
+inline std::string UncutNumberGroup(const std::string& pattern, const std::string& text, int group) {
+    const std::string number = WholeNumberGroup(pattern, text, group);
+    if (number.empty()) return {};
+    TRegExpr r(pattern);
+    r.Exec(text);
+    const std::string& in = r.InputString();
+    const size_t begin = static_cast<size_t>(r.MatchPos(group) - 1);
+    const size_t end = begin + number.size();
+    constexpr std::string_view standIns = "[]{}!\\";
+    if ((begin > 0 && standIns.find(in[begin - 1]) != std::string_view::npos) ||
+        (end < in.size() && standIns.find(in[end]) != std::string_view::npos))
+        return {};
+    return number;
+}
+
 }  // namespace declhelp

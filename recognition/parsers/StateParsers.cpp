@@ -31,6 +31,8 @@ using declhelp::SpacesRemoved;
 using declhelp::Contains;
 using declhelp::ValueOf;
 using declhelp::HasUnread;
+using declhelp::SkippedNumber;
+using declhelp::UncutNumberGroup;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
@@ -290,13 +292,22 @@ void ParseDeSTDA(TReconhecimento&, const std::string& text, TGuia& guia) {
 void ParseDIMESantaCatarina(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 39);
     const std::string q = "(([0-9oO°l|]{2}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?)([0-9oO°l|]{3}([^\\w]?))([0-9oO°l|]{1}))";
-    guia.Documento = DigitsOf(Group("(" + Ocr("Inscricao") + ")(.*?)(" + q + ")", text, 3));
-    if (guia.Documento.empty()) guia.Documento = DigitsOf(Group(q, text, 0));
+    // The registration is the first number after its label. When the label
+    // was read and that number was not (a separator lost, a place unread),
+    // neither a later number nor the first registration shape elsewhere (the
+    // protocol's) is taken; the shape anywhere stands for a label not read.
+    const std::string label = "(" + Ocr("Inscricao") + ")";
+    const std::string labelled = label + "(.*?)(" + q + ")";
+    if (!Group(labelled, text, 0).empty()) {
+        if (!SkippedNumber(Group(labelled, text, 2))) guia.Documento = DigitsOf(Group(labelled, text, 3));
+    } else if (Group(label + "(.*?)([0-9?])", text, 0).empty()) {
+        guia.Documento = DigitsOf(Group(q, text, 0));
+    }
 
-    guia.Periodo =
-        MonthEndOfMmYyyy(DigitsOf(Group(Ocr("(Periodo)") + "(.*?)(" + MonthYearPattern + ")", text, 3)));
+    const std::string period = Ocr("(Periodo)") + "(.*?)(" + MonthYearPattern + ")";
+    if (!SkippedNumber(Group(period, text, 2))) guia.Periodo = MonthEndOfMmYyyy(DigitsOf(Group(period, text, 3)));
 
-    const std::string number = Group("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
+    const std::string number = UncutNumberGroup("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
     guia.Descricao = AnchoredStamp(text, "protocolo", "data", guia.Periodo, StampItems(number));
 }
 

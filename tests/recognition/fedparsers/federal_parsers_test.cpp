@@ -168,18 +168,43 @@ const ParseCase kCases[] = {
     {"iva without cnpj", 71, "Competência: 12/2025\r\n", "", "31/12/2025", ""},
 };
 
+void ExpectParsed(const ParseCase& c) {
+    SCOPED_TRACE(c.name);
+    const TGuia g = Parse(c.kind, c.text);
+    EXPECT_EQ(g.TipoGuia, c.kind);
+    EXPECT_EQ(g.Documento, c.documento);
+    EXPECT_EQ(DateText(g.Periodo), c.periodo);
+    EXPECT_EQ(g.Descricao, c.descricao);
+    EXPECT_TRUE(g.Identificacao.empty());
+    EXPECT_EQ(g.Valor, 0);
+    EXPECT_EQ(g.Vencimento, 0);
+}
+
 TEST(FederalParsers, Table) {
-    for (const ParseCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const TGuia g = Parse(c.kind, c.text);
-        EXPECT_EQ(g.TipoGuia, c.kind);
-        EXPECT_EQ(g.Documento, c.documento);
-        EXPECT_EQ(DateText(g.Periodo), c.periodo);
-        EXPECT_EQ(g.Descricao, c.descricao);
-        EXPECT_TRUE(g.Identificacao.empty());
-        EXPECT_EQ(g.Valor, 0);
-        EXPECT_EQ(g.Vencimento, 0);
-    }
+    for (const ParseCase& c : kCases) ExpectParsed(c);
+}
+
+// A period the OCR damaged after its label ("?" for a digit it could not
+// read, a digit lost) gives no period, never a later date of the page.
+#define DMED_HEAD "DMED\r\nCNPJ: 11.222.333/0001-81\r\n"
+#define SPAN_HEAD "CNPJ: 11.222.333/0001-81\r\n"
+const ParseCase kDamagedCases[] = {
+    {"dmed year unread", 32, DMED_HEAD "Ano-calendário: ?023 . . .\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
+    {"dmed year lost a digit", 32, DMED_HEAD "Ano-calendário: 023\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
+    {"dmed cut label, year unread", 32, DMED_HEAD "Ano-calen- dário 20?3\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
+    {"efd icms ipi end date unread", 36, "EFD ICMS IPI\r\n" SPAN_HEAD "Período: 01/01/2020 a ??/0?/202? |\r\n" SERPRO,
+     "11222333000181", "", SERPRO_PARAMS},
+    {"efd icms ipi start date unread", 36, "EFD ICMS IPI\r\n" SPAN_HEAD "Período: 0?/01/2020 a 31/01/2020\r\n" SERPRO,
+     "11222333000181", "", SERPRO_PARAMS},
+    {"ecf end date unread", 34, "ECF\r\n" SPAN_HEAD "Período de Apuração: 01/01/2019 a 31/1?/2019\r\n" SERPRO,
+     "11.222.333/0001-81", "", SERPRO_PARAMS},
+};
+
+TEST(FederalParsers, DamagedPeriodGivesNone) {
+    for (const ParseCase& c : kDamagedCases) ExpectParsed(c);
 }
 
 TEST(FederalParsers, KindsOfTheIvaReturnsShareOneBody) {

@@ -195,19 +195,56 @@ const ParseCase kCases[] = {
     {"vaf single month", 46, "referência: 05/2019\r\n", "", "", ""},
 };
 
+void ExpectParsed(const ParseCase& c) {
+    SCOPED_TRACE(c.name);
+    const TGuia g = Parse(c.kind, c.text);
+    EXPECT_EQ(g.TipoGuia, c.kind);
+    EXPECT_EQ(g.Documento, c.documento);
+    EXPECT_EQ(DateText(g.Periodo), c.periodo);
+    EXPECT_EQ(g.Descricao, c.descricao);
+    EXPECT_TRUE(g.Identificacao.empty());
+    EXPECT_EQ(g.Valor, 0);
+    EXPECT_EQ(g.Vencimento, 0);
+}
+
 TEST(StateParsers, Table) {
     FixedClock clock;
-    for (const ParseCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const TGuia g = Parse(c.kind, c.text);
-        EXPECT_EQ(g.TipoGuia, c.kind);
-        EXPECT_EQ(g.Documento, c.documento);
-        EXPECT_EQ(DateText(g.Periodo), c.periodo);
-        EXPECT_EQ(g.Descricao, c.descricao);
-        EXPECT_TRUE(g.Identificacao.empty());
-        EXPECT_EQ(g.Valor, 0);
-        EXPECT_EQ(g.Vencimento, 0);
-    }
+    for (const ParseCase& c : kCases) ExpectParsed(c);
+}
+
+// A field the OCR damaged after its label (a digit unread or lost, a
+// separator lost, a 1 read as a bracket) gives no value, never another
+// number of the page.
+#define DIME_STAMP "Protocolo: 123456789 Data de recepção: 10/05/2024 08:09:10\r\n"
+#define DIME_PARAMS "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;RECIBO=123456789"
+const ParseCase kDamagedCases[] = {
+    {"dime registration lost a separator", 39,
+     "DIME\r\nInscrição Estadual 25 123.456-7\r\nPeríodo de Referência: 04/2024\r\n" DIME_STAMP, "", "30/04/2024",
+     DIME_PARAMS},
+    {"dime registration unread place", 39,
+     "DIME\r\nInscrição Estadual: 25.12?.456-7\r\nPeríodo de Referência: 04/2024\r\n" DIME_STAMP, "",
+     "30/04/2024", DIME_PARAMS},
+    {"dime registration with nothing after", 39, "DIME\r\n" DIME_STAMP "Inscrição Estadual: 25 12\r\n", "", "",
+     "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;RECIBO=123456789"},
+    {"dime period lost its slash", 39,
+     "DIME\r\nInscrição Estadual: 25.123.456-7\r\nPeríodo de Referência: 042024\r\n" DIME_STAMP, "251234567", "",
+     DIME_PARAMS},
+    {"dime period unread", 39,
+     "DIME\r\nInscrição Estadual: 25.123.456-7\r\nPeríodo de Referência: 0?/2024\r\n" DIME_STAMP, "251234567", "",
+     DIME_PARAMS},
+    {"dime protocol cut by a bracket", 39,
+     "DIME\r\nInscrição Estadual: 25.123.456-7\r\nPeríodo de Referência: 04/2024\r\n"
+     "Protocolo: [23456789 Data de recepção: 10/05/2024 08:09:10\r\n",
+     "251234567", "30/04/2024", "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;"},
+    {"dime protocol with an unread place", 39,
+     "DIME\r\nInscrição Estadual: 25.123.456-7\r\nPeríodo de Referência: 04/2024\r\n"
+     "Protocolo: 12345678? Data de recepção: 10/05/2024 08:09:10\r\n",
+     "251234567", "30/04/2024", "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;"},
+};
+
+TEST(StateParsers, DamagedFieldGivesNoValue) {
+    FixedClock clock;
+    for (const ParseCase& c : kDamagedCases) ExpectParsed(c);
 }
 
 // The city is told by the classifier's tag wherever it stands in the text.
