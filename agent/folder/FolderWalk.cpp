@@ -60,13 +60,7 @@ bool VisitListingHolds(const std::string& folder, const TVisitFiles* visit, cons
 constexpr int64_t kRacySeconds = 2;
 
 // The folder's key among the passed folders: its path's fingerprint.
-TDigest16 FolderKey(const std::string& folder) {
-    MD5Digest d;
-    MD5OfString(folder, d);
-    TDigest16 key;
-    std::copy(std::begin(d.v), std::end(d.v), key.begin());
-    return key;
-}
+TDigest16 FolderKey(const std::string& folder) { return Digest16OfText(folder); }
 
 // The fingerprint of a folder's files: each one's name and status, in
 // listing order.
@@ -83,9 +77,7 @@ public:
     TDigest16 Digest() {
         MD5Digest d;
         MD5Final(ctx_, d);
-        TDigest16 digest;
-        std::copy(std::begin(d.v), std::end(d.v), digest.begin());
-        return digest;
+        return Digest16(d);
     }
 
 private:

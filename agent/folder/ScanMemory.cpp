@@ -7,18 +7,17 @@
 #include <algorithm>
 #include <ctime>
 
-namespace {
-
-// FILES's HASH of a key (the MD5 of its text) as 16 bytes.
-TDigest16 HashOfKey(const std::string& key) {
-    MD5Digest d;
-    MD5OfString(key, d);
-    TDigest16 digest;
-    std::copy(std::begin(d.v), std::end(d.v), digest.begin());
-    return digest;
+TDigest16 Digest16(const MD5Digest& digest) {
+    TDigest16 d;
+    std::copy(std::begin(digest.v), std::end(digest.v), d.begin());
+    return d;
 }
 
-}  // namespace
+TDigest16 Digest16OfText(const std::string& text) {
+    MD5Digest d;
+    MD5OfString(text, d);
+    return Digest16(d);
+}
 
 // ---- Fingerprints ----
 
@@ -195,7 +194,7 @@ std::vector<bool> TFilesAnswers::HaveKeys(const std::string& database, const std
     const TStamp asked = Now();
     std::vector<TDigest16> hashes;
     hashes.reserve(keys.size());
-    for (const std::string& k : keys) hashes.push_back(HashOfKey(k));
+    for (const std::string& k : keys) hashes.push_back(Digest16OfText(k));
     std::vector<size_t> open;   // keys to ask the server about
     {
         TMutexLock lock(mutex_);

@@ -36,6 +36,11 @@
 // A fingerprint's 16 bytes, as FILES read whole keeps them.
 using TDigest16 = TKnownKeys::TDigest;
 
+struct MD5Digest;
+// An MD5 digest as 16 bytes, and the MD5 of a text (FILES's HASH of a key).
+TDigest16 Digest16(const MD5Digest& digest);
+TDigest16 Digest16OfText(const std::string& text);
+
 struct TDigest16Hash {
     size_t operator()(const TDigest16& d) const {
         size_t h = 0;

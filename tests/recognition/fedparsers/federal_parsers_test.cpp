@@ -6,21 +6,11 @@
 #include <stdexcept>
 
 #include "FakePageSource.h"
+#include "ParseCase.h"
 #include "engine/Reconhecimento.h"
 #include "parsers/FederalParsers.h"
 
 namespace {
-
-struct ParseCase {
-    const char* name;
-    uint8_t kind;
-    const char* text;
-    const char* documento;
-    const char* periodo;     // dd/mm/yyyy, "" for 0
-    const char* descricao;
-};
-
-std::string DateText(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("dd/mm/yyyy", d); }
 
 TGuia Parse(uint8_t kind, const std::string& text, const std::string& fileName = "/nonexistent/doc.txt") {
     TReconhecimento e(fileName);
@@ -168,17 +158,7 @@ const ParseCase kCases[] = {
     {"iva without cnpj", 71, "Competência: 12/2025\r\n", "", "31/12/2025", ""},
 };
 
-void ExpectParsed(const ParseCase& c) {
-    SCOPED_TRACE(c.name);
-    const TGuia g = Parse(c.kind, c.text);
-    EXPECT_EQ(g.TipoGuia, c.kind);
-    EXPECT_EQ(g.Documento, c.documento);
-    EXPECT_EQ(DateText(g.Periodo), c.periodo);
-    EXPECT_EQ(g.Descricao, c.descricao);
-    EXPECT_TRUE(g.Identificacao.empty());
-    EXPECT_EQ(g.Valor, 0);
-    EXPECT_EQ(g.Vencimento, 0);
-}
+void ExpectParsed(const ParseCase& c) { ExpectParsedAs(c, Parse(c.kind, c.text)); }
 
 TEST(FederalParsers, Table) {
     for (const ParseCase& c : kCases) ExpectParsed(c);

@@ -6,21 +6,11 @@
 #include <memory>
 
 #include "FakePageSource.h"
+#include "ParseCase.h"
 #include "KivDate.h"
 #include "engine/Reconhecimento.h"
 
 namespace {
-
-struct ParseCase {
-    const char* name;
-    uint8_t kind;
-    const char* text;
-    const char* documento;
-    const char* periodo;   // dd/mm/yyyy, "" for 0
-    const char* descricao;
-};
-
-std::string DateText(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("dd/mm/yyyy", d); }
 
 TGuia Parse(uint8_t kind, const std::string& text) {
     TReconhecimento e("/nonexistent/doc.pdf");
@@ -189,17 +179,7 @@ const ParseCase kCases[] = {
 };
 
 TEST(PayrollParsers, Table) {
-    for (const ParseCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const TGuia g = Parse(c.kind, c.text);
-        EXPECT_EQ(g.TipoGuia, c.kind);
-        EXPECT_EQ(g.Documento, c.documento);
-        EXPECT_EQ(DateText(g.Periodo), c.periodo);
-        EXPECT_EQ(g.Descricao, c.descricao);
-        EXPECT_TRUE(g.Identificacao.empty());
-        EXPECT_EQ(g.Valor, 0);
-        EXPECT_EQ(g.Vencimento, 0);
-    }
+    for (const ParseCase& c : kCases) ExpectParsedAs(c, Parse(c.kind, c.text));
 }
 
 }  // namespace

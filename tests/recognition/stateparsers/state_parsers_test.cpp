@@ -6,23 +6,13 @@
 #include <memory>
 
 #include "FakePageSource.h"
+#include "ParseCase.h"
 #include "KivDate.h"
 #include "engine/Reconhecimento.h"
 #include "ground/FieldPrimitives.h"
 #include "parsers/DeclarationSteps.h"
 
 namespace {
-
-struct ParseCase {
-    const char* name;
-    uint8_t kind;
-    const char* text;
-    const char* documento;
-    const char* periodo;   // dd/mm/yyyy, "" for 0
-    const char* descricao;
-};
-
-std::string DateText(TDateTime d) { return d == 0 ? std::string() : FormatDateTime("dd/mm/yyyy", d); }
 
 TGuia Parse(uint8_t kind, const std::string& text) {
     TReconhecimento e("/nonexistent/doc.pdf");
@@ -195,17 +185,7 @@ const ParseCase kCases[] = {
     {"vaf single month", 46, "referência: 05/2019\r\n", "", "", ""},
 };
 
-void ExpectParsed(const ParseCase& c) {
-    SCOPED_TRACE(c.name);
-    const TGuia g = Parse(c.kind, c.text);
-    EXPECT_EQ(g.TipoGuia, c.kind);
-    EXPECT_EQ(g.Documento, c.documento);
-    EXPECT_EQ(DateText(g.Periodo), c.periodo);
-    EXPECT_EQ(g.Descricao, c.descricao);
-    EXPECT_TRUE(g.Identificacao.empty());
-    EXPECT_EQ(g.Valor, 0);
-    EXPECT_EQ(g.Vencimento, 0);
-}
+void ExpectParsed(const ParseCase& c) { ExpectParsedAs(c, Parse(c.kind, c.text)); }
 
 TEST(StateParsers, Table) {
     FixedClock clock;
