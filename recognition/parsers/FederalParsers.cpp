@@ -17,6 +17,8 @@
 #include "pdf/WkPdfDocument.h"
 #include "stamps/ReceiptStamps.h"
 
+#include <initializer_list>
+
 const char* const PeriodSpanPattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})(.*?)"
     "(([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4}))";
@@ -46,6 +48,18 @@ TDateTime YearEnd(const std::string& year) { return DateOrZero(StrToIntDef(year,
 
 std::string PadLeftZeros(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
+}
+
+// Group year of the first match of pattern, or nothing when a lazy gap
+// before it (gaps) went past a number the OCR damaged ("?023", "023"): the
+// year found then is a later one of the page, such as the stamp's.
+std::string YearAfterLabel(const std::string& pattern, const std::string& text, int year,
+                           std::initializer_list<int> gaps) {
+    TRegExpr r(pattern);
+    if (!r.Exec(text)) return {};
+    for (const int gap : gaps)
+        if (SkippedNumber(r.Match(gap))) return {};
+    return r.Match(year);
 }
 
 // ---- shared number steps ----
@@ -238,12 +252,12 @@ void ParseDIRF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
     const std::string calendarLabel = Ocr("(Ano-calendário)");
     const std::string exerciseLabel = Ocr("(Exercício)");
-    guia.Periodo = YearEnd(Trim(Group(exerciseLabel + "(.*?)([0-9oO°l|]{4})(.*?)" + calendarLabel +
-                                          "(.*?)([0-9oO°l|]{4})",
-                                      text, 7)));
+    const std::string years =
+        exerciseLabel + "(.*?)([0-9oO°l|]{4})(.*?)" + calendarLabel + "(.*?)([0-9oO°l|]{4})";
+    guia.Periodo = YearEnd(Trim(YearAfterLabel(years, text, 7, {2, 6})));
 
-    const std::string calendarYear = Trim(Group(calendarLabel + "(.*?)([0-9oO°l|]{4})", text, 3));
-    const std::string exerciseYear = Trim(Group(exerciseLabel + "(.*?)([0-9oO°l|]{4})", text, 3));
+    const std::string calendarYear = Trim(YearAfterLabel(calendarLabel + "(.*?)([0-9oO°l|]{4})", text, 3, {2}));
+    const std::string exerciseYear = Trim(YearAfterLabel(exerciseLabel + "(.*?)([0-9oO°l|]{4})", text, 3, {2}));
     const std::string extinction = Trim(Group(Ocr("Extinção"), text, 0));
     if (!calendarYear.empty() && calendarYear == exerciseYear && !extinction.empty())
         guia.Descricao = "EXTINCAO=SIM;";
@@ -296,7 +310,7 @@ void ParseDIMOB(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     ClearGuia(guia);
     guia.TipoGuia = 31;
     guia.Documento = StandardCnpjLine(text);
-    guia.Periodo = YearEnd(Trim(Group(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3)));
+    guia.Periodo = YearEnd(Trim(YearAfterLabel(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3, {2})));
     guia.Descricao = SerproStamp(engine, text, guia.Periodo);
 }
 
