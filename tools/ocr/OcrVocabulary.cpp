@@ -153,13 +153,18 @@ bool Better(const TShapeRead& a, const TShapeRead& b) {
     return a.Read.Penalty < b.Read.Penalty;
 }
 
-// The best shape over the words first.. (one to three of them, the later
-// ones only across narrow gaps), or Length 0.
+// The most words one shape is read over: the engine may split a number
+// after each of its separators ("12." "34." "56." "78." "90-12"), and the
+// longest shape has five.
+constexpr size_t kMostWordsOfAShape = 6;
+
+// The best shape over the words first.. (one to kMostWordsOfAShape of them,
+// the later ones only across narrow gaps), or Length 0.
 TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xHeight) {
     TShapeRead best;
     std::vector<const TOcrSymbol*> s;
     std::vector<size_t> wideJoins;   // where a later word starts after a wider gap
-    for (size_t count = 1; count <= 3 && first + count <= words.size(); ++count) {
+    for (size_t count = 1; count <= kMostWordsOfAShape && first + count <= words.size(); ++count) {
         const TOcrWord& last = words[first + count - 1];
         if (!Simple(last)) break;
         const int gap = count > 1 ? last.Left - words[first + count - 2].Right : 0;
