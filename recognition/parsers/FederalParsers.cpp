@@ -17,8 +17,6 @@
 #include "pdf/WkPdfDocument.h"
 #include "stamps/ReceiptStamps.h"
 
-#include <initializer_list>
-
 const char* const PeriodSpanPattern =
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4})(.*?)"
     "(([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2}))([0-9oO°l|]{4}))";
@@ -50,16 +48,12 @@ std::string PadLeftZeros(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
 }
 
-// Group year of the first match of pattern, or nothing when a lazy gap
-// before it (gaps) went past a number the OCR damaged ("?023", "023"): the
-// year found then is a later one of the page, such as the stamp's.
+// The year group of the first match of pattern, or nothing when a lazy gap
+// before it (gaps) went past a year the OCR damaged ("?023", "023"): the year
+// found then is a later one of the page, such as the stamp's.
 std::string YearAfterLabel(const std::string& pattern, const std::string& text, int year,
                            std::initializer_list<int> gaps) {
-    TRegExpr r(pattern);
-    if (!r.Exec(text)) return {};
-    for (const int gap : gaps)
-        if (SkippedNumber(r.Match(gap))) return {};
-    return r.Match(year);
+    return declhelp::GroupPastIntactGaps(pattern, text, year, gaps, SkippedNumber);
 }
 
 // ---- shared number steps ----

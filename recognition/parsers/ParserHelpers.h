@@ -3,6 +3,7 @@
 // state, payroll, regional, closing report, SEFIP). A routine file brings
 // them into its own anonymous namespace with using-declarations, so they
 // hide any same-named helper of another area.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,20 @@ inline std::string WholeNumberGroup(const std::string& pattern, const std::strin
 // but damaged ("?023", "042024" for "04/2024", "25 123.456-7"), and the match
 // went on to a later number of the document.
 inline bool SkippedNumber(std::string_view gap) { return gap.find_first_of("0123456789?") != std::string_view::npos; }
+
+// Group `group` of the first match of `pattern`, or nothing when one of its
+// lazy gaps (groups `gaps`) holds what `damaged` finds there (SkippedNumber,
+// HasUnread): the field after the label was printed but damaged, and the
+// match went on to a later number of the page.
+template <class Damaged>
+std::string GroupPastIntactGaps(const std::string& pattern, const std::string& text, int group,
+                                std::initializer_list<int> gaps, Damaged damaged) {
+    TRegExpr r(pattern);
+    if (!r.Exec(text)) return {};
+    for (const int gap : gaps)
+        if (damaged(r.Match(gap))) return {};
+    return r.Match(group);
+}
 
 // WholeNumberGroup, also empty when the number is glued to a mark the OCR
 // writes for a lost 1 or 7 ("[23456789" for "123456789"): such a number was

@@ -79,11 +79,13 @@ std::string PeriodBefore(const std::string& text, std::string_view until) {
                           text, 3));
 }
 
-// mm?yyyy (one or two separators) after the label, digits only.
+// mm?yyyy (one or two separators) after the label, digits only; nothing when
+// the stretch before it holds an unread place (the month and year after the
+// label were damaged, and what follows is a later date of the page).
 std::string MonthYearAfter(const std::string& text, std::string_view label, bool blankBefore = false) {
-    return DigitsOf(Group("(" + Ocr(label) + ")(.*?)(" + (blankBefore ? "[\\s]" : "") + Digit +
-                              "{2}[^a-zA-Z0-9 ]{1,2}" + Digit + "{4})",
-                          text, 3));
+    return DigitsOf(declhelp::GroupPastIntactGaps("(" + Ocr(label) + ")(.*?)(" + (blankBefore ? "[\\s]" : "") +
+                                                      Digit + "{2}[^a-zA-Z0-9 ]{1,2}" + Digit + "{4})",
+                                                  text, 3, {2}, declhelp::HasUnread));
 }
 
 // ---- kind 41 ----

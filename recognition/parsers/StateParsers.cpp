@@ -389,8 +389,9 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
                 guia.Documento = CheckedTaxpayer(OnlyDigits(ExtractCpf(
                     SpacesRemoved(Repaired(Group(std::string("(CNPJ)(.*?)") + CpfPattern, text, 0))), 0)));
             guia.Periodo = DesMonthNamePeriod(text);
-            const std::string number =
-                Group("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{1,10}[^w]{1}[0-9oO°l|]{4})", text, 3);
+            // A protocol with an unread place gives none, not a later number.
+            const std::string number = declhelp::GroupPastIntactGaps(
+                "(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{1,10}[^w]{1}[0-9oO°l|]{4})", text, 3, {2}, HasUnread);
             guia.Descricao = AnchoredStamp(text, "data", "emissão", guia.Periodo, StampItems(number));
             break;
         }
@@ -417,7 +418,10 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
 
 void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 46);
-    guia.Documento = DigitsOf(Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2));
+    // The line's digits: none when a place of it was unread, which would give
+    // a shorter number.
+    const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
+    if (!HasUnread(registration)) guia.Documento = DigitsOf(registration);
     guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(Group(Ocr("(referência)") + "(.*?)(" + MonthYearPattern +
                                                             ")(.*?)(" + MonthYearPattern + ")",
                                                         text, 8))));

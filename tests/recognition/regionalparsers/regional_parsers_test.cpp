@@ -97,6 +97,11 @@ const ParseCase kCases[] = {
      "", ""},
     {"dma registration too short", 58, "Inscrição Estadual: 123456 Retificadora\r\n", "", "", "", ""},
     {"dma registration with an unread place", 58, "Inscrição Estadual: ?12345678 Retificadora\r\n", "", "", "", ""},
+    // A month and year with an unread place give no period, not the stamp's.
+    {"dma period unread", 58,
+     "Inscrição Estadual: 012345678  Retificadora: NAO\r\nMês de Referência: 0?/202?\r\n"
+     "Protocolo interno: 1234567\r\nRecepção via Internet em 10/06/2021 08:09:10\r\n",
+     "", "012345678", "", "DATA_BAIXA=10/06/2021;HORA_BAIXA=08:09:10;RECIBO=1234567"},
     // DAM Amazonas
     {"dam", 59,
      "Inscrição Estadual: 041234567 - ACME LTDA\r\nPeríodo: 05/2021\r\nNúmero do recibo: 12345678\r\n"

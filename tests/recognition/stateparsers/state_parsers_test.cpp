@@ -220,6 +220,14 @@ const ParseCase kDamagedCases[] = {
      "DIME\r\nInscrição Estadual: 25.123.456-7\r\nPeríodo de Referência: 04/2024\r\n"
      "Protocolo: 12345678? Data de recepção: 10/05/2024 08:09:10\r\n",
      "251234567", "30/04/2024", "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;"},
+    {"des barueri protocol with unread places", 45,
+     "PREFEITURA MUNICIPAL DE BARUERI\r\n" CNPJ_LINE "Competência: Abril/2024\r\nProtocolo: 12?456/2??4\r\n"
+     "Data de emissão: 05/05/2024 09:00:00\r\nDES_BARUERI",
+     "11222333000181", "30/04/2024", "DATA_BAIXA=05/05/2024;HORA_BAIXA=09:00:00;"},
+    {"vaf registration with an unread place", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.?0-12\r\n"
+     "Período de referência: 01/2023 a 12/2023\r\n",
+     "", "31/12/2023", ""},
 };
 
 TEST(StateParsers, DamagedFieldGivesNoValue) {
