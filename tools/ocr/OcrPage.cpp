@@ -3,6 +3,7 @@
 #include "GrayPix.h"
 #include "KivText.h"
 #include "OcrDoubtedDigits.h"
+#include "OcrStrayMarks.h"
 #include "OcrVocabulary.h"
 #include "pagetext/DocumentText.h"
 #include "pagetext/PDFTextFunnel.h"
@@ -282,10 +283,17 @@ struct TLaidLine {
     double XHeight = 0;
 };
 
+// Latin-1 letters and digits.
+bool IsLetterOrDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
 // The symbols of the word at it, each with the alternatives the engine
-// offers for it.
-TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right) {
+// offers for it; extents gets each symbol's extent down the page.
+TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, std::vector<TGlyphExtent>& extents) {
     TOcrWord w;
+    extents.clear();
     w.Left = left;
     w.Right = right;
     tesseract::ResultIterator sym(it);
@@ -300,9 +308,43 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right) {
         int top = 0, bottom = 0;
         sym.BoundingBox(tesseract::RIL_SYMBOL, &s.Left, &top, &s.Right, &bottom);
         s.Confidence = sym.Confidence(tesseract::RIL_SYMBOL);
+        TGlyphExtent e;
+        for (char16_t c : s.Best) e.Alnum = e.Alnum || IsLetterOrDigit(c);
+        e.Mark = s.Best.size() == 1 && SpeckLikeMark(s.Best[0]);
+        e.Top = top;
+        e.Bottom = bottom;
+        extents.push_back(e);
         w.Symbols.push_back(std::move(s));
     } while (sym.Next(tesseract::RIL_SYMBOL) && !sym.IsAtBeginningOf(tesseract::RIL_WORD));
     return w;
+}
+
+// The word without the specks read as marks at its ends (OcrStrayMarks.h),
+// its box narrowed to the symbols kept. A word whose symbols do not spell
+// its text is left as read.
+void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double pt) {
+    std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
+    if (extents.size() != symbols.size()) return;
+    const TStrayMarks stray = StrayMarksOf(extents);
+    if (stray.Leading + stray.Trailing == 0) return;
+    std::u16string spelt;
+    for (const TOcrSymbol& s : symbols) spelt += s.Best;
+    if (spelt != w.Text) return;
+    const size_t first = stray.Leading, end = symbols.size() - stray.Trailing;
+    std::vector<TOcrSymbol> kept(symbols.begin() + first, symbols.begin() + end);
+    w.Text.clear();
+    for (const TOcrSymbol& s : kept) w.Text += s.Best;
+    w.Left = w.Symbols.Left = kept.front().Left;
+    w.Right = w.Symbols.Right = kept.back().Right;
+    w.Top = extents[first].Top;
+    w.Bottom = extents[first].Bottom;
+    for (size_t k = first; k < end; ++k) {
+        w.Top = std::min(w.Top, extents[k].Top);
+        w.Bottom = std::max(w.Bottom, extents[k].Bottom);
+    }
+    w.X = w.Left * pt;
+    w.Width = (w.Right - w.Left) * pt;
+    symbols = std::move(kept);
 }
 
 // The recognised lines of the page, with the engine's choices for every
@@ -345,7 +387,9 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         w.Top = top;
         w.Right = right;
         w.Bottom = bottom;
-        w.Symbols = WordSymbols(*it, left, right);
+        std::vector<TGlyphExtent> extents;
+        w.Symbols = WordSymbols(*it, left, right, extents);
+        LeaveOutStrayMarks(w, extents, pt);
         lines.back().Words.push_back(std::move(w));
     } while (it->Next(tesseract::RIL_WORD));
     return lines;

@@ -1,0 +1,66 @@
+// Specks read as punctuation at a word's ends, told from printed marks by
+// where they stand against the word's letters and digits.
+#include "OcrStrayMarks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A word from a picture: one character a glyph, digits and letters standing
+// from 100 to 130; a mark's extent given beside it in order of appearance.
+std::vector<TGlyphExtent> Word(const std::u16string& text, std::vector<std::pair<int, int>> marks) {
+    std::vector<TGlyphExtent> out;
+    size_t m = 0;
+    for (char16_t c : text) {
+        TGlyphExtent g;
+        g.Mark = SpeckLikeMark(c);
+        g.Alnum = !g.Mark && c != u'-' && c != u'/';
+        if (g.Mark) {
+            g.Top = marks.at(m).first;
+            g.Bottom = marks.at(m).second;
+            ++m;
+        } else {
+            g.Top = 100;
+            g.Bottom = 130;
+        }
+        out.push_back(g);
+    }
+    return out;
+}
+
+struct TCase {
+    const char* Behaviour;
+    std::u16string Text;
+    std::vector<std::pair<int, int>> Marks;
+    size_t Leading, Trailing;
+};
+
+}  // namespace
+
+TEST(OcrStrayMarks, MarksWhollyOutsideTheWordsBandAreSpecks) {
+    const TCase cases[] = {
+        {"a speck under the end of a number", u"12.345.678,", {{124, 130}, {124, 130}, {134, 139}}, 0, 1},
+        {"a comma on the baseline is printed", u"2024,", {{126, 138}}, 0, 0},
+        {"a stop on the baseline is printed", u"2024.", {{124, 130}}, 0, 0},
+        {"a quote from the capitals' top is printed", u"\u201CCNPJ:", {{98, 108}, {108, 130}}, 0, 0},
+        {"a speck over the start of a word", u"'MAI/2024", {{80, 86}}, 1, 0},
+        {"specks at both ends, one over and one under", u"'2023,", {{80, 86}, {133, 138}}, 1, 1},
+        {"two specks under the end", u"2023.,", {{132, 136}, {140, 144}}, 0, 2},
+        {"a mark inside the word stays where it stands", u"12,34", {{135, 140}}, 0, 0},
+        {"a word of marks alone is kept", u".,", {{132, 136}, {140, 144}}, 0, 0},
+        {"a mark touching the band's edge is printed", u"678,", {{130, 136}}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const TStrayMarks s = StrayMarksOf(Word(c.Text, c.Marks));
+        EXPECT_EQ(s.Leading, c.Leading) << c.Behaviour;
+        EXPECT_EQ(s.Trailing, c.Trailing) << c.Behaviour;
+    }
+}
+
+TEST(OcrStrayMarks, OnlyPunctuationIsTakenForASpeck) {
+    for (char16_t c : std::u16string(u".,:;'\"`\u2018\u2019\u201C\u201D")) EXPECT_TRUE(SpeckLikeMark(c)) << int(c);
+    for (char16_t c : std::u16string(u"-_/()?0aA|")) EXPECT_FALSE(SpeckLikeMark(c)) << int(c);
+}

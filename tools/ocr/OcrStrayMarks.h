@@ -1,0 +1,37 @@
+#pragma once
+// Specks of the scan read as punctuation at a word's ends.
+//
+// Grain and speckle beside a word are read as a mark glued to it: a speck
+// under the end of "12.345.678" reads "12.345.678,", which no number shape
+// followed by a blank takes. Printed punctuation always reaches into the band
+// of the word's letters and digits (a stop or comma sits on the baseline, a
+// quote hangs from the top of the capitals); a mark wholly under that band
+// or wholly above it is no character of the print, and is left out:
+//
+//   "12.345.678" + "," whose top lies under the digits' bottom  -> "12.345.678"
+//   "2024" + "," sitting on the baseline                          -> "2024,"
+//
+// Only marks at the word's ends are left out, never its letters or digits,
+// and a word of marks alone is kept as read.
+#include <cstddef>
+#include <vector>
+
+// One glyph of a word as read: whether it is a letter or digit, whether it is
+// a punctuation mark a speck can be read as, and its extent down the page in
+// pixels (top < bottom).
+struct TGlyphExtent {
+    bool Alnum = false;
+    bool Mark = false;
+    int Top = 0, Bottom = 0;
+};
+
+// How many glyphs at the word's start and at its end are specks.
+struct TStrayMarks {
+    size_t Leading = 0, Trailing = 0;
+};
+
+TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs);
+
+// True for the punctuation a speck is read as: stops, commas, colons,
+// semicolons, quotes and apostrophes.
+bool SpeckLikeMark(char16_t c);
