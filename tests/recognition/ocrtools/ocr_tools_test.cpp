@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -307,4 +308,28 @@ TEST_F(OcrTools, RecognizeTextPrintsThePageThenItsTrailer) {
     EXPECT_EQ(text.find("PRIMEIRA"), std::string::npos);
     EXPECT_EQ(text.substr(at - 2, 2), "\r\n");
     EXPECT_EQ(text.back(), '\n');
+}
+
+// A speck of the scan just under the end of a number was read as a comma
+// glued to it ("12.345.678,"), which no number followed by a blank takes; a
+// printed comma on the baseline is kept.
+TEST_F(OcrTools, ASpeckUnderANumberIsNoComma) {
+    TTestPdfPage page = TextLinesPage({"CNPJ: 12.345.678", "Ano-calendário: 2023, 2024"});
+    // "CNPJ: 12.345.678" in 10-point Helvetica ends 81.7 points from the
+    // line's start; the speck, 1.2 points square, stands 1.5 points right of
+    // it and 1 point under the baseline.
+    page.Content = "0 g 133.2 787.8 1.2 -1.2 re f\n";
+    const std::string original = dir.File("speck.pdf");
+    WriteTestPdf(original, {page});
+    TScanDegradation clean = ScanStrengths[0];
+    clean.Specks = 0;
+    clean.Noise = 0;
+    const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+    ASSERT_TRUE(WriteScannedCopy(original, scan, clean, true, 1));
+    ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+    const std::string text = Utf8ToAnsi(ReadAll(txt));
+    const size_t number = text.find("12.345.678");
+    ASSERT_NE(number, std::string::npos) << text;
+    EXPECT_TRUE(number + 10 == text.size() || std::isspace(static_cast<unsigned char>(text[number + 10]))) << text;
+    EXPECT_NE(text.find("2023, 2024"), std::string::npos) << text;
 }
