@@ -143,8 +143,10 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     guia.Documento = OnlyDigits(rebuilt) == doc ? doc : std::string();
 
     const std::string w = WideDigit;
-    const std::string mmyyyy = OnlyDigits(Repaired(Group(
-        "(" + Ocr("Competencia") + ")(.*?)(([" + w + "]{2})([^a-zA-Z0-9 ]{1,2})([" + w + "]{4}))", text, 3)));
+    // A month and year with an unread place give no period, not the stamp's.
+    const std::string mmyyyy = OnlyDigits(Repaired(declhelp::GroupPastIntactGaps(
+        "(" + Ocr("Competencia") + ")(.*?)(([" + w + "]{2})([^a-zA-Z0-9 ]{1,2})([" + w + "]{4}))", text, 3, {2},
+        declhelp::HasUnread)));
     guia.Periodo = MonthEnd(StrToIntDef(Copy(mmyyyy, 3, 4), 0), StrToIntDef(Copy(mmyyyy, 1, 2), 0));
 
     TTimedStamp s;

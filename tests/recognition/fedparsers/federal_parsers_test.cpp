@@ -195,6 +195,9 @@ const ParseCase kDamagedCases[] = {
      "11222333000181", "", SERPRO_PARAMS},
     {"efd icms ipi start date unread", 36, "EFD ICMS IPI\r\n" SPAN_HEAD "Período: 0?/01/2020 a 31/01/2020\r\n" SERPRO,
      "11222333000181", "", SERPRO_PARAMS},
+    {"iva month and year unread", 71,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2?24 . .\r\nData/hora de transmissão: 10/04/2024 14:30\r\n",
+     "11222333000181", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"ecf end date unread", 34, "ECF\r\n" SPAN_HEAD "Período de Apuração: 01/01/2019 a 31/1?/2019\r\n" SERPRO,
      "11.222.333/0001-81", "", SERPRO_PARAMS},
 };
