@@ -311,6 +311,7 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
         TGlyphExtent e;
         for (char16_t c : s.Best) e.Alnum = e.Alnum || IsLetterOrDigit(c);
         e.Mark = s.Best.size() == 1 && SpeckLikeMark(s.Best[0]);
+        e.High = e.Mark && HighMark(s.Best[0]);
         e.Top = top;
         e.Bottom = bottom;
         extents.push_back(e);

@@ -4,10 +4,18 @@
 #include <climits>
 #include <string_view>
 
+namespace {
+
+constexpr std::u16string_view kLowMarks = u".,:;";   // on the baseline
+constexpr std::u16string_view kHighMarks = u"'\"`\u00B4\u2018\u2019\u201C\u201D";   // from the top
+
+}  // namespace
+
 bool SpeckLikeMark(char16_t c) {
-    constexpr std::u16string_view marks = u".,:;'\"`\u00B4\u2018\u2019\u201C\u201D";
-    return marks.find(c) != std::u16string_view::npos;
+    return kLowMarks.find(c) != std::u16string_view::npos || kHighMarks.find(c) != std::u16string_view::npos;
 }
+
+bool HighMark(char16_t c) { return kHighMarks.find(c) != std::u16string_view::npos; }
 
 TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
     int top = INT_MAX, bottom = INT_MIN;
@@ -18,7 +26,12 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
     }
     TStrayMarks out;
     if (top > bottom) return out;   // no letter or digit: nothing to measure against
-    const auto speck = [&](const TGlyphExtent& g) { return g.Mark && (g.Top > bottom || g.Bottom < top); };
+    // A quote over a word of small letters stands above their band and is
+    // printed all the same: only a mark under the band, or a stop or comma
+    // over it, is a speck.
+    const auto speck = [&](const TGlyphExtent& g) {
+        return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High));
+    };
     while (out.Leading < glyphs.size() && speck(glyphs[out.Leading])) ++out.Leading;
     while (out.Trailing + out.Leading < glyphs.size() && speck(glyphs[glyphs.size() - 1 - out.Trailing]))
         ++out.Trailing;

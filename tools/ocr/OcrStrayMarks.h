@@ -3,10 +3,11 @@
 //
 // Grain and speckle beside a word are read as a mark glued to it: a speck
 // under the end of "12.345.678" reads "12.345.678,", which no number shape
-// followed by a blank takes. Printed punctuation always reaches into the band
-// of the word's letters and digits (a stop or comma sits on the baseline, a
-// quote hangs from the top of the capitals); a mark wholly under that band
-// or wholly above it is no character of the print, and is left out:
+// followed by a blank takes. Printed punctuation reaches into the band of the
+// word's letters and digits (a stop or comma sits on the baseline); a mark
+// wholly under that band, or a stop, comma or colon wholly over it, is no
+// character of the print, and is left out (a quote over a word of small
+// letters stands above their band, and is kept):
 //
 //   "12.345.678" + "," whose top lies under the digits' bottom  -> "12.345.678"
 //   "2024" + "," sitting on the baseline                          -> "2024,"
@@ -22,6 +23,7 @@
 struct TGlyphExtent {
     bool Alnum = false;
     bool Mark = false;
+    bool High = false;   // a quote or apostrophe, which hangs from the top
     int Top = 0, Bottom = 0;
 };
 
@@ -35,3 +37,5 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs);
 // True for the punctuation a speck is read as: stops, commas, colons,
 // semicolons, quotes and apostrophes.
 bool SpeckLikeMark(char16_t c);
+// True for the quotes and apostrophes among them.
+bool HighMark(char16_t c);

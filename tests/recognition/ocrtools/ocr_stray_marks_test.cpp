@@ -17,6 +17,7 @@ std::vector<TGlyphExtent> Word(const std::u16string& text, std::vector<std::pair
     for (char16_t c : text) {
         TGlyphExtent g;
         g.Mark = SpeckLikeMark(c);
+        g.High = HighMark(c);
         g.Alnum = !g.Mark && c != u'-' && c != u'/';
         if (g.Mark) {
             g.Top = marks.at(m).first;
@@ -46,8 +47,10 @@ TEST(OcrStrayMarks, MarksWhollyOutsideTheWordsBandAreSpecks) {
         {"a comma on the baseline is printed", u"2024,", {{126, 138}}, 0, 0},
         {"a stop on the baseline is printed", u"2024.", {{124, 130}}, 0, 0},
         {"a quote from the capitals' top is printed", u"\u201CCNPJ:", {{98, 108}, {108, 130}}, 0, 0},
-        {"a speck over the start of a word", u"'MAI/2024", {{80, 86}}, 1, 0},
-        {"specks at both ends, one over and one under", u"'2023,", {{80, 86}, {133, 138}}, 1, 1},
+        {"a speck over the start of a word", u".MAI/2024", {{80, 86}}, 1, 0},
+        {"specks at both ends, one over and one under", u":2023,", {{80, 86}, {133, 138}}, 1, 1},
+        {"a quote over a word of small letters is printed", u"ano\u201D", {{90, 98}}, 0, 0},
+        {"a quote under a word is a speck", u"2024'", {{134, 138}}, 0, 1},
         {"two specks under the end", u"2023.,", {{132, 136}, {140, 144}}, 0, 2},
         {"a mark inside the word stays where it stands", u"12,34", {{135, 140}}, 0, 0},
         {"a word of marks alone is kept", u".,", {{132, 136}, {140, 144}}, 0, 0},
@@ -63,4 +66,6 @@ TEST(OcrStrayMarks, MarksWhollyOutsideTheWordsBandAreSpecks) {
 TEST(OcrStrayMarks, OnlyPunctuationIsTakenForASpeck) {
     for (char16_t c : std::u16string(u".,:;'\"`\u2018\u2019\u201C\u201D")) EXPECT_TRUE(SpeckLikeMark(c)) << int(c);
     for (char16_t c : std::u16string(u"-_/()?0aA|")) EXPECT_FALSE(SpeckLikeMark(c)) << int(c);
+    EXPECT_TRUE(HighMark(u'\u201D'));
+    EXPECT_FALSE(HighMark(u','));
 }
