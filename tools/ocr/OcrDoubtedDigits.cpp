@@ -174,23 +174,12 @@ bool HasLongDigitRun(const std::u16string& text) {
 
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (!HasLongDigitRun(text)) return text;
-    const std::u16string digits = DigitsOf(text);
-    for (const std::u16string& a : again) {
-        const std::u16string other = DigitsOf(a);
-        if (a.empty() || other.size() == digits.size()) continue;
-        // The first digit, from the left, where the two part.
-        size_t p = 0;
-        while (p < digits.size() && p < other.size() && digits[p] == other[p]) ++p;
-        p = std::min(p, digits.size() - 1);
-        std::u16string out = text;
-        for (size_t k = 0, seen = 0; k < out.size(); ++k) {
-            if (!IsDigit(out[k])) continue;
-            if (seen++ == p) {
-                out[k] = kUnreadDigit;
-                break;
-            }
-        }
-        return out;
-    }
-    return text;
+    const size_t digits = DigitsOf(text).size();
+    const bool miscounted = std::any_of(again.begin(), again.end(), [&](const std::u16string& a) {
+        return !a.empty() && DigitsOf(a).size() != digits;
+    });
+    if (!miscounted) return text;
+    std::u16string out = text;
+    std::replace_if(out.begin(), out.end(), IsDigit, kUnreadDigit);
+    return out;
 }

@@ -70,10 +70,11 @@ bool HasLongDigitRun(const std::u16string& text);
 
 // A long number (HasLongDigitRun) that a further reading of its box gives
 // with another count of digits holds a digit too many or too few, which no
-// doubt of the engine shows: the first digit where the two part is written
-// as kUnreadDigit, so no pattern takes the number. Readings that could not
-// be made (empty) and other words are left alone.
+// doubt of the engine shows: every digit of it is written as kUnreadDigit,
+// so no pattern takes the number or a part of it (a receipt pattern would
+// take the digits after a single unread one). Readings that could not be
+// made (empty) and other words are left alone.
 //
 //   read "1234567890123145678901234"; read again "123456789012345678901234"
-//       -> "1234567890123?45678901234"
+//       -> "?????????????????????????"
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);

@@ -428,8 +428,13 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
 // number given a digit unread where a reading counts another number of
 // digits (OcrDoubtedDigits.h). Where the two readings leave a doubted digit
 // unread, a third reading, of the box at twice the scale as one word, may
-// confirm it by a majority: on the scan benchmark that settles about a
-// quarter of those places rightly and no place wrongly.
+// confirm it by a majority: on the scan benchmark that settles about one
+// in ten of those places, each rightly. Of the further readings tried there
+// (the digits-only English and Portuguese models, as scanned, at two and
+// three times the scale, as one line or one word, on the cleaned page and
+// thresholded), that one settled the most; more readings settled fewer, as
+// each can dispute, and taking the readings' digit where all of them gave
+// the engine's rival made wrong digits.
 void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {

@@ -141,8 +141,9 @@ TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDis
 
 // A long number read with another count of digits than a further reading
 // gives has a digit inserted or lost without any doubt of the engine (a
-// 24-digit receipt read with an extra 1): it is no clean number.
-TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseLosesTheDigitWhereTheyPart) {
+// 24-digit receipt read with an extra 1): none of its digits is given, as a
+// pattern would take the digits beside a single unread one.
+TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
     const struct {
         const char* Behaviour;
         std::u16string Text;
@@ -150,11 +151,12 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseLosesTheDigitWhe
         const char* Expected;
     } cases[] = {
         {"an extra digit", u"1234567890123145678901234", {u"123456789012345678901234", u"123456789012345678901234"},
-         "1234567890123?45678901234"},
-        {"a digit lost", u"12345678901245678901234", {u"123456789012345678901234"}, "123456789012?5678901234"},
-        {"the extra digit at the end", u"12345678901", {u"1234567890"}, "1234567890?"},
+         "?????????????????????????"},
+        {"a digit lost", u"12345678901245678901234", {u"123456789012345678901234"}, "???????????????????????"},
+        {"the extra digit at the end", u"12345678901", {u"1234567890"}, "???????????"},
         {"one of two readings counts otherwise", u"123456789012345678901234",
-         {u"123456789012345678901234", u"1234567890123456789012345"}, "12345678901234567890123?"},
+         {u"123456789012345678901234", u"1234567890123456789012345"}, "????????????????????????"},
+        {"separators kept", u"1234567890.0324.1234567", {u"1234567890.0324.123456"}, "??????????.????.???????"},
         {"separators apart, the count agrees", u"12345678.0324.123456", {u"12345678-0324-123456"}, "12345678.0324.123456"},
         {"a digit differs, the count agrees", u"123456789012345678901234", {u"123456789012345678901284"},
          "123456789012345678901234"},
