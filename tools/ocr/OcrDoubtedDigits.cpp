@@ -112,27 +112,34 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         return IsDigit(c) || std::u16string_view(u"./-:,").find(c) != std::u16string_view::npos;
     });
     for (size_t k = 0; k < text.size(); ++k) {
-        if (!rivals[k] && number && IsDigit(text[k]) && again.size() >= 2) {
-            // An undoubted digit of a number that every further reading
-            // gives as one same other digit.
-            const char16_t other = others[0][k];
-            const bool contradicted =
-                IsDigit(other) && other != text[k] &&
-                std::all_of(others.begin(), others.end(), [&](const std::u16string& o) { return o[k] == other; });
-            if (contradicted) {
+        if (!rivals[k] && number && IsDigit(text[k])) {
+            // An undoubted digit of a number that two or more further
+            // readings give as one same other digit.
+            for (const std::u16string& o : others) {
+                const char16_t other = o[k];
+                if (!IsDigit(other) || other == text[k]) continue;
+                if (std::count_if(others.begin(), others.end(), [&](const std::u16string& x) { return x[k] == other; }) < 2)
+                    continue;
                 open.push_back({k, std::u16string{text[k], other}});
                 out[k] = kUnreadDigit;
+                break;
             }
             continue;
         }
         if (!rivals[k]) continue;
+        // Kept when more than half of the further readings give the digit
+        // and none gives another digit; a reading with no digit at the
+        // place (a separator, or nothing lined up there) neither confirms
+        // nor disputes it.
         std::u16string seen{text[k], rivals[k]};
-        bool confirmed = true;
+        size_t confirming = 0;
+        bool disputed = false;
         for (const std::u16string& other : others) {
-            confirmed = confirmed && other[k] == text[k];
+            confirming += other[k] == text[k];
+            disputed = disputed || (IsDigit(other[k]) && other[k] != text[k]);
             if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
         }
-        if (confirmed) continue;
+        if (!disputed && confirming * 2 > others.size()) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }
@@ -153,4 +160,26 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         if (p == open.size()) break;
     }
     return passing == 1 ? settled : out;
+}
+
+bool HasLongDigitRun(const std::u16string& text) {
+    size_t run = 0, longest = 0;
+    for (char16_t c : text) {
+        if (!IsDigit(c) && std::u16string_view(u"./-:,").find(c) == std::u16string_view::npos) return false;
+        run = IsDigit(c) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest >= kLongDigitRun;
+}
+
+std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again) {
+    if (!HasLongDigitRun(text)) return text;
+    const size_t digits = DigitsOf(text).size();
+    const bool miscounted = std::any_of(again.begin(), again.end(), [&](const std::u16string& a) {
+        return !a.empty() && DigitsOf(a).size() != digits;
+    });
+    if (!miscounted) return text;
+    std::u16string out = text;
+    std::replace_if(out.begin(), out.end(), IsDigit, kUnreadDigit);
+    return out;
 }

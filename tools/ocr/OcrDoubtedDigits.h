@@ -9,10 +9,21 @@
 //       -> "31/05/202?"
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023" -> as read
 //
+// With three or more further readings, a doubted digit is kept where more
+// than half of them give it and none gives another digit; a reading that
+// has no digit at its place (a separator there, or a digit fewer) neither
+// confirms nor disputes it. The engine's own choice is never replaced by the
+// readings' digit: where they all give its rival, the digit is unread.
+//
+//   read "31/05/2023", the 3 doubted; read again "31/05/2023",
+//       "31/05/202", "31/05/2023" -> as read
+//   read "31/05/2023", the 3 doubted; read again "31/05/2023",
+//       "31/05/2023", "31/05/2028" -> "31/05/202?"
+//
 // A digit the engine did not doubt is kept unless the word is a number
-// (digits and separators) and two or more further readings all give one
-// same other digit at its place: that digit the engine was sure of and
-// wrong, a heavy print's 3 read as 2.
+// (digits and separators) and two or more further readings give one same
+// other digit at its place: that digit the engine was sure of and wrong, a
+// heavy print's 3 read as 2.
 //
 //   read "12.39.56.78.90-12", the 5 doubted; read again "12.34.56.78.90-12"
 //       twice -> "12.3?.56.78.90-12"
@@ -30,6 +41,7 @@
 //
 //   read "2024?012345" for a gap; read again "2024012345" -> "2024012345"
 //   read "202?4012345" for a gap; read again "20240012345" -> as read
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,7 +55,26 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 // beside it (0 where the engine had no doubt, kUnreadDigit at an unread
 // digit written for a gap; empty: no doubt known), again
 // holds the further readings of its box (a reading that could not be made
-// is empty); a doubted digit is confirmed only when every one of them gives
-// it.
+// is empty); a doubted digit is confirmed when more than half of them give
+// it and none gives another digit (with one or two readings: every one).
 std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
                                    const std::vector<std::u16string>& again);
+
+// Runs of this many digits or more make a long number (receipts, barcodes'
+// digits), read again even when the engine doubted none of its digits.
+constexpr size_t kLongDigitRun = 10;
+
+// True when the word is a number (digits and separators) with a run of
+// kLongDigitRun digits or more.
+bool HasLongDigitRun(const std::u16string& text);
+
+// A long number (HasLongDigitRun) that a further reading of its box gives
+// with another count of digits holds a digit too many or too few, which no
+// doubt of the engine shows: every digit of it is written as kUnreadDigit,
+// so no pattern takes the number or a part of it (a receipt pattern would
+// take the digits after a single unread one). Readings that could not be
+// made (empty) and other words are left alone.
+//
+//   read "1234567890123145678901234"; read again "123456789012345678901234"
+//       -> "?????????????????????????"
+std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);

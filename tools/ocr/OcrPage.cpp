@@ -437,9 +437,10 @@ std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
 // The word's box read again by the second engine (TSecondReader) from the
 // page as it was before everything but the print turned white (the evened,
 // straightened grey page): cut out with a margin of half its height, scaled
-// by scale, and read as one line. Without blanks; empty when it cannot be
-// read.
-std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w, int scale) {
+// by scale, and read as one line, or as one word. Without blanks; empty
+// when it cannot be read.
+std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w, int scale,
+                            tesseract::PageSegMode mode = tesseract::PSM_SINGLE_LINE) {
     const int pad = std::max(4, (w.Bottom - w.Top) / 2);
     const int x = std::max(0, w.Left - pad), y = std::max(0, w.Top - pad);
     const int width = std::min(pixGetWidth(page), w.Right + pad) - x;
@@ -455,27 +456,48 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
         std::swap(cut.p, scaled.p);
     }
     pixSetResolution(cut.p, 300 * scale, 300 * scale);
+    second.SetPageSegMode(mode);
     second.SetImage(cut.p);
     std::unique_ptr<char[]> text(second.GetUTF8Text());
+    second.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     std::u16string out;
     for (char16_t c : Utf16Of(text ? text.get() : ""))
         if (c != u' ' && c != u'\n' && c != u'\r') out += c;
     return out;
 }
 
-// Every word with a doubted digit read again (ReadBoxAgain) twice, as
-// scanned and at twice the scale (the engine sees the strokes of a heavy
-// or blurred print apart there), its digits kept only where those readings
-// confirm them (OcrDoubtedDigits.h).
+// Every word with a doubted digit, and every long number (HasLongDigitRun),
+// read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
+// engine sees the strokes of a heavy or blurred print apart there); its
+// doubted digits kept only where those readings confirm them, and a long
+// number given a digit unread where a reading counts another number of
+// digits (OcrDoubtedDigits.h). Where the two readings leave a doubted digit
+// unread, a third reading, of the box at twice the scale as one word, may
+// confirm it by a majority: on the scan benchmark that settles about one
+// in ten of those places, each rightly. Of the further readings tried there
+// (the digits-only English and Portuguese models, as scanned, at two and
+// three times the scale, as one line or one word, on the cleaned page and
+// thresholded), that one settled the most; more readings settled fewer, as
+// each can dispute, and taking the readings' digit where all of them gave
+// the engine's rival made wrong digits.
 void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {
-            if (!HasDoubtedDigit(w.Rivals)) continue;
+            const bool doubted = HasDoubtedDigit(w.Rivals);
+            if (!doubted && !HasLongDigitRun(w.Text)) continue;
             tesseract::TessBaseAPI* reader = second.Get();
+            auto readAgain = [&](int scale, tesseract::PageSegMode mode) {
+                return reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale, mode) : std::u16string();
+            };
             std::vector<std::u16string> again;
-            for (const int scale : {1, 2})
-                again.push_back(reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale) : std::u16string());
-            w.Text = SettleDoubtedDigits(w.Text, w.Rivals, again);
+            for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));
+            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again);
+            if (doubted && std::count(text.begin(), text.end(), kUnreadDigit) >
+                               std::count(w.Text.begin(), w.Text.end(), kUnreadDigit)) {
+                again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
+                text = SettleDoubtedDigits(w.Text, w.Rivals, again);
+            }
+            w.Text = UnreadMiscountedDigits(text, again);
         }
     }
 }

@@ -108,3 +108,63 @@ TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContra
     for (const auto& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }
+
+// With a third reading a doubted digit stands on a majority: more than half
+// of the readings give it and none gives another digit; a reading with no
+// digit at the place abstains. The readings never put their own digit in
+// the engine's place.
+TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDisputes) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    } cases[] = {
+        {"two confirm, the third lost the digit", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/202", u"31/05/2023"}, "31/05/2023"},
+        {"two confirm, the third has a separator there", u"08:15:33", {{7, u'8'}}, {u"08:15:33", u"08:15:3.", u"08:15:33"},
+         "08:15:33"},
+        {"two confirm, the third gives another digit", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/2028", u"31/05/2023"}, "31/05/202?"},
+        {"one confirms, two abstain", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"", u"31/05/202"}, "31/05/202?"},
+        {"all give the rival: unread, never switched", u"31/05/2028", {{9, u'3'}},
+         {u"31/05/2023", u"31/05/2023", u"31/05/2023"}, "31/05/202?"},
+        {"an undoubted digit two readings give as another", u"12.39.56.78.90-12", {{6, u'6'}},
+         {u"12.34.56.78.90-12", u"12.39.56.78.90-12", u"12.34.56.78.90-12"}, "12.3?.56.78.90-12"},
+        {"an undoubted digit one reading gives as another", u"12.39.56.78.90-12", {{6, u'6'}},
+         {u"12.34.56.78.90-12", u"12.39.56.78.90-12", u"12.39.56.78.90-12"}, "12.39.56.78.90-12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
+// A long number read with another count of digits than a further reading
+// gives has a digit inserted or lost without any doubt of the engine (a
+// 24-digit receipt read with an extra 1): none of its digits is given, as a
+// pattern would take the digits beside a single unread one.
+TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    } cases[] = {
+        {"an extra digit", u"1234567890123145678901234", {u"123456789012345678901234", u"123456789012345678901234"},
+         "?????????????????????????"},
+        {"a digit lost", u"12345678901245678901234", {u"123456789012345678901234"}, "???????????????????????"},
+        {"the extra digit at the end", u"12345678901", {u"1234567890"}, "???????????"},
+        {"one of two readings counts otherwise", u"123456789012345678901234",
+         {u"123456789012345678901234", u"1234567890123456789012345"}, "????????????????????????"},
+        {"separators kept", u"1234567890.0324.1234567", {u"1234567890.0324.123456"}, "??????????.????.???????"},
+        {"separators apart, the count agrees", u"12345678.0324.123456", {u"12345678-0324-123456"}, "12345678.0324.123456"},
+        {"a digit differs, the count agrees", u"123456789012345678901234", {u"123456789012345678901284"},
+         "123456789012345678901234"},
+        {"no reading could be made", u"1234567890123145678901234", {u"", u""}, "1234567890123145678901234"},
+        {"a short number", u"12.34.56.78.90-12", {u"12.34.56.78.90-1"}, "12.34.56.78.90-12"},
+        {"a word with letters", u"1234567890123145678901234x", {u"123456789012345678901234"},
+         "1234567890123145678901234x"},
+        {"already unread", u"12345678901?3145678901234", {u"123456789012345678901234"}, "12345678901?3145678901234"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
+}
