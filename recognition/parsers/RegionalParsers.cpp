@@ -109,11 +109,14 @@ const char* const Separator = "([^a-zA-Z0-9 ]{1,2})";
 std::string GiaStDocument(TGiaStForm form, const std::string& text) {
     const std::string d = Digit;
     switch (form) {
-        case TGiaStForm::Transmission:
-            // a registration of 6 to 13 digits followed later by mm/yyyy
-            return DigitsOf(WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)([0-9]{6,13})(.*?)((" + d + "{2}" +
-                                                 Separator + ")(" + d + "{4}))",
-                                             text, 3));
+        case TGiaStForm::Transmission: {
+            // a registration of 6 to 13 digits followed later by mm/yyyy;
+            // one with an unread place gives none, not the protocol further on
+            const std::string pattern =
+                "(" + Ocr("Inscricao") + ")(.*?)([0-9]{6,13})(.*?)((" + d + "{2}" + Separator + ")(" + d + "{4}))";
+            if (declhelp::GroupPastIntactGaps(pattern, text, 3, {2}, declhelp::HasUnread).empty()) return {};
+            return DigitsOf(WholeNumberGroup(pattern, text, 3));
+        }
         case TGiaStForm::Parana: return OnlyDigits(ExtractCnpj(text, 0));
         case TGiaStForm::SantaCatarina:
             // 2-3-3-1 digits with separators

@@ -70,6 +70,10 @@ const ParseCase kCases[] = {
      "31/03/2021", GIAST_STAMP "RECIBO=1234567;ESTADO=RIO_GRANDE_DO_NORTE"},
     {"giast registration with an unread place", 41,
      "Inscrição Estadual: 12?456789  Referência: 03/2021\r\n", "GIA_ST_BAHIA", "", "31/03/2021", ""},
+    // ... and not the protocol further on, which a later date also follows.
+    {"giast registration unread twice", 41,
+     "Inscrição Estadual: 12?4567?9  Referência: 03/2021\r\n" GIAST_TED GIAST_DATA, "GIA_ST_MINAS_GERAIS", "",
+     "31/03/2021", GIAST_STAMP "RECIBO=1234567;ESTADO=MINAS_GERAIS"},
     {"giast registration needs a month after it", 41, "Inscrição Estadual: 123456789\r\n", "GIA_ST_BAHIA", "", "",
      ""},
     {"giast stamp equal to the period keeps number and state", 41,
