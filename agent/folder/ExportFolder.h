@@ -117,7 +117,7 @@ struct TFolderScanOptions {
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Threads listing the folders a monitored walk is about to enter and
     // taking their files' statuses ahead of it; 0: none.
-    unsigned StatusAheadThreads = std::min(2u, std::max(1u, std::thread::hardware_concurrency() / 2));
+    unsigned StatusAheadThreads = std::min(3u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
     // read in one go and answered from memory, once they are also one for
     // every 32 rows of FILES; and the most rows read so (16 bytes a row:

@@ -62,28 +62,6 @@ constexpr int64_t kRacySeconds = 2;
 // The folder's key among the passed folders: its path's fingerprint.
 TDigest16 FolderKey(const std::string& folder) { return Digest16OfText(folder); }
 
-// The fingerprint of a folder's files: each one's name and status, in
-// listing order.
-class TListingPrint {
-public:
-    TListingPrint() { MD5Init(ctx_); }
-    void Add(const std::string& name, const FolderFiles::TFileInfo& info) {
-        MD5Update(ctx_, name.data(), name.size() + 1);   // with its terminator
-        const int64_t status[] = {static_cast<int64_t>(info.Device), static_cast<int64_t>(info.Inode), info.Size,
-                                  static_cast<int64_t>(info.Modified.tv_sec), info.Modified.tv_nsec,
-                                  static_cast<int64_t>(info.Changed.tv_sec), info.Changed.tv_nsec};
-        MD5Update(ctx_, status, sizeof status);
-    }
-    TDigest16 Digest() {
-        MD5Digest d;
-        MD5Final(ctx_, d);
-        return Digest16(d);
-    }
-
-private:
-    MD5Context ctx_;
-};
-
 }  // namespace
 
 bool AllFilesKnown(const std::string& folder, const TVisitFiles* visit, const TRecordedKeys& recorded,
@@ -526,16 +504,22 @@ bool TFolderWalk::PassesAsBefore(TVisit& v) {
     if (kept.QuietSeconds != look_.QuietSeconds() || kept.Stamp.Removals != v.Stamp.Removals ||
         kept.Stamp.Additions != v.Stamp.Additions)
         return false;
+    // The files' statuses as taken after the listing ahead, with their
+    // fingerprint taken there.
+    if (v.Ahead) {
+        if (!v.Ahead->AllInfos) return false;
+        for (size_t i = 0; i < v.Entries.size(); ++i)
+            if (!v.Entries[i].IsDir && FolderFiles::IsSettling(v.Ahead->Infos[i], v.Now, look_.QuietSeconds()))
+                return false;
+        return v.Ahead->Print == kept.Listing;
+    }
     TListingPrint print;
-    for (size_t i = 0; i < v.Entries.size(); ++i) {
-        const TFolderEntry& e = v.Entries[i];
+    for (const TFolderEntry& e : v.Entries) {
         if (e.IsDir) continue;
-        // Each file's status as taken after the listing, ahead or now.
-        FolderFiles::TFileInfo fresh;
-        const bool has = v.Ahead ? static_cast<bool>(v.Ahead->HasInfo[i])
-                                 : FolderFiles::GetFileInfoAt(v.Open.Fd(), e.FsName, fresh);
-        const FolderFiles::TFileInfo& info = v.Ahead ? v.Ahead->Infos[i] : fresh;
-        if (!has || FolderFiles::IsSettling(info, v.Now, look_.QuietSeconds())) return false;
+        FolderFiles::TFileInfo info;
+        if (!FolderFiles::GetFileInfoAt(v.Open.Fd(), e.FsName, info) ||
+            FolderFiles::IsSettling(info, v.Now, look_.QuietSeconds()))
+            return false;
         print.Add(e.FsName, info);
     }
     return print.Digest() == kept.Listing;

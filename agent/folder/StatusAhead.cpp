@@ -148,9 +148,15 @@ std::shared_ptr<TStatusAhead::TListing> TStatusAhead::ListFolder(const TScanPath
     // Each file's status after the listing it belongs to.
     listing->Infos.resize(listing->Entries.size());
     listing->HasInfo.resize(listing->Entries.size());
-    for (size_t i = 0; i < listing->Entries.size(); ++i)
-        if (!listing->Entries[i].IsDir)
-            listing->HasInfo[i] = FolderFiles::GetFileInfoAt(open.Fd(), listing->Entries[i].FsName, listing->Infos[i]);
+    TListingPrint print;
+    for (size_t i = 0; i < listing->Entries.size(); ++i) {
+        const FolderFiles::TFolderEntry& e = listing->Entries[i];
+        if (e.IsDir) continue;
+        listing->HasInfo[i] = FolderFiles::GetFileInfoAt(open.Fd(), e.FsName, listing->Infos[i]);
+        listing->AllInfos = listing->AllInfos && listing->HasInfo[i];
+        print.Add(e.FsName, listing->Infos[i]);
+    }
+    listing->Print = print.Digest();
     return listing;
 }
 

@@ -13,6 +13,7 @@
 // Locks. mutex_ guards the jobs; nothing else is taken while it is held,
 // and no folder is read under it.
 #include "folder/FolderFiles.h"
+#include "folder/ScanMemory.h"
 #include "ThreadSafety.h"
 
 #include <chrono>
@@ -41,6 +42,8 @@ public:
         std::vector<FolderFiles::TFolderEntry> Entries;
         std::vector<FolderFiles::TFileInfo> Infos;      // by entry, for its files
         std::vector<bool> HasInfo;                      // a file's status could be taken
+        bool AllInfos = true;                           // every file's
+        TDigest16 Print{};                              // of the files (TListingPrint), when AllInfos
     };
 
     explicit TStatusAhead(unsigned workers);
