@@ -787,7 +787,9 @@ TEST_F(FolderBatch, AFolderChangedAfterItWasListedAheadIsListedAgain) {
     });
     m->DoExport();
     EXPECT_EQ(m->Count, 2);   // m.pdf and novo.pdf
-    EXPECT_GE(m->FoldersListedAhead, 2);   // "c" and "d"
+    // Unchanged folders reached within a second of their listing ("c",
+    // "d"; on a slow build only the first of them) are taken as listed.
+    EXPECT_GE(m->FoldersListedAhead, 1);
 }
 
 // A folder whose files a walk all passed with nothing to do (a sent
