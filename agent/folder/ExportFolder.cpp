@@ -258,6 +258,7 @@ std::string TdmExportFolder::BuildData() {
     walk.Finish(!soonAgain);
     LeftSettlingFile = walk.LeftSettlingFile();
     FoldersReadAhead += walk.FoldersReadAhead();
+    FoldersListedAhead += walk.FoldersListedAhead();
     FilesReadWhole = walk.FilesReadWhole();
     if (LeftSettlingFile && IsCaptureMode()) Upload->RecheckDelayMs = (Options.QuietSeconds + 1) * 1000;
     if (walk.StoppedAtLimit()) Upload->MoreToRead = true;

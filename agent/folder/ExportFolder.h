@@ -20,7 +20,7 @@
 // Threads. The task's worker thread runs the module from DoExport to its
 // destruction: the walk, every decision, claim, move and FILES look-up, the
 // upload and the filing. It alone uses the module's attachments (FDataBase,
-// FTransaction, Database). A walk starts three kinds of thread, each owning
+// FTransaction, Database). A walk starts four kinds of thread, each owning
 // what it is handed and reading nothing that changes:
 //  - read-ahead workers (TFolderAhead, FolderAheadThreads of them, once a
 //    monitored walk met a folder whose files it had to look up). Each owns
@@ -29,6 +29,10 @@
 //    settings: ExamineFile, FolderChangedSince and IsGDrivePath run there)
 //    and the read times the walk loaded before the first worker started,
 //    which nobody changes. The walk stops and joins them when it ends.
+//  - status workers (TStatusAhead, StatusAheadThreads of them, once a
+//    monitored walk listed a folder with subfolders): each lists a folder
+//    the walk is about to enter and takes its files' statuses, reading the
+//    file system alone, and hands the listing over whole.
 //  - recognition runs (TRecognitionAhead on the process's recognition
 //    threads, RecognitionThreads at once). A run owns its path and options
 //    and calls the recogniser, which takes runs at once; the walk takes the
@@ -111,6 +115,9 @@ struct TFolderScanOptions {
     // Threads (each with a database connection of its own) reading the
     // folders a walk is about to enter ahead of it; 0: none.
     unsigned FolderAheadThreads = std::min(4u, std::max(1u, std::thread::hardware_concurrency() / 2));
+    // Threads listing the folders a monitored walk is about to enter and
+    // taking their files' statuses ahead of it; 0: none.
+    unsigned StatusAheadThreads = std::min(3u, std::max(1u, std::thread::hardware_concurrency() / 2));
     // Files looked up ahead after which the fingerprints FILES holds are
     // read in one go and answered from memory, once they are also one for
     // every 32 rows of FILES; and the most rows read so (16 bytes a row:
@@ -138,6 +145,8 @@ public:
     bool LeftSettlingFile = false;
     // Folders of the walk whose files it found examined ahead.
     int FoldersReadAhead = 0;
+    // Folders of the walk whose listing it took as listed ahead.
+    int FoldersListedAhead = 0;
     // FILES was read whole for the walk.
     bool FilesReadWhole = false;
 

@@ -36,17 +36,6 @@ constexpr unsigned kKnownParts = 2;
 
 }  // namespace
 
-bool TFolderAhead::TWalkOrder::operator()(const std::string& a, const std::string& b) const {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
-        if (a[i] == '/') return true;
-        if (b[i] == '/') return false;
-        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-    }
-    return a.size() < b.size();
-}
-
 TFolderAhead::TFolderAhead(TSettings settings) : settings_(std::move(settings)) {
     const unsigned workers = std::max(1u, settings_.Workers);
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });

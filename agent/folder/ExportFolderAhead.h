@@ -13,6 +13,7 @@
 // while it is held (the database work is done outside it).
 #include "folder/FolderChecks.h"
 #include "folder/FolderLook.h"
+#include "folder/StatusAhead.h"
 #include "KivDatabase.h"
 #include "ThreadSafety.h"
 
@@ -93,11 +94,6 @@ private:
         std::shared_ptr<TResult> Result;
         size_t Files = 0;
         int64_t Bytes = 0;
-    };
-    // Paths in the order the walk visits them: element by element, as the
-    // walk sorts a folder's names, a folder before what is in it.
-    struct TWalkOrder {
-        bool operator()(const std::string& a, const std::string& b) const;
     };
     using TJobs = std::map<std::string, TJob, TWalkOrder>;
     // What a worker took up at once: a few folders, their results.

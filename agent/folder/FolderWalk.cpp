@@ -62,28 +62,6 @@ constexpr int64_t kRacySeconds = 2;
 // The folder's key among the passed folders: its path's fingerprint.
 TDigest16 FolderKey(const std::string& folder) { return Digest16OfText(folder); }
 
-// The fingerprint of a folder's files: each one's name and status, in
-// listing order.
-class TListingPrint {
-public:
-    TListingPrint() { MD5Init(ctx_); }
-    void Add(const std::string& name, const FolderFiles::TFileInfo& info) {
-        MD5Update(ctx_, name.data(), name.size() + 1);   // with its terminator
-        const int64_t status[] = {static_cast<int64_t>(info.Device), static_cast<int64_t>(info.Inode), info.Size,
-                                  static_cast<int64_t>(info.Modified.tv_sec), info.Modified.tv_nsec,
-                                  static_cast<int64_t>(info.Changed.tv_sec), info.Changed.tv_nsec};
-        MD5Update(ctx_, status, sizeof status);
-    }
-    TDigest16 Digest() {
-        MD5Digest d;
-        MD5Final(ctx_, d);
-        return Digest16(d);
-    }
-
-private:
-    MD5Context ctx_;
-};
-
 }  // namespace
 
 bool AllFilesKnown(const std::string& folder, const TVisitFiles* visit, const TRecordedKeys& recorded,
@@ -162,6 +140,9 @@ struct TFolderWalk::TVisit {
     std::vector<TFolderEntry> Entries;
     std::vector<TFileCheck> Checks;   // by entry, for a folder that is read
     TVisitFiles Listing;              // its open folder and times just before it was listed
+    // Its listing and files' statuses as taken ahead of the walk, when they
+    // still hold (TStatusAhead::Holds); null when the walk listed it.
+    std::shared_ptr<TStatusAhead::TListing> Ahead;
     // A folder read: the clock and FILES answers' stamp just before it was
     // listed, and whether its files are passed as before (PassesAsBefore)
     // or were all passed with nothing to do.
@@ -241,13 +222,14 @@ std::string TFolderWalk::FolderLine(const TVisit& v, const char* what) const {
 void TFolderWalk::Visit(const TScanPath& folder) {
     // What was read ahead of this visit, if anything.
     std::shared_ptr<TFolderAhead::TResult> ahead = folderAhead_ ? folderAhead_->Take(folder.Fs) : nullptr;
+    std::shared_ptr<TStatusAhead::TListing> listed = statusAhead_ ? statusAhead_->Take(folder.Fs) : nullptr;
     if (documentCount_ >= MaxUploadDocuments || m_.TotalBytes >= MaxUploadBytes || task_.Stop) return;
     TVisit v(folder);
     if (!v.Open.Exists()) return;
     v.Generation = FolderClaims::ResetGeneration();
     ++counter_;
     DecideVisitedFolder(v);
-    ListVisit(v, std::move(ahead));
+    ListVisit(v, std::move(ahead), std::move(listed));
     // Its subfolders, and those of the folders it is in, are read ahead
     // from the time the walk wants that.
     visits_.push_back(&v);
@@ -293,17 +275,37 @@ void TFolderWalk::DecideVisitedFolder(TVisit& v) {
                          IntToStr(counter_) + "\"" + v.Folder.Ansi + "\" por exceção.");
 }
 
-void TFolderWalk::ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ahead) {
+void TFolderWalk::ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ahead,
+                            std::shared_ptr<TStatusAhead::TListing> listed) {
     // An unread folder is listed only for its subfolders, and not at all
     // when those are not entered either.
+    const bool lists = v.Read || !(v.Excluded || capture_);
     if (v.Read) {
         clock_gettime(CLOCK_REALTIME, &v.ListedAt);
         v.Stamp = TFilesAnswers::Now();
         v.Listing.At = std::chrono::steady_clock::now();
         if (v.Open.Times(v.Listing.Modified, v.Listing.Created, v.Listing.HasCreated)) v.Listing.Folder = &v.Open;
     }
-    if (v.Read || !(v.Excluded || capture_)) v.Open.List(v.Entries, !v.Read);
+    // The listing taken ahead, while the folder is as it was listed: the
+    // listing counts as made when it was (the files' times are judged
+    // against that), and the files' statuses were taken after it.
+    if (lists && listed && !look_.IsGDrivePath(v.Folder.Ansi) &&
+        TStatusAhead::Holds(*listed, v.Open.Fd(), kRacySeconds, std::chrono::seconds(1))) {
+        v.Ahead = std::move(listed);
+        ++foldersListedAhead_;
+        if (v.Read) {
+            v.ListedAt = v.Ahead->ListedAt;
+            v.Listing.At = v.Ahead->At;
+            v.Entries = v.Ahead->Entries;
+        } else {
+            for (const TFolderEntry& e : v.Ahead->Entries)
+                if (e.IsDir) v.Entries.push_back(e);
+        }
+    } else if (lists) {
+        v.Open.List(v.Entries, !v.Read);
+    }
     v.Now = time(nullptr);
+    SubmitStatusAhead(v);
     v.Checks.resize(v.Read ? v.Entries.size() : 0);
     v.Submitted = v.Excluded || capture_;
     v.Passing = PassesAsBefore(v);
@@ -502,6 +504,15 @@ bool TFolderWalk::PassesAsBefore(TVisit& v) {
     if (kept.QuietSeconds != look_.QuietSeconds() || kept.Stamp.Removals != v.Stamp.Removals ||
         kept.Stamp.Additions != v.Stamp.Additions)
         return false;
+    // The files' statuses as taken after the listing ahead, with their
+    // fingerprint taken there.
+    if (v.Ahead) {
+        if (!v.Ahead->AllInfos) return false;
+        for (size_t i = 0; i < v.Entries.size(); ++i)
+            if (!v.Entries[i].IsDir && FolderFiles::IsSettling(v.Ahead->Infos[i], v.Now, look_.QuietSeconds()))
+                return false;
+        return v.Ahead->Print == kept.Listing;
+    }
     TListingPrint print;
     for (const TFolderEntry& e : v.Entries) {
         if (e.IsDir) continue;
@@ -744,6 +755,16 @@ void TFolderWalk::SubmitFoldersAhead(TVisit& v) {
             look_, readTimes_, m_.Context.LocalDatabaseName, m_.Context.LocalDatabaseParams,
             m_.Options.FilesReadWholeAfter, m_.Options.FilesReadWholeMost, m_.Options.FolderAheadThreads});
     folderAhead_->Submit(folders);
+}
+
+void TFolderWalk::SubmitStatusAhead(const TVisit& v) {
+    if (capture_ || v.Excluded || m_.Options.StatusAheadThreads == 0) return;
+    std::vector<TScanPath> folders;
+    for (const TFolderEntry& e : v.Entries)
+        if (e.IsDir) folders.push_back(v.Folder.Child(e.FsName));
+    if (folders.empty()) return;
+    if (!statusAhead_) statusAhead_ = std::make_unique<TStatusAhead>(m_.Options.StatusAheadThreads);
+    statusAhead_->Submit(folders);
 }
 
 // ---- Read times and held writes ----

@@ -20,6 +20,7 @@
 #include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
 #include "folder/FolderLook.h"
+#include "folder/StatusAhead.h"
 #include "folder/WalkWrites.h"
 
 #include <chrono>
@@ -77,6 +78,7 @@ public:
     bool StoppedAtLimit() const { return stoppedAtLimit_; }
     bool LeftSettlingFile() const { return leftSettlingFile_; }
     int FoldersReadAhead() const { return foldersReadAhead_; }
+    int FoldersListedAhead() const { return foldersListedAhead_; }
     bool FilesReadWhole() const;
 
 private:
@@ -86,7 +88,8 @@ private:
     // ---- Visits: gather, decide, act ----
     void Visit(const FolderFiles::TScanPath& folder);
     void DecideVisitedFolder(TVisit& v);
-    void ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ahead);
+    void ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ahead,
+                   std::shared_ptr<TStatusAhead::TListing> listed);
     void VisitEntries(TVisit& v);
     // A folder read whose listing and files' statuses are as when a walk
     // last passed all its files, under the same FILES answers: its files
@@ -133,6 +136,8 @@ private:
     // workers, from the time the walk wants that.
     void SubmitWalkAhead();
     void SubmitFoldersAhead(TVisit& v);
+    // The subfolders of a folder just listed go to the status workers.
+    void SubmitStatusAhead(const TVisit& v);
 
     // ---- Read times and held writes ----
     void LoadReadTimes();
@@ -162,6 +167,7 @@ private:
     bool stoppedAtLimit_ = false;     // the upload filled up with files left to read
     bool leftSettlingFile_ = false;   // a file was left because it was still changing
     int foldersReadAhead_ = 0;        // folders whose files were found examined ahead
+    int foldersListedAhead_ = 0;      // folders whose listing was taken ahead
     // Documents being recognised ahead of the walk and their bytes.
     int aheadDocuments_ = 0;
     int64_t aheadBytes_ = 0;
@@ -178,4 +184,7 @@ private:
     // look up; declared last: its workers stop first.
     bool aheadWanted_ = false;
     std::unique_ptr<TFolderAhead> folderAhead_;
+    // Listings and files' statuses taken ahead (monitored walks), from the
+    // first folder with subfolders on.
+    std::unique_ptr<TStatusAhead> statusAhead_;
 };

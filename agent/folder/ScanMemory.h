@@ -21,6 +21,7 @@
 // held, and no file is read nor the server asked under it.
 #include "folder/FolderChecks.h"
 #include "folder/FolderFiles.h"
+#include "MD5Digest2002.h"
 #include "ThreadSafety.h"
 
 #include <array>
@@ -36,7 +37,6 @@
 // A fingerprint's 16 bytes, as FILES read whole keeps them.
 using TDigest16 = TKnownKeys::TDigest;
 
-struct MD5Digest;
 // An MD5 digest as 16 bytes, and the MD5 of a text (FILES's HASH of a key).
 TDigest16 Digest16(const MD5Digest& digest);
 TDigest16 Digest16OfText(const std::string& text);
@@ -189,4 +189,26 @@ private:
     std::string database_ GUARDED_BY(mutex_);
     std::unordered_map<TDigest16, TPassed, TDigest16Hash> folders_ GUARDED_BY(mutex_);
     std::atomic<uint64_t> passes_{0};
+};
+
+// The fingerprint of a folder's files that a passed folder is kept with:
+// each one's name and status, in listing order.
+class TListingPrint {
+public:
+    TListingPrint() { MD5Init(ctx_); }
+    void Add(const std::string& name, const FolderFiles::TFileInfo& info) {
+        MD5Update(ctx_, name.data(), name.size() + 1);   // with its terminator
+        const int64_t status[] = {static_cast<int64_t>(info.Device), static_cast<int64_t>(info.Inode), info.Size,
+                                  static_cast<int64_t>(info.Modified.tv_sec), info.Modified.tv_nsec,
+                                  static_cast<int64_t>(info.Changed.tv_sec), info.Changed.tv_nsec};
+        MD5Update(ctx_, status, sizeof status);
+    }
+    TDigest16 Digest() {
+        MD5Digest d;
+        MD5Final(ctx_, d);
+        return Digest16(d);
+    }
+
+private:
+    MD5Context ctx_;
 };

@@ -16,7 +16,9 @@
 //    pictures of tens of kilobytes beside its documents, all documents
 //    already sent. Walks one after another in this process, each beside a
 //    `find` of the tree, with the bytes the process read (rchar and
-//    read_bytes of /proc/self/io) and its memory after each;
+//    read_bytes of /proc/self/io), its CPU time beside find's and its
+//    memory after each (WK_BENCH_STATUS_THREADS sets the threads taking
+//    statuses ahead of the walk);
 //  - the re-read of the 100,000 known documents with 100,000, 1,000,000
 //    and 5,000,000 FILES rows, beside a plain read of FILES's fingerprints;
 //  - WK_BENCH_NEW_DOCUMENTS=N (off by default): N new documents spread
@@ -448,6 +450,8 @@ void BM_ArchiveWalks(benchmark::State& state) {
     TFolderScanEnv& env = Env();
     const std::string root = ArchiveRoot();
     const int walks = EnvInt("WK_BENCH_WALKS", 3);
+    // WK_BENCH_STATUS_THREADS=N: N threads take the statuses ahead (0: none).
+    if (const char* s = getenv("WK_BENCH_STATUS_THREADS")) env.StatusAheadThreads = static_cast<unsigned>(atoi(s));
     for (auto _ : state) {
         state.PauseTiming();
         Execute("delete from FOLDERS");
@@ -480,9 +484,9 @@ void BM_ArchiveWalks(benchmark::State& state) {
             mostRChar = std::max(mostRChar, after.RChar - before.RChar);
             mostReadBytes = std::max(mostReadBytes, after.ReadBytes - before.ReadBytes);
             fprintf(stderr,
-                    "archive walk %d: %.0f ms, find %.0f ms (%.2fx); CPU %.0f ms, find's %.0f ms; rchar %lld, "
-                    "read_bytes %lld, rss %ld kB\n",
-                    w + 2, walk, find, walk / find, walkCpu, findCpu, after.RChar - before.RChar,
+                    "archive walk %d (%u status threads): %.0f ms, find %.0f ms (%.2fx); CPU %.0f ms, find's %.0f ms; "
+                    "rchar %lld, read_bytes %lld, rss %ld kB\n",
+                    w + 2, env.StatusAheadThreads, walk, find, walk / find, walkCpu, findCpu, after.RChar - before.RChar,
                     after.ReadBytes - before.ReadBytes, StatusKb("VmRSS"));
         }
         state.counters["later_walk_ms"] = walkSum / walks;
@@ -491,6 +495,7 @@ void BM_ArchiveWalks(benchmark::State& state) {
         state.counters["later_most_rchar_kb"] = mostRChar / 1024.0;
         state.counters["later_most_read_bytes_kb"] = mostReadBytes / 1024.0;
         state.counters["last_rss_mb"] = StatusKb("VmRSS") / 1024.0;
+        state.counters["status_threads"] = env.StatusAheadThreads;
     }
     state.counters["files"] = a.Files;
     state.counters["folders"] = static_cast<double>(a.Folders.size());

@@ -125,6 +125,7 @@ public:
         TFolderScanOptions o;
         o.QuietSeconds = QuietSeconds;
         o.Recogniser = Recogniser;
+        o.StatusAheadThreads = StatusAheadThreads;
         return o;
     }
     // A folder module made whole, with a shorter HTTP stall timeout than the
@@ -195,6 +196,7 @@ public:
     TRecursiveMutex localDbLock, queueLock, iniLock;
     int Instances = 1;
     int QuietSeconds = 0;
+    unsigned StatusAheadThreads = TFolderScanOptions().StatusAheadThreads;
     std::string GDrive;
     // Scan runs on several threads at once in some tests.
     std::atomic<int> tasks{0};

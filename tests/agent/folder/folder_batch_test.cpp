@@ -766,6 +766,32 @@ TEST_F(FolderBatch, AResetAfterAFolderWasReadAheadIsSeenByTheWalk) {
     EXPECT_EQ(CountRows("select 1 from FILES where HASH = '" + MD5StringHex(MD5FileHex(reset)) + "'"), 1);
 }
 
+// A folder listed ahead of the walk that gains a file before the walk
+// reaches it: the walk lists it again and offers the file. Folders that
+// did not change are taken as listed ahead.
+TEST_F(FolderBatch, AFolderChangedAfterItWasListedAheadIsListedAgain) {
+    Pdf("a/m.pdf");
+    for (const std::string f : {"b", "c", "d"}) RecordSentBefore(Pdf(f + "/k.pdf"));
+    // Folders changed within the last two seconds are listed by the walk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    TUpload task;
+    ForRoot(task);
+    auto m = Make(task, [&](TFolderScanOptions& o) {
+        o.Recogniser = AtFile("m.pdf", [this] {
+            // The workers are through the few folders meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Pdf("b/novo.pdf");
+        });
+        o.RecognitionThreads = 1;
+        o.StatusAheadThreads = 2;
+    });
+    m->DoExport();
+    EXPECT_EQ(m->Count, 2);   // m.pdf and novo.pdf
+    // Unchanged folders reached within a second of their listing ("c",
+    // "d"; on a slow build only the first of them) are taken as listed.
+    EXPECT_GE(m->FoldersListedAhead, 1);
+}
+
 // A folder whose files a walk all passed with nothing to do (a sent
 // document and another file) is passed as a whole by the next walk; each
 // row then changes one thing, and the walk after decides as one that
