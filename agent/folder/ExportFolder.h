@@ -77,6 +77,7 @@
 #include "regex/WkRegExpr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,6 +119,9 @@ struct TFolderScanOptions {
     // Threads listing the folders a monitored walk is about to enter and
     // taking their files' statuses ahead of it; 0: none.
     unsigned StatusAheadThreads = std::min(3u, std::max(1u, std::thread::hardware_concurrency() / 2));
+    // The oldest listing taken ahead that the walk still uses (the folder's
+    // own times must also be as listed).
+    std::chrono::steady_clock::duration StatusAheadMostAge = std::chrono::seconds(1);
     // Files looked up ahead after which the fingerprints FILES holds are
     // read in one go and answered from memory, once they are also one for
     // every 32 rows of FILES; and the most rows read so (16 bytes a row:

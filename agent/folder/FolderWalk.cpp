@@ -290,7 +290,7 @@ void TFolderWalk::ListVisit(TVisit& v, std::shared_ptr<TFolderAhead::TResult> ah
     // listing counts as made when it was (the files' times are judged
     // against that), and the files' statuses were taken after it.
     if (lists && listed && !look_.IsGDrivePath(v.Folder.Ansi) &&
-        TStatusAhead::Holds(*listed, v.Open.Fd(), kRacySeconds, std::chrono::seconds(1))) {
+        TStatusAhead::Holds(*listed, v.Open.Fd(), kRacySeconds, m_.Options.StatusAheadMostAge)) {
         v.Ahead = std::move(listed);
         ++foldersListedAhead_;
         if (v.Read) {

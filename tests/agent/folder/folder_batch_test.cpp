@@ -779,17 +779,18 @@ TEST_F(FolderBatch, AFolderChangedAfterItWasListedAheadIsListedAgain) {
     auto m = Make(task, [&](TFolderScanOptions& o) {
         o.Recogniser = AtFile("m.pdf", [this] {
             // The workers are through the few folders meanwhile.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             Pdf("b/novo.pdf");
         });
         o.RecognitionThreads = 1;
         o.StatusAheadThreads = 2;
+        // However slow the build, the listings are still young enough.
+        o.StatusAheadMostAge = std::chrono::minutes(1);
     });
     m->DoExport();
     EXPECT_EQ(m->Count, 2);   // m.pdf and novo.pdf
-    // Unchanged folders reached within a second of their listing ("c",
-    // "d"; on a slow build only the first of them) are taken as listed.
-    EXPECT_GE(m->FoldersListedAhead, 1);
+    // The unchanged folders "c" and "d" are taken as listed ahead.
+    EXPECT_EQ(m->FoldersListedAhead, 2);
 }
 
 // A folder whose files a walk all passed with nothing to do (a sent
