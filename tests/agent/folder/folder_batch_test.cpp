@@ -789,8 +789,9 @@ TEST_F(FolderBatch, AFolderChangedAfterItWasListedAheadIsListedAgain) {
     });
     m->DoExport();
     EXPECT_EQ(m->Count, 2);   // m.pdf and novo.pdf
-    // The unchanged folders "c" and "d" are taken as listed ahead.
-    EXPECT_EQ(m->FoldersListedAhead, 2);
+    // The unchanged folders "c" and "d" are taken as listed ahead (on a
+    // slow build the workers may also get to a folder before the walk does).
+    EXPECT_GE(m->FoldersListedAhead, 2);
 }
 
 // A folder whose files a walk all passed with nothing to do (a sent
