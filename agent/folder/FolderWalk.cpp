@@ -50,14 +50,13 @@ bool VisitListingHolds(const std::string& folder, const TVisitFiles* visit, cons
     timespec modified{}, created{};
     bool hasCreated = false;
     if (!visit->Folder->Times(modified, created, hasCreated)) return false;
-    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-    return same(modified, visit->Modified) && hasCreated == visit->HasCreated &&
-           (!hasCreated || same(created, visit->Created));
+    return SameTime(modified, visit->Modified) && hasCreated == visit->HasCreated &&
+           (!hasCreated || SameTime(created, visit->Created));
 }
 
 // Files changed less than this before a folder was listed may change again
 // within the same clock tick without their status moving.
-constexpr int64_t kRacySeconds = 2;
+constexpr int kRacySeconds = 2;
 
 // The folder's key among the passed folders: its path's fingerprint.
 TDigest16 FolderKey(const std::string& folder) { return Digest16OfText(folder); }
@@ -532,13 +531,11 @@ void TFolderWalk::KeepWhenPassed(TVisit& v, bool askedKnown, bool allKnown) {
                   !allKnown && recorded_.Empty() && v.Open.IsOpen() && now.Removals == v.Stamp.Removals &&
                   now.Additions == v.Stamp.Additions;
     // Every file walked, each last changed well before the listing.
-    const int64_t settled = (static_cast<int64_t>(v.ListedAt.tv_sec) - kRacySeconds) * 1000000000 + v.ListedAt.tv_nsec;
-    auto ns = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
     TListingPrint print;
     for (size_t i = 0; passed && i < v.Entries.size(); ++i) {
         if (v.Entries[i].IsDir) continue;
         const TFileCheck& c = v.Checks[i];
-        passed = c.Walked && c.HasInfo && ns(c.Info.Modified) < settled && ns(c.Info.Changed) < settled;
+        passed = c.Walked && c.HasInfo && SettledBefore(v.ListedAt, kRacySeconds, {c.Info.Modified, c.Info.Changed});
         print.Add(v.Entries[i].FsName, c.Info);
     }
     if (!passed) {

@@ -39,6 +39,21 @@ bool Nanoseconds(const timespec& t, int64_t& ns) {
     return true;
 }
 
+}  // namespace
+
+bool SettledBefore(const timespec& moment, int racySeconds, std::initializer_list<timespec> times) {
+    int64_t settled = 0;
+    if (!Nanoseconds(moment, settled)) return false;
+    settled -= static_cast<int64_t>(racySeconds) * 1000000000;
+    for (const timespec& t : times) {
+        int64_t ns = 0;
+        if (!Nanoseconds(t, ns) || ns >= settled) return false;
+    }
+    return true;
+}
+
+namespace {
+
 uint64_t Mix(uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
@@ -111,11 +126,8 @@ std::string TFingerprintMemory::Of(const FolderFiles::TScanPath& file, const Fol
     // was last written well before: a write within the same clock tick
     // leaves its times as they were.
     FolderFiles::TFileInfo after;
-    int64_t now = 0;
-    Nanoseconds(started, now);
-    const int64_t settled = now - static_cast<int64_t>(racySeconds_) * 1000000000;
-    if (keepable && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) && modified < settled &&
-        changed < settled) {
+    if (keepable && FolderFiles::GetFileInfo(file.Fs, after) && after.SameAs(before) &&
+        SettledBefore(started, racySeconds_, {before.Modified, before.Changed})) {
         TMutexLock lock(mutex_);
         if (count_ >= most_) {
             blocks_.clear();

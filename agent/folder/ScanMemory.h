@@ -28,6 +28,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,6 +51,14 @@ struct TDigest16Hash {
         return h;
     }
 };
+
+// Whether each of `times` lies at least racySeconds before `moment`: a
+// write within the same clock tick as the moment may leave a file's status
+// as it was. False for a time too far off to compare.
+bool SettledBefore(const timespec& moment, int racySeconds, std::initializer_list<timespec> times);
+
+// Whether two times are the same.
+inline bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // Content fingerprints of files, kept while their status is unchanged, in
 // an open-addressing table keyed by device and inode (the path is not

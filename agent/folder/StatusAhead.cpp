@@ -19,7 +19,6 @@ namespace {
 // milliseconds of the walk, a few hundred kilobytes.
 constexpr size_t kFoldersAhead = 64;
 
-int64_t Ns(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 }  // namespace
 
@@ -164,9 +163,8 @@ bool TStatusAhead::Holds(const TListing& listing, int fd, int racySeconds, std::
     if (std::chrono::steady_clock::now() - listing.At >= most) return false;
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return false;
-    if (st.st_dev != listing.Device || st.st_ino != listing.Inode || Ns(st.st_mtim) != Ns(listing.Modified) ||
-        Ns(st.st_ctim) != Ns(listing.Changed))
+    if (st.st_dev != listing.Device || st.st_ino != listing.Inode || !SameTime(st.st_mtim, listing.Modified) ||
+        !SameTime(st.st_ctim, listing.Changed))
         return false;
-    const int64_t settled = Ns(listing.ListedAt) - static_cast<int64_t>(racySeconds) * 1000000000;
-    return Ns(listing.Modified) < settled && Ns(listing.Changed) < settled;
+    return SettledBefore(listing.ListedAt, racySeconds, {listing.Modified, listing.Changed});
 }

@@ -99,6 +99,27 @@ TEST_F(ScanMemory, AFileIsFingerprintedAgainOnlyWhenItsStatusMoved) {
 
 // A file written a moment ago may be written again within the same clock
 // tick without its times moving: it is read at each look until it rests.
+// A status settled before a moment: both times at least the racy seconds
+// before it; a time too far off to compare (a file dated centuries ahead)
+// never is.
+TEST(SettledBefore, BothTimesWellBeforeTheMomentAndNoneTooFarOff) {
+    const timespec moment{1700000000, 500};
+    const struct {
+        const char* Behaviour;
+        timespec Modified, Changed;
+        bool Settled;
+    } cases[] = {
+        {"both three seconds before", {1699999997, 0}, {1699999997, 0}, true},
+        {"one exactly two seconds before", {1699999998, 500}, {1699999990, 0}, false},
+        {"one just over two seconds before", {1699999998, 499}, {1699999990, 0}, true},
+        {"one a second before", {1699999990, 0}, {1699999999, 0}, false},
+        {"one in the year 2500", {16725225600, 0}, {1699999990, 0}, false},
+        {"one centuries before 1970", {-16725225600, 0}, {1699999990, 0}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettledBefore(moment, 2, {c.Modified, c.Changed}), c.Settled) << c.Behaviour;
+    EXPECT_FALSE(SettledBefore({16725225600, 0}, 2, {{1699999990, 0}})) << "a moment too far off";
+}
+
 TEST_F(ScanMemory, AFileJustWrittenIsReadAtEachLook) {
     TFingerprintMemory memory(2);
     const FolderFiles::TScanPath f = Write("novo.pdf", "AAAA");
