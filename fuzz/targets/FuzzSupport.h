@@ -11,18 +11,25 @@
 namespace fuzz {
 
 // A file of this process in the temporary folder ending with `suffix`,
-// overwritten with `data` on each call; its name.
+// overwritten with `data` on each call; its name. The file goes when the
+// process ends normally; a crash leaves it beside the crash's input.
 inline const std::string& ScratchFile(std::string_view data, const char* suffix) {
-    static std::string name;
-    if (name.empty()) {
+    struct TScratchName {
+        std::string path;
+        ~TScratchName() {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    };
+    static TScratchName name;
+    if (name.path.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        name = std::string(tmp && *tmp ? tmp : "/tmp") + "/wk-fuzz-" + std::to_string(getpid()) + suffix;
+        name.path = std::string(tmp && *tmp ? tmp : "/tmp") + "/wk-fuzz-" + std::to_string(getpid()) + suffix;
     }
-    if (FILE* f = std::fopen(name.c_str(), "wb")) {
+    if (FILE* f = std::fopen(name.path.c_str(), "wb")) {
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
     }
-    return name;
+    return name.path;
 }
 
 // A broken promise of the code under test: reported like a crash.
