@@ -112,10 +112,13 @@ int CapHeight(PIX* binary) {
 }
 
 // Print of capitals 22 pixels high and more (8 points and over at 300 dpi)
-// takes the page as rendered.
+// takes the page as rendered; so does a page whose marks are under 17
+// pixels high, smaller than any print of the documents: print broken into
+// fragments by the scan (a page of them, enlarged twice, took minutes to
+// read as noise).
 double ReadingScale(int capHeight) {
-    if (capHeight <= 0 || capHeight >= 22) return 1;
-    return std::min(2.0, std::round(4.0 * 30 / capHeight) / 4);
+    if (capHeight < 17 || capHeight >= 22) return 1;
+    return std::round(4.0 * 30 / capHeight) / 4;
 }
 
 namespace {
@@ -176,7 +179,7 @@ int PrintThreshold(PIX* evened) {
 //     paper's grain stays paper (PrintThreshold). At 120,
 //     print of grey 80 to 110 and thin faces (Courier's) broke up and read
 //     as noise;
-//  3a. small print (capitals under 22 pixels high, 7 points and some
+//  3a. small print (capitals 17 to 21 pixels high, 7 points and some
 //     8-point faces at 300 dpi) is enlarged on the evened grey page with
 //     linear interpolation to capitals about 30 pixels high (ReadingScale)
 //     and thresholded again there; the steps below and the reading take the

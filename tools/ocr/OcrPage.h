@@ -32,8 +32,9 @@ int CapHeight(PIX* binary);
 
 // How much a page whose capitals are capHeight pixels high (CapHeight) is
 // enlarged before it is read: 1 for print of the usual size (capitals of 22
-// pixels and more) and when the height is unknown (0); else enough to bring
-// the capitals near 30 pixels, in steps of a quarter, at most twice.
+// pixels and more), for marks too small to be print (under 17 pixels) and
+// when the height is unknown (0); else enough to bring the capitals near 30
+// pixels, in steps of a quarter (1.5 or 1.75).
 double ReadingScale(int capHeight);
 
 // A rendered page (8-bit grey) made ready for the reading of a scan: the

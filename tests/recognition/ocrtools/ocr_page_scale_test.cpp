@@ -53,16 +53,18 @@ double ScaleOfPage(const std::string& pdf) {
 
 }  // namespace
 
-TEST(OcrPageScale, OnlySmallPrintIsEnlargedInQuarterStepsAtMostTwice) {
+TEST(OcrPageScale, OnlySmallPrintIsEnlargedInQuarterSteps) {
     const struct { int capHeight; double scale; } cases[] = {
         {0, 1},     // too few marks to tell: read as rendered
         {40, 1},    // 12-point print at 300 dpi and larger
         {29, 1},    // 10-point print
         {22, 1},    // the smallest print read as rendered (8 points)
         {21, 1.5},  // 7-point print
+        {19, 1.5},
         {18, 1.75},
-        {16, 2},
-        {6, 2},     // never more than twice
+        {17, 1.75},
+        {16, 1},    // fragments of print broken by the scan, no print of the documents
+        {6, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadingScale(c.capHeight), c.scale) << c.capHeight;
 }
