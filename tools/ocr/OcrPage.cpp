@@ -92,22 +92,6 @@ struct TOcrReader::Impl {
     TSecondReader second;
 };
 
-namespace {
-
-// Owns one Leptonica image.
-struct TPix {
-    PIX* p = nullptr;
-    explicit TPix(PIX* pix = nullptr) : p(pix) {}
-    ~TPix() { pixDestroy(&p); }
-    TPix(const TPix&) = delete;
-    TPix& operator=(const TPix&) = delete;
-    void Reset(PIX* pix) {
-        if (pix == p) return;
-        pixDestroy(&p);
-        p = pix;
-    }
-};
-
 // The height of the page's capitals in pixels: the upper quartile of the
 // heights of its marks of letter size (8 to 300 pixels high and at most 300
 // wide), above the lower-case letters and as high as capitals and
@@ -126,6 +110,32 @@ int CapHeight(PIX* binary) {
     std::nth_element(heights.begin(), quartile, heights.end());
     return *quartile;
 }
+
+// Print of capitals 22 pixels high and more (8 points and over at 300 dpi)
+// takes the page as rendered; so does a page whose marks are under 17
+// pixels high, smaller than any print of the documents: print broken into
+// fragments by the scan (a page of them, enlarged twice, took minutes to
+// read as noise).
+double ReadingScale(int capHeight) {
+    if (capHeight < 17 || capHeight >= 22) return 1;
+    return std::round(4.0 * 30 / capHeight) / 4;
+}
+
+namespace {
+
+// Owns one Leptonica image.
+struct TPix {
+    PIX* p = nullptr;
+    explicit TPix(PIX* pix = nullptr) : p(pix) {}
+    ~TPix() { pixDestroy(&p); }
+    TPix(const TPix&) = delete;
+    TPix& operator=(const TPix&) = delete;
+    void Reset(PIX* pix) {
+        if (pix == p) return;
+        pixDestroy(&p);
+        p = pix;
+    }
+};
 
 // The grey below which the evened page (paper at 200) is print: 120, or
 // for light print 60 above its ink, yet at most 150 and four times the
@@ -155,6 +165,8 @@ int PrintThreshold(PIX* evened) {
     return std::clamp(ink + 60, 120, std::max(120, std::min(150, paper - 4 * grain)));
 }
 
+}  // namespace
+
 // A scanned page made ready for the recogniser (8-bit grey in and out):
 //  1. the background is normalised, so toned or unevenly lit paper turns
 //     white and faint ink keeps its contrast;
@@ -167,6 +179,15 @@ int PrintThreshold(PIX* evened) {
 //     paper's grain stays paper (PrintThreshold). At 120,
 //     print of grey 80 to 110 and thin faces (Courier's) broke up and read
 //     as noise;
+//  3a. small print (capitals 17 to 21 pixels high, 7 points and some
+//     8-point faces at 300 dpi) is enlarged on the evened grey page with
+//     linear interpolation to capitals about 30 pixels high (ReadingScale)
+//     and thresholded again there; the steps below and the reading take the
+//     enlarged page. On the scan benchmark's small print this made more
+//     records right (separators and thin strokes kept apart); enlarging
+//     8-point print of capitals 22 and 23 high by a quarter made fewer, and
+//     cleaning at the rendered size and enlarging the cleaned page made
+//     fewer too;
 //  4. dark specks smaller than any printed mark are dropped from the print:
 //     both sides under 2/15 of the page's capital height (CapHeight), never
 //     under 3 pixels; 4 for 10-point print at 300 dpi, where a full stop is
@@ -185,16 +206,18 @@ int PrintThreshold(PIX* evened) {
 // the grain of blank paper into print), Sauvola's or Otsu's in place of the
 // fixed one (fewer records right); thresholds of 110 and under, and of
 // 145 and over (fewer records right); reading the evened grey page with its
-// grain and specks; reading at 1.5 or twice the resolution (fewer records
-// right, twice the time); page segmentation as one block (psm 6) or fully
+// grain and specks; reading every page at 1.5 or twice the resolution (fewer
+// records right, twice the time); page segmentation as one block (psm 6) or fully
 // automatic (psm 3), which changed no record; reading both the cleaned and
 // the rendered page and keeping the more confident reading; and the
 // documents' fixed vocabulary (labels, month names, shapes of dates and
 // numbers) given to the engine as user words and patterns, which changed no
 // record.
 // Any step that fails leaves the page as the step before gave it. When
-// evened is given, it receives the page of step 2 (the caller destroys it).
-PIX* CleanScannedPage(PIX* grey, PIX** evened) {
+// evened is given, it receives the page of step 2, enlarged as in step 3a
+// (the caller destroys it); scale receives the enlargement (1 for none).
+PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale) {
+    if (scale) *scale = 1;
     TPix page(pixClone(grey));
     if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
     if (PIX* probe = pixConvertTo1(page.p, 160)) {
@@ -206,10 +229,24 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened) {
         }
         pixDestroy(&probe);
     }
-    if (evened) *evened = pixClone(page.p);
-    TPix print(pixConvertTo1(page.p, PrintThreshold(page.p)));
+    const int threshold = PrintThreshold(page.p);
+    TPix print(pixConvertTo1(page.p, threshold));
     if (!print.p) return nullptr;
-    const int speck = std::max(3, static_cast<int>(std::lround(CapHeight(print.p) * 2 / 15.0)));
+    int capHeight = CapHeight(print.p);
+    const double enlarge = ReadingScale(capHeight);
+    if (enlarge > 1) {
+        const l_float32 by = static_cast<l_float32>(enlarge);
+        TPix large(pixScaleGrayLI(page.p, by, by));
+        TPix largePrint(large.p ? pixConvertTo1(large.p, threshold) : nullptr);
+        if (largePrint.p) {
+            std::swap(page.p, large.p);
+            std::swap(print.p, largePrint.p);
+            capHeight = CapHeight(print.p);
+            if (scale) *scale = enlarge;
+        }
+    }
+    if (evened) *evened = pixClone(page.p);
+    const int speck = std::max(3, static_cast<int>(std::lround(capHeight * 2 / 15.0)));
     if (PIX* clean = pixSelectBySize(print.p, speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr))
         print.Reset(clean);
     TPix paper(pixDilateBrick(nullptr, print.p, 3, 3));
@@ -221,6 +258,8 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened) {
     }
     return out;
 }
+
+namespace {
 
 // UTF-8 to UTF-16; a malformed byte becomes U+FFFD.
 std::u16string Utf16Of(const char* s) {
@@ -557,15 +596,15 @@ std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* un
     return out;
 }
 
-// Reads the page (8-bit grey, widthPx by heightPx), adds its text to utf8
-// and clears the engine for the next page. unmasked is the page as it was
-// before its paper was turned white, for the second readings.
-void ReadPage(tesseract::TessBaseAPI& api, TSecondReader& second, const TOcrSettings& settings, PIX* page,
-              PIX* unmasked, int widthPx, int heightPx, std::string& utf8) {
-    pixSetResolution(page, settings.Dpi, settings.Dpi);
+// Reads the page (8-bit grey, at dpi), adds its text to utf8 and clears the
+// engine for the next page. unmasked is the page as it was before its paper
+// was turned white, of the same size, for the second readings.
+void ReadPage(tesseract::TessBaseAPI& api, TSecondReader& second, const TOcrSettings& settings, int dpi, PIX* page,
+              PIX* unmasked, std::string& utf8) {
+    pixSetResolution(page, dpi, dpi);
     api.SetImage(page);
-    api.SetSourceResolution(settings.Dpi);
-    utf8 += PageText(api, second, unmasked, settings.LayoutWords, widthPx, heightPx, settings.Dpi);
+    api.SetSourceResolution(dpi);
+    utf8 += PageText(api, second, unmasked, settings.LayoutWords, pixGetWidth(page), pixGetHeight(page), dpi);
     api.Clear();
 }
 
@@ -606,10 +645,14 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         if (settings_.CleanScan) {
             TPix grey(PixOfGrayImage(img));
             PIX* evened = nullptr;
-            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened) : nullptr);
+            double scale = 1;
+            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened, &scale) : nullptr);
             TPix even(evened);
             if (clean.p) {
-                ReadPage(d_->api, d_->second, settings_, clean.p, even.p ? even.p : clean.p, img.Width, img.Height, utf8);
+                // An enlarged page is read at the resolution it was enlarged
+                // to, so its words keep their places in points.
+                const int dpi = static_cast<int>(std::lround(settings_.Dpi * scale));
+                ReadPage(d_->api, d_->second, settings_, dpi, clean.p, even.p ? even.p : clean.p, utf8);
                 continue;
             }
         }
@@ -637,7 +680,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             for (uint8_t& px : img.Pixels) px = px > threshold ? 255 : 0;
         }
         TPix raw(PixOfGrayImage(img));
-        if (raw.p) ReadPage(d_->api, d_->second, settings_, raw.p, raw.p, img.Width, img.Height, utf8);
+        if (raw.p) ReadPage(d_->api, d_->second, settings_, settings_.Dpi, raw.p, raw.p, utf8);
     }
     return true;
 }

@@ -24,6 +24,26 @@ struct TOcrSettings {
     bool LayoutWords = true;
 };
 
+typedef struct Pix PIX;
+
+// The height of the capitals of a page's print (1 bit a pixel), in pixels;
+// 0 when the page has too few marks of letter size to tell.
+int CapHeight(PIX* binary);
+
+// How much a page whose capitals are capHeight pixels high (CapHeight) is
+// enlarged before it is read: 1 for print of the usual size (capitals of 22
+// pixels and more), for marks too small to be print (under 17 pixels) and
+// when the height is unknown (0); else enough to bring the capitals near 30
+// pixels, in steps of a quarter (1.5 or 1.75).
+double ReadingScale(int capHeight);
+
+// A rendered page (8-bit grey) made ready for the reading of a scan: the
+// paper evened, the sheet's turn undone, small print enlarged (ReadingScale,
+// given in scale), specks and all but the print turned white. evened, when
+// given, receives the evened page at the same scale. nullptr when it cannot
+// be made; the caller destroys what it gets.
+PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale);
+
 // WK_OCR_LAYOUT=1 turns the word layout on, 0 off; otherwise def.
 bool OcrLayoutFromEnvironment(bool def);
 

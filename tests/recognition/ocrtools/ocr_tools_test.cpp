@@ -241,35 +241,38 @@ TEST_F(OcrTools, SmallPrintKeepsItsFullStops) {
 // each in the grid column of its place on the page (x / 5 points, the first
 // character one cell further), as the page's text layer would give them.
 TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
-    const std::string pdf = dir.File("columns.pdf");
-    TTestPdfPage page;
-    page.Width = 420;
-    page.Height = 200;
-    page.ImageOnly = true;
-    page.Texts = {{20, 140, 14, "RECIBO DE ENTREGA"}, {20, 90, 14, "CNPJ"}, {250, 90, 14, "12.345.678/0001-90"}};
-    WriteTestPdf(pdf, {page});
-    const std::string txt = dir.File("out.txt");
-    const std::vector<std::string> runs[] = {
-        {PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", pdf, txt},
-        {LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt},
-    };
-    for (const auto& run : runs) {
-        ASSERT_EQ(RunTool(run), 0) << run[0];
-        const std::string text = ReadAll(txt);
-        EXPECT_EQ(text.find('\r'), std::string::npos) << run[0];
-        // The grid's vertical gaps are squeezed as in the plain text: a
-        // sparse page of mostly line ends reads as garbled to the engine.
-        EXPECT_NE(text.front(), '\n') << run[0];
-        EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << run[0];
-        std::istringstream lines(text);
-        std::string line;
-        bool title = false, columns = false;
-        while (std::getline(lines, line)) {
-            if (line.find("RECIBO DE ENTREGA") != std::string::npos) title = line.find("RECIBO") == 5;
-            if (line.find("CNPJ") != std::string::npos)
-                columns = line.find("CNPJ") == 5 && line.find("12.345.678/0001-90") == 51;
+    // Small print is read enlarged: its words keep their places all the same.
+    for (const double size : {14.0, 6.0}) {
+        const std::string pdf = dir.File("columns.pdf");
+        TTestPdfPage page;
+        page.Width = 420;
+        page.Height = 200;
+        page.ImageOnly = true;
+        page.Texts = {{20, 140, size, "RECIBO DE ENTREGA"}, {20, 90, size, "CNPJ"}, {250, 90, size, "12.345.678/0001-90"}};
+        WriteTestPdf(pdf, {page});
+        const std::string txt = dir.File("out.txt");
+        const std::vector<std::string> runs[] = {
+            {PDF2TXTOCR, "-firstpage", "1", "-lastpage", "1", "-ocr", "-lang", "por", pdf, txt},
+            {LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt},
+        };
+        for (const auto& run : runs) {
+            ASSERT_EQ(RunTool(run), 0) << run[0];
+            const std::string text = ReadAll(txt);
+            EXPECT_EQ(text.find('\r'), std::string::npos) << run[0];
+            // The grid's vertical gaps are squeezed as in the plain text: a
+            // sparse page of mostly line ends reads as garbled to the engine.
+            EXPECT_NE(text.front(), '\n') << run[0];
+            EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << run[0];
+            std::istringstream lines(text);
+            std::string line;
+            bool title = false, columns = false;
+            while (std::getline(lines, line)) {
+                if (line.find("RECIBO DE ENTREGA") != std::string::npos) title = line.find("RECIBO") == 5;
+                if (line.find("CNPJ") != std::string::npos)
+                    columns = line.find("CNPJ") == 5 && line.find("12.345.678/0001-90") == 51;
+            }
+            EXPECT_TRUE(title && columns) << run[0] << " " << size << " pt\n" << text;
         }
-        EXPECT_TRUE(title && columns) << run[0] << "\n" << text;
     }
 }
 
