@@ -33,7 +33,7 @@ const char16_t* const kNames[] = {
     u"DCTF", u"DCTFWEB", u"DIRF", u"DEFIS", u"DIMOB", u"DMED", u"ECD", u"ECF", u"EFD", u"DIRBI", u"DESTDA",
     u"DECLAN", u"DIPAM", u"DAPI", u"DAPISEF", u"SIARE", u"VAF", u"SEFIP", u"GFIP", u"PGDAS", u"RAIS", u"DMA",
     u"DAME", u"DMD", u"GIAM", u"DIEF", u"SMFA", u"SUREM", u"DFAT", u"SEFAZ", u"SINTEGRA", u"ESOCIAL",
-    u"REINF", u"SPED", u"SIMEI", u"FGTS",
+    u"REINF", u"SPED", u"SIMEI", u"FGTS", u"IE",
 };
 
 enum class TCheck { None, Date, Time, MonthYear };
@@ -241,8 +241,9 @@ bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c 
 // The label or name read over symbols s[from..from+n), the fewest changes
 // first, or Found false. A letter read as another letter is taken where the
 // engine was in doubt (kDoubt) in a label of five letters or more or a name
-// of four or more read in capitals: a word a letter away from a label may be
-// a word of its own ("ABRIR" is no "ABRIL"). In a label of eight letters or
+// of four or more read in capitals (of any length when a colon follows it,
+// as a field's label: "TE:" for "IE:"): a word a letter away from a label
+// may be a word of its own ("ABRIR" is no "ABRIL"). In a label of eight letters or
 // more, one letter the engine offered the label's letter for at all is taken
 // as well ("CONTROLI" for "CONTROLE"): no word of the language stands a
 // letter away from one of them.
@@ -251,7 +252,7 @@ struct TLabelRead {
     bool Found = false;
 };
 
-TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n) {
+TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
     bool capitals = true;
     for (size_t k = from; k < from + n; ++k) capitals = capitals && IsCapital(One(s[k]->Best));
     TLabelRead pick;
@@ -261,7 +262,7 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
         TRead r;
         if (!ReadAs(s, from, form, LabelFits, r)) return;
         if (r.Changes > (n <= 4 ? 1 : 2)) return;
-        const bool doubtful = n >= 5 || (name && capitals && n >= 4);
+        const bool doubtful = n >= 5 || (name && capitals && (n >= 4 || colonAfter));
         int weak = 0;
         for (size_t k = 0; k < n; ++k) {
             const TOcrSymbol& sym = *s[from + k];
@@ -296,9 +297,10 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     // quote before it, is the label's colon ("Chave\"" for "Chave:").
     const bool colon = from == 0 && to >= 2 && closing(One(s[to - 1]->Best)) && ScoreOf(*s[to - 1], u':') >= kDoubt;
     if (colon) --to;
+    const bool colonAfter = colon || (to > from && One(s[to - 1]->Best) == u':');
     while (to > from && trailing(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
-    const TLabelRead pick = ReadLabelOver(s, from, n);
+    const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
     if (!pick.Found || (pick.Read.Changes == 0 && !colon)) return false;
     text = BestText(w);
     text.replace(from, n, pick.Read.Text);

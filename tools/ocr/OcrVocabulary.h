@@ -15,7 +15,8 @@
 // word that already forms a label or a shape is left as it is. A letter is
 // read as another only where no other word could stand: where the engine was
 // in doubt about it, in a label of five letters or more or in a name of four
-// or more read in capitals ("SMEA" offering "F" reads "SMFA"), or once in a
+// or more read in capitals, of any length before a colon ("SMEA" offering
+// "F" reads "SMFA", "TE:" offering "I" reads "IE:"), or once in a
 // label of eight letters or more wherever the engine offered the label's
 // letter ("CONTROLI" reads "CONTROLE"). A closing quote the engine also took
 // for a colon, after a label, is the label's colon ("Chave\"" reads "Chave:").

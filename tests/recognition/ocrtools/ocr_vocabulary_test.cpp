@@ -113,6 +113,8 @@ TEST(OcrVocabulary, ReadsALetterAsALabelsWhereNoOtherWordCouldStand) {
         {"a name of four capitals, a letter in doubt", Word(u"SMEA", {{2, u"F"}}, 0, 72), "SMFA"},
         {"the same letter the engine was sure of", Word(u"SMEA", {{2, u"F"}}, 0, 2), "SMEA"},
         {"a name is no word: in small letters it stays", Word(u"Smea", {{2, u"f"}}, 0, 72), "Smea"},
+        {"a short name as a field's label, a letter in doubt", Word(u"TE:", {{0, u"I"}}, 0, 81), "IE:"},
+        {"the same short name with no colon after it", Word(u"TE", {{0, u"I"}}, 0, 81), "TE"},
         {"a long label, a letter offered faintly", Word(u"CONTROLI:", {{7, u"E"}}, 0, 17), "CONTROLE:"},
         {"two letters offered faintly", Word(u"CQNTROLI", {{1, u"O"}, {7, u"E"}}, 0, 17), "CQNTROLI"},
         {"a shorter label needs the engine's doubt", Word(u"REMESSI", {{6, u"A"}}, 0, 17), "REMESSI"},
