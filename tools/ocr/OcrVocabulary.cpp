@@ -10,7 +10,7 @@ namespace {
 // The labels the recognition looks for, as printed in capitals; matched
 // blind to case and accents.
 const char16_t* const kLabels[] = {
-    u"CNPJ", u"CPF", u"CNPJ/CPF", u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
+    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
     u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
     u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
     u"RECEPTOR", u"SERPRO", u"BRASÍLIA", u"CHANCELA", u"AUTENTICAÇÃO", u"CÓDIGO", u"TOMADOR",
@@ -30,6 +30,7 @@ const char16_t* const kLabels[] = {
 // read in capitals may have a letter the engine was in doubt about read as
 // the name's.
 const char16_t* const kNames[] = {
+    u"CNPJ", u"CPF", u"CNPJ/CPF",
     u"DCTF", u"DCTFWEB", u"DIRF", u"DEFIS", u"DIMOB", u"DMED", u"ECD", u"ECF", u"EFD", u"DIRBI", u"DESTDA",
     u"DECLAN", u"DIPAM", u"DAPI", u"DAPISEF", u"SIARE", u"VAF", u"SEFIP", u"GFIP", u"PGDAS", u"RAIS", u"DMA",
     u"DAME", u"DMD", u"GIAM", u"DIEF", u"SMFA", u"SUREM", u"DFAT", u"SEFAZ", u"SINTEGRA", u"ESOCIAL",
