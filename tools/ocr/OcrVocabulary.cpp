@@ -309,6 +309,22 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     return true;
 }
 
+// Two words the engine split inside a label, across a gap narrower than a
+// quarter of the line's x-height, read as that label, the first joining the
+// next ("PROTC" "COLO", the "C" offering "O", reads "PROTOCOLO"); false when
+// together they are no label or one as it stands, or when either holds no
+// letter.
+bool ReadSplitLabel(const TOcrWord& a, const TOcrWord& b, double xHeight, std::u16string& text) {
+    auto letters = [](const TOcrWord& w) {
+        return std::any_of(w.Symbols.begin(), w.Symbols.end(), [](const TOcrSymbol& s) { return IsLetter(One(s.Best)); });
+    };
+    if (!Simple(a) || !Simple(b) || b.Left - a.Right >= xHeight * 0.25 || !letters(a) || !letters(b)) return false;
+    TOcrWord joined = a;
+    joined.Symbols.insert(joined.Symbols.end(), b.Symbols.begin(), b.Symbols.end());
+    joined.Right = b.Right;
+    return ReadAsLabel(joined, text);
+}
+
 bool Offers(const TOcrSymbol& s, char16_t c) {
     for (const TOcrChoice& a : s.Alternatives)
         if (One(a.Text) == c) return true;
@@ -484,7 +500,16 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         }
         if (shape.Length == 0) {
             std::u16string label;
-            if (ReadAsLabel(words[i], label)) out[i].Text = label;
+            if (ReadAsLabel(words[i], label)) {
+                out[i].Text = label;
+            } else if (i + 1 < words.size() && ReadSplitLabel(words[i], words[i + 1], xHeight, label)) {
+                const size_t n = words[i].Symbols.size();
+                out[i].Text = label.substr(0, n);
+                out[i].JoinsNext = true;
+                out[i + 1].Text = label.substr(n);
+                i += 2;
+                continue;
+            }
         }
         ++i;
     }

@@ -93,6 +93,8 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a declaration's name with a glyph misread", {{u"DAP!", {{3, u"I"}}}}, 16, "DAPI"},
         {"a label without its accents is the label", {{u"DECLARACAO", {{8, u"Ã"}}}}, 16, "DECLARACAO"},
         {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
+        {"a label split by a narrow gap, a letter misread", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 4, "PROTOCOLO"},
+        {"the same words a blank apart", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 16, "PROTC COLO"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
