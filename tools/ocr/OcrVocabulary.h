@@ -23,7 +23,8 @@
 //
 // A glyph read as a letter and a mark is read once: a colon or semicolon
 // wholly within the letter before it is part of that letter ("DE:" reads
-// "DE"); so is a glyph read as dashes over each other, narrower than the
+// "DE"), as is a letter read twice, one inside the other ("DCTFwWeb" reads
+// "DCTFweb"); so is a glyph read as dashes over each other, narrower than the
 // line's x-height: one hyphen, where the engine offered "-" for it.
 //
 // One glyph read as two digits is read once: two neighbouring digits that

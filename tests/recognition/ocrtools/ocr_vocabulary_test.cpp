@@ -148,6 +148,10 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     } cases[] = {
         {"a colon inside the letter before it", placed(Word(u"DE:"), {{0, 20}, {22, 47}, {37, 47}}), "DE"},
         {"a colon beside its letter", placed(Word(u"DE:"), {{0, 20}, {22, 47}, {50, 56}}), "DE:"},
+        {"a letter inside the letter before it, each offering the other",
+         placed(Word(u"FwWe", {{1, u"W"}, {2, u"w"}}), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}), "Fwe"},
+        {"the same, neither offering the other", placed(Word(u"FwWe"), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}),
+         "FwWe"},
         {"a hyphen and a dash over it", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 10}, {0, 24}}),
          "-"},
         {"the same, no hyphen offered", placed(Word(u"\u2014\u2014"), {{0, 10}, {0, 24}}), "??"},
