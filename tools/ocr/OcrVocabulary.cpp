@@ -370,14 +370,15 @@ bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 //   - a word of dashes over each other that is narrower than the line's
 //     x-height is one hyphen ("-" and an em dash over one printed "-"): a
 //     dash that narrow is no em dash in any face, and it is read "-" only
-//     where the engine offered "-" for it.
+//     where the engine offered "-" for it; so is a lone em dash that narrow
+//     where the engine was in doubt between it and "-" (kDoubt).
 TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
-    bool dashes = w.Symbols.size() >= 2 && w.Right - w.Left < xHeight;
+    bool dashes = !w.Symbols.empty() && w.Right - w.Left < xHeight;
     for (size_t k = 0; k < w.Symbols.size() && dashes; ++k)
         dashes = IsDash(One(w.Symbols[k].Best)) && (k == 0 || w.Symbols[k].Left < w.Symbols[k - 1].Right);
-    if (dashes) {
+    if (dashes && (w.Symbols.size() > 1 || One(w.Symbols[0].Best) == 0x2014)) {
         for (const TOcrSymbol& s : w.Symbols) {
-            if (One(s.Best) != u'-' && !Offers(s, u'-')) continue;
+            if (One(s.Best) != u'-' && (w.Symbols.size() > 1 ? !Offers(s, u'-') : ScoreOf(s, u'-') < kDoubt)) continue;
             TOcrWord out = w;
             out.Symbols = {s};
             out.Symbols[0].Best = u"-";

@@ -26,6 +26,8 @@
 // "DE"), as is a letter read twice, one inside the other ("DCTFwWeb" reads
 // "DCTFweb"); so is a glyph read as dashes over each other, narrower than the
 // line's x-height: one hyphen, where the engine offered "-" for it.
+// A lone em dash that narrow is a hyphen where the engine was in doubt
+// between the two.
 //
 // One glyph read as two digits is read once: two neighbouring digits that
 // together are no wider than one and a half of the word's usual digits,

@@ -158,6 +158,10 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
         {"dashes as wide as an em dash", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 30}, {0, 60}}),
          "-?"},
         {"two dashes side by side", placed(Word(u"--"), {{0, 10}, {12, 22}}), "--"},
+        {"a lone dash as narrow, the engine in doubt between it and a hyphen",
+         placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 19}}), "-"},
+        {"the same, a hyphen offered faintly", placed(Word(u"\u2014", {{0, u"-"}}, 0, 10), {{0, 19}}), "?"},
+        {"a lone dash as wide as an em dash", placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 40}}), "?"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
