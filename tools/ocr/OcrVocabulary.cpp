@@ -364,9 +364,11 @@ bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 //   - a colon or semicolon standing wholly within the letter before it is
 //     part of that letter ("DE:" where the colon lies inside the "E"): a
 //     printed colon stands beside its letter, never in it;
-//   - a letter standing wholly within the letter before it, each offering
-//     the other's reading, is that letter read twice ("DCTFwWeb", the "W"
-//     inside the "w"): the more confident reading stays;
+//   - the same letter in the other case standing wholly within the letter
+//     before it, each offering the other's reading, is that letter read
+//     twice ("DCTFwWeb", the "W" inside the "w"): the more confident reading
+//     stays (other letters may lie in each other's boxes in a blurred scan,
+//     "e" and "c" offering each other);
 //   - a word of dashes over each other that is narrower than the line's
 //     x-height is one hyphen ("-" and an em dash over one printed "-"): a
 //     dash that narrow is no em dash in any face, and it is read "-" only
@@ -397,7 +399,7 @@ TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
             const char16_t p = One(prev.Best);
             const bool within = IsLetter(p) && s.Left >= prev.Left && s.Right <= prev.Right;
             if (within && (c == u':' || c == u';')) continue;
-            if (within && IsLetter(c) && c != p && Offers(prev, c) && Offers(s, p)) {
+            if (within && IsLetter(c) && c != p && Folded(c) == Folded(p) && Offers(prev, c) && Offers(s, p)) {
                 if (s.Confidence > prev.Confidence) prev = s;
                 continue;
             }

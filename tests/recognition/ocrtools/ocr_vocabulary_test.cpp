@@ -152,6 +152,8 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
          placed(Word(u"FwWe", {{1, u"W"}, {2, u"w"}}), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}), "Fwe"},
         {"the same, neither offering the other", placed(Word(u"FwWe"), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}),
          "FwWe"},
+        {"another letter inside the letter before it, each offering the other",
+         placed(Word(u"Dec", {{1, u"c"}, {2, u"e"}}), {{0, 20}, {22, 42}, {26, 40}}), "Dec"},
         {"a hyphen and a dash over it", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 10}, {0, 24}}),
          "-"},
         {"the same, no hyphen offered", placed(Word(u"\u2014\u2014"), {{0, 10}, {0, 24}}), "??"},
