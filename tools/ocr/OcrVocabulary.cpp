@@ -10,17 +10,31 @@ namespace {
 // The labels the recognition looks for, as printed in capitals; matched
 // blind to case and accents.
 const char16_t* const kLabels[] = {
-    u"CNPJ", u"CPF", u"CNPJ/CPF", u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
+    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
     u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
     u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
     u"RECEPTOR", u"SERPRO", u"BRASÍLIA", u"CHANCELA", u"AUTENTICAÇÃO", u"CÓDIGO", u"TOMADOR",
     u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
     u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
     u"SET", u"OUT", u"NOV", u"DEZ",
-    // the names of the declarations, which tell their kinds apart
+    // the words that tell the kinds apart and the fields' labels
+    u"CHAVE", u"CONTROLE", u"CERTIFICADO", u"REMESSA", u"COMPROVANTE", u"RECEBIMENTO", u"EMISSÃO",
+    u"EXTRAÇÃO", u"MOVIMENTAÇÃO", u"DOCUMENTOS", u"PREFEITURA", u"SECRETARIA", u"FAZENDA", u"ESCRITURAÇÃO",
+    u"IDENTIFICAÇÃO", u"DECLARANTE", u"OBSERVAÇÕES", u"ENCERRAMENTO", u"DETALHAMENTO",
+    u"UNIPROFISSIONAIS", u"SOCIEDADES", u"ELETRÔNICA", u"IMOBILIÁRIAS", u"ATIVIDADES", u"CONTRIBUIÇÕES",
+    u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO",
+};
+
+// The names the documents print in capitals: the declarations' and the
+// offices'. Being no words of the language, a name of four letters or more
+// read in capitals may have a letter the engine was in doubt about read as
+// the name's.
+const char16_t* const kNames[] = {
+    u"CNPJ", u"CPF", u"CNPJ/CPF",
     u"DCTF", u"DCTFWEB", u"DIRF", u"DEFIS", u"DIMOB", u"DMED", u"ECD", u"ECF", u"EFD", u"DIRBI", u"DESTDA",
     u"DECLAN", u"DIPAM", u"DAPI", u"DAPISEF", u"SIARE", u"VAF", u"SEFIP", u"GFIP", u"PGDAS", u"RAIS", u"DMA",
-    u"DAME", u"DMD", u"GIAM", u"DIEF",
+    u"DAME", u"DMD", u"GIAM", u"DIEF", u"SMFA", u"SUREM", u"DFAT", u"SEFAZ", u"SINTEGRA", u"ESOCIAL",
+    u"REINF", u"SPED", u"SIMEI", u"FGTS", u"IE",
 };
 
 enum class TCheck { None, Date, Time, MonthYear };
@@ -223,6 +237,52 @@ const float kDoubt = 30;
 
 bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(have); }
 
+bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+
+// The label or name read over symbols s[from..from+n), the fewest changes
+// first, or Found false. A letter read as another letter is taken where the
+// engine was in doubt (kDoubt) in a label of five letters or more or a name
+// of four or more read in capitals (of any length when a colon follows it,
+// as a field's label: "TE:" for "IE:"): a word a letter away from a label
+// may be a word of its own ("ABRIR" is no "ABRIL"). In a label of eight letters or
+// more, one letter the engine offered the label's letter for at all is taken
+// as well ("CONTROLI" for "CONTROLE"): no word of the language stands a
+// letter away from one of them.
+struct TLabelRead {
+    TRead Read;
+    bool Found = false;
+};
+
+TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
+    bool capitals = true;
+    for (size_t k = from; k < from + n; ++k) capitals = capitals && IsCapital(One(s[k]->Best));
+    TLabelRead pick;
+    auto consider = [&](const char16_t* label, bool name) {
+        const std::u16string form = label;
+        if (form.size() != n) return;
+        TRead r;
+        if (!ReadAs(s, from, form, LabelFits, r)) return;
+        if (r.Changes > (n <= 4 ? 1 : 2)) return;
+        const bool doubtful = n >= 5 || (name && capitals && (n >= 4 || colonAfter));
+        int weak = 0;
+        for (size_t k = 0; k < n; ++k) {
+            const TOcrSymbol& sym = *s[from + k];
+            if (r.Text[k] == One(sym.Best) || !IsLetter(One(sym.Best))) continue;
+            if (doubtful && ScoreOf(sym, r.Text[k]) >= kDoubt) continue;
+            if (n >= 8 && weak++ == 0) continue;
+            return;
+        }
+        if (!pick.Found || r.Changes < pick.Read.Changes ||
+            (r.Changes == pick.Read.Changes && r.Penalty < pick.Read.Penalty)) {
+            pick.Read = r;
+            pick.Found = true;
+        }
+    };
+    for (const char16_t* label : kLabels) consider(label, false);
+    for (const char16_t* name : kNames) consider(name, true);
+    return pick;
+}
+
 // The word read as a label, or false when it is one already or cannot be.
 bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     if (!Simple(w)) return false;
@@ -231,39 +291,38 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     // The label proper, without the quotes, brackets and stops around it.
     auto leading = [](char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; };
     auto trailing = [](char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; };
+    auto closing = [](char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; };
     size_t from = 0, to = s.size();
     while (from < to && leading(One(s[from]->Best))) ++from;
+    // A closing quote the engine also took for a colon, after a label with no
+    // quote before it, is the label's colon ("Chave\"" for "Chave:").
+    const bool colon = from == 0 && to >= 2 && closing(One(s[to - 1]->Best)) && ScoreOf(*s[to - 1], u':') >= kDoubt;
+    if (colon) --to;
+    const bool colonAfter = colon || (to > from && One(s[to - 1]->Best) == u':');
     while (to > from && trailing(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
-    bool found = false;
-    TRead pick;
-    for (const char16_t* label : kLabels) {
-        const std::u16string form = label;
-        if (form.size() != n) continue;
-        TRead r;
-        if (!ReadAs(s, from, form, LabelFits, r)) continue;
-        if (r.Changes == 0) return false;   // a label as it stands
-        if (r.Changes > (n <= 4 ? 1 : 2)) continue;
-        // A letter read as another letter only in a label of five letters or
-        // more, and only where the engine was in doubt: a word a letter away
-        // from a label may be a word of its own ("ABRIR" is no "ABRIL").
-        bool safe = true;
-        for (size_t k = 0; k < n; ++k) {
-            const TOcrSymbol& sym = *s[from + k];
-            if (r.Text[k] != One(sym.Best) && IsLetter(One(sym.Best)) &&
-                (n < 5 || ScoreOf(sym, r.Text[k]) < kDoubt))
-                safe = false;
-        }
-        if (!safe) continue;
-        if (!found || r.Changes < pick.Changes || (r.Changes == pick.Changes && r.Penalty < pick.Penalty)) {
-            pick = r;
-            found = true;
-        }
-    }
-    if (!found) return false;
+    const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
+    if (!pick.Found || (pick.Read.Changes == 0 && !colon)) return false;
     text = BestText(w);
-    text.replace(from, n, pick.Text);
+    text.replace(from, n, pick.Read.Text);
+    if (colon) text.back() = u':';
     return true;
+}
+
+// Two words the engine split inside a label, across a gap narrower than a
+// quarter of the line's x-height, read as that label, the first joining the
+// next ("PROTC" "COLO", the "C" offering "O", reads "PROTOCOLO"); false when
+// together they are no label or one as it stands, or when either holds no
+// letter.
+bool ReadSplitLabel(const TOcrWord& a, const TOcrWord& b, double xHeight, std::u16string& text) {
+    auto letters = [](const TOcrWord& w) {
+        return std::any_of(w.Symbols.begin(), w.Symbols.end(), [](const TOcrSymbol& s) { return IsLetter(One(s.Best)); });
+    };
+    if (!Simple(a) || !Simple(b) || b.Left - a.Right >= xHeight * 0.25 || !letters(a) || !letters(b)) return false;
+    TOcrWord joined = a;
+    joined.Symbols.insert(joined.Symbols.end(), b.Symbols.begin(), b.Symbols.end());
+    joined.Right = b.Right;
+    return ReadAsLabel(joined, text);
 }
 
 bool Offers(const TOcrSymbol& s, char16_t c) {
@@ -290,6 +349,57 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
             const char16_t a = One(prev.Best), b = One(s.Best);
             const int together = std::max(prev.Right, s.Right) - std::min(prev.Left, s.Left);
             if (IsDigit(a) && IsDigit(b) && a != b && 2 * together <= 3 * usual && Offers(prev, b) && Offers(s, a)) {
+                if (s.Confidence > prev.Confidence) prev = s;
+                continue;
+            }
+        }
+        out.Symbols.push_back(s);
+    }
+    return out;
+}
+
+bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
+
+// The word with the glyphs the engine read twice read once:
+//   - a colon or semicolon standing wholly within the letter before it is
+//     part of that letter ("DE:" where the colon lies inside the "E"): a
+//     printed colon stands beside its letter, never in it;
+//   - the same letter in the other case standing wholly within the letter
+//     before it, each offering the other's reading, is that letter read
+//     twice ("DCTFwWeb", the "W" inside the "w"): the more confident reading
+//     stays (other letters may lie in each other's boxes in a blurred scan,
+//     "e" and "c" offering each other);
+//   - a word of dashes over each other that is narrower than the line's
+//     x-height is one hyphen ("-" and an em dash over one printed "-"): a
+//     dash that narrow is no em dash in any face, and it is read "-" only
+//     where the engine offered "-" for it; so is a lone em dash that narrow
+//     where the engine was in doubt between it and "-" (kDoubt).
+TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
+    bool dashes = !w.Symbols.empty() && w.Right - w.Left < xHeight;
+    for (size_t k = 0; k < w.Symbols.size() && dashes; ++k)
+        dashes = IsDash(One(w.Symbols[k].Best)) && (k == 0 || w.Symbols[k].Left < w.Symbols[k - 1].Right);
+    if (dashes && (w.Symbols.size() > 1 || One(w.Symbols[0].Best) == 0x2014)) {
+        for (const TOcrSymbol& s : w.Symbols) {
+            if (One(s.Best) != u'-' && (w.Symbols.size() > 1 ? !Offers(s, u'-') : ScoreOf(s, u'-') < kDoubt)) continue;
+            TOcrWord out = w;
+            out.Symbols = {s};
+            out.Symbols[0].Best = u"-";
+            out.Symbols[0].Left = w.Left;
+            out.Symbols[0].Right = w.Right;
+            return out;
+        }
+        return w;
+    }
+    TOcrWord out = w;
+    out.Symbols.clear();
+    for (const TOcrSymbol& s : w.Symbols) {
+        const char16_t c = One(s.Best);
+        if (!out.Symbols.empty()) {
+            TOcrSymbol& prev = out.Symbols.back();
+            const char16_t p = One(prev.Best);
+            const bool within = IsLetter(p) && s.Left >= prev.Left && s.Right <= prev.Right;
+            if (within && (c == u':' || c == u';')) continue;
+            if (within && IsLetter(c) && c != p && Folded(c) == Folded(p) && Offers(prev, c) && Offers(s, p)) {
                 if (s.Confidence > prev.Confidence) prev = s;
                 continue;
             }
@@ -380,7 +490,7 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
     std::vector<TOcrWord> words;
-    for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachGlyph(w) : w);
+    for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachMarkOrDash(OnceEachGlyph(w), xHeight) : w);
     std::vector<TOcrWordReading> out(words.size());
     for (size_t i = 0; i < words.size(); ++i) out[i].Text = BestText(words[i]);
     for (size_t i = 0; i < words.size();) {
@@ -402,7 +512,16 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         }
         if (shape.Length == 0) {
             std::u16string label;
-            if (ReadAsLabel(words[i], label)) out[i].Text = label;
+            if (ReadAsLabel(words[i], label)) {
+                out[i].Text = label;
+            } else if (i + 1 < words.size() && ReadSplitLabel(words[i], words[i + 1], xHeight, label)) {
+                const size_t n = words[i].Symbols.size();
+                out[i].Text = label.substr(0, n);
+                out[i].JoinsNext = true;
+                out[i + 1].Text = label.substr(n);
+                i += 2;
+                continue;
+            }
         }
         ++i;
     }

@@ -12,7 +12,22 @@
 //   "12.34.56.78.90-" + "12" (split by a narrow gap)       12.34.56.78.90-12
 //
 // Nothing is ever read that the engine did not offer for that glyph, and a
-// word that already forms a label or a shape is left as it is.
+// word that already forms a label or a shape is left as it is. A letter is
+// read as another only where no other word could stand: where the engine was
+// in doubt about it, in a label of five letters or more or in a name of four
+// or more read in capitals, of any length before a colon ("SMEA" offering
+// "F" reads "SMFA", "TE:" offering "I" reads "IE:"), or once in a
+// label of eight letters or more wherever the engine offered the label's
+// letter ("CONTROLI" reads "CONTROLE"). A closing quote the engine also took
+// for a colon, after a label, is the label's colon ("Chave\"" reads "Chave:").
+//
+// A glyph read as a letter and a mark is read once: a colon or semicolon
+// wholly within the letter before it is part of that letter ("DE:" reads
+// "DE"), as is a letter read twice, one inside the other ("DCTFwWeb" reads
+// "DCTFweb"); so is a glyph read as dashes over each other, narrower than the
+// line's x-height: one hyphen, where the engine offered "-" for it.
+// A lone em dash that narrow is a hyphen where the engine was in doubt
+// between the two.
 //
 // One glyph read as two digits is read once: two neighbouring digits that
 // together are no wider than one and a half of the word's usual digits,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a declaration's name with a glyph misread", {{u"DAP!", {{3, u"I"}}}}, 16, "DAPI"},
         {"a label without its accents is the label", {{u"DECLARACAO", {{8, u"Ã"}}}}, 16, "DECLARACAO"},
         {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
+        {"a label split by a narrow gap, a letter misread", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 4, "PROTOCOLO"},
+        {"the same words a blank apart", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 16, "PROTC COLO"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
@@ -99,6 +102,70 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
     // A letter the engine was sure of stays, even a letter away from a label.
     EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 2)}), "ABRIR");
     EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 60)}), "ABRIL");
+}
+
+// How sure of a letter the engine must be unsure for the letter to be read
+// as a label's, by the label's length and kind.
+TEST(OcrVocabulary, ReadsALetterAsALabelsWhereNoOtherWordCouldStand) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"a name of four capitals, a letter in doubt", Word(u"SMEA", {{2, u"F"}}, 0, 72), "SMFA"},
+        {"the same letter the engine was sure of", Word(u"SMEA", {{2, u"F"}}, 0, 2), "SMEA"},
+        {"a name is no word: in small letters it stays", Word(u"Smea", {{2, u"f"}}, 0, 72), "Smea"},
+        {"a short name as a field's label, a letter in doubt", Word(u"TE:", {{0, u"I"}}, 0, 81), "IE:"},
+        {"the same short name with no colon after it", Word(u"TE", {{0, u"I"}}, 0, 81), "TE"},
+        {"a long label, a letter offered faintly", Word(u"CONTROLI:", {{7, u"E"}}, 0, 17), "CONTROLE:"},
+        {"two letters offered faintly", Word(u"CQNTROLI", {{1, u"O"}, {7, u"E"}}, 0, 17), "CQNTROLI"},
+        {"a shorter label needs the engine's doubt", Word(u"REMESSI", {{6, u"A"}}, 0, 17), "REMESSI"},
+        {"a closing quote also taken for a colon", Word(u"Chave\"", {{5, u":"}}, 0, 73), "Chave:"},
+        {"the same quote scarcely taken for a colon", Word(u"Chave\"", {{5, u":"}}, 0, 10), "Chave\""},
+        {"a quoted label keeps its quotes", Word(u"\"Chave\"", {{6, u":"}}, 0, 73), "\"Chave\""},
+        {"a closing quote after a word of no label", Word(u"Chove\"", {{5, u":"}}, 0, 73), "Chove\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
+}
+
+// One glyph read as a letter and a mark, or as two dashes, is read once.
+TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
+    // Symbol k of the word given the extent [left, right).
+    auto placed = [](TOcrWord w, std::vector<std::pair<int, int>> extents) {
+        for (size_t k = 0; k < extents.size(); ++k) {
+            w.Symbols[k].Left = extents[k].first;
+            w.Symbols[k].Right = extents[k].second;
+        }
+        w.Left = extents.front().first;
+        w.Right = extents.back().second;
+        for (const auto& e : extents) w.Right = std::max(w.Right, e.second);
+        return w;
+    };
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"a colon inside the letter before it", placed(Word(u"DE:"), {{0, 20}, {22, 47}, {37, 47}}), "DE"},
+        {"a colon beside its letter", placed(Word(u"DE:"), {{0, 20}, {22, 47}, {50, 56}}), "DE:"},
+        {"a letter inside the letter before it, each offering the other",
+         placed(Word(u"FwWe", {{1, u"W"}, {2, u"w"}}), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}), "Fwe"},
+        {"the same, neither offering the other", placed(Word(u"FwWe"), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}),
+         "FwWe"},
+        {"another letter inside the letter before it, each offering the other",
+         placed(Word(u"Dec", {{1, u"c"}, {2, u"e"}}), {{0, 20}, {22, 42}, {26, 40}}), "Dec"},
+        {"a hyphen and a dash over it", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 10}, {0, 24}}),
+         "-"},
+        {"the same, no hyphen offered", placed(Word(u"\u2014\u2014"), {{0, 10}, {0, 24}}), "??"},
+        {"dashes as wide as an em dash", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 30}, {0, 60}}),
+         "-?"},
+        {"two dashes side by side", placed(Word(u"--"), {{0, 10}, {12, 22}}), "--"},
+        {"a lone dash as narrow, the engine in doubt between it and a hyphen",
+         placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 19}}), "-"},
+        {"the same, a hyphen offered faintly", placed(Word(u"\u2014", {{0, u"-"}}, 0, 10), {{0, 19}}), "?"},
+        {"a lone dash as wide as an em dash", placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 40}}), "?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
 TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
