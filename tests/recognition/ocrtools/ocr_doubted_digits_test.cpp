@@ -139,6 +139,38 @@ TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDis
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }
 
+// The page's glyph vote counts as one more reading at a doubted digit: it
+// confirms or disputes like a reading, and no vote leaves the rule as it is.
+TEST(OcrDoubtedDigits, TheGlyphVoteCountsAsOneMoreReadingOfADoubtedDigit) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+        std::vector<std::u16string> Again;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes;
+        const char* Expected;
+    } cases[] = {
+        {"one reading confirms, one abstains, the glyph confirms", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/202"}, {{9, u'3'}}, "31/05/2023"},
+        {"the same without the glyph", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/202"}, {}, "31/05/202?"},
+        {"both readings confirm, the glyph gives the rival", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/2023"}, {{9, u'8'}}, "31/05/202?"},
+        {"a reading disputes: the glyph does not outvote it", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/2028", u"31/05/2023"}, {{9, u'3'}}, "31/05/202?"},
+        {"the glyph gives the rival, all readings too: never switched", u"31/05/2028", {{9, u'3'}},
+         {u"31/05/2023", u"31/05/2023"}, {{9, u'3'}}, "31/05/202?"},
+        {"alone, the glyph settles nothing", u"31/05/2023", {{9, u'8'}}, {u"", u""}, {{9, u'3'}}, "31/05/202?"},
+        {"lined up after a gap is closed", u"10/04/20?23", {{8, kUnreadDigit}, {10, u'8'}},
+         {u"10/04/2023", u"10/04/202"}, {{10, u'3'}}, "10/04/2023"},
+        {"a CNPJ's check digits still settle the place the glyph disputes", u"11.222.333/0001-81", {{8, u'8'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, {{8, u'8'}}, "11.222.333/0001-81"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // A long number read with another count of digits than a further reading
 // gives has a digit inserted or lost without any doubt of the engine (a
 // 24-digit receipt read with an extra 1): none of its digits is given, as a
