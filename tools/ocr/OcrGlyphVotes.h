@@ -10,14 +10,15 @@
 // the same engine on the same pixels.
 //
 // Each glyph is taken from the cleaned page (print dark on white) within its
-// box, cut to its ink, scaled to a fixed height keeping its width's share
-// and set at the middle of a square; two glyphs are compared by the
-// correlation of their normalised inks (1 identical, 0 unrelated), the best
-// of small shifts. A digit's likeness to a candidate is the mean of its
-// three best correlations with that candidate's sure glyphs of about the
-// same height. No vote is given when either candidate has fewer than
-// kMinExemplars sure glyphs on the page, when the better likeness is weak,
-// or when the two likenesses lie close:
+// box, cut to its ink (the longest runs of inked rows and columns, so a
+// separator under it or a neighbour's edge stays out), scaled keeping its
+// proportions until its longer side fills a square; two glyphs are compared
+// by the correlation of their inks (1 identical, 0 unrelated), the best of
+// shifts by a pixel. A digit's likeness to a candidate is the mean of its
+// three best correlations with that candidate's sure glyphs whose height
+// lies within a fifth of its own. No vote is given when either candidate has
+// fewer than kMinExemplars such glyphs on the page, when the better
+// likeness is under kMinLikeness, or when the two lie closer than kMargin:
 //
 //   sure glyphs of "3" and "8" on the page, a doubted 8 whose likeness to
 //   "3" is 0.93 and to "8" 0.71  -> votes 3
