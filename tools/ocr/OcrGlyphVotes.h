@@ -40,9 +40,9 @@ public:
     // Fewer sure glyphs of a candidate than this give no vote.
     static constexpr size_t kMinExemplars = 3;
     // The better likeness must reach this...
-    static constexpr float kMinLikeness = 0.6f;
+    static constexpr float kMinLikeness = 0.8f;
     // ...and lie this far above the other.
-    static constexpr float kMargin = 0.08f;
+    static constexpr float kMargin = 0.15f;
 
     // page: the cleaned page, 8-bit grey, print dark; kept, not owned.
     explicit TPageDigitGlyphs(PIX* page) : page_(page) {}
