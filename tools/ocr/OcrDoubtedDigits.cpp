@@ -146,15 +146,10 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             disputed = disputed || (IsDigit(other[k]) && other[k] != text[k]);
             if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
         }
-        // The page's glyph vote counts as one more reading.
-        size_t voters = others.size();
-        if (IsDigit(votes[k])) {
-            ++voters;
-            confirming += votes[k] == text[k];
-            disputed = disputed || votes[k] != text[k];
-            if (seen.find(votes[k]) == std::u16string::npos) seen += votes[k];
-        }
-        if (!disputed && confirming * 2 > voters) continue;
+        // The page's glyph vote for the digit counts as one more reading
+        // that gives it; a vote for the rival is no reading's dispute.
+        const bool voted = votes[k] == text[k];
+        if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }

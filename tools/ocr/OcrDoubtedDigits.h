@@ -21,13 +21,15 @@
 //       "31/05/2023", "31/05/2028" -> "31/05/202?"
 //
 // The page's own print may vote as well (OcrGlyphVotes.h): where the glyph
-// of a doubted digit clearly looks like the page's sure glyphs of one of
-// its two candidates, that vote counts as one more reading in the rule
-// above; where it gives no vote, the rule is as without it.
+// of a doubted digit clearly looks like the page's sure glyphs of the digit
+// read rather than its rival, that vote counts as one more reading giving
+// it in the rule above. A vote for the rival disputes nothing (on the scan
+// benchmark such votes unread more right digits than wrong ones), and no
+// vote leaves the rule as it is.
 //
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 3 -> as read (two of three give it)
-//   read "31/05/2023", the 3 doubted; read again "31/05/2023" twice and the
+//   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 8 -> "31/05/202?"
 //
 // A digit the engine did not doubt is kept unless the word is a number
@@ -71,8 +73,8 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 // holds the further readings of its box (a reading that could not be made
 // is empty); votes runs beside text, the glyph vote at a doubted digit or 0
 // (empty: none). A doubted digit is confirmed when more than half of the
-// readings and votes give it and none gives another digit (with one or two
-// readings and no vote: every one).
+// readings, and its glyph vote where that gives it, give it and no reading
+// gives another digit (with one or two readings and no vote: every one).
 std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
                                    const std::vector<std::u16string>& again, const std::u16string& votes = {});
 

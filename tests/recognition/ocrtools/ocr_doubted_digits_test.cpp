@@ -138,15 +138,17 @@ TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDis
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }
 
-// The page's glyph vote counts as one more reading at a doubted digit: it
-// confirms or disputes like a reading, and no vote leaves the rule as it is.
-TEST(OcrDoubtedDigits, TheGlyphVoteCountsAsOneMoreReadingOfADoubtedDigit) {
+// The page's glyph vote for a doubted digit counts as one more reading that
+// gives it; a vote for the rival, or none, leaves the rule as it is.
+TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGivesIt) {
     const TReadingsCase cases[] = {
         {"one reading confirms, one abstains, the glyph confirms", u"31/05/2023", {{9, u'8'}},
          {u"31/05/2023", u"31/05/202"}, "31/05/2023", {{9, u'3'}}},
         {"the same without the glyph", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/202"}, "31/05/202?", {}},
-        {"both readings confirm, the glyph gives the rival", u"31/05/2023", {{9, u'8'}},
-         {u"31/05/2023", u"31/05/2023"}, "31/05/202?", {{9, u'8'}}},
+        {"a glyph vote for the rival disputes nothing", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/2023"},
+         "31/05/2023", {{9, u'8'}}},
+        {"nor does it confirm the rival", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/202"}, "31/05/202?",
+         {{9, u'8'}}},
         {"a reading disputes: the glyph does not outvote it", u"31/05/2023", {{9, u'8'}},
          {u"31/05/2023", u"31/05/2028", u"31/05/2023"}, "31/05/202?", {{9, u'3'}}},
         {"the glyph gives the rival, all readings too: never switched", u"31/05/2028", {{9, u'3'}},
@@ -154,8 +156,8 @@ TEST(OcrDoubtedDigits, TheGlyphVoteCountsAsOneMoreReadingOfADoubtedDigit) {
         {"alone, the glyph settles nothing", u"31/05/2023", {{9, u'8'}}, {u"", u""}, "31/05/202?", {{9, u'3'}}},
         {"lined up after a gap is closed", u"10/04/20?23", {{8, kUnreadDigit}, {10, u'8'}},
          {u"10/04/2023", u"10/04/202"}, "10/04/2023", {{10, u'3'}}},
-        {"a CNPJ's check digits still settle the place the glyph disputes", u"11.222.333/0001-81", {{8, u'8'}},
-         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81", {{8, u'8'}}},
+        {"a CNPJ's check digits still settle a place left open", u"11.222.383/0001-81", {{8, u'3'}},
+         {u"11.222.383/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81", {{8, u'8'}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
