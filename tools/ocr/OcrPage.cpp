@@ -531,7 +531,10 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // word, on the cleaned page and thresholded), that one settled the most;
 // more readings settled fewer, as each can dispute, and taking the
 // readings' digit where all of them gave the engine's rival made wrong
-// digits.
+// digits. The glyph votes settle few places there: most doubted digits
+// have a rival with no sure glyph of its own on the page. Letting a glyph
+// vote outweigh a disputing reading, or letting it dispute, settled no more
+// right places than it lost or unread.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
