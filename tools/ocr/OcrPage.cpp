@@ -533,8 +533,9 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // readings' digit where all of them gave the engine's rival made wrong
 // digits. The glyph votes settle few places there: most doubted digits
 // have a rival with no sure glyph of its own on the page. Letting a glyph
-// vote outweigh a disputing reading, or letting it dispute, settled no more
-// right places than it lost or unread.
+// vote outweigh a disputing reading gave a right digit that let a stray
+// mark after the number into a registration; letting a vote for the rival
+// dispute unread right digits (leading zeros) and lost records.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
