@@ -619,8 +619,8 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
 }
 
 // The page set on the engine read as text: plain, or laid out.
-std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* page, PIX* unmasked, bool layout, int widthPx,
-                     int heightPx, int dpi) {
+std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* page, PIX* unmasked, bool layout,
+                     int widthPx, int heightPx, int dpi) {
     if (layout) return LaidOutWords(api, second, page, unmasked, widthPx, heightPx, dpi);
     std::string out;
     if (char* text = api.GetUTF8Text()) {
