@@ -76,21 +76,29 @@ std::u16string DigitsOf(const std::u16string& s) {
 
 }  // namespace
 
+bool IsNumberWord(const std::u16string& text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) {
+        return IsDigit(c) || std::u16string_view(u"./-:,").find(c) != std::u16string_view::npos;
+    });
+}
+
 bool HasDoubtedDigit(const std::u16string& rivals) {
     return std::any_of(rivals.begin(), rivals.end(), [](char16_t c) { return c != 0; });
 }
 
 std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16string& givenRivals,
-                                   const std::vector<std::u16string>& again) {
+                                   const std::vector<std::u16string>& again, const std::u16string& givenVotes) {
     if (givenRivals.size() != given.size() || !HasDoubtedDigit(givenRivals)) return given;
     std::u16string text = given, rivals = givenRivals;
+    std::u16string votes = givenVotes.size() == given.size() ? givenVotes : std::u16string(given.size(), 0);
     // The word without its digits unread for gaps, kept when a further
     // reading holds its digits as they stand.
-    std::u16string closed, closedRivals;
+    std::u16string closed, closedRivals, closedVotes;
     for (size_t k = 0; k < given.size(); ++k) {
         if (givenRivals[k] == kUnreadDigit) continue;
         closed += given[k];
         closedRivals += givenRivals[k];
+        closedVotes += votes[k];
     }
     if (closed.size() != given.size()) {
         const std::u16string digits = DigitsOf(closed);
@@ -98,6 +106,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             if (digits.empty() || DigitsOf(a) != digits) continue;
             text = closed;
             rivals = closedRivals;
+            votes = closedVotes;
             break;
         }
         if (!HasDoubtedDigit(rivals)) return text;
@@ -108,9 +117,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     std::u16string out = text;
     // The unconfirmed places, each with the digits seen there.
     std::vector<std::pair<size_t, std::u16string>> open;
-    const bool number = std::all_of(text.begin(), text.end(), [](char16_t c) {
-        return IsDigit(c) || std::u16string_view(u"./-:,").find(c) != std::u16string_view::npos;
-    });
+    const bool number = IsNumberWord(text);
     for (size_t k = 0; k < text.size(); ++k) {
         if (!rivals[k] && number && IsDigit(text[k])) {
             // An undoubted digit of a number that two or more further
@@ -139,7 +146,10 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             disputed = disputed || (IsDigit(other[k]) && other[k] != text[k]);
             if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
         }
-        if (!disputed && confirming * 2 > others.size()) continue;
+        // The page's glyph vote for the digit counts as one more reading
+        // that gives it; a vote for the rival is no reading's dispute.
+        const bool voted = votes[k] == text[k];
+        if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }
@@ -163,9 +173,9 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
 }
 
 bool HasLongDigitRun(const std::u16string& text) {
+    if (!IsNumberWord(text)) return false;
     size_t run = 0, longest = 0;
     for (char16_t c : text) {
-        if (!IsDigit(c) && std::u16string_view(u"./-:,").find(c) == std::u16string_view::npos) return false;
         run = IsDigit(c) ? run + 1 : 0;
         longest = std::max(longest, run);
     }

@@ -20,6 +20,18 @@
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023",
 //       "31/05/2023", "31/05/2028" -> "31/05/202?"
 //
+// The page's own print may vote as well (OcrGlyphVotes.h): where the glyph
+// of a doubted digit clearly looks like the page's sure glyphs of the digit
+// read rather than its rival, that vote counts as one more reading giving
+// it in the rule above. A vote for the rival disputes nothing (on the scan
+// benchmark such votes unread more right digits than wrong ones), and no
+// vote leaves the rule as it is.
+//
+//   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
+//       glyph votes 3 -> as read (two of three give it)
+//   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
+//       glyph votes 8 -> "31/05/202?"
+//
 // A digit the engine did not doubt is kept unless the word is a number
 // (digits and separators) and two or more further readings give one same
 // other digit at its place: that digit the engine was sure of and wrong, a
@@ -47,6 +59,10 @@
 
 constexpr char16_t kUnreadDigit = u'?';
 
+// True when the word is a number: digits and the separators of numbers
+// (". / - : ,") alone.
+bool IsNumberWord(const std::u16string& text);
+
 // True when some character of the word is a doubted digit or an unread
 // digit written for a gap.
 bool HasDoubtedDigit(const std::u16string& rivals);
@@ -55,10 +71,12 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 // beside it (0 where the engine had no doubt, kUnreadDigit at an unread
 // digit written for a gap; empty: no doubt known), again
 // holds the further readings of its box (a reading that could not be made
-// is empty); a doubted digit is confirmed when more than half of them give
-// it and none gives another digit (with one or two readings: every one).
+// is empty); votes runs beside text, the glyph vote at a doubted digit or 0
+// (empty: none). A doubted digit is confirmed when more than half of the
+// readings, and its glyph vote where that gives it, give it and no reading
+// gives another digit (with one or two readings and no vote: every one).
 std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
-                                   const std::vector<std::u16string>& again);
+                                   const std::vector<std::u16string>& again, const std::u16string& votes = {});
 
 // Runs of this many digits or more make a long number (receipts, barcodes'
 // digits), read again even when the engine doubted none of its digits.

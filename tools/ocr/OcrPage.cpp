@@ -3,6 +3,7 @@
 #include "GrayPix.h"
 #include "KivText.h"
 #include "OcrDoubtedDigits.h"
+#include "OcrGlyphVotes.h"
 #include "OcrStrayMarks.h"
 #include "OcrVocabulary.h"
 #include "pagetext/DocumentText.h"
@@ -464,6 +465,7 @@ std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
             w.Rivals += rivals(i);
             w.Width = next.X + next.Width - w.X;
             w.Right = next.Right;
+            w.Symbols.Symbols.insert(w.Symbols.Symbols.end(), next.Symbols.Symbols.begin(), next.Symbols.Symbols.end());
             w.Top = std::min(w.Top, next.Top);
             w.Bottom = std::max(w.Bottom, next.Bottom);
         }
@@ -505,36 +507,107 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
     return out;
 }
 
+// The box on the page of each character of the word, or an empty box
+// (Right not past Left) where the character has no symbol of its own (a
+// digit unread for a gap); empty when its symbols do not map onto its text.
+std::vector<TGlyphBox> GlyphBoxes(const TLaidWord& w) {
+    const std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
+    std::vector<TGlyphBox> boxes(w.Text.size());
+    size_t s = 0;
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (k < w.Rivals.size() && w.Rivals[k] == kUnreadDigit) continue;
+        if (s == symbols.size() || symbols[s].Best.size() != 1) return {};
+        boxes[k] = {symbols[s].Left, w.Top, symbols[s].Right, w.Bottom};
+        ++s;
+    }
+    if (s != symbols.size()) return {};
+    return boxes;
+}
+
+// The page's sure digits (TPageDigitGlyphs): the digits the engine read
+// with no doubt and a confidence of kSureDigit or more, in any word whose
+// symbols map onto its text.
+constexpr float kSureDigit = 90;
+
+void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaidWord>>& lines) {
+    for (const std::vector<TLaidWord>& line : lines)
+        for (const TLaidWord& w : line) {
+            if (w.Rivals.size() != w.Text.size()) continue;
+            const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
+            for (size_t k = 0, s = 0; k < boxes.size(); ++k) {
+                if (w.Rivals[k] == kUnreadDigit) continue;
+                const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
+                if (!w.Rivals[k] && w.Text[k] >= u'0' && w.Text[k] <= u'9' && symbol.Best.size() == 1 &&
+                    symbol.Best[0] == w.Text[k] && symbol.Confidence >= kSureDigit)
+                    glyphs.AddExemplar(w.Text[k], boxes[k]);
+            }
+        }
+}
+
+// The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
+// the word between its digit and its rival, 0 elsewhere.
+std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
+    std::u16string votes(w.Text.size(), 0);
+    const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
+    if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
+    for (size_t k = 0; k < w.Text.size(); ++k)
+        if (w.Rivals[k] >= u'0' && w.Rivals[k] <= u'9' && boxes[k].Right > boxes[k].Left)
+            votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
+    return votes;
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there); its
-// doubted digits kept only where those readings confirm them, and a long
-// number given a digit unread where a reading counts another number of
-// digits (OcrDoubtedDigits.h). Where the two readings leave a doubted digit
-// unread, a third reading, of the box at twice the scale as one word, may
-// confirm it by a majority: on the scan benchmark that settles about one
-// in ten of those places, each rightly. Of the further readings tried there
-// (the digits-only English and Portuguese models, as scanned, at two and
-// three times the scale, as one line or one word, on the cleaned page and
-// thresholded), that one settled the most; more readings settled fewer, as
-// each can dispute, and taking the readings' digit where all of them gave
-// the engine's rival made wrong digits.
-void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
+// doubted digits kept only where those readings and the page's own glyphs
+// (GlyphVotes) confirm them, and a long number given a digit unread where a
+// reading counts another number of digits (OcrDoubtedDigits.h). Where the
+// two readings leave a doubted digit unread, a third reading, of the box at
+// twice the scale as one word, may confirm it by a majority: on the scan
+// benchmark that settles about one in ten of those places, each rightly. Of
+// the further readings tried there (the digits-only English and Portuguese
+// models, as scanned, at two and three times the scale, as one line or one
+// word, on the cleaned page and thresholded), that one settled the most;
+// more readings settled fewer, as each can dispute, and taking the
+// readings' digit where all of them gave the engine's rival made wrong
+// digits. The glyph votes settle few places there: most doubted digits
+// have a rival with no sure glyph of its own on the page. Letting a glyph
+// vote outweigh a disputing reading gave a right digit that let a stray
+// mark after the number into a registration; letting a vote for the rival
+// dispute unread right digits (leading zeros) and lost records.
+// The further readings are bounded per page: past kMaxWordsReadAgain words
+// (a page of the scan benchmark reads at most eight again) a page's words
+// are read again no more, their doubted digits and long numbers written
+// unread, so no page, however its print breaks up, costs more.
+constexpr int kMaxWordsReadAgain = 40;
+
+void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<std::vector<TLaidWord>>& lines) {
+    TPageDigitGlyphs glyphs(cleaned);
+    AddSureDigits(glyphs, lines);
+    int wordsReadAgain = 0;
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {
             const bool doubted = HasDoubtedDigit(w.Rivals);
             if (!doubted && !HasLongDigitRun(w.Text)) continue;
+            const std::u16string votes = GlyphVotes(glyphs, w);
+            if (++wordsReadAgain > kMaxWordsReadAgain) {
+                w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
+                if (HasLongDigitRun(w.Text))
+                    std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; },
+                                    kUnreadDigit);
+                continue;
+            }
             tesseract::TessBaseAPI* reader = second.Get();
             auto readAgain = [&](int scale, tesseract::PageSegMode mode) {
                 return reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale, mode) : std::u16string();
             };
             std::vector<std::u16string> again;
             for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));
-            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again);
+            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
             if (doubted && std::count(text.begin(), text.end(), kUnreadDigit) >
                                std::count(w.Text.begin(), w.Text.end(), kUnreadDigit)) {
                 again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
-                text = SettleDoubtedDigits(w.Text, w.Rivals, again);
+                text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
             }
             w.Text = UnreadMiscountedDigits(text, again);
         }
@@ -550,13 +623,13 @@ void SettleDoubts(TSecondReader& second, PIX* unmasked, std::vector<std::vector<
 // characters of every word spread evenly over the word's box. Each line is
 // first read with the documents' vocabulary, and its doubted digits are
 // settled against a second reading of the page image.
-std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* unmasked, int widthPx,
+std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* page, PIX* unmasked, int widthPx,
                          int heightPx, int dpi) {
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, pt)) lines.push_back(WordsWithVocabulary(line));
-    SettleDoubts(second, unmasked, lines);
+    SettleDoubts(second, page, unmasked, lines);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;
     bool pending = false;
@@ -585,9 +658,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
 }
 
 // The page set on the engine read as text: plain, or laid out.
-std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* unmasked, bool layout, int widthPx,
-                     int heightPx, int dpi) {
-    if (layout) return LaidOutWords(api, second, unmasked, widthPx, heightPx, dpi);
+std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* page, PIX* unmasked, bool layout,
+                     int widthPx, int heightPx, int dpi) {
+    if (layout) return LaidOutWords(api, second, page, unmasked, widthPx, heightPx, dpi);
     std::string out;
     if (char* text = api.GetUTF8Text()) {
         out = text;
@@ -604,7 +677,7 @@ void ReadPage(tesseract::TessBaseAPI& api, TSecondReader& second, const TOcrSett
     pixSetResolution(page, dpi, dpi);
     api.SetImage(page);
     api.SetSourceResolution(dpi);
-    utf8 += PageText(api, second, unmasked, settings.LayoutWords, pixGetWidth(page), pixGetHeight(page), dpi);
+    utf8 += PageText(api, second, page, unmasked, settings.LayoutWords, pixGetWidth(page), pixGetHeight(page), dpi);
     api.Clear();
 }
 

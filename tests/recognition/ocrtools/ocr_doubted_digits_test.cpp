@@ -18,6 +18,17 @@ std::u16string Rivals(const std::u16string& text, std::initializer_list<std::pai
 
 std::string Ascii(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+// Further readings of a word and what it is written as; Votes the glyph
+// votes at its places.
+struct TReadingsCase {
+    const char* Behaviour;
+    std::u16string Text;
+    std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+    std::vector<std::u16string> Again;
+    const char* Expected;
+    std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+};
+
 struct TCase {
     const char* Behaviour;
     std::u16string Text;
@@ -88,13 +99,7 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
 // A digit the engine was sure of is given up only in a number, and only when
 // two further readings agree on another digit at its place.
 TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContradictIsUnread) {
-    const struct {
-        const char* Behaviour;
-        std::u16string Text;
-        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
-        std::vector<std::u16string> Again;
-        const char* Expected;
-    } cases[] = {
+    const TReadingsCase cases[] = {
         {"both give another digit", u"12.39.56.78.90-12", {{6, u'6'}}, {u"12.34.56.78.90-12", u"12.34.56.78.90-12"},
          "12.3?.56.78.90-12"},
         {"the readings differ there", u"12.39.56.78.90-12", {{6, u'6'}}, {u"12.34.56.78.90-12", u"12.37.56.78.90-12"},
@@ -114,13 +119,7 @@ TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContra
 // digit at the place abstains. The readings never put their own digit in
 // the engine's place.
 TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDisputes) {
-    const struct {
-        const char* Behaviour;
-        std::u16string Text;
-        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
-        std::vector<std::u16string> Again;
-        const char* Expected;
-    } cases[] = {
+    const TReadingsCase cases[] = {
         {"two confirm, the third lost the digit", u"31/05/2023", {{9, u'8'}},
          {u"31/05/2023", u"31/05/202", u"31/05/2023"}, "31/05/2023"},
         {"two confirm, the third has a separator there", u"08:15:33", {{7, u'8'}}, {u"08:15:33", u"08:15:3.", u"08:15:33"},
@@ -137,6 +136,33 @@ TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDis
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
+// The page's glyph vote for a doubted digit counts as one more reading that
+// gives it; a vote for the rival, or none, leaves the rule as it is.
+TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGivesIt) {
+    const TReadingsCase cases[] = {
+        {"one reading confirms, one abstains, the glyph confirms", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/202"}, "31/05/2023", {{9, u'3'}}},
+        {"the same without the glyph", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/202"}, "31/05/202?", {}},
+        {"a glyph vote for the rival disputes nothing", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/2023"},
+         "31/05/2023", {{9, u'8'}}},
+        {"nor does it confirm the rival", u"31/05/2023", {{9, u'8'}}, {u"31/05/2023", u"31/05/202"}, "31/05/202?",
+         {{9, u'8'}}},
+        {"a reading disputes: the glyph does not outvote it", u"31/05/2023", {{9, u'8'}},
+         {u"31/05/2023", u"31/05/2028", u"31/05/2023"}, "31/05/202?", {{9, u'3'}}},
+        {"the glyph gives the rival, all readings too: never switched", u"31/05/2028", {{9, u'3'}},
+         {u"31/05/2023", u"31/05/2023"}, "31/05/202?", {{9, u'3'}}},
+        {"alone, the glyph settles nothing", u"31/05/2023", {{9, u'8'}}, {u"", u""}, "31/05/202?", {{9, u'3'}}},
+        {"lined up after a gap is closed", u"10/04/20?23", {{8, kUnreadDigit}, {10, u'8'}},
+         {u"10/04/2023", u"10/04/202"}, "10/04/2023", {{10, u'3'}}},
+        {"a CNPJ's check digits still settle a place left open", u"11.222.383/0001-81", {{8, u'3'}},
+         {u"11.222.383/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81", {{8, u'8'}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
 }
 
 // A long number read with another count of digits than a further reading

@@ -1,0 +1,111 @@
+// A doubted digit compared with the sure digits of its page.
+#include "OcrGlyphVotes.h"
+
+#include <gtest/gtest.h>
+
+#include <leptonica/allheaders.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Digits of a 5 by 7 grid, row by row.
+const std::map<char16_t, std::vector<std::string>> kGlyphs = {
+    {u'3', {"#####", "....#", "...#.", "..##.", "....#", "#...#", ".###."}},
+    {u'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {u'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {u'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+};
+
+struct TPixDeleter {
+    void operator()(PIX* p) const { pixDestroy(&p); }
+};
+using TPage = std::unique_ptr<PIX, TPixDeleter>;
+
+TPage WhitePage() {
+    PIX* p = pixCreate(1000, 200, 8);
+    pixSetAllArbitrary(p, 255);
+    return TPage(p);
+}
+
+// Draws digit with its grid's squares cell pixels wide at x, y (its top
+// left), in grey ink; a grid square of blur spreads each square's ink half
+// into its neighbours. Gives the glyph's box, a margin of 3 around it.
+TGlyphBox Draw(PIX* page, char16_t digit, int x, int y, int cell, int ink = 30, bool blur = false) {
+    const std::vector<std::string>& rows = kGlyphs.at(digit);
+    for (int r = 0; r < 7; ++r)
+        for (int c = 0; c < 5; ++c) {
+            if (rows[r][c] != '#') continue;
+            const int spread = blur ? cell / 2 : 0;
+            for (int dy = -spread; dy < cell + spread; ++dy)
+                for (int dx = -spread; dx < cell + spread; ++dx) {
+                    const bool core = dy >= 0 && dy < cell && dx >= 0 && dx < cell;
+                    const int px = x + c * cell + dx, py = y + r * cell + dy;
+                    l_uint32 now = 255;
+                    pixGetPixel(page, px, py, &now);
+                    const l_uint32 grey = core ? ink : (ink + 255) / 2;
+                    if (grey < now) pixSetPixel(page, px, py, grey);
+                }
+        }
+    return {x - 3, y - 3, x + 5 * cell + 3, y + 7 * cell + 3};
+}
+
+// n sure glyphs of each digit of digits, cell pixels a square, left to
+// right along the top of the page.
+void AddExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& digits, int n, int cell, int& x) {
+    for (char16_t d : digits)
+        for (int i = 0; i < n; ++i) {
+            glyphs.AddExemplar(d, Draw(page, d, x, 10 + i % 2, cell));
+            x += 6 * cell;
+        }
+}
+
+}  // namespace
+
+TEST(OcrGlyphVotes, ADoubtedDigitVotesForTheCandidateItsPagesSureDigitsShowItIs) {
+    const struct {
+        const char* Behaviour;
+        char16_t Printed;
+        bool Blurred;
+        char16_t Read, Rival;
+        char16_t Expected;
+    } cases[] = {
+        {"a clean 3 read as 8", u'3', false, u'8', u'3', u'3'},
+        {"a blurred 8 read as 3", u'8', true, u'3', u'8', u'8'},
+        {"a blurred 3 read as 3, 8 its rival", u'3', true, u'3', u'8', u'3'},
+        {"a blurred 6 read as 5", u'6', true, u'5', u'6', u'6'},
+        {"a candidate with no sure glyph on the page", u'8', false, u'3', u'9', 0},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        int x = 10;
+        AddExemplars(glyphs, page.get(), u"3856", 3, 5, x);
+        const TGlyphBox doubted = Draw(page.get(), c.Printed, 10, 120, 5, 60, c.Blurred);
+        EXPECT_EQ(glyphs.Vote(doubted, c.Read, c.Rival), c.Expected) << c.Behaviour;
+    }
+}
+
+TEST(OcrGlyphVotes, NoVoteWithoutEnoughSureGlyphsOfTheSameSizeOrWithoutInk) {
+    const struct {
+        const char* Behaviour;
+        int Exemplars;
+        int ExemplarCell;
+        bool Blank;
+    } cases[] = {
+        {"two sure glyphs of each", 2, 5, false},
+        {"sure glyphs twice the size", 3, 10, false},
+        {"a box with no ink", 3, 5, true},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        int x = 10;
+        AddExemplars(glyphs, page.get(), u"38", c.Exemplars, c.ExemplarCell, x);
+        const TGlyphBox doubted = c.Blank ? TGlyphBox{10, 120, 40, 160} : Draw(page.get(), u'3', 10, 120, 5);
+        EXPECT_EQ(glyphs.Vote(doubted, u'8', u'3'), 0) << c.Behaviour;
+    }
+}

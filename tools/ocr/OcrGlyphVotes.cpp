@@ -1,0 +1,132 @@
+#include "OcrGlyphVotes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Grey darker than this is ink when a glyph is cut to its ink.
+constexpr int kInkBelow = 200;
+
+// The longest run of set entries in marks, single unset entries within it
+// bridged: [begin, end), empty when none is set.
+void LongestRun(const std::vector<bool>& marks, int& begin, int& end) {
+    begin = end = 0;
+    const int n = static_cast<int>(marks.size());
+    for (int i = 0; i < n;) {
+        if (!marks[i]) {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < n && (marks[j] || (j + 1 < n && marks[j + 1]))) ++j;
+        if (j - i > end - begin) {
+            begin = i;
+            end = j;
+        }
+        i = j;
+    }
+}
+
+}  // namespace
+
+bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out) const {
+    if (!page_ || pixGetDepth(page_) != 8) return false;
+    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
+    const int right = std::min<int>(pixGetWidth(page_), box.Right);
+    const int bottom = std::min<int>(pixGetHeight(page_), box.Bottom);
+    if (right - left < 1 || bottom - top < 4) return false;
+    const l_uint32* data = pixGetData(page_);
+    const int wpl = pixGetWpl(page_);
+    auto ink = [&](int x, int y) { return 255 - static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)); };
+    // The glyph's rows and columns: the longest run of those holding ink,
+    // gaps of one pixel bridged, leaving out specks, a separator under it
+    // and the edge of a neighbour.
+    std::vector<bool> rows(static_cast<size_t>(bottom - top)), columns(static_cast<size_t>(right - left));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink(x, y) > 255 - kInkBelow) rows[y - top] = columns[x - left] = true;
+    int y0 = 0, y1 = 0, x0 = 0, x1 = 0;
+    LongestRun(rows, y0, y1);
+    LongestRun(columns, x0, x1);
+    y0 += top;
+    y1 += top;
+    x0 += left;
+    x1 += left;
+    if (y1 - y0 < 4 || x1 <= x0) return false;
+    const int w = x1 - x0, h = y1 - y0;
+    constexpr int inner = kSide - 2;
+    const double scale = static_cast<double>(inner) / std::max(w, h);
+    const int tw = std::max(1, static_cast<int>(std::lround(w * scale)));
+    const int th = std::max(1, static_cast<int>(std::lround(h * scale)));
+    const int ox = (kSide - tw) / 2, oy = (kSide - th) / 2;
+    out.Ink.fill(0);
+    out.Height = h;
+    // Each square's ink the mean of the page's pixels it covers.
+    for (int ty = 0; ty < th; ++ty) {
+        const int sy0 = y0 + ty * h / th, sy1 = std::max(sy0 + 1, y0 + (ty + 1) * h / th);
+        for (int tx = 0; tx < tw; ++tx) {
+            const int sx0 = x0 + tx * w / tw, sx1 = std::max(sx0 + 1, x0 + (tx + 1) * w / tw);
+            double sum = 0;
+            for (int y = sy0; y < sy1; ++y)
+                for (int x = sx0; x < sx1; ++x) sum += ink(x, y);
+            out.Ink[(oy + ty) * kSide + ox + tx] = static_cast<float>(sum / ((sy1 - sy0) * (sx1 - sx0)));
+        }
+    }
+    double mean = 0;
+    for (float v : out.Ink) mean += v;
+    mean /= out.Ink.size();
+    double norm = 0;
+    for (float& v : out.Ink) {
+        v = static_cast<float>(v - mean);
+        norm += static_cast<double>(v) * v;
+    }
+    if (norm <= 0) return false;
+    const float k = static_cast<float>(1 / std::sqrt(norm));
+    for (float& v : out.Ink) v *= k;
+    return true;
+}
+
+void TPageDigitGlyphs::AddExemplar(char16_t digit, const TGlyphBox& box) {
+    if (digit < u'0' || digit > u'9') return;
+    TGlyph g;
+    if (Normalised(box, g)) exemplars_[digit - u'0'].push_back(g);
+}
+
+float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compared) const {
+    std::vector<float> scores;
+    for (const TGlyph& e : exemplars_[digit - u'0']) {
+        if (std::abs(e.Height - g.Height) * 5 > g.Height) continue;
+        float best = -1;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                float dot = 0;
+                for (int y = std::max(0, -dy); y < kSide - std::max(0, dy); ++y)
+                    for (int x = std::max(0, -dx); x < kSide - std::max(0, dx); ++x)
+                        dot += g.Ink[y * kSide + x] * e.Ink[(y + dy) * kSide + x + dx];
+                best = std::max(best, dot);
+            }
+        scores.push_back(best);
+    }
+    compared = scores.size();
+    if (scores.empty()) return -1;
+    const size_t top = std::min<size_t>(3, scores.size());
+    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(top), scores.end(),
+                      std::greater<float>());
+    float sum = 0;
+    for (size_t i = 0; i < top; ++i) sum += scores[i];
+    return sum / static_cast<float>(top);
+}
+
+char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) const {
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9' || a == b) return 0;
+    TGlyph g;
+    if (!Normalised(box, g)) return 0;
+    size_t na = 0, nb = 0;
+    const float la = Likeness(g, a, na), lb = Likeness(g, b, nb);
+    if (na < kMinExemplars || nb < kMinExemplars) return 0;
+    if (std::max(la, lb) < kMinLikeness || std::fabs(la - lb) < kMargin) return 0;
+    return la > lb ? a : b;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Doubted digits compared with the page's own digits.
+//
+// A page of a declaration prints many numbers in one face and size, and the
+// engine reads most of their digits with no doubt at all. A digit it doubted
+// between two (a blurred 3 or 8) is compared, as an image, with those sure
+// digits of the page that are either of the two, and the one it is clearly
+// more like is its vote. The vote is the page's own print, not the engine's
+// weights: it fails apart from the further readings of the word, which are
+// the same engine on the same pixels.
+//
+// Each glyph is taken from the cleaned page (print dark on white) within its
+// box, cut to its ink (the longest runs of inked rows and columns, so a
+// separator under it or a neighbour's edge stays out), scaled keeping its
+// proportions until its longer side fills a square; two glyphs are compared
+// by the correlation of their inks (1 identical, 0 unrelated), the best of
+// shifts by a pixel. A digit's likeness to a candidate is the mean of its
+// three best correlations with that candidate's sure glyphs whose height
+// lies within a fifth of its own. No vote is given when either candidate has
+// fewer than kMinExemplars such glyphs on the page, when the better
+// likeness is under kMinLikeness, or when the two lie closer than kMargin:
+//
+//   sure glyphs of "3" and "8" on the page, a doubted 8 whose likeness to
+//   "3" is 0.93 and to "8" 0.71  -> votes 3
+//   the same with 0.86 and 0.83 -> no vote
+//   no sure "8" on the page     -> no vote
+#include <leptonica/allheaders.h>
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+// A glyph's box on the page, pixels; Right and Bottom lie past it.
+struct TGlyphBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+class TPageDigitGlyphs {
+public:
+    // Fewer sure glyphs of a candidate than this give no vote.
+    static constexpr size_t kMinExemplars = 3;
+    // The better likeness must reach this...
+    static constexpr float kMinLikeness = 0.8f;
+    // ...and lie this far above the other.
+    static constexpr float kMargin = 0.15f;
+
+    // page: the cleaned page, 8-bit grey, print dark; kept, not owned.
+    explicit TPageDigitGlyphs(PIX* page) : page_(page) {}
+
+    // A digit ('0' to '9') the engine read with no doubt, at box.
+    void AddExemplar(char16_t digit, const TGlyphBox& box);
+
+    // Of a and b (digits), the one the glyph at box clearly is like, or 0.
+    char16_t Vote(const TGlyphBox& box, char16_t a, char16_t b) const;
+
+private:
+    static constexpr int kSide = 20;
+    struct TGlyph {
+        std::array<float, kSide * kSide> Ink{};   // zero mean, unit length
+        int Height = 0;                          // of the ink, pixels
+    };
+    bool Normalised(const TGlyphBox& box, TGlyph& out) const;
+    float Likeness(const TGlyph& g, char16_t digit, size_t& compared) const;
+
+    PIX* page_;
+    std::vector<TGlyph> exemplars_[10];
+};
