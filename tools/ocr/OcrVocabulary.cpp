@@ -428,7 +428,8 @@ namespace {
 struct TLostSeparators {
     static constexpr size_t kWritten = static_cast<size_t>(-1);
     struct TOption {
-        std::u16string Text;          // the words' text as the shape
+        std::u16string Text;          // the words' text as the shape, and the
+        size_t Length = 0;            // marks after it: the shape's length
         std::vector<size_t> From;     // for each character, its place in the words'
                                       // characters one after another, or kWritten
     };
@@ -444,20 +445,35 @@ struct TSpanChar {
 };
 
 // True when the digit at k of the word has, before it, room for a
-// separator: its centre stands 1.3 pitches or more from the digit before
-// (the word's median distance from digit to neighbouring digit, of three
-// at least), where digits side by side stand one pitch apart.
+// separator. Digits side by side stand one pitch apart (the word's median
+// distance from the centre of a digit to the next, of three at least, the
+// pair before k left out); a separator between them stands them 1.3
+// pitches apart or more, or, where the engine took the separator into the
+// box of one of the two digits (a box 1.4 times as wide as the word's
+// usual digit or more), stands their left or their right edges 1.4 pitches
+// apart or more.
 bool RoomBefore(const TOcrWord& w, size_t k) {
     if (k == 0 || k >= w.Symbols.size()) return false;
+    auto digit = [&](size_t j) { return IsDigit(One(w.Symbols[j].Best)); };
+    auto width = [&](size_t j) { return w.Symbols[j].Right - w.Symbols[j].Left; };
     auto centre2 = [&](size_t j) { return w.Symbols[j].Left + w.Symbols[j].Right; };
-    std::vector<int> pitches;
-    for (size_t j = 1; j < w.Symbols.size(); ++j)
-        if (j != k && IsDigit(One(w.Symbols[j - 1].Best)) && IsDigit(One(w.Symbols[j].Best)))
-            pitches.push_back(centre2(j) - centre2(j - 1));
+    std::vector<int> pitches, widths;
+    for (size_t j = 0; j < w.Symbols.size(); ++j) {
+        if (!digit(j)) continue;
+        widths.push_back(width(j));
+        if (j > 0 && j != k && digit(j - 1)) pitches.push_back(centre2(j) - centre2(j - 1));
+    }
     if (pitches.size() < 3) return false;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch = pitches[pitches.size() / 2];
-    return pitch > 0 && 10 * (centre2(k) - centre2(k - 1)) >= 13 * pitch;
+    auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const int pitch2 = median(pitches), usual = median(widths);   // pitch2: twice the pitch
+    if (pitch2 <= 0) return false;
+    if (10 * (centre2(k) - centre2(k - 1)) >= 13 * pitch2) return true;
+    const bool taken = 10 * std::max(width(k - 1), width(k)) >= 14 * usual;
+    const int advance = std::max(w.Symbols[k].Left - w.Symbols[k - 1].Left, w.Symbols[k].Right - w.Symbols[k - 1].Right);
+    return taken && 20 * advance >= 14 * pitch2;
 }
 
 // The span's characters read as form, a separator of the form standing
@@ -500,7 +516,13 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         out.Text += want;
         out.From.push_back(TLostSeparators::kWritten);
     }
-    return p == chars.size() && lost > 0;
+    // Stops and marks after the number stay after it.
+    for (out.Length = out.Text.size(); p < chars.size(); ++p) {
+        if (IsAlnum(chars[p].C) || chars[p].C == kUnreadDigit || chars[p].Word != chars.back().Word) return false;
+        out.Text += chars[p].C;
+        out.From.push_back(p);
+    }
+    return lost > 0;
 }
 
 // The most words a number that lost its separators may stand in.
@@ -566,7 +588,7 @@ int ConfirmedSeparators(const TLostSeparators& site, const std::vector<std::u16s
             if (c != u' ' && (IsDigit(c) || !text.empty())) text += c;
         while (!text.empty() && !IsDigit(text.back())) text.pop_back();
         for (size_t k = 0; k < site.Options.size(); ++k)
-            if (site.Options[k].Text == text) return static_cast<int>(k);
+            if (site.Options[k].Text.compare(0, site.Options[k].Length, text) == 0) return static_cast<int>(k);
     }
     return -1;
 }

@@ -198,9 +198,11 @@ std::string WithSeparators(const std::vector<TOcrWord>& line, std::map<size_t, s
     return out;
 }
 
-// A run of digits with a room of extra pixels after its digit at.
-TOcrWord RoomAfter(const std::u16string& text, size_t at, int extra) {
+// A run of digits with a room of extra pixels after its digit at; taken:
+// the room in that digit's box, as the engine may take a separator in.
+TOcrWord RoomAfter(const std::u16string& text, size_t at, int extra, bool taken = false) {
     TOcrWord w = Word(text);
+    if (taken) w.Symbols[at].Right += extra;
     for (size_t k = at + 1; k < w.Symbols.size(); ++k) {
         w.Symbols[k].Left += extra;
         w.Symbols[k].Right += extra;
@@ -229,6 +231,12 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          true},
         {"a month's slash lost in the room it stood in", {RoomAfter(u"022024", 1, 12)}, {{0, {u"02/2024"}}},
          "02/2024", true},
+        {"a slash taken into the box of the digit before it", {RoomAfter(u"022024", 1, 10, true)},
+         {{0, {u"02/2024"}}}, "02/2024", true},
+        {"a digit as wide, its neighbour no further: no room", {RoomAfter(u"022024", 1, 4, true)},
+         {{0, {u"02/2024"}}}, "022024", false},
+        {"a stop after the number stays after it", {RoomAfter(u"022024.", 1, 12)}, {{0, {u"02/2024"}}}, "02/2024.",
+         true},
         {"no reading shows the separator: left as read", Line({{u"15", {}}, {u"123.456-7", {}}}, 16),
          {{0, {u"15123.456-7", u"15 123.456-7"}}}, "15 123.456-7", true},
         {"a reading with another digit confirms nothing", Line({{u"15", {}}, {u"123.456-7", {}}}, 16),
