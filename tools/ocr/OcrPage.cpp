@@ -556,6 +556,52 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     return votes;
 }
 
+// The numbers of the line whose separators the scan lost written as their
+// shape where the words' box read again (ReadBoxAgain), at twice the scale
+// or as scanned, gives exactly that shape; those words then make one
+// (RestoreLostSeparators in OcrVocabulary.h). Other lines are left as they
+// are.
+void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line, double xHeight) {
+    std::vector<TOcrWord> words;
+    std::vector<std::u16string> texts, rivals;
+    for (const TLaidWord& w : line) {
+        words.push_back(w.Symbols);
+        words.back().Left = w.Left;
+        words.back().Right = w.Right;
+        texts.push_back(w.Text);
+        rivals.push_back(w.Rivals);
+    }
+    // The box of words first..first+count-1.
+    auto span = [&](size_t first, size_t count) {
+        TLaidWord w = line[first];
+        const TLaidWord& last = line[first + count - 1];
+        for (size_t k = first + 1; k < first + count; ++k) {
+            w.Top = std::min(w.Top, line[k].Top);
+            w.Bottom = std::max(w.Bottom, line[k].Bottom);
+        }
+        w.Right = last.Right;
+        w.Width = last.X + last.Width - w.X;
+        return w;
+    };
+    auto readAgain = [&](size_t first, size_t count) {
+        std::vector<std::u16string> again;
+        tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
+        if (!reader) return again;
+        const TLaidWord box = span(first, count);
+        for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
+        return again;
+    };
+    std::vector<TLaidWord> out;
+    for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain)) {
+        out.push_back(span(r.First, r.Count));
+        if (r.Count == 1 && r.Text == line[r.First].Text) continue;
+        out.back().Text = r.Text;
+        out.back().Rivals = r.Rivals;
+        out.back().Symbols = TOcrWord();
+    }
+    line = std::move(out);
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there); its
@@ -628,7 +674,10 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
     std::vector<std::vector<TLaidWord>> lines;
-    for (const TLaidLine& line : RecognisedLines(api, pt)) lines.push_back(WordsWithVocabulary(line));
+    for (const TLaidLine& line : RecognisedLines(api, pt)) {
+        lines.push_back(WordsWithVocabulary(line));
+        RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
+    }
     SettleDoubts(second, page, unmasked, lines);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;

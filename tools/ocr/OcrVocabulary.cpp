@@ -50,6 +50,10 @@ const TShape kShapes[] = {
     {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
     {u"dd.dd.ddddd.ddddddd-d", TCheck::None},                 // receipt number of the yearly simplified return
     {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None},    // receipt number of the benefits return
+    {u"ddd.ddd.ddd.ddd", TCheck::None},      // state registration (São Paulo)
+    {u"ddd.dddddd.dd-dd", TCheck::None},     // state registration (Minas Gerais)
+    {u"dd.ddd.ddd-d", TCheck::None},         // state registration (Santa Catarina, Pará, Amazonas)
+    {u"dd.ddd.ddd", TCheck::None},           // state registration (Rio de Janeiro)
     {u"dd/dd/dddd", TCheck::Date},
     {u"dd/dddd", TCheck::MonthYear},
     {u"dd:dd:dd", TCheck::Time},
@@ -534,5 +538,209 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         }
         MarkMissedDigits(words[i], out[i]);
     }
+    return out;
+}
+
+namespace {
+
+// A place of a line where a separator may have been lost (RestoreLostSeparators).
+struct TLostSeparators {
+    static constexpr size_t kWritten = static_cast<size_t>(-1);
+    struct TOption {
+        std::u16string Text;          // the words' text as the shape, and the
+        size_t Length = 0;            // marks after it: the shape's length
+        std::vector<size_t> From;     // for each character, its place in the words'
+                                      // characters one after another, or kWritten
+    };
+    size_t First = 0, Count = 0;      // the words of the line it stands in
+    std::vector<TOption> Options;     // every shape the words form that way
+};
+
+// One character of the words a lost separator is looked for in.
+struct TSpanChar {
+    char16_t C = 0;
+    char16_t Rival = 0;
+    size_t Word = 0, At = 0;   // its word of the span and place in it
+};
+
+// True when the digit at k of the word has, before it, room for a
+// separator. Digits side by side stand one pitch apart (the word's median
+// distance from the centre of a digit to the next, of three at least, the
+// pair before k left out); a separator between them stands them 1.3
+// pitches apart or more, or, where the engine took the separator into the
+// box of one of the two digits (a box 1.4 times as wide as the word's
+// usual digit or more), stands their left or their right edges 1.4 pitches
+// apart or more.
+bool RoomBefore(const TOcrWord& w, size_t k) {
+    if (k == 0 || k >= w.Symbols.size()) return false;
+    auto digit = [&](size_t j) { return IsDigit(One(w.Symbols[j].Best)); };
+    auto width = [&](size_t j) { return w.Symbols[j].Right - w.Symbols[j].Left; };
+    auto centre2 = [&](size_t j) { return w.Symbols[j].Left + w.Symbols[j].Right; };
+    std::vector<int> pitches, widths;
+    for (size_t j = 0; j < w.Symbols.size(); ++j) {
+        if (!digit(j)) continue;
+        widths.push_back(width(j));
+        if (j > 0 && j != k && digit(j - 1)) pitches.push_back(centre2(j) - centre2(j - 1));
+    }
+    if (pitches.size() < 3) return false;
+    auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    const int pitch2 = median(pitches), usual = median(widths);   // pitch2: twice the pitch
+    if (pitch2 <= 0) return false;
+    if (10 * (centre2(k) - centre2(k - 1)) >= 13 * pitch2) return true;
+    const bool taken = 10 * std::max(width(k - 1), width(k)) >= 14 * usual;
+    const int advance = std::max(w.Symbols[k].Left - w.Symbols[k - 1].Left, w.Symbols[k].Right - w.Symbols[k - 1].Right);
+    return taken && 20 * advance >= 14 * pitch2;
+}
+
+// The span's characters read as form, a separator of the form standing
+// where the words part, in the room of a gap inside a run of digits, or
+// where an unread digit was written for such a gap; the lost separator
+// found and written (at least one), or false.
+bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
+                              const std::u16string& form, TLostSeparators::TOption& out) {
+    out = TLostSeparators::TOption();
+    size_t p = 0;
+    int lost = 0;
+    bool crossed = false;   // the blank before chars[p] stood for a separator
+    for (const char16_t want : form) {
+        const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
+        crossed = false;
+        if (want == u'd') {
+            if (p >= chars.size() || wordStarts || !IsDigit(chars[p].C)) return false;
+            out.Text += chars[p].C;
+            out.From.push_back(p++);
+            continue;
+        }
+        if (p >= chars.size() || p == 0) return false;
+        if (wordStarts) {
+            ++lost;   // the blank between the words stands for it
+            crossed = true;
+        } else if (chars[p].C == want) {
+            out.From.push_back(p);
+            out.Text += chars[p++].C;
+            continue;
+        } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
+            ++lost;   // the gap's unread digit stands for it
+            ++p;
+        } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
+                   words[chars[p].Word]->Symbols.size() > chars[p].At &&
+                   RoomBefore(*words[chars[p].Word], chars[p].At)) {
+            ++lost;
+        } else {
+            return false;
+        }
+        out.Text += want;
+        out.From.push_back(TLostSeparators::kWritten);
+    }
+    // Stops and marks after the number stay after it.
+    for (out.Length = out.Text.size(); p < chars.size(); ++p) {
+        if (IsAlnum(chars[p].C) || chars[p].C == kUnreadDigit || chars[p].Word != chars.back().Word) return false;
+        out.Text += chars[p].C;
+        out.From.push_back(p);
+    }
+    return lost > 0;
+}
+
+// The most words a number that lost its separators may stand in.
+constexpr size_t kMostWordsApart = 3;
+
+// The places of the line where a separator may have been lost.
+std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& words,
+                                                const std::vector<std::u16string>& texts,
+                                                const std::vector<std::u16string>& rivals, double xHeight) {
+    std::vector<TLostSeparators> found;
+    auto numberLike = [&](size_t i) {
+        return i < texts.size() && !texts[i].empty() &&
+               std::all_of(texts[i].begin(), texts[i].end(),
+                           [](char16_t c) { return IsDigit(c) || c == kUnreadDigit || (!IsAlnum(c) && c > u' '); });
+    };
+    for (size_t i = 0; i < words.size() && i < texts.size();) {
+        TLostSeparators site;
+        for (size_t count = std::min(kMostWordsApart, words.size() - i); count >= 1 && site.Options.empty(); --count) {
+            bool apart = true;
+            for (size_t k = i; k < i + count && apart; ++k) {
+                apart = numberLike(k);
+                if (k > i) apart = apart && words[k].Left - words[k - 1].Right < 1.5 * xHeight;
+            }
+            if (!apart) continue;
+            std::vector<TSpanChar> chars;
+            std::vector<const TOcrWord*> spanWords;
+            for (size_t k = i; k < i + count; ++k) {
+                // Symbols that do not map onto the text show no room.
+                static const TOcrWord kNoSymbols;
+                spanWords.push_back(words[k].Symbols.size() == texts[k].size() ? &words[k] : &kNoSymbols);
+                const bool withRivals = k < rivals.size() && rivals[k].size() == texts[k].size();
+                for (size_t at = 0; at < texts[k].size(); ++at)
+                    chars.push_back({texts[k][at], withRivals ? rivals[k][at] : char16_t(0), k - i, at});
+            }
+            for (const TShape& shape : kShapes) {
+                TLostSeparators::TOption option;
+                if (ShapedWithLostSeparators(chars, spanWords, shape.Form, option) && Exists(option.Text, shape.Check))
+                    site.Options.push_back(option);
+            }
+            if (!site.Options.empty()) {
+                site.First = i;
+                site.Count = count;
+            }
+        }
+        if (site.Options.empty()) {
+            ++i;
+            continue;
+        }
+        i += site.Count;
+        found.push_back(std::move(site));
+    }
+    return found;
+}
+
+// The option of site that some further reading gives exactly (blanks and
+// the marks before its first digit and after its last left out), or -1.
+int ConfirmedSeparators(const TLostSeparators& site, const std::vector<std::u16string>& again) {
+    for (const std::u16string& reading : again) {
+        // Marks of the neighbouring words the box's margin takes in stand
+        // before or after the digits; every shape starts and ends with one.
+        std::u16string text;
+        for (char16_t c : reading)
+            if (c != u' ' && (IsDigit(c) || !text.empty())) text += c;
+        while (!text.empty() && !IsDigit(text.back())) text.pop_back();
+        for (size_t k = 0; k < site.Options.size(); ++k)
+            if (site.Options[k].Text.compare(0, site.Options[k].Length, text) == 0) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<TRestoredWord> RestoreLostSeparators(
+    const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
+    const std::vector<std::u16string>& rivals, double xHeight,
+    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain) {
+    std::vector<TRestoredWord> out;
+    size_t next = 0;
+    auto keep = [&](size_t upTo) {
+        for (; next < upTo && next < texts.size(); ++next)
+            out.push_back({next, 1, texts[next], next < rivals.size() ? rivals[next] : std::u16string()});
+    };
+    for (const TLostSeparators& site : FindLostSeparators(words, texts, rivals, xHeight)) {
+        const int pick = ConfirmedSeparators(site, readAgain(site.First, site.Count));
+        if (pick < 0) continue;
+        keep(site.First);
+        std::u16string all;
+        bool withRivals = true;
+        for (size_t k = site.First; k < site.First + site.Count; ++k) {
+            withRivals = withRivals && k < rivals.size() && rivals[k].size() == texts[k].size();
+            if (withRivals) all += rivals[k];
+        }
+        const TLostSeparators::TOption& option = site.Options[static_cast<size_t>(pick)];
+        TRestoredWord w{site.First, site.Count, option.Text, {}};
+        if (withRivals)
+            for (const size_t from : option.From) w.Rivals += from == TLostSeparators::kWritten ? char16_t(0) : all[from];
+        out.push_back(std::move(w));
+        next = site.First + site.Count;
+    }
+    keep(texts.size());
     return out;
 }

@@ -47,6 +47,8 @@
 // line's x-height, or narrower than 0.4 of it beside a separator of the
 // shape ("08:09: 10", "1 4:30"); on the scan benchmark such splits measure
 // 0.1 to 0.3 of it, blanks between words 0.33 and more.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,3 +100,41 @@ constexpr float kDigitDoubt = 5;
 // The line's words (left to right) read with the vocabulary. xHeight is the
 // line's height of small letters in pixels as the engine measures it.
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
+
+// A number whose separators the scan lost: words of a line (a blank
+// narrower than one and a half x-heights between them) that form one of
+// the vocabulary's shapes when a blank between them, or the room of a gap
+// inside a run of digits (its centres 1.3 pitches apart or more, or an
+// unread digit written for it), is read as the separator the shape holds
+// there:
+//
+//   "15" "123.456-7"                         15.123.456-7
+//   "às" "14:05" "09"                        às 14:05:09
+//   "022024", a slash's room after "02"      02/2024
+//
+// Nothing is written from this alone: the words are written as the shape
+// only where a further reading of their box gives exactly that shape. A
+// separator nobody read is never written, and a run of digits printed as it
+// stands ("202403") has no room to take one.
+//
+// One word of a line as written once its lost separators are restored:
+// words First..First+Count-1 of the line as one (Count 1: the word as it
+// was), its text and the rivals beside it (empty when the words had none).
+struct TRestoredWord {
+    size_t First = 0, Count = 1;
+    std::u16string Text, Rivals;
+};
+
+// The line with its numbers that lost separators written as their shape
+// where readAgain(first, count), the further readings of the box of words
+// first..first+count-1, gives one exactly (blanks, and marks before the
+// first digit and after the last, left out); every other
+// word as it was. words are the line's words with their symbols (symbols
+// that do not map onto texts[i] show no room), texts how they are to be
+// written, rivals beside each text (TOcrWordReading::Rivals; may be
+// empty), xHeight as for ReadLineWithVocabulary. readAgain is called only
+// for places where a separator may have been lost.
+std::vector<TRestoredWord> RestoreLostSeparators(
+    const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
+    const std::vector<std::u16string>& rivals, double xHeight,
+    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain);

@@ -1,5 +1,6 @@
 // The OCR programs' vocabulary: which of the engine's own choices a line of
 // recognised words is read with.
+#include "OcrDoubtedDigits.h"
 #include "OcrVocabulary.h"
 
 #include <gtest/gtest.h>
@@ -236,4 +237,112 @@ TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
     EXPECT_EQ(shifted(u"2024012345", 3, 10), "2024012345");   // a wider gap, no room for a digit
     EXPECT_EQ(shifted(u"12.345", 3, 20), "12.345");           // too few digits side by side to know their pitch
     EXPECT_EQ(shifted(u"1234/5678", 5, 20), "1234/5678");     // a separator's gap
+}
+
+namespace {
+
+// The line's words with the separators they lost restored, written with
+// blanks between; again[first] are the further readings of the box of the
+// words from first on, asked counts the boxes read again.
+std::string WithSeparators(const std::vector<TOcrWord>& line, std::map<size_t, std::vector<std::u16string>> again,
+                           int& asked, const std::vector<std::u16string>& rivals = {}) {
+    std::vector<std::u16string> texts;
+    for (const TOcrWord& w : line) {
+        texts.emplace_back();
+        for (const TOcrSymbol& s : w.Symbols) texts.back() += s.Best;
+    }
+    asked = 0;
+    auto readAgain = [&](size_t first, size_t) {
+        ++asked;
+        return again[first];
+    };
+    std::string out;
+    for (const TRestoredWord& r : RestoreLostSeparators(line, texts, rivals, 32, readAgain)) {
+        for (char16_t c : r.Text) out += c < 0x80 ? static_cast<char>(c) : '~';
+        out += ' ';
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+// A run of digits with a room of extra pixels after its digit at; taken:
+// the room in that digit's box, as the engine may take a separator in.
+TOcrWord RoomAfter(const std::u16string& text, size_t at, int extra, bool taken = false) {
+    TOcrWord w = Word(text);
+    if (taken) w.Symbols[at].Right += extra;
+    for (size_t k = at + 1; k < w.Symbols.size(); ++k) {
+        w.Symbols[k].Left += extra;
+        w.Symbols[k].Right += extra;
+    }
+    w.Right += extra;
+    return w;
+}
+
+struct TSeparatorCase {
+    const char* Behaviour;
+    std::vector<TOcrWord> Line;
+    std::map<size_t, std::vector<std::u16string>> Again;
+    const char* Expected;
+    bool Asked;   // whether a box is read again
+};
+
+}  // namespace
+
+TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
+    const TSeparatorCase cases[] = {
+        {"a registration's stop read as a blank, seen again",
+         Line({{u"Estadual:", {}}, {u"15", {}}, {u"123.456-7", {}}}, 16), {{1, {u":15.123.456-7"}}},
+         "Estadual: 15.123.456-7", true},
+        {"a time's colon read as a blank, seen again by the second reading",
+         Line({{u"\u00e0s", {}}, {u"14:05", {}}, {u"09", {}}}, 16), {{1, {u"14:0509", u"14:05:09"}}}, "~s 14:05:09",
+         true},
+        {"a month's slash lost in the room it stood in", {RoomAfter(u"022024", 1, 12)}, {{0, {u"02/2024"}}},
+         "02/2024", true},
+        {"a slash taken into the box of the digit before it", {RoomAfter(u"022024", 1, 10, true)},
+         {{0, {u"02/2024"}}}, "02/2024", true},
+        {"a digit as wide, its neighbour no further: no room", {RoomAfter(u"022024", 1, 4, true)},
+         {{0, {u"02/2024"}}}, "022024", false},
+        {"a stop after the number stays after it", {RoomAfter(u"022024.", 1, 12)}, {{0, {u"02/2024"}}}, "02/2024.",
+         true},
+        {"no reading shows the separator: left as read", Line({{u"15", {}}, {u"123.456-7", {}}}, 16),
+         {{0, {u"15123.456-7", u"15 123.456-7"}}}, "15 123.456-7", true},
+        {"a reading with another digit confirms nothing", Line({{u"15", {}}, {u"123.456-7", {}}}, 16),
+         {{0, {u"15.123.456-1"}}}, "15 123.456-7", true},
+        {"a reading with another separator confirms nothing", {RoomAfter(u"022024", 1, 12)}, {{0, {u"02.2024"}}},
+         "022024", true},
+        {"a run printed without separators has no room for one", {Word(u"202403")}, {{0, {u"20/2403"}}}, "202403",
+         false},
+        {"words that already form shapes are not read again",
+         Line({{u"01/2024", {}}, {u"e", {}}, {u"02/2024", {}}, {u"14:05:09", {}}}, 16), {}, "01/2024 e 02/2024 14:05:09",
+         false},
+        {"numbers far apart are two numbers", Line({{u"15", {}}, {u"123.456-7", {}}}, 60), {{0, {u"15.123.456-7"}}},
+         "15 123.456-7", false},
+        {"a time that is on no clock is no time", Line({{u"14:75", {}}, {u"09", {}}}, 16), {{0, {u"14:75:09"}}},
+         "14:75 09", false},
+    };
+    for (const TSeparatorCase& c : cases) {
+        int asked = 0;
+        EXPECT_EQ(WithSeparators(c.Line, c.Again, asked), c.Expected) << c.Behaviour;
+        EXPECT_EQ(asked > 0, c.Asked) << c.Behaviour;
+    }
+}
+
+TEST(OcrVocabulary, ALostSeparatorKeepsTheDoubtsBesideTheDigits) {
+    // An unread digit written for the gap the slash left stands for the slash.
+    const std::vector<std::u16string> gapRivals = {std::u16string(2, 0) + kUnreadDigit + std::u16string(4, 0)};
+    int asked = 0;
+    EXPECT_EQ(WithSeparators({Word(u"02?2024")}, {{0, {u"02/2024"}}}, asked, gapRivals), "02/2024");
+    // The rival of a doubted digit stays beside its digit; the separator
+    // written has none.
+    const std::vector<TOcrWord> line = Line({{u"14:05", {}}, {u"09", {}}}, 16);
+    const std::vector<std::u16string> texts = {u"14:05", u"09"};
+    const std::vector<std::u16string> rivals = {std::u16string(u"\0\0\0\0\x36", 5), std::u16string(u"\0\x38", 2)};
+    const std::vector<TRestoredWord> restored =
+        RestoreLostSeparators(line, texts, rivals, 32, [](size_t, size_t) {
+            return std::vector<std::u16string>{u"14:05:09"};
+        });
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].Text, u"14:05:09");
+    EXPECT_EQ(restored[0].Rivals, std::u16string(u"\0\0\0\0\x36\0\0\x38", 8));
+    EXPECT_EQ(restored[0].Count, 2u);
 }
