@@ -416,12 +416,34 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
     }
 }
 
+namespace {
+
+// Whether a blank-separated piece of s holds no digit, yet gives digits
+// once its look-alikes are repaired ("|", "o", "l" standing alone).
+bool HasLoneLookAlikes(const std::string& s) {
+    size_t start = 0;
+    while (start < s.size()) {
+        size_t end = s.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos) end = s.size();
+        const std::string_view piece(s.data() + start, end - start);
+        if (!piece.empty() && piece.find_first_of("0123456789") == std::string_view::npos &&
+            !DigitsOf(piece).empty())
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 46);
     // The line's digits: none when a place of it was unread, which would give
-    // a shorter number.
+    // a shorter number, nor when a piece of the line apart from the number is
+    // only look-alikes of digits (a speck or rule read "|" or "o" after the
+    // registration), which would give a longer one.
     const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
-    if (!HasUnread(registration)) guia.Documento = DigitsOf(registration);
+    if (!HasUnread(registration) && !HasLoneLookAlikes(registration)) guia.Documento = DigitsOf(registration);
     guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(Group(Ocr("(referência)") + "(.*?)(" + MonthYearPattern +
                                                             ")(.*?)(" + MonthYearPattern + ")",
                                                         text, 8))));

@@ -228,6 +228,14 @@ const ParseCase kDamagedCases[] = {
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.?0-12\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
      "", "31/12/2023", ""},
+    {"vaf registration followed by a mark read as a digit", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 |\r\n"
+     "Período de referência: 01/2023 a 12/2023\r\n",
+     "", "31/12/2023", ""},
+    {"vaf registration followed by a stray letter o", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 o\r\n"
+     "Período de referência: 01/2023 a 12/2023\r\n",
+     "", "31/12/2023", ""},
 };
 
 TEST(StateParsers, DamagedFieldGivesNoValue) {
