@@ -206,6 +206,11 @@ std::string GuarulhosStamp(const std::string& text, TDateTime periodo) {
                            time;
     std::string date = Repaired(Group(p1, text, 3));
     if (!date.empty()) {
+        // A digit or unread place between the date and the time taken: the
+        // time after the date was damaged ("10:1?:12") and the one taken is a
+        // later number of the page (an address "200.100.50.25"). No stamp,
+        // as when a date or time does not encode.
+        if (declhelp::SkippedNumber(Group(p1, text, 6))) return {};
         const TStampDate d{ValueOf(Copy(date, 1, 4)), ValueOf(Copy(date, 6, 2)), ValueOf(Copy(date, 9, 2))};
         return DeliveryStamp(d, Repaired(Group(p1, text, 7)), periodo, items);
     }

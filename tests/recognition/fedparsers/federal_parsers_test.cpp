@@ -200,6 +200,14 @@ const ParseCase kDamagedCases[] = {
      "11222333000181", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"ecf end date unread", 34, "ECF\r\n" SPAN_HEAD "Período de Apuração: 01/01/2019 a 31/1?/2019\r\n" SERPRO,
      "11.222.333/0001-81", "", SERPRO_PARAMS},
+    // The start date's separators lost to a blank, the end date read with
+    // another separator: the span would run to the stamp's date.
+    {"ecf start date lost a separator", 34,
+     "ECF\r\n" SPAN_HEAD "Período da Escrituração: 01:01 2019 a 31/12.2019\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
+    {"efd contribuicoes start date lost a separator", 35,
+     "EFD CONTRIBUIÇÕES\r\n" SPAN_HEAD "Período: 01 01/2019 a 31/01/2019\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
 };
 
 TEST(FederalParsers, DamagedPeriodGivesNone) {

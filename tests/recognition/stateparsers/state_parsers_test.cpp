@@ -228,6 +228,14 @@ const ParseCase kDamagedCases[] = {
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.?0-12\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
      "", "31/12/2023", ""},
+    {"dipam guarulhos time unread, an address after it", 42,
+     "CNPJ: 12.345.678/0001\r\nReferência: 03/2020\r\nEmitido - Data: 2020-04-15 10:1?:12 - IP 200.100.50.25\r\n"
+     "DIPAM_GUARULHOS",
+     "12345678000195", "31/03/2020", ""},
+    {"dipam guarulhos time lost a separator, an address after it", 42,
+     "CNPJ: 12.345.678/0001\r\nReferência: 03/2020\r\nEmitido - Data: 2020-04-15 10:11 12 - IP 200.100.50.25\r\n"
+     "DIPAM_GUARULHOS",
+     "12345678000195", "31/03/2020", ""},
     {"vaf registration followed by a mark read as a digit", 46,
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 |\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
