@@ -90,21 +90,22 @@ bool SpanUnread(const std::string& text) {
 }
 
 // Whether a date that lost a separator to a blank ("01:01 2023") stands
-// before the span's first date: the span's first date was damaged and the
-// span found ("31/12.2023" to the stamp's date) is no span of the document.
-// A line break is no lost separator.
-bool SpanStartsPastDamagedDate(const std::string& text) {
+// before position `at` of the text. A line break is no lost separator.
+bool DamagedDateBefore(const std::string& text, int at) {
     const std::string d = "[0-9oO°l|]";
     const std::string sep = "[^a-zA-Z0-9\\r\\n]{1,2}";
     TRegExpr loose("(" + d + "{2}" + sep + d + "{2}" + sep + d + "{4})");
-    TRegExpr span(PeriodSpanPattern);
-    return span.Exec(text) && loose.Exec(text) && loose.MatchPos(1) < span.MatchPos(1);
+    return loose.Exec(text) && loose.MatchPos(1) < at;
 }
 
-// The span's end date as read; empty when the span was damaged.
+// The span's end date as read; empty when the span was damaged: a date of
+// it unread, or its first date lost a separator, so that the span found
+// ("31/12.2023" to the stamp's date) is no span of the document.
 std::string SpanEnd(const std::string& text) {
-    if (SpanUnread(text) || SpanStartsPastDamagedDate(text)) return {};
-    return Group(PeriodSpanPattern, text, 7);
+    if (SpanUnread(text)) return {};
+    TRegExpr span(PeriodSpanPattern);
+    if (!span.Exec(text) || DamagedDateBefore(text, span.MatchPos(1))) return {};
+    return span.Match(7);
 }
 
 TDateTime SecondDateOfSpan(const std::string& text) { return DateByPositions(SpanEnd(text)); }

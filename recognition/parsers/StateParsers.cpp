@@ -204,15 +204,16 @@ std::string GuarulhosStamp(const std::string& text, TDateTime periodo) {
     const std::string p1 = "(" + Ocr("data") +
                            ")(.*?)([0-9oO°l|]{4}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})(.*?)" +
                            time;
-    std::string date = Repaired(Group(p1, text, 3));
+    TRegExpr first(p1);
+    std::string date = first.Exec(text) ? Repaired(first.Match(3)) : std::string();
     if (!date.empty()) {
         // A digit or unread place between the date and the time taken: the
         // time after the date was damaged ("10:1?:12") and the one taken is a
         // later number of the page (an address "200.100.50.25"). No stamp,
         // as when a date or time does not encode.
-        if (declhelp::SkippedNumber(Group(p1, text, 6))) return {};
+        if (declhelp::SkippedNumber(first.Match(6))) return {};
         const TStampDate d{ValueOf(Copy(date, 1, 4)), ValueOf(Copy(date, 6, 2)), ValueOf(Copy(date, 9, 2))};
-        return DeliveryStamp(d, Repaired(Group(p1, text, 7)), periodo, items);
+        return DeliveryStamp(d, Repaired(first.Match(7)), periodo, items);
     }
     // 2. the first date followed by a time without "/".
     date = Repaired(Group(StampDateTimePattern, text, 1));

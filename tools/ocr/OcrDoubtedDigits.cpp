@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // For each character of a, the character of b it stands against when the
 // two are aligned at their least edit distance (matches preferred), or 0.
 std::u16string Aligned(const std::u16string& a, const std::u16string& b) {

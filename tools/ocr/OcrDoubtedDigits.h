@@ -57,6 +57,9 @@
 #include <string>
 #include <vector>
 
+// An ASCII digit, the only digits the documents print.
+inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 constexpr char16_t kUnreadDigit = u'?';
 
 // True when the word is a number: digits and the separators of numbers

@@ -537,8 +537,8 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
             for (size_t k = 0, s = 0; k < boxes.size(); ++k) {
                 if (w.Rivals[k] == kUnreadDigit) continue;
                 const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
-                if (!w.Rivals[k] && w.Text[k] >= u'0' && w.Text[k] <= u'9' && symbol.Best.size() == 1 &&
-                    symbol.Best[0] == w.Text[k] && symbol.Confidence >= kSureDigit)
+                if (!w.Rivals[k] && IsDigit(w.Text[k]) && symbol.Best[0] == w.Text[k] &&
+                    symbol.Confidence >= kSureDigit)
                     glyphs.AddExemplar(w.Text[k], boxes[k]);
             }
         }
@@ -551,7 +551,7 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
     for (size_t k = 0; k < w.Text.size(); ++k)
-        if (w.Rivals[k] >= u'0' && w.Rivals[k] <= u'9' && boxes[k].Right > boxes[k].Left)
+        if (IsDigit(w.Rivals[k]) && boxes[k].Right > boxes[k].Left)
             votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
     return votes;
 }
@@ -639,8 +639,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             if (++wordsReadAgain > kMaxWordsReadAgain) {
                 w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
                 if (HasLongDigitRun(w.Text))
-                    std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; },
-                                    kUnreadDigit);
+                    std::replace_if(w.Text.begin(), w.Text.end(), IsDigit, kUnreadDigit);
                 continue;
             }
             tesseract::TessBaseAPI* reader = second.Get();

@@ -60,8 +60,6 @@ const TShape kShapes[] = {
     {u"dd:dd", TCheck::Time},
 };
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // Latin-1 letters and digits.
 bool IsAlnum(char16_t c) {
     return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
