@@ -200,19 +200,51 @@ std::vector<TDocument> StateAndRegionalDocuments() {
 
 // ---- measures ----
 
-std::string Collapsed(const std::string& s) {
+std::string Collapsed(const std::string& s, std::vector<size_t>* from = nullptr) {
     std::string out;
+    if (from) from->clear();
     bool blank = true;
-    for (char c : s) {
+    for (size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
-            if (!blank) out += ' ';
+            if (blank) continue;
+            out += ' ';
             blank = true;
         } else {
             out += c;
             blank = false;
         }
+        if (from) from->push_back(k);
     }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+        if (from) from->pop_back();
+    }
+    return out;
+}
+
+// The line of raw that holds its character at offset at, that character
+// set in brackets.
+std::string LineMarked(const std::string& raw, size_t at) {
+    if (at >= raw.size()) return "(end of text)";
+    const size_t before = raw.find_last_of("\r\n\f", at);
+    const size_t start = before == std::string::npos ? 0 : before + 1;
+    const size_t end = std::min(raw.find_first_of("\r\n\f", at), raw.size());
+    return raw.substr(start, at - start) + "[" + raw[at] + "]" + raw.substr(at + 1, end - at - 1);
+}
+
+// Each wrong digit of the reading as the layer's line and the OCR line
+// that hold it, the characters that stand against each other in brackets
+// (for a digit the layer does not have, the layer's next character).
+std::vector<std::string> WrongDigitLines(const std::string& layerRaw, const std::string& oursRaw, TDigitCount& count) {
+    std::vector<size_t> layerFrom, oursFrom;
+    const std::string layer = Collapsed(layerRaw, &layerFrom), ours = Collapsed(oursRaw, &oursFrom);
+    std::vector<TWrongDigit> wrong;
+    count = DigitErrors(layer, ours, &wrong);
+    std::vector<std::string> out;
+    for (const TWrongDigit& w : wrong)
+        out.push_back("layer: " + LineMarked(layerRaw, w.Expected < layer.size() ? layerFrom[w.Expected] : layerRaw.size()) +
+                      "\n      ocr:   " + LineMarked(oursRaw, oursFrom[w.Read]));
     return out;
 }
 
@@ -529,6 +561,7 @@ struct TOutcome {
     bool Same = false;
     std::vector<std::string> Wrong;
     TDigitCount DigitsRead;
+    std::vector<std::string> WrongDigits;
     size_t Chars = 0, OursErrors = 0, BaseErrors = 0;
     size_t Lines = 0, SameLines = 0;
     double OursMs = 0, BaseMs = 0;
@@ -653,7 +686,7 @@ int main(int argc, char** argv) {
             std::tie(o.SameLines, o.Lines) = SameLines(layerRaw, oursRaw, false);
             o.Chars = layer.size();
             o.OursErrors = EditDistance(layer, oursText);
-            o.DigitsRead = DigitErrors(layer, oursText);
+            o.WrongDigits = WrongDigitLines(layerRaw, oursRaw, o.DigitsRead);
             if (plain) o.BaseErrors = EditDistance(layer, Collapsed(Utf8ToAnsi(FileText(base + ".txt"))));
             std::lock_guard<std::mutex> g(out);
             std::printf("%-28s %-5s wrong %zu digits %zu/%zu/%zu CER %5.1f%% %5.0f ms lines %zu/%zu | plain CER %5.1f%% %5.0f ms | %s\n",
@@ -662,6 +695,7 @@ int main(int argc, char** argv) {
                         o.OursMs, o.SameLines, o.Lines, 100.0 * o.BaseErrors / std::max<size_t>(1, o.Chars), o.BaseMs,
                         v.Describe().c_str());
             for (const std::string& w : o.Wrong) std::printf("    WRONG VALUE %s\n", w.c_str());
+            for (const std::string& w : o.WrongDigits) std::printf("    WRONG DIGIT %s\n", w.c_str());
             if (!o.Same) {
                 std::printf("    original %s\n    scan     %s\n", originalRecord.c_str(), scannedRecord.c_str());
                 // Every page: the text layer against pdf2txtocr's reading

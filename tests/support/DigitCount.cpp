@@ -10,7 +10,7 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-TDigitCount DigitErrors(const std::string& expected, const std::string& read) {
+TDigitCount DigitErrors(const std::string& expected, const std::string& read, std::vector<TWrongDigit>* wrong) {
     const size_t n = expected.size(), m = read.size();
     std::vector<uint32_t> d((n + 1) * (m + 1));
     auto at = [&](size_t i, size_t j) -> uint32_t& { return d[i * (m + 1) + j]; };
@@ -22,6 +22,7 @@ TDigitCount DigitErrors(const std::string& expected, const std::string& read) {
     // Beside a number: the expected character at i-1 or i is a digit.
     auto besideNumber = [&](size_t i) { return (i > 0 && IsDigitChar(expected[i - 1])) || (i < n && IsDigitChar(expected[i])); };
     TDigitCount c;
+    std::vector<TWrongDigit> found;
     size_t i = n, j = m;
     while (i > 0 || j > 0) {
         if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + (expected[i - 1] != read[j - 1])) {
@@ -29,8 +30,10 @@ TDigitCount DigitErrors(const std::string& expected, const std::string& read) {
             if (IsDigitChar(a)) {
                 ++c.Digits;
                 if (a != b) ++(IsDigitChar(b) ? c.Wrong : c.Unread);
+                if (a != b && IsDigitChar(b)) found.push_back({i - 1, j - 1});
             } else if (IsDigitChar(b) && (besideNumber(i - 1) || besideNumber(i))) {
                 ++c.Wrong;
+                found.push_back({i - 1, j - 1});
             }
             --i;
             --j;
@@ -41,10 +44,14 @@ TDigitCount DigitErrors(const std::string& expected, const std::string& read) {
             }
             --i;
         } else {
-            if (IsDigitChar(read[j - 1]) && besideNumber(i)) ++c.Wrong;
+            if (IsDigitChar(read[j - 1]) && besideNumber(i)) {
+                ++c.Wrong;
+                found.push_back({i, j - 1});
+            }
             --j;
         }
     }
+    if (wrong) wrong->assign(found.rbegin(), found.rend());
     return c;
 }
 

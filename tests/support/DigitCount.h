@@ -3,6 +3,7 @@
 // the OCR tests and benchmark).
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct TDigitCount {
     size_t Digits = 0;   // of the expected text
@@ -10,7 +11,16 @@ struct TDigitCount {
     size_t Unread = 0;   // left out, or given as something other than a digit
 };
 
+// Where a wrong digit stands: the offset of the read digit, and of the
+// expected character it stands against (or, for a digit read where the
+// expected text has none, of the expected character after it).
+struct TWrongDigit {
+    size_t Expected = 0;
+    size_t Read = 0;
+};
+
 // The two texts (8-bit, one character a byte) aligned character by
 // character at their least edit distance, and each expected digit judged
-// by what stands against it.
-TDigitCount DigitErrors(const std::string& expected, const std::string& read);
+// by what stands against it. wrong, when given, receives each wrong digit,
+// in the order of the texts.
+TDigitCount DigitErrors(const std::string& expected, const std::string& read, std::vector<TWrongDigit>* wrong = nullptr);
