@@ -12,20 +12,26 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 TDigitCount DigitErrors(const std::string& expected, const std::string& read, std::vector<TWrongDigit>* wrong) {
     const size_t n = expected.size(), m = read.size();
-    std::vector<uint32_t> d((n + 1) * (m + 1));
-    auto at = [&](size_t i, size_t j) -> uint32_t& { return d[i * (m + 1) + j]; };
-    for (size_t i = 0; i <= n; ++i) at(i, 0) = static_cast<uint32_t>(i);
-    for (size_t j = 0; j <= m; ++j) at(0, j) = static_cast<uint32_t>(j);
+    // Least edit distance, and of the alignments at that distance the one
+    // with the fewest characters read as others (so the most matched): a
+    // substitution costs a hair more than a blank or a lost character, else
+    // "14:05:09" read "14:05: 0" could line the 0 up against the 9.
+    const uint64_t lost = std::min(n, m) + 1, swapped = lost + 1;
+    std::vector<uint64_t> d((n + 1) * (m + 1));
+    auto at = [&](size_t i, size_t j) -> uint64_t& { return d[i * (m + 1) + j]; };
+    auto pair = [&](size_t i, size_t j) { return expected[i - 1] == read[j - 1] ? 0 : swapped; };
+    for (size_t i = 0; i <= n; ++i) at(i, 0) = i * lost;
+    for (size_t j = 0; j <= m; ++j) at(0, j) = j * lost;
     for (size_t i = 1; i <= n; ++i)
         for (size_t j = 1; j <= m; ++j)
-            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (expected[i - 1] != read[j - 1])});
+            at(i, j) = std::min({at(i - 1, j) + lost, at(i, j - 1) + lost, at(i - 1, j - 1) + pair(i, j)});
     // Beside a number: the expected character at i-1 or i is a digit.
     auto besideNumber = [&](size_t i) { return (i > 0 && IsDigitChar(expected[i - 1])) || (i < n && IsDigitChar(expected[i])); };
     TDigitCount c;
     std::vector<TWrongDigit> found;
     size_t i = n, j = m;
     while (i > 0 || j > 0) {
-        if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + (expected[i - 1] != read[j - 1])) {
+        if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + pair(i, j)) {
             const char a = expected[i - 1], b = read[j - 1];
             if (IsDigitChar(a)) {
                 ++c.Digits;
@@ -37,7 +43,7 @@ TDigitCount DigitErrors(const std::string& expected, const std::string& read, st
             }
             --i;
             --j;
-        } else if (i > 0 && at(i, j) == at(i - 1, j) + 1) {
+        } else if (i > 0 && at(i, j) == at(i - 1, j) + lost) {
             if (IsDigitChar(expected[i - 1])) {
                 ++c.Digits;
                 ++c.Unread;
