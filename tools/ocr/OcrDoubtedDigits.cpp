@@ -116,6 +116,11 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     // The unconfirmed places, each with the digits seen there.
     std::vector<std::pair<size_t, std::u16string>> open;
     const bool number = IsNumberWord(text);
+    // The further readings (lined up) that count one digit fewer in the word.
+    std::vector<const std::u16string*> fewer;
+    const size_t digits = DigitsOf(text).size();
+    for (size_t r = 0; r < again.size(); ++r)
+        if (DigitsOf(again[r]).size() + 1 == digits) fewer.push_back(&others[r]);
     for (size_t k = 0; k < text.size(); ++k) {
         if (!rivals[k] && number && IsDigit(text[k])) {
             // An undoubted digit of a number that two or more further
@@ -128,6 +133,15 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
                 open.push_back({k, std::u16string{text[k], other}});
                 out[k] = kUnreadDigit;
                 break;
+            }
+            // One inside the word that two or more readings counting a
+            // digit fewer do not have: a speck or a separator read as a
+            // digit. At the word's edges a reading may have clipped it.
+            const bool inside = k > 0 && k + 1 < text.size();
+            if (out[k] != kUnreadDigit && inside &&
+                std::count_if(fewer.begin(), fewer.end(), [&](const std::u16string* o) { return !IsDigit((*o)[k]); }) >= 2) {
+                open.push_back({k, std::u16string{text[k]}});
+                out[k] = kUnreadDigit;
             }
             continue;
         }

@@ -40,6 +40,15 @@
 //   read "12.39.56.78.90-12", the 5 doubted; read again "12.34.56.78.90-12"
 //       twice -> "12.3?.56.78.90-12"
 //
+// So is such a digit inside the word (not its first or last character) that
+// two or more further readings do not have, each counting one digit fewer
+// in the word and giving a separator or nothing at its place: a speck or a
+// separator read as a digit. A reading that clipped a digit at the word's
+// edge unreads nothing.
+//
+//   read "23/0342024", the 3 doubted; read again "20/03/2024" twice
+//       -> "2?/03?2024"
+//
 // A digit not confirmed is written as kUnreadDigit, which no number pattern
 // of the recognition takes, so the number is missing, never wrong. A CNPJ
 // or CPF (its shape, or 14 or 11 digits alone) is settled by its check

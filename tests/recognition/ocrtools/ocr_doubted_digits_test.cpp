@@ -114,6 +114,29 @@ TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContra
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }
 
+// A digit the engine was sure of inside a number, where two further
+// readings count one digit fewer in the word and have no digit at its place,
+// is a speck or a separator read as a digit: it is unread. Readings that
+// clip a digit at the word's edge, or lose one elsewhere, unread nothing.
+TEST(OcrDoubtedDigits, AnUndoubtedDigitInsideANumberThatTwoReadingsDoNotHaveIsUnread) {
+    const TReadingsCase cases[] = {
+        {"a separator read as a digit", u"23/0342024", {{1, u'9'}}, {u"20/03/2024", u"20/03/2024"}, "2?/03?2024"},
+        {"a speck read as a digit after a separator", u"12.534,17345.1234567-1", {{8, u'2'}},
+         {u"12.34.12345,.1234567-1", u"12.34.12345,1234567-1"}, "12.?34,1?345.1234567-1"},
+        {"one reading of three without it", u"23/0342024", {{1, u'9'}}, {u"20/03/2024", u"20/0342024", u"2"},
+         "2?/0342024"},
+        {"two readings of three without it", u"20/0342024", {{1, u'9'}},
+         {u"20/03/2024", u"20/0342024", u"20/03/2024"}, "20/03?2024"},
+        {"the readings lose another digit too", u"23/0342024", {{1, u'9'}}, {u"20/03/224", u"20/03/224"},
+         "2?/0342024"},
+        {"the readings clip the first digit", u"2024", {{3, u'8'}}, {u"024", u"024"}, "2024"},
+        {"the readings clip the last digit", u"10:11:12", {{1, u'7'}}, {u"10:11:1", u"10:11:1"}, "10:11:12"},
+        {"a word with letters is no number", u"ab1234", {{2, u'7'}}, {u"ab134", u"ab134"}, "ab1234"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
 // With a third reading a doubted digit stands on a majority: more than half
 // of the readings give it and none gives another digit; a reading with no
 // digit at the place abstains. The readings never put their own digit in
