@@ -34,7 +34,10 @@
 //     texts, the digits of pdf2txtocr's text that are wrong (a digit of the
 //     layer read as another digit, or a digit the layer does not have) and
 //     unread (a digit of the layer left out or given as something else), and
-//     the layer's lines that pdf2txtocr gives identically.
+//     the layer's lines that pdf2txtocr gives identically. Each wrong digit
+//     is listed under its scan with the layer's line and the OCR line that
+//     hold it, the two characters that stand against each other in
+//     brackets.
 // Every OCR process runs with one engine thread (OMP_THREAD_LIMIT=1); --jobs
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
 // --no-plain leaves the plain pipeline out; --text-only the engine's records
