@@ -544,6 +544,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 
 namespace {
 
+// The marks the shapes separate their digits with, and those the engine
+// reads for them.
+bool IsSeparatorMark(char16_t c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
+}
+
 // A place of a line where a separator may have been lost (RestoreLostSeparators).
 struct TLostSeparators {
     static constexpr size_t kWritten = static_cast<size_t>(-1);
@@ -599,13 +605,15 @@ bool RoomBefore(const TOcrWord& w, size_t k) {
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
 // where an unread digit was written for such a gap, or read twice, on both
-// sides of the blank between two words; the lost separator found and
-// written, or the one read twice read once (at least one), or false.
+// sides of the blank between two words; or, at one place at most, where
+// another separator was read between two digits. The lost or misread
+// separator found and written, or the one read twice read once (at least
+// one), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
                               const std::u16string& form, TLostSeparators::TOption& out) {
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0;
+    int lost = 0, misread = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     for (const char16_t want : form) {
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
@@ -632,6 +640,11 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             continue;
         } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
             ++lost;   // the gap's unread digit stands for it
+            ++p;
+        } else if (misread == 0 && IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+                   IsDigit(chars[p + 1].C) && chars[p + 1].Word == chars[p].Word) {
+            ++misread;   // another separator read for it, between two digits
+            ++lost;
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&

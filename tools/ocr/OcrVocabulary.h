@@ -117,6 +117,11 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
 //
+// or when one separator read as another between two digits is read as the
+// shape's:
+//
+//   "12.34,56.78.90-12"                      12.34.56.78.90-12
+//
 // Nothing is written from this alone: the words are written as the shape
 // only where a further reading of their box gives exactly that shape. A
 // separator nobody read is never written, and a run of digits printed as it
