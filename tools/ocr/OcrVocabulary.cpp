@@ -604,16 +604,16 @@ bool RoomBefore(const TOcrWord& w, size_t k) {
 
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
-// where an unread digit was written for such a gap, or read twice, on both
-// sides of the blank between two words; or, at one place at most, where
-// another separator was read between two digits. The lost or misread
-// separator found and written, or the one read twice read once (at least
-// one), or false.
+// where an unread digit was written for such a gap; or, as the number's
+// only fault, read twice on both sides of the blank between two words, or
+// read as another separator between two digits of one word. The lost or
+// misread separators found and written, or the one read twice read once
+// (at least one), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
                               const std::u16string& form, TLostSeparators::TOption& out) {
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0;
+    int lost = 0, misread = 0, twice = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     for (const char16_t want : form) {
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
@@ -634,7 +634,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             // The separator read again after a blank, as the next word's
             // first mark ("90-" "-12"), was read twice.
             if (p < chars.size() && chars[p].Word != chars[p - 1].Word && chars[p].C == want) {
-                ++lost;
+                ++twice;
                 ++p;
             }
             continue;
@@ -644,7 +644,6 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         } else if (misread == 0 && IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                    IsDigit(chars[p + 1].C) && chars[p + 1].Word == chars[p].Word) {
             ++misread;   // another separator read for it, between two digits
-            ++lost;
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
@@ -662,6 +661,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         out.Text += chars[p].C;
         out.From.push_back(p);
     }
+    // A separator read twice, or one misread inside a word, is the number's
+    // only fault: with others, the words would take a longer span's shape
+    // in place of the one a shorter span has.
+    if (twice + misread > 0) return lost == 0 && twice + misread == 1 && (twice || chars.front().Word == chars.back().Word);
     return lost > 0;
 }
 
