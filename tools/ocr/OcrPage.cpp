@@ -79,13 +79,26 @@ public:
         }
         return api_.get();
     }
+    // The engine of the further readings of words that may be misread
+    // labels: the Portuguese model (the labels' accents are its own), on
+    // every letter. Started at the first word that needs it.
+    tesseract::TessBaseAPI* Words() {
+        if (!wordsTried_) {
+            wordsTried_ = true;
+            auto api = std::make_unique<tesseract::TessBaseAPI>();
+            api->SetVariable("debug_file", "/dev/null");
+            if (InitEngine(*api, "por")) words_ = std::move(api);
+        }
+        return words_.get();
+    }
     ~TSecondReader() {
         if (api_) api_->End();
+        if (words_) words_->End();
     }
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
-    bool tried_ = false;
+    std::unique_ptr<tesseract::TessBaseAPI> api_, words_;
+    bool tried_ = false, wordsTried_ = false;
 };
 
 struct TOcrReader::Impl {
@@ -602,6 +615,28 @@ void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLa
     line = std::move(out);
 }
 
+// The line's words that may be labels misread beyond the engine's choices
+// written as the label where the word's box read again (ReadBoxAgain) as one
+// word at twice the scale gives exactly it (ReadMisreadLabels in
+// OcrVocabulary.h). Other words are left as they are.
+void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line) {
+    std::vector<std::u16string> texts;
+    for (const TLaidWord& w : line) texts.push_back(w.Text);
+    auto readAgain = [&](size_t i) {
+        std::vector<std::u16string> again;
+        tesseract::TessBaseAPI* reader = unmasked ? second.Words() : nullptr;
+        if (reader) again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
+        return again;
+    };
+    const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (read[i] == line[i].Text) continue;
+        line[i].Text = read[i];
+        line[i].Rivals.clear();
+        line[i].Symbols = TOcrWord();
+    }
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there); its
@@ -676,6 +711,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     for (const TLaidLine& line : RecognisedLines(api, pt)) {
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
+        ReadLineLabelsAgain(second, unmasked, lines.back());
     }
     SettleDoubts(second, page, unmasked, lines);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);

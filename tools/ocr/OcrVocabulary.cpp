@@ -285,23 +285,26 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
     return pick;
 }
 
+// The quotes and brackets before a label, the stops after it, and the
+// closing quotes.
+bool LeadingMark(char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; }
+bool TrailingMark(char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; }
+bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; }
+
 // The word read as a label, or false when it is one already or cannot be.
 bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     if (!Simple(w)) return false;
     std::vector<const TOcrSymbol*> s;
     for (const TOcrSymbol& sym : w.Symbols) s.push_back(&sym);
     // The label proper, without the quotes, brackets and stops around it.
-    auto leading = [](char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; };
-    auto trailing = [](char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; };
-    auto closing = [](char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; };
     size_t from = 0, to = s.size();
-    while (from < to && leading(One(s[from]->Best))) ++from;
+    while (from < to && LeadingMark(One(s[from]->Best))) ++from;
     // A closing quote the engine also took for a colon, after a label with no
     // quote before it, is the label's colon ("Chave\"" for "Chave:").
-    const bool colon = from == 0 && to >= 2 && closing(One(s[to - 1]->Best)) && ScoreOf(*s[to - 1], u':') >= kDoubt;
+    const bool colon = from == 0 && to >= 2 && ClosingQuote(One(s[to - 1]->Best)) && ScoreOf(*s[to - 1], u':') >= kDoubt;
     if (colon) --to;
     const bool colonAfter = colon || (to > from && One(s[to - 1]->Best) == u':');
-    while (to > from && trailing(One(s[to - 1]->Best))) --to;
+    while (to > from && TrailingMark(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
     const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
     if (!pick.Found || (pick.Read.Changes == 0 && !colon)) return false;
@@ -541,6 +544,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 
 namespace {
 
+// The marks the shapes separate their digits with, and those the engine
+// reads for them.
+bool IsSeparatorMark(char16_t c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
+}
+
 // A place of a line where a separator may have been lost (RestoreLostSeparators).
 struct TLostSeparators {
     static constexpr size_t kWritten = static_cast<size_t>(-1);
@@ -595,13 +604,16 @@ bool RoomBefore(const TOcrWord& w, size_t k) {
 
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
-// where an unread digit was written for such a gap; the lost separator
-// found and written (at least one), or false.
+// where an unread digit was written for such a gap; or, as the number's
+// only fault, read twice on both sides of the blank between two words, or
+// read as another separator between two digits of one word. The lost or
+// misread separators found and written, or the one read twice read once
+// (at least one), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
                               const std::u16string& form, TLostSeparators::TOption& out) {
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0;
+    int lost = 0, misread = 0, twice = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     for (const char16_t want : form) {
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
@@ -619,9 +631,19 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         } else if (chars[p].C == want) {
             out.From.push_back(p);
             out.Text += chars[p++].C;
+            // The separator read again after a blank, as the next word's
+            // first mark ("90-" "-12"), was read twice.
+            if (p < chars.size() && chars[p].Word != chars[p - 1].Word && chars[p].C == want) {
+                ++twice;
+                ++p;
+            }
             continue;
         } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
             ++lost;   // the gap's unread digit stands for it
+            ++p;
+        } else if (misread == 0 && IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+                   IsDigit(chars[p + 1].C) && chars[p + 1].Word == chars[p].Word) {
+            ++misread;   // another separator read for it, between two digits
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
@@ -639,6 +661,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         out.Text += chars[p].C;
         out.From.push_back(p);
     }
+    // A separator read twice, or one misread inside a word, is the number's
+    // only fault: with others, the words would take a longer span's shape
+    // in place of the one a shorter span has.
+    if (twice + misread > 0) return lost == 0 && twice + misread == 1 && (twice || chars.front().Word == chars.back().Word);
     return lost > 0;
 }
 
@@ -740,5 +766,132 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         next = site.First + site.Count;
     }
     keep(texts.size());
+    return out;
+}
+
+namespace {
+
+// Labels a word the documents print stands one misreading from: left as
+// read even when a further reading gives them (the printed word shown).
+const char16_t* const kNearPrintedWords[] = {
+    u"PERÍODO",       // "Period"
+    u"COMPETÊNCIA",   // "Competências"
+    u"ENTREGA",       // "Entregue"
+    u"CONTROLE",      // "Control"
+    u"DOCUMENTOS",    // "Documents"
+    u"SOCIEDADES",    // "Sociedade"
+    u"ESOCIAL",       // "Social", "Especial"
+};
+
+// The fewest letters of a label a misread word is read as: shorter ones
+// stand a misreading from too many words of the language.
+constexpr size_t kShortestMisreadLabel = 6;
+
+std::u16string FoldedText(const std::u16string& s) {
+    std::u16string out;
+    for (char16_t c : s) out += Folded(c);
+    return out;
+}
+
+// Capital with its accent, for the Latin-1 letters.
+char16_t Capital(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+    return c;
+}
+
+// True when word reads as label with one letter of it read as one or two
+// others, or two of its letters read as one (texts folded).
+bool OneMisreadingApart(const std::u16string& word, const std::u16string& label) {
+    if (word == label) return false;
+    const size_t n = word.size(), m = label.size();
+    size_t head = 0, tail = 0;
+    while (head < n && head < m && word[head] == label[head]) ++head;
+    while (tail < n - head && tail < m - head && word[n - 1 - tail] == label[m - 1 - tail]) ++tail;
+    const size_t read = n - head - tail, printed = m - head - tail;
+    return (printed == 1 && read <= 2) || (printed == 2 && read == 1) || (printed == 0 && read == 1);
+}
+
+// The labels and names, each as held (capitals with accents) and folded,
+// and whether a word one misreading from it may be read as it.
+struct TMisreadTarget {
+    std::u16string Label, Folded;
+    bool Readable = false;
+};
+
+const std::vector<TMisreadTarget>& MisreadTargets() {
+    static const std::vector<TMisreadTarget> targets = [] {
+        std::vector<TMisreadTarget> t;
+        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label)});
+        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name)});
+        for (TMisreadTarget& a : t) {
+            a.Readable = a.Folded.size() >= kShortestMisreadLabel &&
+                         std::none_of(std::begin(kNearPrintedWords), std::end(kNearPrintedWords),
+                                      [&](const char16_t* w) { return a.Label == w; }) &&
+                         std::none_of(t.begin(), t.end(),
+                                      [&](const TMisreadTarget& b) { return OneMisreadingApart(b.Folded, a.Folded); });
+        }
+        return t;
+    }();
+    return targets;
+}
+
+// Where the label proper of a word's text starts and ends: the quotes,
+// brackets and stops around it left out.
+struct TLabelPlace {
+    size_t From = 0, To = 0;
+};
+
+TLabelPlace LabelPlace(const std::u16string& text) {
+    TLabelPlace p{0, text.size()};
+    while (p.From < p.To && LeadingMark(text[p.From])) ++p.From;
+    if (p.From == 0 && p.To >= 2 && ClosingQuote(text[p.To - 1])) --p.To;
+    while (p.To > p.From && TrailingMark(text[p.To - 1])) --p.To;
+    return p;
+}
+
+// The reading's letters from its first to its last: the marks the box's
+// margin takes in around the word left out.
+std::u16string LettersOf(const std::u16string& reading) {
+    size_t from = 0, to = reading.size();
+    while (from < to && !IsLetter(reading[from])) ++from;
+    while (to > from && !IsLetter(reading[to - 1])) --to;
+    return reading.substr(from, to - from);
+}
+
+}  // namespace
+
+std::u16string MisreadLabelOf(const std::u16string& text) {
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string word = text.substr(place.From, place.To - place.From);
+    if (word.size() + 1 < kShortestMisreadLabel ||
+        !std::all_of(word.begin(), word.end(), [](char16_t c) { return IsLetter(c) || c == u'-' || c == u'/'; }))
+        return {};
+    const std::u16string folded = FoldedText(word);
+    const TMisreadTarget* near = nullptr;
+    for (const TMisreadTarget& t : MisreadTargets()) {
+        if (t.Folded == folded) return {};
+        if (!OneMisreadingApart(folded, t.Folded)) continue;
+        if (near) return {};
+        near = &t;
+    }
+    return near && near->Readable ? near->Label : std::u16string();
+}
+
+std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
+                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain) {
+    std::vector<std::u16string> out = texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::u16string label = MisreadLabelOf(texts[i]);
+        if (label.empty()) continue;
+        for (const std::u16string& reading : readAgain(i)) {
+            const std::u16string letters = LettersOf(reading);
+            std::u16string capitals;
+            for (char16_t c : letters) capitals += Capital(c);
+            if (capitals != label) continue;
+            const TLabelPlace place = LabelPlace(texts[i]);
+            out[i].replace(place.From, place.To - place.From, letters);
+            break;
+        }
+    }
     return out;
 }

@@ -112,6 +112,16 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "às" "14:05" "09"                        às 14:05:09
 //   "022024", a slash's room after "02"      02/2024
 //
+// and, as well, words that form a shape when a separator read at the end of
+// one word and again at the start of the next is read once:
+//
+//   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
+//
+// or when one separator read as another between two digits is read as the
+// shape's:
+//
+//   "12.34,56.78.90-12"                      12.34.56.78.90-12
+//
 // Nothing is written from this alone: the words are written as the shape
 // only where a further reading of their box gives exactly that shape. A
 // separator nobody read is never written, and a run of digits printed as it
@@ -138,3 +148,27 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain);
+
+// A label or marker word misread beyond the letters the engine offered: one
+// letter read as two ("Coritribuições", the "n" read "ri"), two letters as
+// one, or one letter as another ("REVIBO"). Such a word, the quotes,
+// brackets and stops around it aside, is read as the label only where a
+// further reading of its box gives exactly the label (blind to case, not to
+// accents; the marks the box's margin takes in left out); the label is then
+// written as that reading gave it. A word already a label, a word one such
+// misreading from two labels, and a word near a label of fewer than six
+// letters, or near one that another label or a word the documents print
+// stands one misreading from ("ENTREGA", "Entregue"), is left as read, and
+// so is every word no further reading confirms.
+//
+// The label the word's text stands one misreading from, as the vocabulary
+// holds it, or empty when it stands near none or more than one, is
+// a label itself, or is near a label that may not be read so.
+std::u16string MisreadLabelOf(const std::u16string& text);
+
+// The line's words (texts as they are to be written) with their misread
+// labels written as the label where readAgain(i), the further readings of
+// word i's box, confirms it; readAgain is called only for words
+// MisreadLabelOf finds a label for.
+std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
+                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain);

@@ -319,6 +319,23 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          "15 123.456-7", false},
         {"a time that is on no clock is no time", Line({{u"14:75", {}}, {u"09", {}}}, 16), {{0, {u"14:75:09"}}},
          "14:75 09", false},
+        {"a separator read twice across a blank, seen once again",
+         Line({{u"12.34.56.78.90-", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a separator read twice, no reading shows it once", Line({{u"12.34.56.78.90-", {}}, {u"-12", {}}}, 16),
+         {{0, {u"12.34.56.78.90--12", u"12.34.56.78.90-13"}}}, "12.34.56.78.90- -12", true},
+        {"a stop read as a comma, seen again", {Word(u"12.34,56.78.90-12")}, {{0, {u"12.34.56.78.90-12"}}},
+         "12.34.56.78.90-12", true},
+        {"a time's colon read as a semicolon, seen again", Line({{u"\u00e0s", {}}, {u"14;05:09", {}}}, 16),
+         {{1, {u"14:05:09"}}}, "~s 14:05:09", true},
+        {"a misread separator no reading shows", {Word(u"12.34,56.78.90-12")}, {{0, {u"12.34,56.78.90-12"}}},
+         "12.34,56.78.90-12", true},
+        {"a misread separator never lets a longer span take a shape",
+         {RoomAfter(u"10/032024", 5, 10, true), Word(u"8", {}, 220), Word(u"10", {}, 260)}, {{0, {u"10/03/2024"}}},
+         "10/03/2024 8 10", true},
+        {"two misread separators are no shape", {Word(u"12,34,56.78.90-12")}, {{0, {u"12.34.56.78.90-12"}}},
+         "12,34,56.78.90-12", false},
+        {"another separator after the blank is no repeat", Line({{u"12.34.56.78.90-", {}}, {u".12", {}}}, 16),
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90- .12", false},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
@@ -345,4 +362,60 @@ TEST(OcrVocabulary, ALostSeparatorKeepsTheDoubtsBesideTheDigits) {
     EXPECT_EQ(restored[0].Text, u"14:05:09");
     EXPECT_EQ(restored[0].Rivals, std::u16string(u"\0\0\0\0\x36\0\0\x38", 8));
     EXPECT_EQ(restored[0].Count, 2u);
+}
+
+namespace {
+
+// A word of a line and what its box read again gives.
+struct TMisreadCase {
+    const char* Behaviour;
+    std::u16string Word;
+    std::vector<std::u16string> Readings;
+    std::u16string Expected;
+};
+
+}  // namespace
+
+TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
+    const TMisreadCase cases[] = {
+        {"a letter read as two", u"Coritribuições", {u"Contribuições"}, u"Contribuições"},
+        {"a letter read as another", u"REVIBO", {u"RECIBO"}, u"RECIBO"},
+        {"two letters read as one", u"CERTIHCADO", {u"CERTIFICADO"}, u"CERTIFICADO"},
+        {"the stops around the label stay", u"(Coritribuições:", {u"Contribuições"}, u"(Contribuições:"},
+        {"marks the box's margin takes in are left out", u"REVIBO", {u"|RECIBO.-"}, u"RECIBO"},
+        {"any further reading may confirm it", u"REVIBO", {u"REV1BO", u"RECIBO"}, u"RECIBO"},
+        {"a reading as misread confirms nothing", u"Coritribuições", {u"Coritribuições"}, u"Coritribuições"},
+        {"no reading: left as read", u"REVIBO", {}, u"REVIBO"},
+        {"the label's accents must be read", u"Coritribuições", {u"Contribuicoes"}, u"Coritribuições"},
+        {"another word read again is no confirmation", u"REVIBO", {u"RECIBOS"}, u"REVIBO"},
+        {"a label near a word the documents print", u"ENTRFGA", {u"ENTREGA"}, u"ENTRFGA"},
+        {"a label of fewer than six letters", u"CHAVF", {u"CHAVE"}, u"CHAVF"},
+        {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
+        {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
+        {"a word with a digit", u"REC1BO", {u"RECIBO"}, u"REC1BO"},
+    };
+    for (const TMisreadCase& c : cases) {
+        const std::vector<std::u16string> read =
+            ReadMisreadLabels({u"às", c.Word, u"14:30"}, [&](size_t i) {
+                EXPECT_EQ(i, 1u) << c.Behaviour;
+                return c.Readings;
+            });
+        EXPECT_EQ(read, (std::vector<std::u16string>{u"às", c.Expected, u"14:30"})) << c.Behaviour;
+    }
+}
+
+TEST(OcrVocabulary, WordsAlreadyRightAreNeverReadAgain) {
+    // Labels as printed, in any case, and words the documents print one
+    // misreading from a label.
+    const std::vector<std::u16string> line = {u"RECIBO", u"Contribuições:", u"Escrituração", u"INSCRICAO",
+                                              u"Entregue", u"Competências", u"Sociedade", u"Especial"};
+    int readings = 0;
+    const std::vector<std::u16string> read = ReadMisreadLabels(line, [&](size_t) {
+        ++readings;
+        return std::vector<std::u16string>{u"RECIBO"};
+    });
+    EXPECT_EQ(read, line);
+    EXPECT_EQ(readings, 0);
+    for (const std::u16string& w : line) EXPECT_TRUE(MisreadLabelOf(w).empty());
+    EXPECT_EQ(MisreadLabelOf(u"Coritribuições"), u"CONTRIBUIÇÕES");
 }
