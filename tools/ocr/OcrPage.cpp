@@ -125,11 +125,13 @@ int CapHeight(PIX* binary) {
     return *quartile;
 }
 
+bool BrokenPrint(int capHeight) {
+    return capHeight > 0 && capHeight < 17;
+}
+
 // Print of capitals 22 pixels high and more (8 points and over at 300 dpi)
-// takes the page as rendered; so does a page whose marks are under 17
-// pixels high, smaller than any print of the documents: print broken into
-// fragments by the scan (a page of them, enlarged twice, took minutes to
-// read as noise).
+// takes the page as rendered; so does broken print (a page of it, enlarged
+// twice, took minutes to read as noise).
 double ReadingScale(int capHeight) {
     if (capHeight < 17 || capHeight >= 22) return 1;
     return std::round(4.0 * 30 / capHeight) / 4;
@@ -229,9 +231,10 @@ int PrintThreshold(PIX* evened) {
 // record.
 // Any step that fails leaves the page as the step before gave it. When
 // evened is given, it receives the page of step 2, enlarged as in step 3a
-// (the caller destroys it); scale receives the enlargement (1 for none).
-PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale) {
-    if (scale) *scale = 1;
+// (the caller destroys it); reading receives the enlargement (1 for none)
+// and whether the print of step 3 is broken (BrokenPrint).
+PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
+    if (reading) *reading = TPageReading();
     TPix page(pixClone(grey));
     if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
     if (PIX* probe = pixConvertTo1(page.p, 160)) {
@@ -247,6 +250,7 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale) {
     TPix print(pixConvertTo1(page.p, threshold));
     if (!print.p) return nullptr;
     int capHeight = CapHeight(print.p);
+    if (reading) reading->BrokenPrint = BrokenPrint(capHeight);
     const double enlarge = ReadingScale(capHeight);
     if (enlarge > 1) {
         const l_float32 by = static_cast<l_float32>(enlarge);
@@ -256,7 +260,7 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale) {
             std::swap(page.p, large.p);
             std::swap(print.p, largePrint.p);
             capHeight = CapHeight(print.p);
-            if (scale) *scale = enlarge;
+            if (reading) reading->Scale = enlarge;
         }
     }
     if (evened) *evened = pixClone(page.p);
@@ -755,10 +759,14 @@ std::string PageText(tesseract::TessBaseAPI& api, TSecondReader& second, PIX* pa
 
 // Reads the page (8-bit grey, at dpi), adds its text to utf8 and clears the
 // engine for the next page. unmasked is the page as it was before its paper
-// was turned white, of the same size, for the second readings.
+// was turned white, of the same size, for the second readings. findTables
+// is the engine's search for tables (its default, on) among the marks of
+// the page: on a page of broken print (TPageReading) it cost about a
+// minute and a half of CPU, and the reading without it, 2 s, was as good.
 void ReadPage(tesseract::TessBaseAPI& api, TSecondReader& second, const TOcrSettings& settings, int dpi, PIX* page,
-              PIX* unmasked, std::string& utf8) {
+              PIX* unmasked, bool findTables, std::string& utf8) {
     pixSetResolution(page, dpi, dpi);
+    api.SetVariable("textord_tabfind_find_tables", findTables ? "1" : "0");
     api.SetImage(page);
     api.SetSourceResolution(dpi);
     utf8 += PageText(api, second, page, unmasked, settings.LayoutWords, pixGetWidth(page), pixGetHeight(page), dpi);
@@ -802,14 +810,15 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
         if (settings_.CleanScan) {
             TPix grey(PixOfGrayImage(img));
             PIX* evened = nullptr;
-            double scale = 1;
-            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened, &scale) : nullptr);
+            TPageReading reading;
+            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened, &reading) : nullptr);
             TPix even(evened);
             if (clean.p) {
                 // An enlarged page is read at the resolution it was enlarged
                 // to, so its words keep their places in points.
-                const int dpi = static_cast<int>(std::lround(settings_.Dpi * scale));
-                ReadPage(d_->api, d_->second, settings_, dpi, clean.p, even.p ? even.p : clean.p, utf8);
+                const int dpi = static_cast<int>(std::lround(settings_.Dpi * reading.Scale));
+                ReadPage(d_->api, d_->second, settings_, dpi, clean.p, even.p ? even.p : clean.p, !reading.BrokenPrint,
+                         utf8);
                 continue;
             }
         }
@@ -837,7 +846,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             for (uint8_t& px : img.Pixels) px = px > threshold ? 255 : 0;
         }
         TPix raw(PixOfGrayImage(img));
-        if (raw.p) ReadPage(d_->api, d_->second, settings_, settings_.Dpi, raw.p, raw.p, utf8);
+        if (raw.p) ReadPage(d_->api, d_->second, settings_, settings_.Dpi, raw.p, raw.p, true, utf8);
     }
     return true;
 }

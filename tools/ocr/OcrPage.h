@@ -30,19 +30,36 @@ typedef struct Pix PIX;
 // 0 when the page has too few marks of letter size to tell.
 int CapHeight(PIX* binary);
 
+// Whether the marks of letter size of a page, capHeight pixels high
+// (CapHeight), are print that the scan broke into fragments: under 17
+// pixels, smaller than any print of the documents rendered at 300 dpi
+// (heavy or blurred 7-point print scanned at 200 dpi). False when the
+// height is unknown (0).
+bool BrokenPrint(int capHeight);
+
 // How much a page whose capitals are capHeight pixels high (CapHeight) is
 // enlarged before it is read: 1 for print of the usual size (capitals of 22
-// pixels and more), for marks too small to be print (under 17 pixels) and
-// when the height is unknown (0); else enough to bring the capitals near 30
-// pixels, in steps of a quarter (1.5 or 1.75).
+// pixels and more), for broken print (BrokenPrint) and when the height is
+// unknown (0); else enough to bring the capitals near 30 pixels, in steps
+// of a quarter (1.5 or 1.75).
 double ReadingScale(int capHeight);
 
+// What the cleaning of a scanned page decided for its reading.
+struct TPageReading {
+    double Scale = 1;           // the page's enlargement (ReadingScale)
+    // The page's print is broken (BrokenPrint): it is read without the
+    // engine's search for tables, which among thousands of fragments takes
+    // minutes of CPU and finds none.
+    bool BrokenPrint = false;
+};
+
 // A rendered page (8-bit grey) made ready for the reading of a scan: the
-// paper evened, the sheet's turn undone, small print enlarged (ReadingScale,
-// given in scale), specks and all but the print turned white. evened, when
-// given, receives the evened page at the same scale. nullptr when it cannot
-// be made; the caller destroys what it gets.
-PIX* CleanScannedPage(PIX* grey, PIX** evened, double* scale);
+// paper evened, the sheet's turn undone, small print enlarged (ReadingScale),
+// specks and all but the print turned white. evened, when given, receives
+// the evened page at the same scale; reading, when given, what was decided
+// for the page's reading. nullptr when it cannot be made; the caller
+// destroys what it gets.
+PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading);
 
 // WK_OCR_LAYOUT=1 turns the word layout on, 0 off; otherwise def.
 bool OcrLayoutFromEnvironment(bool def);

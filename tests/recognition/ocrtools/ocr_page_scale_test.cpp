@@ -1,4 +1,5 @@
-// Which scanned pages are enlarged before they are read, and by how much.
+// Which scanned pages are enlarged before they are read, and by how much;
+// which are taken for print broken into fragments.
 #include "GrayPix.h"
 #include "OcrPage.h"
 #include "ScannedPdf.h"
@@ -36,8 +37,10 @@ double ScaleOfPage(const std::string& pdf) {
     if (!doc.LoadFromFile(pdf) || !doc.SelectPage(1) || !doc.RenderPage(300, 0, img)) return -1;
     PIX* grey = PixOfGrayImage(img);
     PIX* evened = nullptr;
-    double scale = 0;
-    PIX* clean = grey ? CleanScannedPage(grey, &evened, &scale) : nullptr;
+    TPageReading reading;
+    reading.Scale = 0;
+    PIX* clean = grey ? CleanScannedPage(grey, &evened, &reading) : nullptr;
+    const double scale = reading.Scale;
     double result = -1;
     if (clean && evened) {
         const int width = static_cast<int>(img.Width * scale), height = static_cast<int>(img.Height * scale);
@@ -51,7 +54,86 @@ double ScaleOfPage(const std::string& pdf) {
     return result;
 }
 
+// A grey page of paper (200) strewn with count dark fragments of print, 3
+// to 11 pixels wide and 4 to 14 high, as heavy 7-point print scanned at
+// 200 dpi breaks into; the caller destroys it.
+PIX* FragmentsPage(int count) {
+    PIX* page = pixCreate(1200, 1600, 8);
+    pixSetAllArbitrary(page, 200);
+    unsigned state = 12345;
+    auto next = [&](int n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    };
+    for (int i = 0; i < count; ++i) {
+        BOX* box = boxCreate(40 + next(1100), 40 + next(1500), 3 + next(9), 4 + next(11));
+        pixSetInRectArbitrary(page, box, 40);
+        boxDestroy(&box);
+    }
+    return page;
+}
+
+// What CleanScannedPage decides for the page: whether it cleaned it and
+// whether it took its print for broken.
+struct TCleaned {
+    bool Made = false;
+    bool Broken = false;
+};
+
+TCleaned CleanedPage(PIX* grey) {
+    TPageReading reading;
+    reading.BrokenPrint = true;
+    PIX* clean = CleanScannedPage(grey, nullptr, &reading);
+    const TCleaned out{clean != nullptr, reading.BrokenPrint};
+    pixDestroy(&clean);
+    return out;
+}
+
 }  // namespace
+
+TEST(OcrPageScale, MarksUnderTheSmallestPrintAreBrokenPrint) {
+    const struct { int capHeight; bool broken; } cases[] = {
+        {0, false},   // too few marks to tell
+        {6, true},
+        {16, true},   // the tallest fragments
+        {17, false},  // the smallest print of the documents (7 points, some faces)
+        {22, false},
+        {40, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BrokenPrint(c.capHeight), c.broken) << c.capHeight;
+}
+
+TEST(OcrPageScale, APageOfFragmentsIsReadAsBrokenPrintAndAPageOfPrintIsNot) {
+    PIX* fragments = FragmentsPage(800);
+    const TCleaned broken = CleanedPage(fragments);
+    pixDestroy(&fragments);
+    EXPECT_TRUE(broken.Made);
+    EXPECT_TRUE(broken.Broken);
+
+    PIX* few = FragmentsPage(10);   // too few marks to tell: the usual reading
+    const TCleaned unknown = CleanedPage(few);
+    pixDestroy(&few);
+    EXPECT_TRUE(unknown.Made);
+    EXPECT_FALSE(unknown.Broken);
+
+    TTestTempDir dir;
+    const struct { double size; int dpi; } prints[] = {{6, 200}, {8, 200}, {10, 300}};
+    for (const auto& p : prints) {
+        const std::string original = dir.File("original.pdf"), scan = dir.File("scan.pdf");
+        WriteTestPdf(original, {FormPage(p.size)});
+        TScanDegradation heavy = ScanStrengths[2];
+        heavy.Dpi = p.dpi;
+        ASSERT_TRUE(WriteScannedCopy(original, scan, heavy, true, 1));
+        TWkPdfDocument doc;
+        TPdfGrayImage img;
+        ASSERT_TRUE(doc.LoadFromFile(scan) && doc.SelectPage(1) && doc.RenderPage(300, 0, img));
+        PIX* grey = PixOfGrayImage(img);
+        const TCleaned print = CleanedPage(grey);
+        pixDestroy(&grey);
+        EXPECT_TRUE(print.Made) << p.size << " pt at " << p.dpi << " dpi";
+        EXPECT_FALSE(print.Broken) << p.size << " pt at " << p.dpi << " dpi";
+    }
+}
 
 TEST(OcrPageScale, OnlySmallPrintIsEnlargedInQuarterSteps) {
     const struct { int capHeight; double scale; } cases[] = {
