@@ -604,7 +604,11 @@ void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLa
 
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
-// engine sees the strokes of a heavy or blurred print apart there); its
+// engine sees the strokes of a heavy or blurred print apart there), its box
+// cut to the rows of its print (PrintRows): on a speckled page the engine's
+// box of a word often takes in specks far above or below it, and read with
+// them the box gave nothing, or a digit fewer, in about two of every three
+// readings that left a doubted digit unread on the scan benchmark; its
 // doubted digits kept only where those readings and the page's own glyphs
 // (GlyphVotes) confirm them, and a long number given a digit unread where a
 // reading counts another number of digits (OcrDoubtedDigits.h). Where the
@@ -643,8 +647,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 continue;
             }
             tesseract::TessBaseAPI* reader = second.Get();
+            TLaidWord print = w;
+            const TGlyphBox rows = PrintRows(cleaned, {w.Left, w.Top, w.Right, w.Bottom});
+            print.Top = rows.Top;
+            print.Bottom = rows.Bottom;
             auto readAgain = [&](int scale, tesseract::PageSegMode mode) {
-                return reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale, mode) : std::u16string();
+                return reader && unmasked ? ReadBoxAgain(*reader, unmasked, print, scale, mode) : std::u16string();
             };
             std::vector<std::u16string> again;
             for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));
