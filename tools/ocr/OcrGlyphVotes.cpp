@@ -32,6 +32,27 @@ void LongestRun(const std::vector<bool>& marks, int& begin, int& end) {
 
 }  // namespace
 
+TGlyphBox PrintRows(PIX* page, const TGlyphBox& box) {
+    if (!page || pixGetDepth(page) != 8) return box;
+    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
+    const int right = std::min<int>(pixGetWidth(page), box.Right);
+    const int bottom = std::min<int>(pixGetHeight(page), box.Bottom);
+    if (right <= left || bottom - top < 4) return box;
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    std::vector<bool> rows(static_cast<size_t>(bottom - top));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right && !rows[y - top]; ++x)
+            rows[y - top] = static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) < kInkBelow;
+    int first = 0, end = 0;
+    LongestRun(rows, first, end);
+    if (end - first < 4) return box;
+    TGlyphBox out = box;
+    out.Top = top + first;
+    out.Bottom = top + end;
+    return out;
+}
+
 bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out) const {
     if (!page_ || pixGetDepth(page_) != 8) return false;
     const int left = std::max(0, box.Left), top = std::max(0, box.Top);

@@ -35,6 +35,18 @@ struct TGlyphBox {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The rows of box that hold its print on page (the cleaned page, 8-bit
+// grey, print dark on white): the longest run of rows with ink between the
+// box's columns, gaps of a pixel bridged, as tall as the box's columns
+// allow. The engine's box of a word on a speckled page can take in specks
+// far above or below the print; cut to its print rows the word reads as
+// the line it is. The box as given when its print rows are under 4 or the
+// page is not 8-bit grey.
+//
+//   a box 116 rows high round digits 36 high, specks at its top and
+//   bottom -> the digits' 36 rows
+TGlyphBox PrintRows(PIX* page, const TGlyphBox& box);
+
 class TPageDigitGlyphs {
 public:
     // Fewer sure glyphs of a candidate than this give no vote.

@@ -643,10 +643,22 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaid
 
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
-// engine sees the strokes of a heavy or blurred print apart there); its
-// doubted digits kept only where those readings and the page's own glyphs
-// (GlyphVotes) confirm them, and a long number given a digit unread where a
-// reading counts another number of digits (OcrDoubtedDigits.h). Where the
+// engine sees the strokes of a heavy or blurred print apart there), its box
+// cut to the rows of its print (PrintRows): on a speckled page the engine's
+// box of a word often takes in specks far above or below it, up to three
+// times the print's height, and read with them the box gave nothing at
+// most doubted places left unread (on a tuning set of the scan benchmark,
+// 54 of 72, nearly all 200-dpi scans). Cut to the print, the same readings
+// read 60 of the 72 right and left 3 of 182 right places unread, no new
+// wrong digit. Tried there beside it and dropped, as a third reading of the
+// engine's box or a fourth of the cut one: the box at 1.5 and three times
+// the scale, binarised by Sauvola's local threshold or by a lighter or
+// heavier fixed one, thickened or thinned by a pixel, or cut from the
+// cleaned page. On the engine's box the best settled 3 more of the 72
+// places; beside the cut box none settled any more.
+// Its doubted digits are kept only where those readings and the page's own
+// glyphs (GlyphVotes) confirm them, and a long number given a digit unread
+// where a reading counts another number of digits (OcrDoubtedDigits.h). Where the
 // two readings leave a doubted digit unread, a third reading, of the box at
 // twice the scale as one word, may confirm it by a majority: on the scan
 // benchmark that settles about one in ten of those places, each rightly. Of
@@ -682,8 +694,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 continue;
             }
             tesseract::TessBaseAPI* reader = second.Get();
+            TLaidWord print = w;
+            const TGlyphBox rows = PrintRows(cleaned, {w.Left, w.Top, w.Right, w.Bottom});
+            print.Top = rows.Top;
+            print.Bottom = rows.Bottom;
             auto readAgain = [&](int scale, tesseract::PageSegMode mode) {
-                return reader && unmasked ? ReadBoxAgain(*reader, unmasked, w, scale, mode) : std::u16string();
+                return reader && unmasked ? ReadBoxAgain(*reader, unmasked, print, scale, mode) : std::u16string();
             };
             std::vector<std::u16string> again;
             for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));

@@ -109,3 +109,35 @@ TEST(OcrGlyphVotes, NoVoteWithoutEnoughSureGlyphsOfTheSameSizeOrWithoutInk) {
         EXPECT_EQ(glyphs.Vote(doubted, u'8', u'3'), 0) << c.Behaviour;
     }
 }
+
+TEST(OcrGlyphVotes, AWordsBoxIsCutToTheRowsOfItsPrint) {
+    // A 3 drawn at 10,120 with squares of 5 pixels fills rows 120 to 154;
+    // specks of 3 pixels are set at the rows given, in the glyph's columns
+    // (speckRows empty: none) or, with outside, to the right of the box.
+    const struct {
+        const char* Behaviour;
+        std::vector<int> SpeckRows;
+        bool Outside;
+        bool Blank;
+        int Top, Bottom;
+    } cases[] = {
+        {"specks far above and below the print", {70, 185}, false, false, 120, 155},
+        {"no specks", {}, false, false, 120, 155},
+        {"a speck a pixel above the print", {116}, false, false, 116, 155},
+        {"specks beside the box", {70, 185}, true, false, 120, 155},
+        {"a box with no ink", {}, false, true, 60, 198},
+        {"a box holding a speck alone", {70}, false, true, 60, 198},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        if (!c.Blank) Draw(page.get(), u'3', 10, 120, 5);
+        for (int row : c.SpeckRows)
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) pixSetPixel(page.get(), (c.Outside ? 60 : 20) + dx, row + dy, 20);
+        const TGlyphBox rows = PrintRows(page.get(), {5, 60, 40, 198});
+        EXPECT_EQ(rows.Top, c.Top) << c.Behaviour;
+        EXPECT_EQ(rows.Bottom, c.Bottom) << c.Behaviour;
+        EXPECT_EQ(rows.Left, 5) << c.Behaviour;
+        EXPECT_EQ(rows.Right, 40) << c.Behaviour;
+    }
+}
