@@ -119,7 +119,7 @@ std::string SerproStamp(TReconhecimento& engine, const std::string& text, TDateT
 // The delivery stamp with time of kinds 29 and 70 to 73: the labelled date
 // and time (or the first date followed by a time), then the receipt number.
 struct TTimedStamp {
-    std::string Pattern;   // labelled date and time
+    std::string Pattern;   // labelled date and time, the gap between them the group before the time's
     int DateGroup = 0;
     int TimeGroup = 0;
     bool WithSeconds = false;
@@ -129,8 +129,16 @@ struct TTimedStamp {
 std::string TimedStamp(const TTimedStamp& s, const std::string& text, TDateTime period,
                        const std::string& receiptNumber) {
     try {
-        std::string dt = Repaired(Group(s.Pattern, text, s.DateGroup));
-        std::string tm = Repaired(Group(s.Pattern, text, s.TimeGroup));
+        TRegExpr labelled(s.Pattern);
+        const bool found = labelled.Exec(text);
+        // A digit or unread place between the date and the time taken: the
+        // time after the date was damaged ("4: 30" for 14:30) and the one
+        // taken is a later number of the page (the next line's date
+        // "10/04/2024" read as 10:04). No stamp, as when a date or time does
+        // not encode.
+        if (found && SkippedNumber(labelled.Match(s.TimeGroup - 1))) return {};
+        std::string dt = Repaired(found ? labelled.Match(s.DateGroup) : std::string());
+        std::string tm = Repaired(found ? labelled.Match(s.TimeGroup) : std::string());
         if (dt.empty()) {
             dt = Repaired(Group(StampDateTimePattern, text, 1));
             tm = Repaired(Group(StampDateTimePattern, text, 5));

@@ -214,6 +214,25 @@ TEST(FederalParsers, DamagedPeriodGivesNone) {
     for (const ParseCase& c : kDamagedCases) ExpectParsed(c);
 }
 
+// A time damaged by the scan gives no stamp, not a later number of the page
+// read as the time.
+const ParseCase kDamagedStampCases[] = {
+    {"iva time lost a digit, the extraction date after it", 73,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão; 10/04/2024 4: 30\r\n"
+     "Extração: 10/04/2024\r\nNúmero de Recibo: 123456789012345678901234\r\n",
+     "11222333000181", "31/03/2024", ""},
+    {"iva time unread", 71,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 1?:30\r\n"
+     "Extração: 10/04/2024 11:45\r\n",
+     "11222333000181", "31/03/2024", ""},
+    {"dirbi time unread", 70,
+     "CNPJ: 11.222.333/0001-81\r\nData da transmissão: 10/04/2024 1?:30 Hash 12.34\r\n", "11222333000181", "", ""},
+};
+
+TEST(FederalParsers, DamagedStampTimeGivesNoStamp) {
+    for (const ParseCase& c : kDamagedStampCases) ExpectParsed(c);
+}
+
 TEST(FederalParsers, KindsOfTheIvaReturnsShareOneBody) {
     const std::string text = "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2026\r\n";
     for (uint8_t kind : {71, 72, 73}) {
