@@ -210,8 +210,10 @@ void ParseGIICMS_AMAZONAS(TReconhecimento&, const std::string& text, TGuia& guia
     guia.Documento = DigitsOf(Group("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{2})(.)(" + d + "{3})(.)(" + d +
                                         "{3})(.)(" + d + "{1}))",
                                     text, 3));
-    guia.Periodo =
-        MonthEndOfDdMmYyyy(DigitsOf(Group("(" + Ocr("Data Final") + ")(.*?)(" + DatePattern + ")", text, 3)));
+    // A final date damaged by the scan ("31?320?4") gives no period, not the
+    // receipt's date after it.
+    guia.Periodo = MonthEndOfDdMmYyyy(DigitsOf(declhelp::GroupPastIntactGaps(
+        "(" + Ocr("Data Final") + ")(.*?)(" + DatePattern + ")", text, 3, {2}, declhelp::SkippedNumber)));
     guia.Descricao = LabelledStamp(text, LabelledDateTime("recebido em"), guia.Periodo);
 }
 

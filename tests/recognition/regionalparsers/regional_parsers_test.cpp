@@ -129,6 +129,11 @@ const ParseCase kCases[] = {
      "Recebido em 10/04/2021 às 09:10:11\r\n",
      "", "041234567", "31/03/2021", "DATA_BAIXA=10/04/2021;HORA_BAIXA=09:10:11;"},
     {"gi icms impossible final date", 61, "Data Final: 31/13/2021\r\n", "", "", "", ""},
+    {"gi icms final date unread, the receipt's date after it", 61,
+     "Data Inicial: 01/03/2024 Data Final: 31?320?4\r\nRecebido em 10/04/2024 às 09:10:11\r\n", "", "", "",
+     "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    {"gi icms final date lost a separator", 61, "Data Final: 31/03 2024\r\nRecebido em 10/04/2024 às 09:10:11\r\n",
+     "", "", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
     // DMD Bahia
     {"dmd", 62,
      "Referência: 05/2021\r\nInscrição Estadual: 123456789  Município: Salvador\r\nEmissão: 10/06/2021 08:09:10\r\n",
