@@ -236,18 +236,25 @@ std::string LineMarked(const std::string& raw, size_t at) {
     return raw.substr(start, at - start) + "[" + raw[at] + "]" + raw.substr(at + 1, end - at - 1);
 }
 
+// A text with its blank runs collapsed (Collapsed), and where each of its
+// characters stands in the text as read.
+struct TCollapsedText {
+    explicit TCollapsedText(std::string raw) : Raw(std::move(raw)) { Text = Collapsed(Raw, &From); }
+    std::string Raw, Text;
+    std::vector<size_t> From;
+};
+
 // Each wrong digit of the reading as the layer's line and the OCR line
 // that hold it, the characters that stand against each other in brackets
 // (for a digit the layer does not have, the layer's next character).
-std::vector<std::string> WrongDigitLines(const std::string& layerRaw, const std::string& oursRaw, TDigitCount& count) {
-    std::vector<size_t> layerFrom, oursFrom;
-    const std::string layer = Collapsed(layerRaw, &layerFrom), ours = Collapsed(oursRaw, &oursFrom);
+std::vector<std::string> WrongDigitLines(const TCollapsedText& layer, const TCollapsedText& ours, TDigitCount& count) {
     std::vector<TWrongDigit> wrong;
-    count = DigitErrors(layer, ours, &wrong);
+    count = DigitErrors(layer.Text, ours.Text, &wrong);
     std::vector<std::string> out;
     for (const TWrongDigit& w : wrong)
-        out.push_back("layer: " + LineMarked(layerRaw, w.Expected < layer.size() ? layerFrom[w.Expected] : layerRaw.size()) +
-                      "\n      ocr:   " + LineMarked(oursRaw, oursFrom[w.Read]));
+        out.push_back("layer: " +
+                      LineMarked(layer.Raw, w.Expected < layer.Text.size() ? layer.From[w.Expected] : layer.Raw.size()) +
+                      "\n      ocr:   " + LineMarked(ours.Raw, ours.From[w.Read]));
     return out;
 }
 
@@ -669,8 +676,7 @@ int main(int argc, char** argv) {
             }
             o.Made = true;
             TReconhecimento layerEngine(original);
-            const std::string layerRaw = layerEngine.GetText(1, 1, false);
-            const std::string layer = Collapsed(layerRaw);
+            const TCollapsedText layer(layerEngine.GetText(1, 1, false));
             const std::string originalRecord = records ? RecordOf(Recognised(original)) : std::string();
             std::string engineOcr;
             const std::string scannedRecord = records ? RecordOf(Recognised(scan, &engineOcr)) : std::string();
@@ -684,13 +690,12 @@ int main(int argc, char** argv) {
                 o.BaseMs = RunTimed("pdftoppm", {"-r", "300", "-gray", "-f", "1", "-l", "1", "-singlefile", scan, base});
                 o.BaseMs += RunTimed("tesseract", {base + ".pgm", base, "-l", "por"});
             }
-            const std::string oursRaw = Utf8ToAnsi(FileText(ours));
-            const std::string oursText = Collapsed(oursRaw);
-            std::tie(o.SameLines, o.Lines) = SameLines(layerRaw, oursRaw, false);
-            o.Chars = layer.size();
-            o.OursErrors = EditDistance(layer, oursText);
-            o.WrongDigits = WrongDigitLines(layerRaw, oursRaw, o.DigitsRead);
-            if (plain) o.BaseErrors = EditDistance(layer, Collapsed(Utf8ToAnsi(FileText(base + ".txt"))));
+            const TCollapsedText oursText(Utf8ToAnsi(FileText(ours)));
+            std::tie(o.SameLines, o.Lines) = SameLines(layer.Raw, oursText.Raw, false);
+            o.Chars = layer.Text.size();
+            o.OursErrors = EditDistance(layer.Text, oursText.Text);
+            o.WrongDigits = WrongDigitLines(layer, oursText, o.DigitsRead);
+            if (plain) o.BaseErrors = EditDistance(layer.Text, Collapsed(Utf8ToAnsi(FileText(base + ".txt"))));
             std::lock_guard<std::mutex> g(out);
             std::printf("%-28s %-5s wrong %zu digits %zu/%zu/%zu CER %5.1f%% %5.0f ms lines %zu/%zu | plain CER %5.1f%% %5.0f ms | %s\n",
                         s.Name.c_str(), o.Same ? "same" : "DIFF", o.Wrong.size(), o.DigitsRead.Wrong,
@@ -704,7 +709,7 @@ int main(int argc, char** argv) {
                 // Every page: the text layer against pdf2txtocr's reading
                 // (the engine reads pages past the first for some kinds).
                 TWkPdfDocument doc;
-                std::string layerAll = layerRaw, oursAll = oursRaw;
+                std::string layerAll = layer.Raw, oursAll = oursText.Raw;
                 if (doc.LoadFromFile(scan) && doc.PageCount() > 1) {
                     const std::string all = dir + "/" + s.Name + ".all.txt";
                     RunAndWait(pdf2txtocr, {"-ocr", "-lang", "por", scan, all}, "", OneThread);
@@ -714,7 +719,7 @@ int main(int argc, char** argv) {
                 std::printf("%s", Differences(originalRecord, scannedRecord, layerAll, oursAll).c_str());
             }
             if (verbose) {
-                std::printf("    layer: %s\n    ours:  %s\n", layer.c_str(), oursText.c_str());
+                std::printf("    layer: %s\n    ours:  %s\n", layer.Text.c_str(), oursText.Text.c_str());
                 if (!engineOcr.empty()) std::printf("    engine: %s\n", Collapsed(engineOcr).c_str());
             }
             std::fflush(stdout);

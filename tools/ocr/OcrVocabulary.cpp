@@ -68,10 +68,15 @@ bool IsAlnum(char16_t c) {
 
 bool IsLetter(char16_t c) { return IsAlnum(c) && !IsDigit(c); }
 
+// Capital with its accent, for the Latin-1 letters.
+char16_t Capital(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+    return c;
+}
+
 // Capital without accent, for the Latin-1 letters.
 char16_t Folded(char16_t c) {
-    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
+    c = Capital(c);
     if (c >= 0xC0 && c <= 0xC5) return u'A';
     if (c == 0xC7) return u'C';
     if (c >= 0xC8 && c <= 0xCB) return u'E';
@@ -791,12 +796,6 @@ std::u16string FoldedText(const std::u16string& s) {
     std::u16string out;
     for (char16_t c : s) out += Folded(c);
     return out;
-}
-
-// Capital with its accent, for the Latin-1 letters.
-char16_t Capital(char16_t c) {
-    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
-    return c;
 }
 
 // True when word reads as label with one letter of it read as one or two

@@ -28,14 +28,29 @@ TTestPdfPage FormPage(double size) {
     return page;
 }
 
+// A scan, made in dir, of FormPage(size) scanned as strength at dpi; empty
+// when it cannot be made.
+std::string ScannedForm(const TTestTempDir& dir, double size, TScanDegradation strength, int dpi) {
+    const std::string original = dir.File("original.pdf"), scan = dir.File("scan.pdf");
+    WriteTestPdf(original, {FormPage(size)});
+    strength.Dpi = dpi;
+    return WriteScannedCopy(original, scan, strength, true, 1) ? scan : std::string();
+}
+
+// Page 1 of pdf rendered at 300 dpi in grey, or nullptr; the caller
+// destroys it.
+PIX* RenderedPage(const std::string& pdf) {
+    TWkPdfDocument doc;
+    TPdfGrayImage img;
+    if (!doc.LoadFromFile(pdf) || !doc.SelectPage(1) || !doc.RenderPage(300, 0, img)) return nullptr;
+    return PixOfGrayImage(img);
+}
+
 // The scale at which CleanScannedPage reads page 1 of pdf rendered at
 // 300 dpi; -1 when it cannot be rendered or cleaned. The cleaned page
 // and the evened page must both be of that scale.
 double ScaleOfPage(const std::string& pdf) {
-    TWkPdfDocument doc;
-    TPdfGrayImage img;
-    if (!doc.LoadFromFile(pdf) || !doc.SelectPage(1) || !doc.RenderPage(300, 0, img)) return -1;
-    PIX* grey = PixOfGrayImage(img);
+    PIX* grey = RenderedPage(pdf);
     PIX* evened = nullptr;
     TPageReading reading;
     reading.Scale = 0;
@@ -43,7 +58,7 @@ double ScaleOfPage(const std::string& pdf) {
     const double scale = reading.Scale;
     double result = -1;
     if (clean && evened) {
-        const int width = static_cast<int>(img.Width * scale), height = static_cast<int>(img.Height * scale);
+        const int width = static_cast<int>(pixGetWidth(grey) * scale), height = static_cast<int>(pixGetHeight(grey) * scale);
         const bool sized = std::abs(pixGetWidth(clean) - width) <= 1 && std::abs(pixGetHeight(clean) - height) <= 1 &&
                            pixGetWidth(evened) == pixGetWidth(clean) && pixGetHeight(evened) == pixGetHeight(clean);
         result = sized ? scale : -2;
@@ -119,15 +134,10 @@ TEST(OcrPageScale, APageOfFragmentsIsReadAsBrokenPrintAndAPageOfPrintIsNot) {
     TTestTempDir dir;
     const struct { double size; int dpi; } prints[] = {{6, 200}, {8, 200}, {10, 300}};
     for (const auto& p : prints) {
-        const std::string original = dir.File("original.pdf"), scan = dir.File("scan.pdf");
-        WriteTestPdf(original, {FormPage(p.size)});
-        TScanDegradation heavy = ScanStrengths[2];
-        heavy.Dpi = p.dpi;
-        ASSERT_TRUE(WriteScannedCopy(original, scan, heavy, true, 1));
-        TWkPdfDocument doc;
-        TPdfGrayImage img;
-        ASSERT_TRUE(doc.LoadFromFile(scan) && doc.SelectPage(1) && doc.RenderPage(300, 0, img));
-        PIX* grey = PixOfGrayImage(img);
+        const std::string scan = ScannedForm(dir, p.size, ScanStrengths[2], p.dpi);
+        ASSERT_FALSE(scan.empty());
+        PIX* grey = RenderedPage(scan);
+        ASSERT_TRUE(grey);
         const TCleaned print = CleanedPage(grey);
         pixDestroy(&grey);
         EXPECT_TRUE(print.Made) << p.size << " pt at " << p.dpi << " dpi";
@@ -160,11 +170,8 @@ TEST(OcrPageScale, PagesOfSmallPrintAreEnlargedAndTheUsualSizeIsNot) {
         {9, 200, 1},
     };
     for (const auto& c : cases) {
-        const std::string original = dir.File("original.pdf"), scan = dir.File("scan.pdf");
-        WriteTestPdf(original, {FormPage(c.size)});
-        TScanDegradation light = ScanStrengths[0];
-        light.Dpi = c.dpi;
-        ASSERT_TRUE(WriteScannedCopy(original, scan, light, true, 1));
+        const std::string scan = ScannedForm(dir, c.size, ScanStrengths[0], c.dpi);
+        ASSERT_FALSE(scan.empty());
         EXPECT_EQ(ScaleOfPage(scan), c.scale) << c.size << " pt at " << c.dpi << " dpi";
     }
 }
