@@ -28,6 +28,12 @@ const char* const DateTail =
     ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})" STAMP_TIME_ALONE_AFTER;
 
+// A digit or unread place ("?") in the gap between a stamp's date and the
+// time taken after it: the time after the date was damaged by the scan (or
+// the date taken is no stamp's, a period's first date), and the time taken
+// is a later number of the page. Such a stamp is not given.
+bool SkipsNumber(const std::string& gap) { return gap.find_first_of("0123456789?") != std::string::npos; }
+
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
     const char* sep = "([^a-zA-Z0-9\\n\\r ]{1,2})";
@@ -95,11 +101,13 @@ void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params
         const std::string p1 = "(" + OcrPattern("Receptor") + "[\\s]{1,3}" + OcrPattern("SERPRO") + DateTail;
         std::string dt = Repaired(RegexGroup(p1, text, 0, 3));
         std::string tm = Repaired(RegexGroup(p1, text, 0, 7));
+        bool damaged = !dt.empty() && SkipsNumber(RegexGroup(p1, text, 0, 6));
         if (dt.empty()) {
             dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
             tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
+            damaged = !dt.empty() && SkipsNumber(RegexGroup(StampDateTimePattern, text, 0, 4));
         }
-        params = StampParams(dt, tm, period);
+        if (!damaged) params = StampParams(dt, tm, period);
         std::string r = SerproReceiptNumber(text);
         if (r.empty()) {
             text += GetText(2, TextSource, false);

@@ -227,6 +227,14 @@ const ParseCase kDamagedStampCases[] = {
      "11222333000181", "31/03/2024", ""},
     {"dirbi time unread", 70,
      "CNPJ: 11.222.333/0001-81\r\nData da transmissão: 10/04/2024 1?:30 Hash 12.34\r\n", "11222333000181", "", ""},
+    {"ecf receiver's time lost a digit, a later date and time of the page after it", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo de Apuração: 01/01/2019 a 31/12/2019\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/2020 às 4:05:09\r\nImpresso em 11/03/2020 09:10:11\r\n",
+     "11.222.333/0001-81", "31/12/2019", ""},
+    {"ecf stamp's date damaged: the period's first date and the stamp's date read as a time", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo da Escrituração: 01/01/2023 ? 3?/]2/2023.\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/20) as.1405:09\r\n",
+     "11.222.333/0001-81", "", ""},
 };
 
 TEST(FederalParsers, DamagedStampTimeGivesNoStamp) {
