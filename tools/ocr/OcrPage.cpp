@@ -684,6 +684,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
     int wordsReadAgain = 0;
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {
+            // A code whose o the vocabulary could not weigh (its symbols do
+            // not map onto its text) gives that place unread.
+            if (IsHexCodeReadWithO(w.Text))
+                std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
+                                kUnreadDigit);
             const bool doubted = HasDoubtedDigit(w.Rivals);
             if (!doubted && !HasLongDigitRun(w.Text)) continue;
             const std::u16string votes = GlyphVotes(glyphs, w);

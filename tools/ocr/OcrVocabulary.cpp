@@ -446,11 +446,21 @@ bool IsHexCode(const std::u16string& t) {
            std::any_of(t.begin(), t.end(), IsDigit) && std::any_of(t.begin(), t.end(), IsHexLetter);
 }
 
+}  // namespace
+
+bool IsHexCodeReadWithO(const std::u16string& t) {
+    std::u16string code = t;
+    std::replace_if(code.begin(), code.end(), [](char16_t c) { return c == u'o' || c == u'O'; }, u'0');
+    return code != t && IsHexCode(code);
+}
+
+namespace {
+
 // For a letter of a hexadecimal code read as c, the other character of the
-// code the engine saw there at kDoubt or more ("c" for an "e"), or 0.
-char16_t RivalHexLetter(const TOcrSymbol& s, char16_t c) {
+// code the engine saw there at from (kDoubt) or more ("c" for an "e"), or 0.
+char16_t RivalHexLetter(const TOcrSymbol& s, char16_t c, float from = kDoubt) {
     char16_t rival = 0;
-    float score = kDoubt;
+    float score = from;
     for (const TOcrChoice& a : s.Alternatives) {
         const char16_t r = One(a.Text);
         if ((IsDigit(r) || IsHexLetter(r)) && r != c && a.Score >= score) {
@@ -537,9 +547,20 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
     }
     for (size_t i = 0; i < words.size(); ++i) {
         if (!Simple(words[i]) || out[i].Text.size() != words[i].Symbols.size()) continue;
-        const bool hex = IsHexCode(out[i].Text);
+        const bool withO = IsHexCodeReadWithO(out[i].Text);
+        const bool hex = withO || IsHexCode(out[i].Text);
         for (size_t k = 0; k < out[i].Text.size(); ++k) {
             const char16_t c = out[i].Text[k];
+            if (withO && (c == u'o' || c == u'O')) {
+                // Read as a 0 the further readings are to confirm where the
+                // engine saw a 0 there too and no other character of the
+                // code; else unread.
+                const TOcrSymbol& symbol = words[i].Symbols[k];
+                const bool doubted = ScoreOf(symbol, u'0') < kDoubt || RivalHexLetter(symbol, u'0', kDigitDoubt) != 0;
+                out[i].Text[k] = doubted ? kUnreadDigit : u'0';
+                out[i].Rivals += doubted ? char16_t(0) : c;
+                continue;
+            }
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
         MarkMissedDigits(words[i], out[i]);

@@ -82,7 +82,8 @@ struct TOcrWord {
 // authentication printed as 32 digits and letters a to f), another
 // character of the code the engine scored 30 or more there, which the
 // digits-only second reading can never confirm, so the code is given with
-// that place unread rather than with a letter misread; for an unread digit
+// that place unread rather than with a letter misread; for a 0 of such a
+// code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
 // written for a gap, kUnreadDigit; 0 for every other character. Empty when the word's symbols
 // do not map onto its text.
 struct TOcrWordReading {
@@ -90,6 +91,21 @@ struct TOcrWordReading {
     bool JoinsNext = false;
     std::u16string Rivals;
 };
+
+// A hexadecimal code (sixteen or more digits and small letters a to f, both
+// kinds among them) that the engine read with letters o or O, which no code
+// holds: a printed "c", "e" or "0" read as the letter, which a receipt
+// pattern takes for a 0. ReadLineWithVocabulary writes each such o as a 0
+// with the o as its rival, so that further readings must confirm it
+// (OcrDoubtedDigits.h), where the engine offered a 0 there at 30 or more
+// and no other character of the code at kDigitDoubt or more; else as
+// kUnreadDigit. Any o left in the code is written unread before the page's
+// text is laid out. Words that are no such code are left alone.
+//
+//   "0123456789abodef", the o offering "c"       -> "0123456789ab?def"
+//   "0123456789abcdef0123o56789", the o offering "0" alone
+//                                                -> the o a doubted 0
+bool IsHexCodeReadWithO(const std::u16string& text);
 
 // The score from which another digit the engine offers for a digit makes it
 // doubt the digit. Where it is sure, it scores its other digits 0 or nearly;
