@@ -329,6 +329,7 @@ struct TLaidWord {
     std::u16string Rivals;              // beside Text (TOcrWordReading::Rivals)
     double X = 0, Width = 0;            // points
     double LowPx = 0, HeightPx = 0;     // the line's descender depth and height, pixels
+    double BaselinePx = 0;              // the line's baseline at the word's left, pixels
     double Size = 0;                    // point size
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
@@ -436,6 +437,7 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         TLaidWord w;
         w.NewLine = newLine;
         w.LowPx = baseline - descenders;   // descenders are negative, y grows downward
+        w.BaselinePx = baseline;
         w.HeightPx = rowHeight > 0 ? rowHeight : bottom - top;
         w.Text = Utf16Of(word.get());
         w.X = left * pt;
@@ -641,6 +643,43 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaid
     }
 }
 
+// The line with the dashes between its words that the engine left out
+// (DroppedDash in OcrStrayMarks.h) written as words "-" of their own: on
+// speckled 200-dpi scans of heavy print the engine drops a hyphen standing
+// between blanks ("Entrega - ECD" read "Entrega ECD"), and the kinds' markers
+// hold it.
+void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
+    // The height of the print over the baseline of a word: its print rows
+    // (PrintRows) from their top, specks over and under it left out.
+    auto height = [&](const TLaidWord& w) {
+        return w.BaselinePx - PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom}).Top;
+    };
+    std::vector<TLaidWord> out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (i > 0 && !line[i].NewLine) {
+            const TLaidWord& before = line[i - 1];
+            const double baseline = (before.BaselinePx + line[i].BaselinePx) / 2;
+            TMarkBox dash;
+            const double print = std::max(height(before), height(line[i]));
+            if (DroppedDash(page, before.Right + 1, line[i].Left - 1, baseline, print, dash)) {
+                TLaidWord w = before;
+                w.Text = u"-";
+                w.Rivals.assign(1, 0);
+                w.Symbols = TOcrWord();
+                w.Left = dash.Left;
+                w.Top = dash.Top;
+                w.Right = dash.Right;
+                w.Bottom = dash.Bottom;
+                w.X = w.Left * pt;
+                w.Width = (w.Right - w.Left) * pt;
+                out.push_back(std::move(w));
+            }
+        }
+        out.push_back(line[i]);
+    }
+    line = std::move(out);
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there), its box
@@ -737,6 +776,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, unmasked, lines.back());
+        RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);

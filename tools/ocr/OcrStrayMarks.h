@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <vector>
 
+typedef struct Pix PIX;
+
 // One glyph of a word as read: whether it is a letter or digit, whether it is
 // a punctuation mark a speck can be read as, and its extent down the page in
 // pixels (top < bottom).
@@ -39,3 +41,22 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs);
 bool SpeckLikeMark(char16_t c);
 // True for the quotes and apostrophes among them.
 bool HighMark(char16_t c);
+
+// A dash the engine left out between two words of a line ("Entrega - ECD"
+// read "Entrega ECD"): the one mark of print in the gap between the words
+// that reaches into the line (from its baseline up to the top of its
+// capitals), a short horizontal bar half as high as the small letters, as a
+// printed hyphen or dash stands. Specks (marks about as high as wide, or
+// near the baseline or the top of the capitals), marks wholly over or under
+// the line, rules longer than the capitals are high, and a gap with two
+// marks or more in the line give none; marks at the gap's ends are taken
+// for the edges of the words' glyphs, which the engine's boxes may cut.
+//
+// page is the cleaned page (8-bit grey, print dark on white); the gap runs
+// from column left to column right (past it), baseline is the line's
+// baseline row there and height the height of its capitals over it, pixels.
+// True with the dash's box (Right and Bottom past it) when there is one.
+struct TMarkBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+bool DroppedDash(PIX* page, int left, int right, double baseline, double height, TMarkBox& dash);

@@ -2,6 +2,7 @@
 // where they stand against the word's letters and digits.
 #include "OcrStrayMarks.h"
 
+#include <leptonica/allheaders.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,4 +69,43 @@ TEST(OcrStrayMarks, OnlyPunctuationIsTakenForASpeck) {
     for (char16_t c : std::u16string(u"-_/()?0aA|")) EXPECT_FALSE(SpeckLikeMark(c)) << int(c);
     EXPECT_TRUE(HighMark(u'\u201D'));
     EXPECT_FALSE(HighMark(u','));
+}
+
+// A dash the engine dropped between two words, told from specks by its shape
+// and its place in the line: a gap from column 100 to 140 of a line whose
+// baseline is row 100 and whose capitals are 20 high; each case marks the
+// gap with dark boxes (left, top, width, height).
+TEST(OcrStrayMarks, ADroppedDashIsAShortBarAtTheMiddleOfTheSmallLetters) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::vector<int>> Marks;
+        bool Dash;
+    } cases[] = {
+        {"a hyphen", {{115, 90, 8, 2}}, true},
+        {"a hyphen and a speck under the line", {{115, 90, 8, 2}, {118, 106, 3, 3}}, true},
+        {"a hyphen and a speck over the line", {{115, 90, 8, 2}, {110, 70, 3, 3}}, true},
+        {"a speck", {{116, 90, 3, 3}}, false},
+        {"a bar on the baseline, an underscore", {{115, 98, 8, 2}}, false},
+        {"a bar at the capitals' top", {{115, 81, 8, 2}}, false},
+        {"a rule longer than the capitals are high", {{101, 90, 30, 2}}, false},
+        {"a hyphen and a speck in the line", {{115, 90, 8, 2}, {130, 95, 3, 3}}, false},
+        {"a hyphen touching the word before it", {{100, 90, 8, 2}}, false},
+        {"an empty gap", {}, false},
+    };
+    for (const auto& c : cases) {
+        PIX* page = pixCreate(300, 200, 8);
+        pixSetAllArbitrary(page, 255);
+        for (const std::vector<int>& m : c.Marks) {
+            BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
+            pixSetInRectArbitrary(page, box, 30);
+            boxDestroy(&box);
+        }
+        TMarkBox dash;
+        EXPECT_EQ(DroppedDash(page, 100, 140, 100, 20, dash), c.Dash) << c.Behaviour;
+        if (c.Dash) {
+            EXPECT_EQ(dash.Left, 115) << c.Behaviour;
+            EXPECT_EQ(dash.Right, 123) << c.Behaviour;
+        }
+        pixDestroy(&page);
+    }
 }
