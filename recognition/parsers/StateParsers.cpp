@@ -289,9 +289,13 @@ void ParseDeSTDA(TReconhecimento&, const std::string& text, TGuia& guia) {
     TStampDate date = StampDateOf(t.Date);
     // A year read as 2920 is 2020: the second digit was misread.
     if (date.Year >= 2100) date.Year -= 100 * ValueOf(Copy(t.Date, 8, 1));
-    const std::string number = Group("(" + Ocr("chancela") + ")(.*?)(" + Ocr("recibo") +
-                                         ")(.*?)([0-9oO°l|]{2,6}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{5,6})",
-                                     text, 5);
+    // A receipt number with an unread place ("2024?23456" for 2024/123456,
+    // the unread place taken for the separator), or one found past a damaged
+    // number after the label, is no number of the document.
+    std::string number = declhelp::GroupPastIntactGaps(
+        "(" + Ocr("chancela") + ")(.*?)(" + Ocr("recibo") + ")(.*?)([0-9oO°l|]{2,6}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{5,6})",
+        text, 5, {4}, SkippedNumber);
+    if (HasUnread(number)) number.clear();
     guia.Descricao = DeliveryStamp(date, t.Time, guia.Periodo, StampItems(number));
 }
 
@@ -447,9 +451,12 @@ void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia)
     // The line's digits: none when a place of it was unread, which would give
     // a shorter number, nor when a piece of the line apart from the number is
     // only look-alikes of digits (a speck or rule read "|" or "o" after the
-    // registration), which would give a longer one.
+    // registration), which would give a longer one, nor when they are not the
+    // thirteen of a registration of Minas Gerais (a digit the scan lost,
+    // "062.1 23456.00- 2").
     const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
-    if (!HasUnread(registration) && !HasLoneLookAlikes(registration)) guia.Documento = DigitsOf(registration);
+    if (!HasUnread(registration) && !HasLoneLookAlikes(registration) && DigitsOf(registration).size() == 13)
+        guia.Documento = DigitsOf(registration);
     guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(Group(Ocr("(referência)") + "(.*?)(" + MonthYearPattern +
                                                             ")(.*?)(" + MonthYearPattern + ")",
                                                         text, 8))));
