@@ -28,11 +28,22 @@ const char* const DateTail =
     ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})" STAMP_TIME_ALONE_AFTER;
 
-// A digit or unread place ("?") in the gap between a stamp's date and the
-// time taken after it: the time after the date was damaged by the scan (or
-// the date taken is no stamp's, a period's first date), and the time taken
-// is a later number of the page. Such a stamp is not given.
-bool SkipsNumber(const std::string& gap) { return gap.find_first_of("0123456789?") != std::string::npos; }
+// A digit, or an unread place ("?") glued to something other than a blank,
+// in the gap between a stamp's date and the time taken after it: the time
+// after the date was damaged by the scan (or the date taken is no stamp's,
+// a period's first date), and the time taken is a later number of the page.
+// Such a stamp is not given. A lone "?" between blanks is a speck, not a
+// number ("10/03/2024 ? às 14:05:09").
+bool SkipsNumber(const std::string& gap) {
+    for (size_t i = 0; i < gap.size(); ++i) {
+        if (gap[i] >= '0' && gap[i] <= '9') return true;
+        if (gap[i] != '?') continue;
+        const bool blankBefore = i > 0 && (gap[i - 1] == ' ' || gap[i - 1] == '\t');
+        const bool blankAfter = i + 1 < gap.size() && (gap[i + 1] == ' ' || gap[i + 1] == '\t');
+        if (!blankBefore || !blankAfter) return true;
+    }
+    return false;
+}
 
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
@@ -105,7 +116,12 @@ void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params
         if (dt.empty()) {
             dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
             tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
-            damaged = !dt.empty() && SkipsNumber(RegexGroup(StampDateTimePattern, text, 0, 4));
+            // The first date followed by a time, taken where the receiver's
+            // label is not followed by one: when the label stands between
+            // them, the date is another of the page (the period's end) and
+            // the time the stamp's damaged date.
+            const std::string gap = RegexGroup(StampDateTimePattern, text, 0, 4);
+            damaged = !dt.empty() && (SkipsNumber(gap) || !RegexGroup("(" + OcrPattern("Receptor") + ")", gap, 0, 1).empty());
         }
         if (!damaged) params = StampParams(dt, tm, period);
         std::string r = SerproReceiptNumber(text);

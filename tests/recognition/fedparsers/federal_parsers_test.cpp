@@ -235,6 +235,14 @@ const ParseCase kDamagedStampCases[] = {
      "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo da Escrituração: 01/01/2023 ? 3?/]2/2023.\r\n"
      "Recebida pelo Agente Receptor SERPRO em 10/03/20) as.1405:09\r\n",
      "11.222.333/0001-81", "", ""},
+    {"ecf stamp's date damaged: the period's end and the stamp's date read as a time, the label between", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo da Escrituração: 01/01/20?3 « 31/12/2023 o .\r\nHash. IAZBICAD\r\n"
+     "Declaração recebida via Interhet pelo Agente Receptor SERPRO em 10/03/20M as 14+05:09\r\n",
+     "11.222.333/0001-81", "", ""},
+    {"ecf stamp with a speck read as a lone unread place", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo de Apuração: 01/01/2019 a 31/12/2019\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/2020 ? às 14:05:09\r\n",
+     "11.222.333/0001-81", "31/12/2019", "DATA_BAIXA=10/03/2020;HORA_BAIXA=14:05:09;"},
 };
 
 TEST(FederalParsers, DamagedStampTimeGivesNoStamp) {
