@@ -240,6 +240,10 @@ const ParseCase kDamagedCases[] = {
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 |\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
      "", "31/12/2023", ""},
+    {"destda receipt with an unread place", 38,
+     "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\n"
+     "Chancela eletrônica gerada em 15/07/2019 às 10:11:12\r\nRecibo: 2019/?23456\r\n",
+     "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
     {"vaf registration followed by a stray letter o", 46,
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 o\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
