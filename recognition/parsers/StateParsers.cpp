@@ -289,13 +289,12 @@ void ParseDeSTDA(TReconhecimento&, const std::string& text, TGuia& guia) {
     TStampDate date = StampDateOf(t.Date);
     // A year read as 2920 is 2020: the second digit was misread.
     if (date.Year >= 2100) date.Year -= 100 * ValueOf(Copy(t.Date, 8, 1));
-    // A receipt number with an unread place ("2024?23456" for 2024/123456,
-    // the unread place taken for the separator), or one found past a damaged
-    // number after the label, is no number of the document.
-    std::string number = declhelp::GroupPastIntactGaps(
+    // A receipt number found past a damaged number after the label is no
+    // number of the document (one with an unread place, "2024?23456" for
+    // 2024/123456, is left out by DeliveryStamp).
+    const std::string number = declhelp::GroupPastIntactGaps(
         "(" + Ocr("chancela") + ")(.*?)(" + Ocr("recibo") + ")(.*?)([0-9oO°l|]{2,6}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{5,6})",
         text, 5, {4}, SkippedNumber);
-    if (HasUnread(number)) number.clear();
     guia.Descricao = DeliveryStamp(date, t.Time, guia.Periodo, StampItems(number));
 }
 

@@ -228,6 +228,10 @@ const ParseCase kDamagedCases[] = {
      "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\nChancela eletrônica gerada em 15/07/2019 às 10:11:12\r\n"
      "Recibo: 2019?23456\r\n",
      "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
+    {"destda receipt with an unread place after its slash", 38,
+     "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\n"
+     "Chancela eletrônica gerada em 15/07/2019 às 10:11:12\r\nRecibo: 2019/?23456\r\n",
+     "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
     {"destda receipt damaged, a later number of the page after it", 38,
      "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\nChancela eletrônica gerada em 15/07/2019 às 10:11:12\r\n"
      "Recibo: 2019 123456\r\nProtocolo: 2019/654321\r\n",
