@@ -203,7 +203,16 @@ int PrintThreshold(PIX* evened) {
 //     records right (separators and thin strokes kept apart); enlarging
 //     8-point print of capitals 22 and 23 high by a quarter made fewer, and
 //     cleaning at the rendered size and enlarging the cleaned page made
-//     fewer too;
+//     fewer too. Print whose capitals, enlarged, measure under 17 pixels
+//     is thin print the scan broke (Courier at 7 points, heavy, at 200
+//     dpi): enlarged, its fragments pass for marks of letter size; it is
+//     read as rendered, as broken print. Enlarged, such a page read a 5 of
+//     the taxpayer's number as 3, and the engine's table search took it
+//     past the minute the engine waits for a page; as rendered, the digit
+//     is left unread, in a few seconds. Targets of 26 and 34 pixels in
+//     place of 30, a threshold 15 lower on the enlarged page, and sharpened
+//     interpolation made no more records right on the benchmark's 7- and
+//     8-point print;
 //  4. dark specks smaller than any printed mark are dropped from the print:
 //     both sides under 2/15 of the page's capital height (CapHeight), never
 //     under 3 pixels; 4 for 10-point print at 300 dpi, where a full stop is
@@ -232,7 +241,8 @@ int PrintThreshold(PIX* evened) {
 // Any step that fails leaves the page as the step before gave it. When
 // evened is given, it receives the page of step 2, enlarged as in step 3a
 // (the caller destroys it); reading receives the enlargement (1 for none)
-// and whether the print of step 3 is broken (BrokenPrint).
+// and whether the print of step 3 is broken (BrokenPrint), or turned out
+// broken when enlarged (step 3a).
 PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
     if (reading) *reading = TPageReading();
     TPix page(pixClone(grey));
@@ -256,10 +266,13 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
         const l_float32 by = static_cast<l_float32>(enlarge);
         TPix large(pixScaleGrayLI(page.p, by, by));
         TPix largePrint(large.p ? pixConvertTo1(large.p, threshold) : nullptr);
-        if (largePrint.p) {
+        const int largeCapHeight = largePrint.p ? CapHeight(largePrint.p) : 0;
+        if (BrokenPrint(largeCapHeight)) {
+            if (reading) reading->BrokenPrint = true;
+        } else if (largePrint.p) {
             std::swap(page.p, large.p);
             std::swap(print.p, largePrint.p);
-            capHeight = CapHeight(print.p);
+            capHeight = largeCapHeight;
             if (reading) reading->Scale = enlarge;
         }
     }
