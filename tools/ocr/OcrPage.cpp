@@ -577,12 +577,8 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
 // (RestoreLostSeparators in OcrVocabulary.h). Other lines are left as they
-// are. The box is cut to the rows of its print on the cleaned page
-// (PrintRows), as in SettleDoubts: the engine's boxes of words on a
-// speckled page take in specks far above or below the print, which the
-// further reading then reads as marks or lines of their own.
-void RestoreLineSeparators(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line,
-                           double xHeight) {
+// are.
+void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line, double xHeight) {
     std::vector<TOcrWord> words;
     std::vector<std::u16string> texts, rivals;
     for (const TLaidWord& w : line) {
@@ -608,10 +604,7 @@ void RestoreLineSeparators(TSecondReader& second, PIX* cleaned, PIX* unmasked, s
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
-        TLaidWord box = span(first, count);
-        const TGlyphBox rows = PrintRows(cleaned, {box.Left, box.Top, box.Right, box.Bottom});
-        box.Top = rows.Top;
-        box.Bottom = rows.Bottom;
+        const TLaidWord box = span(first, count);
         for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
         return again;
     };
@@ -737,7 +730,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, pt)) {
         lines.push_back(WordsWithVocabulary(line));
-        RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
+        RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, unmasked, lines.back());
     }
     SettleDoubts(second, page, unmasked, lines);
