@@ -378,8 +378,8 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
 }
 
 // The word without the specks read as marks at its ends (OcrStrayMarks.h;
-// baseline the line's at the word), its box narrowed to the symbols kept. A word whose symbols do not spell
-// its text is left as read.
+// baseline the line's at the word), its box narrowed to the symbols kept.
+// A word whose symbols do not spell its text is left as read.
 void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size()) return;

@@ -28,8 +28,9 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline) 
     if (top > bottom) return out;   // no letter or digit: nothing to measure against
     // A quote over a word of small letters stands above their band and is
     // printed all the same: only a mark under the band, or a stop or comma
-    // over it, is a speck.
-    // Nor is a stop or comma whose top lies under the baseline.
+    // over it, is a speck; and so is a stop or comma whose top lies under
+    // the baseline (the band may reach past it where a glyph's box took in
+    // a speck).
     const auto speck = [&](const TGlyphExtent& g) {
         return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High) ||
                           (!g.High && baseline != INT_MAX && g.Top > baseline + kUnderBaseline));
