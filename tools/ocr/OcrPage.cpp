@@ -391,13 +391,13 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
     return w;
 }
 
-// The word without the specks read as marks at its ends (OcrStrayMarks.h),
-// its box narrowed to the symbols kept. A word whose symbols do not spell
-// its text is left as read.
-void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double pt) {
+// The word without the specks read as marks at its ends (OcrStrayMarks.h;
+// baseline the line's at the word), its box narrowed to the symbols kept.
+// A word whose symbols do not spell its text is left as read.
+void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size()) return;
-    const TStrayMarks stray = StrayMarksOf(extents);
+    const TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
     if (stray.Leading + stray.Trailing == 0) return;
     std::u16string spelt;
     for (const TOcrSymbol& s : symbols) spelt += s.Best;
@@ -462,7 +462,7 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         w.Bottom = bottom;
         std::vector<TGlyphExtent> extents;
         w.Symbols = WordSymbols(*it, left, right, extents);
-        LeaveOutStrayMarks(w, extents, pt);
+        LeaveOutStrayMarks(w, extents, baseline, pt);
         lines.back().Words.push_back(std::move(w));
     } while (it->Next(tesseract::RIL_WORD));
     return lines;

@@ -20,7 +20,7 @@ bool SpeckLikeMark(char16_t c) {
 
 bool HighMark(char16_t c) { return kHighMarks.find(c) != std::u16string_view::npos; }
 
-TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
+TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline) {
     int top = INT_MAX, bottom = INT_MIN;
     for (const TGlyphExtent& g : glyphs) {
         if (!g.Alnum) continue;
@@ -31,9 +31,12 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
     if (top > bottom) return out;   // no letter or digit: nothing to measure against
     // A quote over a word of small letters stands above their band and is
     // printed all the same: only a mark under the band, or a stop or comma
-    // over it, is a speck.
+    // over it, is a speck; and so is a stop or comma whose top lies under
+    // the baseline (the band may reach past it where a glyph's box took in
+    // a speck).
     const auto speck = [&](const TGlyphExtent& g) {
-        return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High));
+        return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High) ||
+                          (!g.High && baseline != INT_MAX && g.Top > baseline + kUnderBaseline));
     };
     while (out.Leading < glyphs.size() && speck(glyphs[out.Leading])) ++out.Leading;
     while (out.Trailing + out.Leading < glyphs.size() && speck(glyphs[glyphs.size() - 1 - out.Trailing]))

@@ -12,8 +12,16 @@
 //   "12.345.678" + "," whose top lies under the digits' bottom  -> "12.345.678"
 //   "2024" + "," sitting on the baseline                          -> "2024,"
 //
+// A stop, comma, colon or semicolon stands on the line's baseline, its top
+// above it; one whose top lies under the baseline is a speck as well, even
+// where the engine's boxes of the word's digits took in other specks below
+// the print and so reach past it:
+//
+//   "678" + "," whose top lies 7 pixels under the baseline       -> "678"
+//
 // Only marks at the word's ends are left out, never its letters or digits,
 // and a word of marks alone is kept as read.
+#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -34,7 +42,14 @@ struct TStrayMarks {
     size_t Leading = 0, Trailing = 0;
 };
 
-TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs);
+// baseline: the line's baseline at the word, pixels down the page (INT_MAX
+// when unknown).
+TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline = INT_MAX);
+
+// How far under the baseline, pixels, the top of a stop or comma must lie
+// to be a speck: the engine's baseline is fitted over the whole line and may
+// stand a pixel off the print of one word.
+constexpr int kUnderBaseline = 2;
 
 // True for the punctuation a speck is read as: stops, commas, colons,
 // semicolons, quotes and apostrophes.

@@ -133,15 +133,21 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
 //
-// or when one separator read as another between two digits is read as the
-// shape's:
+// or when a separator read as another between two digits, within a word or
+// beside the blank that split the number there, is read as the shape's:
 //
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
+//   "14." "05:09"                            14:05:09
+//
+// A number may have two such faults, of any of these kinds, never more:
+//
+//   "11.222," "333/0001" "44"                11.222.333/0001-44
 //
 // Nothing is written from this alone: the words are written as the shape
-// only where a further reading of their box gives exactly that shape. A
-// separator nobody read is never written, and a run of digits printed as it
-// stands ("202403") has no room to take one.
+// only where a further reading of their box gives exactly that shape, with
+// the same digits; where none gives the shape of the most words, the
+// shapes of fewer are tried. A separator nobody read is never written, and
+// a run of digits printed as it stands ("202403") has no room to take one.
 //
 // One word of a line as written once its lost separators are restored:
 // words First..First+Count-1 of the line as one (Count 1: the word as it

@@ -5,6 +5,7 @@
 #include <leptonica/allheaders.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,39 @@ TEST(OcrStrayMarks, ADroppedDashIsAShortBarAtTheMiddleOfTheSmallLetters) {
             EXPECT_EQ(dash.Right, 123) << c.Behaviour;
         }
         pixDestroy(&page);
+    }
+}
+
+namespace {
+
+// A word of TCase's picture on a line whose baseline is given; the digit at
+// Taken took in a speck below the print, its box reaching down to 144.
+struct TBaselineCase {
+    const char* Behaviour;
+    std::u16string Text;
+    std::vector<std::pair<int, int>> Marks;
+    size_t Taken;
+    int Baseline;
+    size_t Leading, Trailing;
+};
+
+}  // namespace
+
+TEST(OcrStrayMarks, AStopOrCommaWhoseTopLiesUnderTheBaselineIsASpeck) {
+    const TBaselineCase cases[] = {
+        {"a comma under the baseline, a digit's box reaching past it", u"678,", {{137, 144}}, 2, 130, 0, 1},
+        {"the same with no baseline known", u"678,", {{137, 144}}, 2, INT_MAX, 0, 0},
+        {"the stops inside the number stay", u"12.345.678,", {{124, 130}, {124, 130}, {137, 144}}, 9, 130, 0, 1},
+        {"a comma on the baseline is printed", u"678,", {{126, 138}}, 2, 130, 0, 0},
+        {"a comma a pixel or two off the baseline is printed", u"678,", {{132, 140}}, 2, 130, 0, 0},
+        {"a stop under the baseline before a number", u".2024", {{136, 142}}, 1, 130, 1, 0},
+        {"a quote hangs from the top, wherever the baseline", u"678\u201D", {{100, 108}}, 2, 130, 0, 0},
+    };
+    for (const TBaselineCase& c : cases) {
+        std::vector<TGlyphExtent> glyphs = Word(c.Text, c.Marks);
+        glyphs.at(c.Taken).Bottom = 144;
+        const TStrayMarks s = StrayMarksOf(glyphs, c.Baseline);
+        EXPECT_EQ(s.Leading, c.Leading) << c.Behaviour;
+        EXPECT_EQ(s.Trailing, c.Trailing) << c.Behaviour;
     }
 }
