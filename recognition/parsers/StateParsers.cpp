@@ -85,8 +85,10 @@ std::string GiaDocument(const std::string& text) {
     return doc;
 }
 
+// The protocol number; none when an unread place stands in it or beside it
+// ("123?567890" would give its last six digits).
 std::string GiaNumber(const std::string& text) {
-    return Group("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
+    return UncutNumberGroup("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
 }
 
 // A receipt line "enviado ... 15 JUL 2019 ... 10:11:12" read with the
@@ -417,7 +419,9 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
         case TDesCity::BeloHorizonte: {
             guia.Documento = OnlyDigits(CnpjAfterLabel(text));
             guia.Periodo = DesMonthNamePeriod(text);
-            const std::string number = Group(
+            // None when an unread place stands in the number or beside it
+            // ("2024??1:234" would give 2024).
+            const std::string number = UncutNumberGroup(
                 "(" + Ocr("protocolo") + ":)(.*?)([0-9oO°l|]{4,20})(.*?)(" + Ocr("versao") + ")", text, 3);
             guia.Descricao = AnchoredStamp(text, "data", "entrega", guia.Periodo, StampItems(number));
             break;
