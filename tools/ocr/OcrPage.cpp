@@ -662,35 +662,34 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaid
 // between blanks ("Entrega - ECD" read "Entrega ECD"), and the kinds' markers
 // hold it.
 void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
-    // The height of the print over the baseline of a word: its print rows
+    // The height of the print over the baseline of each word: its print rows
     // (PrintRows) from their top, specks over and under it left out.
-    auto height = [&](const TLaidWord& w) {
-        return w.BaselinePx - PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom}).Top;
-    };
-    std::vector<TLaidWord> out;
+    std::vector<double> height(line.size());
     for (size_t i = 0; i < line.size(); ++i) {
-        if (i > 0 && !line[i].NewLine) {
-            const TLaidWord& before = line[i - 1];
-            const double baseline = (before.BaselinePx + line[i].BaselinePx) / 2;
-            TMarkBox dash;
-            const double print = std::max(height(before), height(line[i]));
-            if (DroppedDash(page, before.Right + 1, line[i].Left - 1, baseline, print, dash)) {
-                TLaidWord w = before;
-                w.Text = u"-";
-                w.Rivals.assign(1, 0);
-                w.Symbols = TOcrWord();
-                w.Left = dash.Left;
-                w.Top = dash.Top;
-                w.Right = dash.Right;
-                w.Bottom = dash.Bottom;
-                w.X = w.Left * pt;
-                w.Width = (w.Right - w.Left) * pt;
-                out.push_back(std::move(w));
-            }
-        }
-        out.push_back(line[i]);
+        const TLaidWord& w = line[i];
+        height[i] = w.BaselinePx - PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom}).Top;
     }
-    line = std::move(out);
+    // From the line's end, so that a dash put in leaves the gaps before it
+    // where they were.
+    for (size_t i = line.size(); i-- > 1;) {
+        if (line[i].NewLine) continue;
+        const TLaidWord& before = line[i - 1];
+        const double baseline = (before.BaselinePx + line[i].BaselinePx) / 2;
+        TMarkBox dash;
+        if (!DroppedDash(page, before.Right + 1, line[i].Left - 1, baseline, std::max(height[i - 1], height[i]), dash))
+            continue;
+        TLaidWord w = before;
+        w.Text = u"-";
+        w.Rivals.assign(1, 0);
+        w.Symbols = TOcrWord();
+        w.Left = dash.Left;
+        w.Top = dash.Top;
+        w.Right = dash.Right;
+        w.Bottom = dash.Bottom;
+        w.X = w.Left * pt;
+        w.Width = (w.Right - w.Left) * pt;
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(i), std::move(w));
+    }
 }
 
 // Every word with a doubted digit, and every long number (HasLongDigitRun),

@@ -449,9 +449,11 @@ bool IsHexCode(const std::u16string& t) {
 }  // namespace
 
 bool IsHexCodeReadWithO(const std::u16string& t) {
+    const auto isO = [](char16_t c) { return c == u'o' || c == u'O'; };
+    if (std::none_of(t.begin(), t.end(), isO)) return false;
     std::u16string code = t;
-    std::replace_if(code.begin(), code.end(), [](char16_t c) { return c == u'o' || c == u'O'; }, u'0');
-    return code != t && IsHexCode(code);
+    std::replace_if(code.begin(), code.end(), isO, u'0');
+    return IsHexCode(code);
 }
 
 namespace {
