@@ -72,6 +72,12 @@ std::u16string DigitsOf(const std::u16string& s) {
     return out;
 }
 
+// A rival that tells the place may hold no digit at all: the unread digit
+// of a gap, or a mark read between digits (neither a digit nor a letter).
+bool ForAMark(char16_t rival) {
+    return rival && !IsDigit(rival) && !(rival >= u'a' && rival <= u'z') && !(rival >= u'A' && rival <= u'Z');
+}
+
 }  // namespace
 
 bool IsNumberWord(const std::u16string& text) {
@@ -89,11 +95,12 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     if (givenRivals.size() != given.size() || !HasDoubtedDigit(givenRivals)) return given;
     std::u16string text = given, rivals = givenRivals;
     std::u16string votes = givenVotes.size() == given.size() ? givenVotes : std::u16string(given.size(), 0);
-    // The word without its digits unread for gaps, kept when a further
-    // reading holds its digits as they stand.
+    // The word without its digits unread for gaps and those read for marks
+    // between digits, kept when a further reading holds its digits as they
+    // stand.
     std::u16string closed, closedRivals, closedVotes;
     for (size_t k = 0; k < given.size(); ++k) {
-        if (givenRivals[k] == kUnreadDigit) continue;
+        if (ForAMark(givenRivals[k])) continue;
         closed += given[k];
         closedRivals += givenRivals[k];
         closedVotes += votes[k];

@@ -62,6 +62,13 @@
 //
 //   read "2024?012345" for a gap; read again "2024012345" -> "2024012345"
 //   read "202?4012345" for a gap; read again "20240012345" -> as read
+//
+// So is a digit written for a mark read between two digits (its rival that
+// mark, see OcrVocabulary.h): the mark may have been a speck in the number.
+// Where no reading holds the digits without it, it is a doubted digit.
+//
+//   read "1234567890123+4", the + offering 4, written "123456789012344";
+//       read again "12345678901234" -> "12345678901234"
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -81,7 +88,8 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 
 // The word as it is to be written. text is the word as read, rivals runs
 // beside it (0 where the engine had no doubt, kUnreadDigit at an unread
-// digit written for a gap; empty: no doubt known), again
+// digit written for a gap, the mark at a digit written for a mark read
+// between digits; empty: no doubt known), again
 // holds the further readings of its box (a reading that could not be made
 // is empty); votes runs beside text, the glyph vote at a doubted digit or 0
 // (empty: none). A doubted digit is confirmed when more than half of the

@@ -68,6 +68,12 @@ bool IsAlnum(char16_t c) {
 
 bool IsLetter(char16_t c) { return IsAlnum(c) && !IsDigit(c); }
 
+// The marks the shapes separate their digits with, and those the engine
+// reads for them.
+bool IsSeparatorMark(char16_t c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
+}
+
 // Capital with its accent, for the Latin-1 letters.
 char16_t Capital(char16_t c) {
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
@@ -508,6 +514,38 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
     r.Rivals = rivals;
 }
 
+// A mark that no number holds ("+", "'", "*", a bracket: anything but a
+// letter, a digit or a separator of the shapes) read between two digits of
+// a word stands for a digit misread or for a speck inside the number
+// ("12345678901234567890123+4" for "123456789012345678901234"), and is
+// never written as read. Where the engine offered one digit for it (scored
+// kDoubt or more, no other digit kDigitDoubt or more) that digit is written
+// with the mark as its rival, a doubted digit that further readings must
+// give at its place, else it is unread (SettleDoubtedDigits). Where it
+// offered none, an unread digit is written with kUnreadDigit as its rival,
+// as for a gap: a further reading that holds the word's digits without it
+// takes it out, and one that gives the shape of a number with a separator
+// there writes the separator (RestoreLostSeparators). The unread digit
+// keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
+void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
+    for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
+        const char16_t c = r.Text[k];
+        if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') continue;
+        if (!IsDigit(r.Text[k - 1]) || !IsDigit(r.Text[k + 1])) continue;
+        // The digit offered, when one alone is.
+        char16_t offered = 0;
+        int offers = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d) {
+            const float score = ScoreOf(w.Symbols[k], d);
+            if (score >= kDigitDoubt) ++offers;
+            if (score >= kDoubt) offered = d;
+        }
+        const bool digit = offers == 1 && offered;
+        r.Text[k] = digit ? offered : kUnreadDigit;
+        r.Rivals[k] = digit ? c : kUnreadDigit;
+    }
+}
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -565,18 +603,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             }
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
+        UnreadMarksInDigitRuns(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
     return out;
 }
 
 namespace {
-
-// The marks the shapes separate their digits with, and those the engine
-// reads for them.
-bool IsSeparatorMark(char16_t c) {
-    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
-}
 
 // A place of a line where a separator may have been lost (RestoreLostSeparators).
 struct TLostSeparators {

@@ -57,6 +57,13 @@ TEST(OcrDoubtedDigits, KeepsADoubtedDigitOnlyWhereTheSecondReadingConfirmsIt) {
          u"0123056789", "abcdef0123056789"},
         {"the same, the digits' reading gives 6", u"abcdef0123056789", {{10, u'o'}}, u"0123656789",
          "abcdef0123?56789"},
+        {"a mark read between digits written as the digit offered, given again", u"2024/12345678", {{7, u'\''}},
+         u"2024/12345678", "2024/12345678"},
+        {"the same, the reading has another digit there", u"2024/12345678", {{7, u'\''}}, u"2024/12845678",
+         "2024/12?45678"},
+        {"the same, the reading has no digit there: a speck", u"2024/12345678", {{7, u'\''}}, u"2024/1245678",
+         "2024/1245678"},
+        {"a code's letter o is no mark", u"abcdef0123056789", {{10, u'o'}}, u"012356789", "abcdef0123?56789"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;

@@ -256,6 +256,38 @@ TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
     }
 }
 
+// A mark no number holds, read between two digits of a word, is written as
+// the one digit the engine offered for it, the mark its rival, or as an
+// unread digit with the unread digit as its rival: a further reading
+// settles either.
+TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Text;
+        const char* Rivals;
+    } cases[] = {
+        {"a speck read as a plus, nothing offered", Word(u"12345678901234567890123+4"), "12345678901234567890123?4",
+         "_______________________?_"},
+        {"one digit offered for it", Word(u"2024/12'45678", {{7, u"3"}}), "2024/12345678", "_______'_____"},
+        {"the digit offered below the doubt", Word(u"2024/12'45678", {{7, u"3"}}, 0, 20), "2024/12?45678",
+         "_______?_____"},
+        {"two digits offered", Word(u"2024/12'45678", {{7, u"38"}}), "2024/12?45678", "_______?_____"},
+        {"a quote for a slash between a month and a year", Word(u"05/05'2024"), "05/05?2024", "_____?____"},
+        {"a mark after a word's digits", Word(u"Abril/2024*"), "Abril/2024*", "___________"},
+        {"a mark between a letter and a digit", Word(u"1A+3"), "1A+3", "____"},
+        {"separators stay", Word(u"12.345.678/0001-95"), "12.345.678/0001-95", "__________________"},
+    };
+    for (const auto& c : cases) {
+        const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
+        std::string text, rivals;
+        for (char16_t ch : r.Text) text += static_cast<char>(ch);
+        for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
+        EXPECT_EQ(text, c.Text) << c.Behaviour;
+        EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
+    }
+}
+
 // A digit the engine missed inside a run leaves the room of a digit.
 TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
     auto shifted = [](std::u16string text, size_t from, int by) {
