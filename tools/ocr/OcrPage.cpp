@@ -593,7 +593,8 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // or as scanned, gives exactly that shape; those words then make one
 // (RestoreLostSeparators in OcrVocabulary.h). Other lines are left as they
 // are.
-void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line, double xHeight) {
+void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std::vector<TLaidWord>& line,
+                           double xHeight) {
     std::vector<TOcrWord> words;
     std::vector<std::u16string> texts, rivals;
     for (const TLaidWord& w : line) {
@@ -619,7 +620,10 @@ void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLa
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
-        const TLaidWord box = span(first, count);
+        TLaidWord box = span(first, count);
+        const TGlyphBox rows = PrintRows(page, {box.Left, box.Top, box.Right, box.Bottom});
+        box.Top = rows.Top;
+        box.Bottom = rows.Bottom;
         for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
         return again;
     };
@@ -786,7 +790,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, pt)) {
         lines.push_back(WordsWithVocabulary(line));
-        RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
+        RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
     }

@@ -50,6 +50,7 @@ const TShape kShapes[] = {
     {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
     {u"dd.dd.ddddd.ddddddd-d", TCheck::None},                 // receipt number of the yearly simplified return
     {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None},    // receipt number of the benefits return
+    {u"ddd.ddd.ddd.ddd-d", TCheck::None},    // receipt number of the added-value return
     {u"ddd.ddd.ddd.ddd", TCheck::None},      // state registration (São Paulo)
     {u"ddd.dddddd.dd-dd", TCheck::None},     // state registration (Minas Gerais)
     {u"dd.ddd.ddd-d", TCheck::None},         // state registration (Santa Catarina, Pará, Amazonas)
@@ -669,22 +670,31 @@ constexpr int kMostFaultsWithAMisreading = 2;
 
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
-// where an unread digit was written for such a gap; or, as the number's
-// only fault, read twice on both sides of the blank between two words, or
-// read as another separator between two digits of one word. The lost or
-// misread separators found and written, or the one read twice read once
-// (at least one), or false.
+// where an unread digit was written for such a gap; or, with one other
+// fault at most, read twice on both sides of the blank between two words
+// or side by side in one word ("123.456..789"), read as another separator
+// between two digits of one word, or read as it stands with a blank beside
+// it, the number split there ("08:09:" "10"). The lost or misread
+// separators found and written, the one read twice read once, or the split
+// closed (at least one of them), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
                               const std::u16string& form, TLostSeparators::TOption& out) {
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0, twice = 0;
+    int lost = 0, misread = 0, twice = 0, split = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     for (const char16_t want : form) {
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
         crossed = false;
         if (want == u'd') {
-            if (p >= chars.size() || wordStarts || !IsDigit(chars[p].C)) return false;
+            // A blank after the shape's separator read as it stands split
+            // the number there.
+            if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
+                ++split;
+            } else if (p >= chars.size() || wordStarts) {
+                return false;
+            }
+            if (p >= chars.size() || !IsDigit(chars[p].C)) return false;
             out.Text += chars[p].C;
             out.From.push_back(p++);
             continue;
@@ -703,6 +713,13 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             ++misread;
             crossed = splitAfter;
             ++p;
+        } else if (wordStarts && chars[p].C == want && p + 1 < chars.size() && chars[p + 1].Word == chars[p].Word &&
+                   IsDigit(chars[p + 1].C)) {
+            // Read as it stands after a blank that split the number ("12345678" "-9").
+            ++split;
+            out.From.push_back(p);
+            out.Text += chars[p++].C;
+            continue;
         } else if (wordStarts) {
             ++lost;   // the blank between the words stands for it
             crossed = true;
@@ -710,8 +727,8 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             out.From.push_back(p);
             out.Text += chars[p++].C;
             // The separator read again after a blank, as the next word's
-            // first mark ("90-" "-12"), was read twice.
-            if (p < chars.size() && chars[p].Word != chars[p - 1].Word && chars[p].C == want) {
+            // first mark ("90-" "-12"), or beside itself, was read twice.
+            if (p < chars.size() && chars[p].C == want) {
                 ++twice;
                 ++p;
             }
@@ -743,7 +760,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
     // read over, the more runs of digits it would take.
-    if (twice + misread > 0) return lost + twice + misread <= kMostFaultsWithAMisreading;
+    if (twice + misread + split > 0) return lost + twice + misread + split <= kMostFaultsWithAMisreading;
     return lost > 0;
 }
 

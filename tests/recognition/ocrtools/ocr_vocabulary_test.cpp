@@ -424,6 +424,19 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          Line({{u"14;05", {}}, {u"2024", {}}}, 16), {{0, {u"14:05"}}}, "14:05 2024", true},
         {"another separator after the blank is no repeat", Line({{u"12.34.56.78.90-", {}}, {u".12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90- .12", false},
+        {"a separator read twice side by side in one word, seen once again", {Word(u"123.456..789.012")},
+         {{0, {u"123.456..789.012", u"123.456.789.012"}}}, "123.456.789.012", true},
+        {"a time split by a blank after its colon, seen whole again", Line({{u"08:09:", {}}, {u"10", {}}}, 16),
+         {{0, {u"08:09:10"}}}, "08:09:10", true},
+        {"a number split by a blank before its dash, seen whole again",
+         Line({{u"12.34.56.78.90", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a split no reading shows closed stays", Line({{u"08:09:", {}}, {u"10", {}}}, 16), {{0, {u"08:09:18"}}},
+         "08:09: 10", true},
+        {"a split beside a misread and a lost separator is one fault too many",
+         Line({{u"12,34", {}}, {u"56.78.90", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}},
+         "12,34 56.78.90 -12", true},
+        {"a stop of the added-value return's receipt lost, seen again",
+         Line({{u"123.456", {}}, {u"789.012-3", {}}}, 16), {{0, {u"123.456.789.012-3"}}}, "123.456.789.012-3", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
