@@ -519,7 +519,9 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 // letter, a digit or a separator of the shapes) read between two digits of
 // a word stands for a digit misread or for a speck inside the number
 // ("12345678901234567890123+4" for "123456789012345678901234"), and is
-// never written as read. Where the engine offered one digit for it (scored
+// never written as read. So is a colon in a word of digits and that colon
+// alone with three digits or more beside it ("123456:7890"): the documents
+// print colons in times only, between two digits and two. Where the engine offered one digit for it (scored
 // kDoubt or more, no other digit kDigitDoubt or more) that digit is written
 // with the mark as its rival, a doubted digit that further readings must
 // give at its place, else it is unread (SettleDoubtedDigits). Where it
@@ -529,10 +531,20 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 // there writes the separator (RestoreLostSeparators). The unread digit
 // keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
 void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
+    const size_t digits = static_cast<size_t>(std::count_if(r.Text.begin(), r.Text.end(), IsDigit));
     for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
         const char16_t c = r.Text[k];
-        if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') continue;
         if (!IsDigit(r.Text[k - 1]) || !IsDigit(r.Text[k + 1])) continue;
+        if (c == u':') {
+            size_t before = 0, after = 0;
+            while (before < k && IsDigit(r.Text[k - 1 - before])) ++before;
+            while (k + 1 + after < r.Text.size() && IsDigit(r.Text[k + 1 + after])) ++after;
+            // A word of digits and this colon alone, a run of three or more beside it.
+            if (before + after != digits || before + after + 1 != r.Text.size() || std::max(before, after) < 3)
+                continue;
+        } else if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
+            continue;
+        }
         // The digit offered, when one alone is.
         char16_t offered = 0;
         int offers = 0;

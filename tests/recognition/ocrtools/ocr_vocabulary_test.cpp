@@ -277,6 +277,9 @@ TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
         {"a mark after a word's digits", Word(u"Abril/2024*"), "Abril/2024*", "___________"},
         {"a mark between a letter and a digit", Word(u"1A+3"), "1A+3", "____"},
         {"separators stay", Word(u"12.345.678/0001-95"), "12.345.678/0001-95", "__________________"},
+        {"a colon in a run of digits no time has", Word(u"123456:7890"), "123456?7890", "______?____"},
+        {"a time's colon", Word(u"14:30"), "14:30", "_____"},
+        {"a colon among other separators", Word(u"11.222:333/0001-81"), "11.222:333/0001-81", "__________________"},
     };
     for (const auto& c : cases) {
         const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
