@@ -521,7 +521,8 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 // ("12345678901234567890123+4" for "123456789012345678901234"), and is
 // never written as read. So is a colon in a word of digits and that colon
 // alone with three digits or more beside it ("123456:7890"): the documents
-// print colons in times only, between two digits and two. Where the engine offered one digit for it (scored
+// print colons in times only, between two digits and two. A mark between
+// two shapes ("10/04/2024'10:11:12") is a blank misread, and stays. Where the engine offered one digit for it (scored
 // kDoubt or more, no other digit kDigitDoubt or more) that digit is written
 // with the mark as its rival, a doubted digit that further readings must
 // give at its place, else it is unread (SettleDoubtedDigits). Where it
@@ -530,6 +531,20 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 // takes it out, and one that gives the shape of a number with a separator
 // there writes the separator (RestoreLostSeparators). The unread digit
 // keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
+// True when text[from..to) is one of the shapes, standing apart from the
+// digits around it.
+bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
+    if ((from > 0 && IsDigit(text[from - 1])) || (to < text.size() && IsDigit(text[to]))) return false;
+    for (const TShape& shape : kShapes) {
+        const std::u16string form = shape.Form;
+        if (form.size() != to - from) continue;
+        bool fits = true;
+        for (size_t k = 0; k < form.size() && fits; ++k) fits = ShapeFits(form[k], text[from + k]);
+        if (fits) return true;
+    }
+    return false;
+}
+
 void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     const size_t digits = static_cast<size_t>(std::count_if(r.Text.begin(), r.Text.end(), IsDigit));
     for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
@@ -545,6 +560,12 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
         } else if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
             continue;
         }
+        // A blank read as a mark between two numbers, each a shape
+        // ("10/04/2024'10:11:12"), parts them.
+        bool shapeBefore = false, shapeAfter = false;
+        for (size_t from = 0; from < k && !shapeBefore; ++from) shapeBefore = IsShapeAt(r.Text, from, k);
+        for (size_t to = k + 2; to <= r.Text.size() && !shapeAfter; ++to) shapeAfter = IsShapeAt(r.Text, k + 1, to);
+        if (shapeBefore && shapeAfter) continue;
         // The digit offered, when one alone is.
         char16_t offered = 0;
         int offers = 0;
