@@ -522,7 +522,8 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
 // never written as read. So is a colon in a word of digits and that colon
 // alone with three digits or more beside it ("123456:7890"): the documents
 // print colons in times only, between two digits and two. A mark between
-// two shapes ("10/04/2024'10:11:12") is a blank misread, and stays. Where the engine offered one digit for it (scored
+// two shapes ("10/04/2024'10:11:12") is a blank misread, and is written as
+// one: the digits on both sides stay as read. Where the engine offered one digit for it (scored
 // kDoubt or more, no other digit kDigitDoubt or more) that digit is written
 // with the mark as its rival, a doubted digit that further readings must
 // give at its place, else it is unread (SettleDoubtedDigits). Where it
@@ -561,11 +562,14 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
             continue;
         }
         // A blank read as a mark between two numbers, each a shape
-        // ("10/04/2024'10:11:12"), parts them.
+        // ("10/04/2024'10:11:12"), is written as the blank.
         bool shapeBefore = false, shapeAfter = false;
         for (size_t from = 0; from < k && !shapeBefore; ++from) shapeBefore = IsShapeAt(r.Text, from, k);
         for (size_t to = k + 2; to <= r.Text.size() && !shapeAfter; ++to) shapeAfter = IsShapeAt(r.Text, k + 1, to);
-        if (shapeBefore && shapeAfter) continue;
+        if (shapeBefore && shapeAfter) {
+            if (c != u':') r.Text[k] = u' ';
+            continue;
+        }
         // The digit offered, when one alone is.
         char16_t offered = 0;
         int offers = 0;

@@ -275,7 +275,7 @@ TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
         {"two digits offered", Word(u"2024/12'45678", {{7, u"38"}}), "2024/12?45678", "_______?_____"},
         {"a quote for a slash between a month and a year", Word(u"05/05'2024"), "05/05?2024", "_____?____"},
         {"a mark after a word's digits", Word(u"Abril/2024*"), "Abril/2024*", "___________"},
-        {"a mark where a blank parts a date and a time", Word(u"10/04/2024'10:11:12"), "10/04/2024'10:11:12",
+        {"a mark where a blank parts a date and a time", Word(u"10/04/2024'10:11:12"), "10/04/2024 10:11:12",
          "___________________"},
         {"a mark between a letter and a digit", Word(u"1A+3"), "1A+3", "____"},
         {"separators stay", Word(u"12.345.678/0001-95"), "12.345.678/0001-95", "__________________"},
