@@ -592,7 +592,11 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
 // (RestoreLostSeparators in OcrVocabulary.h). Other lines are left as they
-// are.
+// are. The box is read cut to the rows of its print (PrintRows), and as
+// the engine gave it where that differs: on a speckled 300-dpi page the
+// engine's box of a CNPJ split in two took in specks and read as nothing,
+// cut it read as the CNPJ; on a 200-dpi page only the engine's box read a
+// CNPJ's misread stops right.
 void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std::vector<TLaidWord>& line,
                            double xHeight) {
     std::vector<TOcrWord> words;
@@ -620,11 +624,14 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
-        TLaidWord box = span(first, count);
+        const TLaidWord box = span(first, count);
+        TLaidWord print = box;
         const TGlyphBox rows = PrintRows(page, {box.Left, box.Top, box.Right, box.Bottom});
-        box.Top = rows.Top;
-        box.Bottom = rows.Bottom;
-        for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
+        print.Top = rows.Top;
+        print.Bottom = rows.Bottom;
+        for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, print, scale));
+        if (print.Top != box.Top || print.Bottom != box.Bottom)
+            for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
         return again;
     };
     std::vector<TLaidWord> out;
