@@ -169,6 +169,34 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrVocabulary, ALetterReadAsTwoIsReadOnceWhereThatMakesAName) {
+    // "DHMED": a narrow "H" and an "M" over one printed "M" of "DMED", at
+    // the extents given, each offering the other at 40 where asked.
+    auto dhmed = [](bool offer, std::vector<std::pair<int, int>> extents, float hConfidence) {
+        TOcrWord w = offer ? Word(u"DHMED", {{1, u"M"}, {2, u"H"}}) : Word(u"DHMED");
+        for (size_t k = 0; k < extents.size(); ++k) {
+            w.Symbols[k].Left = extents[k].first;
+            w.Symbols[k].Right = extents[k].second;
+        }
+        w.Right = extents.back().second;
+        w.Symbols[1].Confidence = hConfidence;
+        return w;
+    };
+    const std::vector<std::pair<int, int>> overOne = {{0, 20}, {22, 30}, {31, 46}, {48, 68}, {70, 90}};
+    const std::vector<std::pair<int, int>> sideBySide = {{0, 20}, {22, 42}, {44, 64}, {66, 86}, {88, 108}};
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"two letters in one letter's room, each offering the other", dhmed(true, overOne, 80), "DMED"},
+        {"the more confident reading stays, though it makes no name", dhmed(true, overOne, 99), "DHMED"},
+        {"side by side they are two letters", dhmed(true, sideBySide, 80), "DHMED"},
+        {"in one room, neither offering the other", dhmed(false, overOne, 80), "DHMED"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     // "9" and "3" on one printed 3, each offering the other.
     TOcrWord w = Word(u"12934", {{2, u"3"}, {3, u"9"}});
@@ -449,6 +477,12 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
         {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
         {"a word with a digit", u"REC1BO", {u"RECIBO"}, u"REC1BO"},
+        {"a name of four letters, read again in capitals", u"DCTE", {u"\u201Cpeter", u"DCTF:"}, u"DCTF"},
+        {"a short name read again in small letters", u"DCTE", {u"Dctf"}, u"DCTE"},
+        {"a name another kind's name stands one misreading from", u"OIRF", {u"DIRF"}, u"OIRF"},
+        {"a word of three letters", u"DCT", {u"DCTF"}, u"DCT"},
+        {"a hyphen the engine took into the word stays after it", u"DAPt-", {u"DAPI-"}, u"DAPI-"},
+        {"a letter read as two in a longer name", u"DCTFWweb", {u"DCTFWeb"}, u"DCTFWeb"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =
