@@ -303,14 +303,16 @@ bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D ||
 // offering "M" beside an "M" offering "H", over one printed "M", reads
 // "DMED"). The more confident of the two stays. Printed letters stand side
 // by side, each in its own room: two of them neither fit in the room of one
-// nor offer each other's reading. The place of the reading left out (never
-// 0, as from..from+n holds at least two letters), or 0 for none.
+// nor offer each other's reading. The place of the reading left out, or
+// kNoLetter.
+constexpr size_t kNoLetter = static_cast<size_t>(-1);
+
 size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
-    if (n < 4) return 0;
+    if (n < 4) return kNoLetter;
     std::vector<int> widths;
     for (size_t k = from; k < from + n; ++k)
         if (IsLetter(One(s[k]->Best))) widths.push_back(s[k]->Right - s[k]->Left);
-    if (widths.size() < 3) return 0;
+    if (widths.size() < 3) return kNoLetter;
     std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
     const int usual = widths[widths.size() / 2];
     for (size_t k = from; k + 1 < from + n; ++k) {
@@ -325,7 +327,7 @@ size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, 
         const TLabelRead pick = ReadLabelOver(once, from, n - 1, colonAfter);
         if (pick.Found && pick.Read.Changes == 0) return left;
     }
-    return 0;
+    return kNoLetter;
 }
 
 // The word read as a label, or false when it is one already or cannot be.
@@ -347,7 +349,7 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     if (!pick.Found) {
         // One glyph read as two letters, read once, may make it a label as read.
         const size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
-        if (k == 0) return false;
+        if (k == kNoLetter) return false;
         std::u16string merged;
         for (size_t j = 0; j < s.size(); ++j)
             if (j != k) merged += s[j]->Best;

@@ -170,29 +170,34 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
 }
 
 TEST(OcrVocabulary, ALetterReadAsTwoIsReadOnceWhereThatMakesAName) {
-    // "DHMED": a narrow "H" and an "M" over one printed "M" of "DMED", at
-    // the extents given, each offering the other at 40 where asked.
-    auto dhmed = [](bool offer, std::vector<std::pair<int, int>> extents, float hConfidence) {
-        TOcrWord w = offer ? Word(u"DHMED", {{1, u"M"}, {2, u"H"}}) : Word(u"DHMED");
+    // The word with its symbols at the extents given, symbol k read with
+    // confidence confidences[k] (90 where not given).
+    auto placed = [](TOcrWord w, std::vector<std::pair<int, int>> extents, std::map<size_t, float> confidences) {
         for (size_t k = 0; k < extents.size(); ++k) {
             w.Symbols[k].Left = extents[k].first;
             w.Symbols[k].Right = extents[k].second;
         }
+        w.Left = extents.front().first;
         w.Right = extents.back().second;
-        w.Symbols[1].Confidence = hConfidence;
+        for (const auto& [k, c] : confidences) w.Symbols[k].Confidence = c;
         return w;
     };
+    // "DHMED": a narrow "H" and an "M" over one printed "M" of "DMED".
     const std::vector<std::pair<int, int>> overOne = {{0, 20}, {22, 30}, {31, 46}, {48, 68}, {70, 90}};
     const std::vector<std::pair<int, int>> sideBySide = {{0, 20}, {22, 42}, {44, 64}, {66, 86}, {88, 108}};
+    const TOcrWord offering = Word(u"DHMED", {{1, u"M"}, {2, u"H"}});
     const struct {
         const char* Behaviour;
         TOcrWord Word;
         const char* Expected;
     } cases[] = {
-        {"two letters in one letter's room, each offering the other", dhmed(true, overOne, 80), "DMED"},
-        {"the more confident reading stays, though it makes no name", dhmed(true, overOne, 99), "DHMED"},
-        {"side by side they are two letters", dhmed(true, sideBySide, 80), "DHMED"},
-        {"in one room, neither offering the other", dhmed(false, overOne, 80), "DHMED"},
+        {"two letters in one letter's room, each offering the other", placed(offering, overOne, {{1, 80}}), "DMED"},
+        {"the more confident reading stays, though it makes no name", placed(offering, overOne, {{1, 99}}), "DHMED"},
+        {"side by side they are two letters", placed(offering, sideBySide, {{1, 80}}), "DHMED"},
+        {"in one room, neither offering the other", placed(Word(u"DHMED"), overOne, {{1, 80}}), "DHMED"},
+        {"the word's first letter read twice",
+         placed(Word(u"ISMFA", {{0, u"S"}, {1, u"I"}}), {{0, 8}, {9, 24}, {26, 46}, {48, 68}, {70, 90}}, {{0, 70}}),
+         "SMFA"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
