@@ -648,14 +648,26 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
 // The line's words that may be labels misread beyond the engine's choices
 // written as the label where the word's box read again (ReadBoxAgain) as one
 // word at twice the scale gives exactly it (ReadMisreadLabels in
-// OcrVocabulary.h). Other words are left as they are.
-void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line) {
+// OcrVocabulary.h): the engine's box, and where it takes in specks above or
+// below the print, the box cut to the rows of its print (PrintRows on the
+// cleaned page). Read with the specks, the box of a heavy or speckled title
+// gave no word at all ("DCTE" read again as "peter"); cut, it gave the name.
+// Other words are left as they are.
+void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
     auto readAgain = [&](size_t i) {
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Words() : nullptr;
-        if (reader) again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
+        if (!reader) return again;
+        again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
+        TLaidWord print = line[i];
+        const TGlyphBox rows = PrintRows(cleaned, {print.Left, print.Top, print.Right, print.Bottom});
+        if (rows.Bottom > rows.Top && (rows.Top != print.Top || rows.Bottom != print.Bottom)) {
+            print.Top = rows.Top;
+            print.Bottom = rows.Bottom;
+            again.push_back(ReadBoxAgain(*reader, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
+        }
         return again;
     };
     const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);
@@ -798,7 +810,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     for (const TLaidLine& line : RecognisedLines(api, pt)) {
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
-        ReadLineLabelsAgain(second, unmasked, lines.back());
+        ReadLineLabelsAgain(second, page, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);

@@ -303,6 +303,40 @@ bool LeadingMark(char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c 
 bool TrailingMark(char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; }
 bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; }
 
+// Where one glyph of the letters s[from..from+n) was read as two letters,
+// the two read once make a label or a name as they stand: two neighbouring
+// capitals, each offering the other's reading at kDoubt or more, together
+// no wider than 1.25 of the letters' usual width ("DHMED", a narrow "H"
+// offering "M" beside an "M" offering "H", over one printed "M", reads
+// "DMED"). The more confident of the two stays. Printed letters stand side
+// by side, each in its own room: two of them neither fit in the room of one
+// nor offer each other's reading. The place of the reading left out, or
+// kNoLetter.
+constexpr size_t kNoLetter = static_cast<size_t>(-1);
+
+size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
+    if (n < 4) return kNoLetter;
+    std::vector<int> widths;
+    for (size_t k = from; k < from + n; ++k)
+        if (IsLetter(One(s[k]->Best))) widths.push_back(s[k]->Right - s[k]->Left);
+    if (widths.size() < 3) return kNoLetter;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int usual = widths[widths.size() / 2];
+    for (size_t k = from; k + 1 < from + n; ++k) {
+        const TOcrSymbol &a = *s[k], &b = *s[k + 1];
+        const char16_t ca = One(a.Best), cb = One(b.Best);
+        if (!IsCapital(ca) || !IsCapital(cb) || ca == cb) continue;
+        if (ScoreOf(a, cb) < kDoubt || ScoreOf(b, ca) < kDoubt) continue;
+        if (4 * (std::max(a.Right, b.Right) - std::min(a.Left, b.Left)) > 5 * usual) continue;
+        const size_t left = b.Confidence > a.Confidence ? k : k + 1;
+        std::vector<const TOcrSymbol*> once = s;
+        once.erase(once.begin() + static_cast<std::ptrdiff_t>(left));
+        const TLabelRead pick = ReadLabelOver(once, from, n - 1, colonAfter);
+        if (pick.Found && pick.Read.Changes == 0) return left;
+    }
+    return kNoLetter;
+}
+
 // The word read as a label, or false when it is one already or cannot be.
 bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     if (!Simple(w)) return false;
@@ -319,7 +353,18 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     while (to > from && TrailingMark(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
     const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
-    if (!pick.Found || (pick.Read.Changes == 0 && !colon)) return false;
+    if (!pick.Found) {
+        // One glyph read as two letters, read once, may make it a label as read.
+        const size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
+        if (k == kNoLetter) return false;
+        std::u16string merged;
+        for (size_t j = 0; j < s.size(); ++j)
+            if (j != k) merged += s[j]->Best;
+        text = merged;
+        if (colon) text.back() = u':';
+        return true;
+    }
+    if (pick.Read.Changes == 0 && !colon) return false;
     text = BestText(w);
     text.replace(from, n, pick.Read.Text);
     if (colon) text.back() = u':';
@@ -925,6 +970,12 @@ const char16_t* const kNearPrintedWords[] = {
 // stand a misreading from too many words of the language.
 constexpr size_t kShortestMisreadLabel = 6;
 
+// The fewest letters of a name (kNames) a misread word is read as. A name
+// is no word of the language, and the documents print it in capitals: a
+// name shorter than kShortestMisreadLabel is read only where the further
+// reading gives it in capitals ("DCTE MENSAL" reads "DCTF MENSAL").
+constexpr size_t kShortestMisreadName = 4;
+
 std::u16string FoldedText(const std::u16string& s) {
     std::u16string out;
     for (char16_t c : s) out += Folded(c);
@@ -947,16 +998,17 @@ bool OneMisreadingApart(const std::u16string& word, const std::u16string& label)
 // and whether a word one misreading from it may be read as it.
 struct TMisreadTarget {
     std::u16string Label, Folded;
+    bool Name = false;
     bool Readable = false;
 };
 
 const std::vector<TMisreadTarget>& MisreadTargets() {
     static const std::vector<TMisreadTarget> targets = [] {
         std::vector<TMisreadTarget> t;
-        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label)});
-        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name)});
+        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label), false});
+        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name), true});
         for (TMisreadTarget& a : t) {
-            a.Readable = a.Folded.size() >= kShortestMisreadLabel &&
+            a.Readable = a.Folded.size() >= (a.Name ? kShortestMisreadName : kShortestMisreadLabel) &&
                          std::none_of(std::begin(kNearPrintedWords), std::end(kNearPrintedWords),
                                       [&](const char16_t* w) { return a.Label == w; }) &&
                          std::none_of(t.begin(), t.end(),
@@ -968,7 +1020,8 @@ const std::vector<TMisreadTarget>& MisreadTargets() {
 }
 
 // Where the label proper of a word's text starts and ends: the quotes,
-// brackets and stops around it left out.
+// brackets and stops around it left out, and a hyphen the engine took into
+// the word after it ("DAPt-" for "DAPI -").
 struct TLabelPlace {
     size_t From = 0, To = 0;
 };
@@ -977,7 +1030,7 @@ TLabelPlace LabelPlace(const std::u16string& text) {
     TLabelPlace p{0, text.size()};
     while (p.From < p.To && LeadingMark(text[p.From])) ++p.From;
     if (p.From == 0 && p.To >= 2 && ClosingQuote(text[p.To - 1])) --p.To;
-    while (p.To > p.From && TrailingMark(text[p.To - 1])) --p.To;
+    while (p.To > p.From && (TrailingMark(text[p.To - 1]) || text[p.To - 1] == u'-')) --p.To;
     return p;
 }
 
@@ -995,7 +1048,7 @@ std::u16string LettersOf(const std::u16string& reading) {
 std::u16string MisreadLabelOf(const std::u16string& text) {
     const TLabelPlace place = LabelPlace(text);
     const std::u16string word = text.substr(place.From, place.To - place.From);
-    if (word.size() + 1 < kShortestMisreadLabel ||
+    if (word.size() < kShortestMisreadName ||
         !std::all_of(word.begin(), word.end(), [](char16_t c) { return IsLetter(c) || c == u'-' || c == u'/'; }))
         return {};
     const std::u16string folded = FoldedText(word);
@@ -1020,6 +1073,8 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
             std::u16string capitals;
             for (char16_t c : letters) capitals += Capital(c);
             if (capitals != label) continue;
+            // A short name only as printed, in capitals.
+            if (label.size() < kShortestMisreadLabel && letters != label) continue;
             const TLabelPlace place = LabelPlace(texts[i]);
             out[i].replace(place.From, place.To - place.From, letters);
             break;

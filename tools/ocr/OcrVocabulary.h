@@ -29,6 +29,12 @@
 // A lone em dash that narrow is a hyphen where the engine was in doubt
 // between the two.
 //
+// One glyph read as two capitals is read once where that alone makes the
+// word a label or a name as read: two neighbouring capitals, each offering
+// the other's reading (kDoubt), in the room of one letter (1.25 of the
+// word's usual letter width), the more confident reading kept ("DHMED", a
+// narrow "H" beside the "M" of one printed "M", reads "DMED").
+//
 // One glyph read as two digits is read once: two neighbouring digits that
 // together are no wider than one and a half of the word's usual digits,
 // each offering the other's reading, are one digit, the more confident
@@ -197,7 +203,13 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 // misreading from two labels, and a word near a label of fewer than six
 // letters, or near one that another label or a word the documents print
 // stands one misreading from ("ENTREGA", "Entregue"), is left as read, and
-// so is every word no further reading confirms.
+// so is every word no further reading confirms. The names the documents
+// print in capitals (the declarations' and the offices') are read so from
+// four letters on, a name of fewer than six only where the further reading
+// gives it in capitals ("DCTE" read again "DCTF" reads "DCTF"); a name
+// another stands one misreading from ("DIRF", "DIEF") never. A hyphen the
+// engine took into the word after the label stays after it ("DAPt-" reads
+// "DAPI-").
 //
 // The label the word's text stands one misreading from, as the vocabulary
 // holds it, or empty when it stands near none or more than one, is

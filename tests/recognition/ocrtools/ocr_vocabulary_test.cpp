@@ -169,6 +169,39 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrVocabulary, ALetterReadAsTwoIsReadOnceWhereThatMakesAName) {
+    // The word with its symbols at the extents given, symbol k read with
+    // confidence confidences[k] (90 where not given).
+    auto placed = [](TOcrWord w, std::vector<std::pair<int, int>> extents, std::map<size_t, float> confidences) {
+        for (size_t k = 0; k < extents.size(); ++k) {
+            w.Symbols[k].Left = extents[k].first;
+            w.Symbols[k].Right = extents[k].second;
+        }
+        w.Left = extents.front().first;
+        w.Right = extents.back().second;
+        for (const auto& [k, c] : confidences) w.Symbols[k].Confidence = c;
+        return w;
+    };
+    // "DHMED": a narrow "H" and an "M" over one printed "M" of "DMED".
+    const std::vector<std::pair<int, int>> overOne = {{0, 20}, {22, 30}, {31, 46}, {48, 68}, {70, 90}};
+    const std::vector<std::pair<int, int>> sideBySide = {{0, 20}, {22, 42}, {44, 64}, {66, 86}, {88, 108}};
+    const TOcrWord offering = Word(u"DHMED", {{1, u"M"}, {2, u"H"}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"two letters in one letter's room, each offering the other", placed(offering, overOne, {{1, 80}}), "DMED"},
+        {"the more confident reading stays, though it makes no name", placed(offering, overOne, {{1, 99}}), "DHMED"},
+        {"side by side they are two letters", placed(offering, sideBySide, {{1, 80}}), "DHMED"},
+        {"in one room, neither offering the other", placed(Word(u"DHMED"), overOne, {{1, 80}}), "DHMED"},
+        {"the word's first letter read twice",
+         placed(Word(u"ISMFA", {{0, u"S"}, {1, u"I"}}), {{0, 8}, {9, 24}, {26, 46}, {48, 68}, {70, 90}}, {{0, 70}}),
+         "SMFA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     // "9" and "3" on one printed 3, each offering the other.
     TOcrWord w = Word(u"12934", {{2, u"3"}, {3, u"9"}});
@@ -499,6 +532,12 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
         {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
         {"a word with a digit", u"REC1BO", {u"RECIBO"}, u"REC1BO"},
+        {"a name of four letters, read again in capitals", u"DCTE", {u"\u201Cpeter", u"DCTF:"}, u"DCTF"},
+        {"a short name read again in small letters", u"DCTE", {u"Dctf"}, u"DCTE"},
+        {"a name another kind's name stands one misreading from", u"OIRF", {u"DIRF"}, u"OIRF"},
+        {"a word of three letters", u"DCT", {u"DCTF"}, u"DCT"},
+        {"a hyphen the engine took into the word stays after it", u"DAPt-", {u"DAPI-"}, u"DAPI-"},
+        {"a letter read as two in a longer name", u"DCTFWweb", {u"DCTFWeb"}, u"DCTFWeb"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =
