@@ -1,7 +1,7 @@
 // ocrscan_bench: how well scans of the generated declarations read.
 //
 //   ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT]
-//                 [--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose]
+//                 [--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose] [--size N]
 //
 // Writes the generated federal, state and regional declarations and
 // receipts as text-layer PDFs, each several times over (--seeds, default 4):
@@ -41,7 +41,9 @@
 // Every OCR process runs with one engine thread (OMP_THREAD_LIMIT=1); --jobs
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
 // --no-plain leaves the plain pipeline out; --text-only the engine's records
-// (the page text alone is measured). For every scan whose record
+// (the page text alone is measured); --size N keeps only the copies drawn at
+// N points (each copy keeps its seed, so they are the same copies as in the
+// whole set). For every scan whose record
 // differs it prints the fields that differ and each line of the text layer,
 // all pages, that pdf2txtocr does not give as it stands, beside the OCR line
 // closest to it; --verbose adds the whole texts, and the OCR text the engine
@@ -592,7 +594,7 @@ std::string ShareWith(const std::vector<TScan>& scans, const std::vector<TOutcom
 }  // namespace
 
 int main(int argc, char** argv) {
-    int jobs = 3, seeds = 4;
+    int jobs = 3, seeds = 4, size = 0;
     unsigned firstSeed = 1000;
     std::string only, keep, half = "tuning", fonts;
     bool verbose = false, plain = true, records = true;
@@ -608,9 +610,10 @@ int main(int argc, char** argv) {
         else if (a == "--verbose") verbose = true;
         else if (a == "--no-plain") plain = false;
         else if (a == "--text-only") records = false;
+        else if (a == "--size" && i + 1 < argc) size = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT] "
-                                 "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose]\n");
+                                 "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose] [--size N]\n");
             return 2;
         }
     }
@@ -648,7 +651,9 @@ int main(int argc, char** argv) {
             const unsigned seed = firstSeed + static_cast<unsigned>(i * seeds + k);
             const bool heldOut = seed % 2 == 1;
             if ((half == "tuning" && heldOut) || (half == "held-out" && !heldOut)) continue;
-            scans.push_back({i, seed, VariantOf(seed), docs[i].Name + "_" + std::to_string(seed)});
+            const TVariant variant = VariantOf(seed);
+            if (size > 0 && variant.Size != size) continue;
+            scans.push_back({i, seed, variant, docs[i].Name + "_" + std::to_string(seed)});
         }
     }
 

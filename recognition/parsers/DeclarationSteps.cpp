@@ -65,8 +65,10 @@ std::string DeliveryStamp(const TStampDate& date, const std::string& timeText, T
     if (stamp > periodo)
         result = "DATA_BAIXA=" + FormatDateTime("dd/mm/yyyy", stamp) + ";HORA_BAIXA=" +
                  FormatDateTime("hh:nn:ss", stamp) + ";";
+    // A receipt number with a place the OCR could not read ("2024/?23456")
+    // is no receipt number: it is left out, the stamp kept.
     const std::string number = ParamValue(Repaired(items.Number));
-    if (!number.empty()) result += "RECIBO=" + number + (items.NumberClosed ? ";" : "");
+    if (!number.empty() && !declhelp::HasUnread(number)) result += "RECIBO=" + number + (items.NumberClosed ? ";" : "");
     result += items.Further;
     return result;
 }

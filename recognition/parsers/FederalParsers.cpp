@@ -178,7 +178,12 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     s.DateGroup = 3;
     s.TimeGroup = 7;
     s.TimeFormat = "hh:nn";
-    const std::string number = Trim(Group("(" + Ocr("NUMERO DE RECIBO") + ")(.*?)([0-9]{18,30})", text, 3));
+    // A receipt run on past a mark into more digits ("...0123+4"), or with an
+    // unread place beside it, was cut short by the scan: no receipt, rather
+    // than its first digits.
+    const std::string receipt = "(" + Ocr("NUMERO DE RECIBO") + ")(.*?)([0-9]{18,30})([^\\s0-9][0-9])?";
+    std::string number = Trim(declhelp::WholeNumberGroup(receipt, text, 3));
+    if (!Group(receipt, text, 4).empty()) number.clear();
     guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
 }
 

@@ -85,8 +85,10 @@ std::string GiaDocument(const std::string& text) {
     return doc;
 }
 
+// The protocol number; none when an unread place stands in it or beside it
+// ("123?567890" would give its last six digits).
 std::string GiaNumber(const std::string& text) {
-    return Group("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
+    return UncutNumberGroup("(" + Ocr("protocolo") + ")(.*?)([0-9oO°l|]{4,20})", text, 3);
 }
 
 // A receipt line "enviado ... 15 JUL 2019 ... 10:11:12" read with the
@@ -289,9 +291,12 @@ void ParseDeSTDA(TReconhecimento&, const std::string& text, TGuia& guia) {
     TStampDate date = StampDateOf(t.Date);
     // A year read as 2920 is 2020: the second digit was misread.
     if (date.Year >= 2100) date.Year -= 100 * ValueOf(Copy(t.Date, 8, 1));
-    const std::string number = Group("(" + Ocr("chancela") + ")(.*?)(" + Ocr("recibo") +
-                                         ")(.*?)([0-9oO°l|]{2,6}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{5,6})",
-                                     text, 5);
+    // A receipt number found past a damaged number after the label is no
+    // number of the document (one with an unread place, "2024?23456" for
+    // 2024/123456, is left out by DeliveryStamp).
+    const std::string number = declhelp::GroupPastIntactGaps(
+        "(" + Ocr("chancela") + ")(.*?)(" + Ocr("recibo") + ")(.*?)([0-9oO°l|]{2,6}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{5,6})",
+        text, 5, {4}, SkippedNumber);
     guia.Descricao = DeliveryStamp(date, t.Time, guia.Periodo, StampItems(number));
 }
 
@@ -414,7 +419,9 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
         case TDesCity::BeloHorizonte: {
             guia.Documento = OnlyDigits(CnpjAfterLabel(text));
             guia.Periodo = DesMonthNamePeriod(text);
-            const std::string number = Group(
+            // None when an unread place stands in the number or beside it
+            // ("2024??1:234" would give 2024).
+            const std::string number = UncutNumberGroup(
                 "(" + Ocr("protocolo") + ":)(.*?)([0-9oO°l|]{4,20})(.*?)(" + Ocr("versao") + ")", text, 3);
             guia.Descricao = AnchoredStamp(text, "data", "entrega", guia.Periodo, StampItems(number));
             break;
@@ -447,9 +454,12 @@ void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia)
     // The line's digits: none when a place of it was unread, which would give
     // a shorter number, nor when a piece of the line apart from the number is
     // only look-alikes of digits (a speck or rule read "|" or "o" after the
-    // registration), which would give a longer one.
+    // registration), which would give a longer one, nor when they are not the
+    // thirteen of a registration of Minas Gerais (a digit the scan lost,
+    // "062.1 23456.00- 2").
     const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
-    if (!HasUnread(registration) && !HasLoneLookAlikes(registration)) guia.Documento = DigitsOf(registration);
+    if (!HasUnread(registration) && !HasLoneLookAlikes(registration) && DigitsOf(registration).size() == 13)
+        guia.Documento = DigitsOf(registration);
     guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(Group(Ocr("(referência)") + "(.*?)(" + MonthYearPattern +
                                                             ")(.*?)(" + MonthYearPattern + ")",
                                                         text, 8))));

@@ -28,6 +28,23 @@ const char* const DateTail =
     ")(.*?)([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{4})(.*?)" STAMP_TIME_ALONE_BEFORE
     "([0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2}([^a-zA-Z0-9 ]{1,2})[0-9oO°l|]{2})" STAMP_TIME_ALONE_AFTER;
 
+// A digit, or an unread place ("?") glued to something other than a blank,
+// in the gap between a stamp's date and the time taken after it: the time
+// after the date was damaged by the scan (or the date taken is no stamp's,
+// a period's first date), and the time taken is a later number of the page.
+// Such a stamp is not given. A lone "?" between blanks is a speck, not a
+// number ("10/03/2024 ? às 14:05:09").
+bool SkipsNumber(const std::string& gap) {
+    for (size_t i = 0; i < gap.size(); ++i) {
+        if (gap[i] >= '0' && gap[i] <= '9') return true;
+        if (gap[i] != '?') continue;
+        const bool blankBefore = i > 0 && (gap[i - 1] == ' ' || gap[i - 1] == '\t');
+        const bool blankAfter = i + 1 < gap.size() && (gap[i + 1] == ' ' || gap[i + 1] == '\t');
+        if (!blankBefore || !blankAfter) return true;
+    }
+    return false;
+}
+
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
     const char* sep = "([^a-zA-Z0-9\\n\\r ]{1,2})";
@@ -95,11 +112,18 @@ void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params
         const std::string p1 = "(" + OcrPattern("Receptor") + "[\\s]{1,3}" + OcrPattern("SERPRO") + DateTail;
         std::string dt = Repaired(RegexGroup(p1, text, 0, 3));
         std::string tm = Repaired(RegexGroup(p1, text, 0, 7));
+        bool damaged = !dt.empty() && SkipsNumber(RegexGroup(p1, text, 0, 6));
         if (dt.empty()) {
             dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
             tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
+            // The first date followed by a time, taken where the receiver's
+            // label is not followed by one: when the label stands between
+            // them, the date is another of the page (the period's end) and
+            // the time the stamp's damaged date.
+            const std::string gap = RegexGroup(StampDateTimePattern, text, 0, 4);
+            damaged = !dt.empty() && (SkipsNumber(gap) || !RegexGroup("(" + OcrPattern("Receptor") + ")", gap, 0, 1).empty());
         }
-        params = StampParams(dt, tm, period);
+        if (!damaged) params = StampParams(dt, tm, period);
         std::string r = SerproReceiptNumber(text);
         if (r.empty()) {
             text += GetText(2, TextSource, false);

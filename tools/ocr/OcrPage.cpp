@@ -203,7 +203,16 @@ int PrintThreshold(PIX* evened) {
 //     records right (separators and thin strokes kept apart); enlarging
 //     8-point print of capitals 22 and 23 high by a quarter made fewer, and
 //     cleaning at the rendered size and enlarging the cleaned page made
-//     fewer too;
+//     fewer too. Print whose capitals, enlarged, measure under 17 pixels
+//     is thin print the scan broke (Courier at 7 points, heavy, at 200
+//     dpi): enlarged, its fragments pass for marks of letter size; it is
+//     read as rendered, as broken print. Enlarged, such a page read a 5 of
+//     the taxpayer's number as 3, and the engine's table search took it
+//     past the minute the engine waits for a page; as rendered, the digit
+//     is left unread, in a few seconds. Targets of 26 and 34 pixels in
+//     place of 30, a threshold 15 lower on the enlarged page, and sharpened
+//     interpolation made no more records right on the benchmark's 7- and
+//     8-point print;
 //  4. dark specks smaller than any printed mark are dropped from the print:
 //     both sides under 2/15 of the page's capital height (CapHeight), never
 //     under 3 pixels; 4 for 10-point print at 300 dpi, where a full stop is
@@ -232,7 +241,8 @@ int PrintThreshold(PIX* evened) {
 // Any step that fails leaves the page as the step before gave it. When
 // evened is given, it receives the page of step 2, enlarged as in step 3a
 // (the caller destroys it); reading receives the enlargement (1 for none)
-// and whether the print of step 3 is broken (BrokenPrint).
+// and whether the print of step 3 is broken (BrokenPrint), or turned out
+// broken when enlarged (step 3a).
 PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
     if (reading) *reading = TPageReading();
     TPix page(pixClone(grey));
@@ -256,10 +266,13 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
         const l_float32 by = static_cast<l_float32>(enlarge);
         TPix large(pixScaleGrayLI(page.p, by, by));
         TPix largePrint(large.p ? pixConvertTo1(large.p, threshold) : nullptr);
-        if (largePrint.p) {
+        const int largeCapHeight = largePrint.p ? CapHeight(largePrint.p) : 0;
+        if (BrokenPrint(largeCapHeight)) {
+            if (reading) reading->BrokenPrint = true;
+        } else if (largePrint.p) {
             std::swap(page.p, large.p);
             std::swap(print.p, largePrint.p);
-            capHeight = CapHeight(print.p);
+            capHeight = largeCapHeight;
             if (reading) reading->Scale = enlarge;
         }
     }
@@ -329,6 +342,7 @@ struct TLaidWord {
     std::u16string Rivals;              // beside Text (TOcrWordReading::Rivals)
     double X = 0, Width = 0;            // points
     double LowPx = 0, HeightPx = 0;     // the line's descender depth and height, pixels
+    double BaselinePx = 0;              // the line's baseline at the word's left, pixels
     double Size = 0;                    // point size
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
@@ -377,13 +391,13 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
     return w;
 }
 
-// The word without the specks read as marks at its ends (OcrStrayMarks.h),
-// its box narrowed to the symbols kept. A word whose symbols do not spell
-// its text is left as read.
-void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double pt) {
+// The word without the specks read as marks at its ends (OcrStrayMarks.h;
+// baseline the line's at the word), its box narrowed to the symbols kept.
+// A word whose symbols do not spell its text is left as read.
+void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size()) return;
-    const TStrayMarks stray = StrayMarksOf(extents);
+    const TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
     if (stray.Leading + stray.Trailing == 0) return;
     std::u16string spelt;
     for (const TOcrSymbol& s : symbols) spelt += s.Best;
@@ -436,6 +450,7 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         TLaidWord w;
         w.NewLine = newLine;
         w.LowPx = baseline - descenders;   // descenders are negative, y grows downward
+        w.BaselinePx = baseline;
         w.HeightPx = rowHeight > 0 ? rowHeight : bottom - top;
         w.Text = Utf16Of(word.get());
         w.X = left * pt;
@@ -447,7 +462,7 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         w.Bottom = bottom;
         std::vector<TGlyphExtent> extents;
         w.Symbols = WordSymbols(*it, left, right, extents);
-        LeaveOutStrayMarks(w, extents, pt);
+        LeaveOutStrayMarks(w, extents, baseline, pt);
         lines.back().Words.push_back(std::move(w));
     } while (it->Next(tesseract::RIL_WORD));
     return lines;
@@ -641,6 +656,42 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaid
     }
 }
 
+// The line with the dashes between its words that the engine left out
+// (DroppedDash in OcrStrayMarks.h) written as words "-" of their own: on
+// speckled 200-dpi scans of heavy print the engine drops a hyphen standing
+// between blanks ("Entrega - ECD" read "Entrega ECD"), and the kinds' markers
+// hold it.
+void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
+    // The height of the print over the baseline of each word: its print rows
+    // (PrintRows) from their top, specks over and under it left out.
+    std::vector<double> height(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        const TLaidWord& w = line[i];
+        height[i] = w.BaselinePx - PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom}).Top;
+    }
+    // From the line's end, so that a dash put in leaves the gaps before it
+    // where they were.
+    for (size_t i = line.size(); i-- > 1;) {
+        if (line[i].NewLine) continue;
+        const TLaidWord& before = line[i - 1];
+        const double baseline = (before.BaselinePx + line[i].BaselinePx) / 2;
+        TMarkBox dash;
+        if (!DroppedDash(page, before.Right + 1, line[i].Left - 1, baseline, std::max(height[i - 1], height[i]), dash))
+            continue;
+        TLaidWord w = before;
+        w.Text = u"-";
+        w.Rivals.assign(1, 0);
+        w.Symbols = TOcrWord();
+        w.Left = dash.Left;
+        w.Top = dash.Top;
+        w.Right = dash.Right;
+        w.Bottom = dash.Bottom;
+        w.X = w.Left * pt;
+        w.Width = (w.Right - w.Left) * pt;
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(i), std::move(w));
+    }
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there), its box
@@ -684,6 +735,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
     int wordsReadAgain = 0;
     for (std::vector<TLaidWord>& line : lines) {
         for (TLaidWord& w : line) {
+            // A code whose o the vocabulary could not weigh (its symbols do
+            // not map onto its text) gives that place unread.
+            if (IsHexCodeReadWithO(w.Text))
+                std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
+                                kUnreadDigit);
             const bool doubted = HasDoubtedDigit(w.Rivals);
             if (!doubted && !HasLongDigitRun(w.Text)) continue;
             const std::u16string votes = GlyphVotes(glyphs, w);
@@ -732,6 +788,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, unmasked, lines.back());
+        RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);

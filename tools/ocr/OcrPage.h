@@ -47,9 +47,10 @@ double ReadingScale(int capHeight);
 // What the cleaning of a scanned page decided for its reading.
 struct TPageReading {
     double Scale = 1;           // the page's enlargement (ReadingScale)
-    // The page's print is broken (BrokenPrint): it is read without the
-    // engine's search for tables, which among thousands of fragments takes
-    // minutes of CPU and finds none.
+    // The page's print is broken (BrokenPrint), as rendered or once
+    // enlarged: it is read as rendered and without the engine's search for
+    // tables, which among thousands of fragments takes minutes of CPU and
+    // finds none.
     bool BrokenPrint = false;
 };
 

@@ -1,6 +1,9 @@
 #include "OcrStrayMarks.h"
 
+#include <leptonica/allheaders.h>
+
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <string_view>
 
@@ -17,7 +20,7 @@ bool SpeckLikeMark(char16_t c) {
 
 bool HighMark(char16_t c) { return kHighMarks.find(c) != std::u16string_view::npos; }
 
-TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
+TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline) {
     int top = INT_MAX, bottom = INT_MIN;
     for (const TGlyphExtent& g : glyphs) {
         if (!g.Alnum) continue;
@@ -28,12 +31,48 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs) {
     if (top > bottom) return out;   // no letter or digit: nothing to measure against
     // A quote over a word of small letters stands above their band and is
     // printed all the same: only a mark under the band, or a stop or comma
-    // over it, is a speck.
+    // over it, is a speck; and so is a stop or comma whose top lies under
+    // the baseline (the band may reach past it where a glyph's box took in
+    // a speck).
     const auto speck = [&](const TGlyphExtent& g) {
-        return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High));
+        return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High) ||
+                          (!g.High && baseline != INT_MAX && g.Top > baseline + kUnderBaseline));
     };
     while (out.Leading < glyphs.size() && speck(glyphs[out.Leading])) ++out.Leading;
     while (out.Trailing + out.Leading < glyphs.size() && speck(glyphs[glyphs.size() - 1 - out.Trailing]))
         ++out.Trailing;
     return out;
+}
+
+bool DroppedDash(PIX* page, int left, int right, double baseline, double height, TMarkBox& dash) {
+    if (!page || pixGetDepth(page) != 8 || height < 6 || right - left < height / 2) return false;
+    // The gap from half the height over the line to half under it, so that
+    // a mark reaching out of the line is seen whole.
+    const int top = std::max(0, static_cast<int>(std::floor(baseline - 1.5 * height)));
+    const int bottom = std::min(pixGetHeight(page), static_cast<int>(std::ceil(baseline + 0.5 * height)));
+    const int x = std::max(0, left), width = std::min(pixGetWidth(page), right) - x;
+    if (width <= 0 || bottom <= top) return false;
+    BOX* clip = boxCreate(x, top, width, bottom - top);
+    PIX* cut = clip ? pixClipRectangle(page, clip, nullptr) : nullptr;
+    boxDestroy(&clip);
+    PIX* ink = cut ? pixConvertTo1(cut, 160) : nullptr;
+    pixDestroy(&cut);
+    BOXA* marks = ink ? pixConnCompBB(ink, 8) : nullptr;
+    pixDestroy(&ink);
+    if (!marks) return false;
+    int found = 0;
+    for (int i = 0; i < boxaGetCount(marks); ++i) {
+        l_int32 bx = 0, by = 0, bw = 0, bh = 0;
+        if (boxaGetBoxGeometry(marks, i, &bx, &by, &bw, &bh) != 0) continue;
+        if (top + by + bh <= baseline - height || top + by >= baseline) continue;   // a speck over or under the line
+        if (bx == 0 || bx + bw == width) continue;   // the edge of a glyph of either word
+        if (++found > 1) break;
+        dash = {x + bx, top + by, x + bx + bw, top + by + bh};
+    }
+    boxaDestroy(&marks);
+    if (found != 1) return false;
+    const int w = dash.Right - dash.Left, h = dash.Bottom - dash.Top;
+    const double middle = (dash.Top + dash.Bottom) / 2.0;
+    return w >= 2 * h && w >= 0.2 * height && w <= height && h <= 0.25 * height &&
+           middle >= baseline - 0.65 * height && middle <= baseline - 0.15 * height;
 }

@@ -12,10 +12,20 @@
 //   "12.345.678" + "," whose top lies under the digits' bottom  -> "12.345.678"
 //   "2024" + "," sitting on the baseline                          -> "2024,"
 //
+// A stop, comma, colon or semicolon stands on the line's baseline, its top
+// above it; one whose top lies under the baseline is a speck as well, even
+// where the engine's boxes of the word's digits took in other specks below
+// the print and so reach past it:
+//
+//   "678" + "," whose top lies 7 pixels under the baseline       -> "678"
+//
 // Only marks at the word's ends are left out, never its letters or digits,
 // and a word of marks alone is kept as read.
+#include <climits>
 #include <cstddef>
 #include <vector>
+
+typedef struct Pix PIX;
 
 // One glyph of a word as read: whether it is a letter or digit, whether it is
 // a punctuation mark a speck can be read as, and its extent down the page in
@@ -32,10 +42,36 @@ struct TStrayMarks {
     size_t Leading = 0, Trailing = 0;
 };
 
-TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs);
+// baseline: the line's baseline at the word, pixels down the page (INT_MAX
+// when unknown).
+TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline = INT_MAX);
+
+// How far under the baseline, pixels, the top of a stop or comma must lie
+// to be a speck: the engine's baseline is fitted over the whole line and may
+// stand a pixel off the print of one word.
+constexpr int kUnderBaseline = 2;
 
 // True for the punctuation a speck is read as: stops, commas, colons,
 // semicolons, quotes and apostrophes.
 bool SpeckLikeMark(char16_t c);
 // True for the quotes and apostrophes among them.
 bool HighMark(char16_t c);
+
+// A dash the engine left out between two words of a line ("Entrega - ECD"
+// read "Entrega ECD"): the one mark of print in the gap between the words
+// that reaches into the line (from its baseline up to the top of its
+// capitals), a short horizontal bar half as high as the small letters, as a
+// printed hyphen or dash stands. Specks (marks about as high as wide, or
+// near the baseline or the top of the capitals), marks wholly over or under
+// the line, rules longer than the capitals are high, and a gap with two
+// marks or more in the line give none; marks at the gap's ends are taken
+// for the edges of the words' glyphs, which the engine's boxes may cut.
+//
+// page is the cleaned page (8-bit grey, print dark on white); the gap runs
+// from column left to column right (past it), baseline is the line's
+// baseline row there and height the height of its capitals over it, pixels.
+// True with the dash's box (Right and Bottom past it) when there is one.
+struct TMarkBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+bool DroppedDash(PIX* page, int left, int right, double baseline, double height, TMarkBox& dash);

@@ -446,11 +446,23 @@ bool IsHexCode(const std::u16string& t) {
            std::any_of(t.begin(), t.end(), IsDigit) && std::any_of(t.begin(), t.end(), IsHexLetter);
 }
 
+}  // namespace
+
+bool IsHexCodeReadWithO(const std::u16string& t) {
+    const auto isO = [](char16_t c) { return c == u'o' || c == u'O'; };
+    if (std::none_of(t.begin(), t.end(), isO)) return false;
+    std::u16string code = t;
+    std::replace_if(code.begin(), code.end(), isO, u'0');
+    return IsHexCode(code);
+}
+
+namespace {
+
 // For a letter of a hexadecimal code read as c, the other character of the
-// code the engine saw there at kDoubt or more ("c" for an "e"), or 0.
-char16_t RivalHexLetter(const TOcrSymbol& s, char16_t c) {
+// code the engine saw there at from (kDoubt) or more ("c" for an "e"), or 0.
+char16_t RivalHexLetter(const TOcrSymbol& s, char16_t c, float from = kDoubt) {
     char16_t rival = 0;
-    float score = kDoubt;
+    float score = from;
     for (const TOcrChoice& a : s.Alternatives) {
         const char16_t r = One(a.Text);
         if ((IsDigit(r) || IsHexLetter(r)) && r != c && a.Score >= score) {
@@ -537,9 +549,20 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
     }
     for (size_t i = 0; i < words.size(); ++i) {
         if (!Simple(words[i]) || out[i].Text.size() != words[i].Symbols.size()) continue;
-        const bool hex = IsHexCode(out[i].Text);
+        const bool withO = IsHexCodeReadWithO(out[i].Text);
+        const bool hex = withO || IsHexCode(out[i].Text);
         for (size_t k = 0; k < out[i].Text.size(); ++k) {
             const char16_t c = out[i].Text[k];
+            if (withO && (c == u'o' || c == u'O')) {
+                // Read as a 0 the further readings are to confirm where the
+                // engine saw a 0 there too and no other character of the
+                // code; else unread.
+                const TOcrSymbol& symbol = words[i].Symbols[k];
+                const bool doubted = ScoreOf(symbol, u'0') < kDoubt || RivalHexLetter(symbol, u'0', kDigitDoubt) != 0;
+                out[i].Text[k] = doubted ? kUnreadDigit : u'0';
+                out[i].Rivals += doubted ? char16_t(0) : c;
+                continue;
+            }
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
         MarkMissedDigits(words[i], out[i]);
@@ -607,6 +630,10 @@ bool RoomBefore(const TOcrWord& w, size_t k) {
     return taken && 20 * advance >= 14 * pitch2;
 }
 
+// The most faults (separators lost, misread or read twice) of a number one
+// of whose separators was misread or read twice.
+constexpr int kMostFaultsWithAMisreading = 2;
+
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
 // where an unread digit was written for such a gap; or, as the number's
@@ -630,7 +657,20 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             continue;
         }
         if (p >= chars.size() || p == 0) return false;
-        if (wordStarts) {
+        // Another separator read for it where the words part, at the end of
+        // one word ("222," "333") or the start of the next ("222" ",333"),
+        // between two digits: the blank beside it is the split.
+        const bool splitAfter = !wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
+                                IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+                                chars[p + 1].Word != chars[p].Word && IsDigit(chars[p + 1].C);
+        const bool splitBefore = wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
+                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+                                 chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C);
+        if (splitAfter || splitBefore) {
+            ++misread;
+            crossed = splitAfter;
+            ++p;
+        } else if (wordStarts) {
             ++lost;   // the blank between the words stands for it
             crossed = true;
         } else if (chars[p].C == want) {
@@ -646,7 +686,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
             ++lost;   // the gap's unread digit stands for it
             ++p;
-        } else if (misread == 0 && IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+        } else if (IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                    IsDigit(chars[p + 1].C) && chars[p + 1].Word == chars[p].Word) {
             ++misread;   // another separator read for it, between two digits
             ++p;
@@ -666,60 +706,58 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         out.Text += chars[p].C;
         out.From.push_back(p);
     }
-    // A separator read twice, or one misread inside a word, is the number's
-    // only fault: with others, the words would take a longer span's shape
-    // in place of the one a shorter span has.
-    if (twice + misread > 0) return lost == 0 && twice + misread == 1 && (twice || chars.front().Word == chars.back().Word);
+    // A separator read twice or misread goes with at most one other fault
+    // (lost, misread or read twice): the further reading that must give the
+    // shape exactly sees the same digits, but the more faults a shape is
+    // read over, the more runs of digits it would take.
+    if (twice + misread > 0) return lost + twice + misread <= kMostFaultsWithAMisreading;
     return lost > 0;
 }
 
 // The most words a number that lost its separators may stand in.
 constexpr size_t kMostWordsApart = 3;
 
-// The places of the line where a separator may have been lost.
+// The places of the line where a separator may have been lost, the words
+// from first on, each the most words that form shapes first: a place of
+// fewer words is tried where no further reading confirms a place of more.
 std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& words,
                                                 const std::vector<std::u16string>& texts,
-                                                const std::vector<std::u16string>& rivals, double xHeight) {
+                                                const std::vector<std::u16string>& rivals, double xHeight,
+                                                size_t first) {
     std::vector<TLostSeparators> found;
     auto numberLike = [&](size_t i) {
         return i < texts.size() && !texts[i].empty() &&
                std::all_of(texts[i].begin(), texts[i].end(),
                            [](char16_t c) { return IsDigit(c) || c == kUnreadDigit || (!IsAlnum(c) && c > u' '); });
     };
-    for (size_t i = 0; i < words.size() && i < texts.size();) {
+    const size_t i = first;
+    if (i >= words.size() || i >= texts.size()) return found;
+    for (size_t count = std::min(kMostWordsApart, words.size() - i); count >= 1; --count) {
+        bool apart = true;
+        for (size_t k = i; k < i + count && apart; ++k) {
+            apart = numberLike(k);
+            if (k > i) apart = apart && words[k].Left - words[k - 1].Right < 1.5 * xHeight;
+        }
+        if (!apart) continue;
         TLostSeparators site;
-        for (size_t count = std::min(kMostWordsApart, words.size() - i); count >= 1 && site.Options.empty(); --count) {
-            bool apart = true;
-            for (size_t k = i; k < i + count && apart; ++k) {
-                apart = numberLike(k);
-                if (k > i) apart = apart && words[k].Left - words[k - 1].Right < 1.5 * xHeight;
-            }
-            if (!apart) continue;
-            std::vector<TSpanChar> chars;
-            std::vector<const TOcrWord*> spanWords;
-            for (size_t k = i; k < i + count; ++k) {
-                // Symbols that do not map onto the text show no room.
-                static const TOcrWord kNoSymbols;
-                spanWords.push_back(words[k].Symbols.size() == texts[k].size() ? &words[k] : &kNoSymbols);
-                const bool withRivals = k < rivals.size() && rivals[k].size() == texts[k].size();
-                for (size_t at = 0; at < texts[k].size(); ++at)
-                    chars.push_back({texts[k][at], withRivals ? rivals[k][at] : char16_t(0), k - i, at});
-            }
-            for (const TShape& shape : kShapes) {
-                TLostSeparators::TOption option;
-                if (ShapedWithLostSeparators(chars, spanWords, shape.Form, option) && Exists(option.Text, shape.Check))
-                    site.Options.push_back(option);
-            }
-            if (!site.Options.empty()) {
-                site.First = i;
-                site.Count = count;
-            }
+        std::vector<TSpanChar> chars;
+        std::vector<const TOcrWord*> spanWords;
+        for (size_t k = i; k < i + count; ++k) {
+            // Symbols that do not map onto the text show no room.
+            static const TOcrWord kNoSymbols;
+            spanWords.push_back(words[k].Symbols.size() == texts[k].size() ? &words[k] : &kNoSymbols);
+            const bool withRivals = k < rivals.size() && rivals[k].size() == texts[k].size();
+            for (size_t at = 0; at < texts[k].size(); ++at)
+                chars.push_back({texts[k][at], withRivals ? rivals[k][at] : char16_t(0), k - i, at});
         }
-        if (site.Options.empty()) {
-            ++i;
-            continue;
+        for (const TShape& shape : kShapes) {
+            TLostSeparators::TOption option;
+            if (ShapedWithLostSeparators(chars, spanWords, shape.Form, option) && Exists(option.Text, shape.Check))
+                site.Options.push_back(option);
         }
-        i += site.Count;
+        if (site.Options.empty()) continue;
+        site.First = i;
+        site.Count = count;
         found.push_back(std::move(site));
     }
     return found;
@@ -753,9 +791,17 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         for (; next < upTo && next < texts.size(); ++next)
             out.push_back({next, 1, texts[next], next < rivals.size() ? rivals[next] : std::u16string()});
     };
-    for (const TLostSeparators& site : FindLostSeparators(words, texts, rivals, xHeight)) {
-        const int pick = ConfirmedSeparators(site, readAgain(site.First, site.Count));
-        if (pick < 0) continue;
+    for (size_t first = 0; first < words.size() && first < texts.size();) {
+        int pick = -1;
+        std::vector<TLostSeparators> sites = FindLostSeparators(words, texts, rivals, xHeight, first);
+        auto at = sites.begin();
+        for (; at != sites.end() && pick < 0; ++at) pick = ConfirmedSeparators(*at, readAgain(at->First, at->Count));
+        if (pick < 0) {
+            ++first;
+            continue;
+        }
+        const TLostSeparators& site = *(at - 1);
+        first += site.Count;
         keep(site.First);
         std::u16string all;
         bool withRivals = true;

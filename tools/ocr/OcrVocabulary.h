@@ -82,7 +82,8 @@ struct TOcrWord {
 // authentication printed as 32 digits and letters a to f), another
 // character of the code the engine scored 30 or more there, which the
 // digits-only second reading can never confirm, so the code is given with
-// that place unread rather than with a letter misread; for an unread digit
+// that place unread rather than with a letter misread; for a 0 of such a
+// code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
 // written for a gap, kUnreadDigit; 0 for every other character. Empty when the word's symbols
 // do not map onto its text.
 struct TOcrWordReading {
@@ -90,6 +91,21 @@ struct TOcrWordReading {
     bool JoinsNext = false;
     std::u16string Rivals;
 };
+
+// A hexadecimal code (sixteen or more digits and small letters a to f, both
+// kinds among them) that the engine read with letters o or O, which no code
+// holds: a printed "c", "e" or "0" read as the letter, which a receipt
+// pattern takes for a 0. ReadLineWithVocabulary writes each such o as a 0
+// with the o as its rival, so that further readings must confirm it
+// (OcrDoubtedDigits.h), where the engine offered a 0 there at 30 or more
+// and no other character of the code at kDigitDoubt or more; else as
+// kUnreadDigit. Any o left in the code is written unread before the page's
+// text is laid out. Words that are no such code are left alone.
+//
+//   "0123456789abodef", the o offering "c"       -> "0123456789ab?def"
+//   "0123456789abcdef0123o56789", the o offering "0" alone
+//                                                -> the o a doubted 0
+bool IsHexCodeReadWithO(const std::u16string& text);
 
 // The score from which another digit the engine offers for a digit makes it
 // doubt the digit. Where it is sure, it scores its other digits 0 or nearly;
@@ -117,15 +133,21 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
 //
-// or when one separator read as another between two digits is read as the
-// shape's:
+// or when a separator read as another between two digits, within a word or
+// beside the blank that split the number there, is read as the shape's:
 //
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
+//   "14." "05:09"                            14:05:09
+//
+// A number may have two such faults, of any of these kinds, never more:
+//
+//   "11.222," "333/0001" "44"                11.222.333/0001-44
 //
 // Nothing is written from this alone: the words are written as the shape
-// only where a further reading of their box gives exactly that shape. A
-// separator nobody read is never written, and a run of digits printed as it
-// stands ("202403") has no room to take one.
+// only where a further reading of their box gives exactly that shape, with
+// the same digits; where none gives the shape of the most words, the
+// shapes of fewer are tried. A separator nobody read is never written, and
+// a run of digits printed as it stands ("202403") has no room to take one.
 //
 // One word of a line as written once its lost separators are restored:
 // words First..First+Count-1 of the line as one (Count 1: the word as it

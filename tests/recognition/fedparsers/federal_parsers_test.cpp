@@ -215,7 +215,7 @@ TEST(FederalParsers, DamagedPeriodGivesNone) {
 }
 
 // A time damaged by the scan gives no stamp, not a later number of the page
-// read as the time.
+// read as the time; a damaged receipt number gives no receipt.
 const ParseCase kDamagedStampCases[] = {
     {"iva time lost a digit, the extraction date after it", 73,
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão; 10/04/2024 4: 30\r\n"
@@ -227,6 +227,32 @@ const ParseCase kDamagedStampCases[] = {
      "11222333000181", "31/03/2024", ""},
     {"dirbi time unread", 70,
      "CNPJ: 11.222.333/0001-81\r\nData da transmissão: 10/04/2024 1?:30 Hash 12.34\r\n", "11222333000181", "", ""},
+    {"ecf receiver's time lost a digit, a later date and time of the page after it", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo de Apuração: 01/01/2019 a 31/12/2019\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/2020 às 4:05:09\r\nImpresso em 11/03/2020 09:10:11\r\n",
+     "11.222.333/0001-81", "31/12/2019", ""},
+    {"ecf stamp's date damaged: the period's first date and the stamp's date read as a time", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo da Escrituração: 01/01/2023 ? 3?/]2/2023.\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/20) as.1405:09\r\n",
+     "11.222.333/0001-81", "", ""},
+    {"ecf stamp's date damaged: the period's end and the stamp's date read as a time, the label between", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo da Escrituração: 01/01/20?3 « 31/12/2023 o .\r\nHash. IAZBICAD\r\n"
+     "Declaração recebida via Interhet pelo Agente Receptor SERPRO em 10/03/20M as 14+05:09\r\n",
+     "11.222.333/0001-81", "", ""},
+    {"ecf stamp with a speck read as a lone unread place", 34,
+     "ECF\r\nCNPJ: 11.222.333/0001-81\r\nPeríodo de Apuração: 01/01/2019 a 31/12/2019\r\n"
+     "Recebida pelo Agente Receptor SERPRO em 10/03/2020 ? às 14:05:09\r\n",
+     "11.222.333/0001-81", "31/12/2019", "DATA_BAIXA=10/03/2020;HORA_BAIXA=14:05:09;"},
+    // A receipt number cut by a mark read inside it, or with a place unread,
+    // gives no receipt; the stamp stays.
+    {"iva receipt cut by a mark", 72,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
+     "Número de Recibo: 12345678901234567890123+4\r\n",
+     "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
+    {"iva receipt with its last place unread", 72,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
+     "Número de Recibo: 12345678901234567890123? .\r\n",
+     "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
 };
 
 TEST(FederalParsers, DamagedStampTimeGivesNoStamp) {

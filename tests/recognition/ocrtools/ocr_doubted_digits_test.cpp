@@ -53,6 +53,10 @@ TEST(OcrDoubtedDigits, KeepsADoubtedDigitOnlyWhereTheSecondReadingConfirmsIt) {
         {"two doubted digits, one confirmed", u"12.34.56", {{3, u'8'}, {4, u'1'}}, u"12.84.56", "12.?4.56"},
         {"a receipt number has no check to settle it", u"12.34.56.78.90-12", {{4, u'1'}}, u"12.31.56.78.90-12",
          "12.3?.56.78.90-12"},
+        {"a code's letter o read as 0, the digits' reading gives 0", u"abcdef0123056789", {{10, u'o'}},
+         u"0123056789", "abcdef0123056789"},
+        {"the same, the digits' reading gives 6", u"abcdef0123056789", {{10, u'o'}}, u"0123656789",
+         "abcdef0123?56789"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;

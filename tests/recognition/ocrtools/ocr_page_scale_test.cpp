@@ -16,23 +16,24 @@
 
 namespace {
 
-// A form of eight lines of print at size points in Helvetica, as a
-// picture without a text layer.
-TTestPdfPage FormPage(double size) {
+// A form of eight lines of print at size points in the font (Helvetica by
+// default, F2 for Courier), as a picture without a text layer.
+TTestPdfPage FormPage(double size, const std::string& font = "F1") {
     TTestPdfPage page;
     page.Width = 420;
     page.Height = 300;
     page.ImageOnly = true;
     for (int i = 0; i < 8; ++i)
-        page.Texts.push_back({20, 280.0 - 2 * size * i, size, "CNPJ: 11.222.333/0001-81 Data 10/04/2024 RECIBO"});
+        page.Texts.push_back({20, 280.0 - 2 * size * i, size, "CNPJ: 11.222.333/0001-81 Data 10/04/2024 RECIBO", font});
     return page;
 }
 
 // A scan, made in dir, of FormPage(size) scanned as strength at dpi; empty
 // when it cannot be made.
-std::string ScannedForm(const TTestTempDir& dir, double size, TScanDegradation strength, int dpi) {
+std::string ScannedForm(const TTestTempDir& dir, double size, TScanDegradation strength, int dpi,
+                        const std::string& font = "F1") {
     const std::string original = dir.File("original.pdf"), scan = dir.File("scan.pdf");
-    WriteTestPdf(original, {FormPage(size)});
+    WriteTestPdf(original, {FormPage(size, font)});
     strength.Dpi = dpi;
     return WriteScannedCopy(original, scan, strength, true, 1) ? scan : std::string();
 }
@@ -173,5 +174,31 @@ TEST(OcrPageScale, PagesOfSmallPrintAreEnlargedAndTheUsualSizeIsNot) {
         const std::string scan = ScannedForm(dir, c.size, ScanStrengths[0], c.dpi);
         ASSERT_FALSE(scan.empty());
         EXPECT_EQ(ScaleOfPage(scan), c.scale) << c.size << " pt at " << c.dpi << " dpi";
+    }
+}
+
+// Thin print that a heavy scan at 200 dpi broke into fragments measures as
+// small print as rendered; enlarged, its fragments pass for letters and its
+// capitals for broken print. Such a page is read as rendered, as broken
+// print; print that stays whole when enlarged is enlarged as before.
+TEST(OcrPageScale, SmallPrintThatFallsApartWhenEnlargedIsReadAsRenderedAsBrokenPrint) {
+    TTestTempDir dir;
+    const struct { const char* font; int dpi; double scale; bool broken; } cases[] = {
+        {"F2", 200, 1, true},      // Courier at 7 points
+        {"F2", 300, 1.5, false},   // the same print scanned at 300 dpi stays whole
+        {"F5", 200, 1.5, false},   // Times' strokes stay whole at 200 dpi
+    };
+    for (const auto& c : cases) {
+        const std::string scan = ScannedForm(dir, 7, ScanStrengths[2], c.dpi, c.font);
+        ASSERT_FALSE(scan.empty());
+        PIX* grey = RenderedPage(scan);
+        ASSERT_TRUE(grey);
+        TPageReading reading;
+        PIX* clean = CleanScannedPage(grey, nullptr, &reading);
+        EXPECT_TRUE(clean) << c.font << " at " << c.dpi << " dpi";
+        EXPECT_EQ(reading.Scale, c.scale) << c.font << " at " << c.dpi << " dpi";
+        EXPECT_EQ(reading.BrokenPrint, c.broken) << c.font << " at " << c.dpi << " dpi";
+        pixDestroy(&clean);
+        pixDestroy(&grey);
     }
 }

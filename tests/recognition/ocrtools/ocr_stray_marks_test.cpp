@@ -2,8 +2,10 @@
 // where they stand against the word's letters and digits.
 #include "OcrStrayMarks.h"
 
+#include <leptonica/allheaders.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -68,4 +70,77 @@ TEST(OcrStrayMarks, OnlyPunctuationIsTakenForASpeck) {
     for (char16_t c : std::u16string(u"-_/()?0aA|")) EXPECT_FALSE(SpeckLikeMark(c)) << int(c);
     EXPECT_TRUE(HighMark(u'\u201D'));
     EXPECT_FALSE(HighMark(u','));
+}
+
+// A dash the engine dropped between two words, told from specks by its shape
+// and its place in the line: a gap from column 100 to 140 of a line whose
+// baseline is row 100 and whose capitals are 20 high; each case marks the
+// gap with dark boxes (left, top, width, height).
+TEST(OcrStrayMarks, ADroppedDashIsAShortBarAtTheMiddleOfTheSmallLetters) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::vector<int>> Marks;
+        bool Dash;
+    } cases[] = {
+        {"a hyphen", {{115, 90, 8, 2}}, true},
+        {"a hyphen and a speck under the line", {{115, 90, 8, 2}, {118, 106, 3, 3}}, true},
+        {"a hyphen and a speck over the line", {{115, 90, 8, 2}, {110, 70, 3, 3}}, true},
+        {"a speck", {{116, 90, 3, 3}}, false},
+        {"a bar on the baseline, an underscore", {{115, 98, 8, 2}}, false},
+        {"a bar at the capitals' top", {{115, 81, 8, 2}}, false},
+        {"a rule longer than the capitals are high", {{101, 90, 30, 2}}, false},
+        {"a hyphen and a speck in the line", {{115, 90, 8, 2}, {130, 95, 3, 3}}, false},
+        {"a hyphen touching the word before it", {{100, 90, 8, 2}}, false},
+        {"an empty gap", {}, false},
+    };
+    for (const auto& c : cases) {
+        PIX* page = pixCreate(300, 200, 8);
+        pixSetAllArbitrary(page, 255);
+        for (const std::vector<int>& m : c.Marks) {
+            BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
+            pixSetInRectArbitrary(page, box, 30);
+            boxDestroy(&box);
+        }
+        TMarkBox dash;
+        EXPECT_EQ(DroppedDash(page, 100, 140, 100, 20, dash), c.Dash) << c.Behaviour;
+        if (c.Dash) {
+            EXPECT_EQ(dash.Left, 115) << c.Behaviour;
+            EXPECT_EQ(dash.Right, 123) << c.Behaviour;
+        }
+        pixDestroy(&page);
+    }
+}
+
+namespace {
+
+// A word of TCase's picture on a line whose baseline is given; the digit at
+// Taken took in a speck below the print, its box reaching down to 144.
+struct TBaselineCase {
+    const char* Behaviour;
+    std::u16string Text;
+    std::vector<std::pair<int, int>> Marks;
+    size_t Taken;
+    int Baseline;
+    size_t Leading, Trailing;
+};
+
+}  // namespace
+
+TEST(OcrStrayMarks, AStopOrCommaWhoseTopLiesUnderTheBaselineIsASpeck) {
+    const TBaselineCase cases[] = {
+        {"a comma under the baseline, a digit's box reaching past it", u"678,", {{137, 144}}, 2, 130, 0, 1},
+        {"the same with no baseline known", u"678,", {{137, 144}}, 2, INT_MAX, 0, 0},
+        {"the stops inside the number stay", u"12.345.678,", {{124, 130}, {124, 130}, {137, 144}}, 9, 130, 0, 1},
+        {"a comma on the baseline is printed", u"678,", {{126, 138}}, 2, 130, 0, 0},
+        {"a comma a pixel or two off the baseline is printed", u"678,", {{132, 140}}, 2, 130, 0, 0},
+        {"a stop under the baseline before a number", u".2024", {{136, 142}}, 1, 130, 1, 0},
+        {"a quote hangs from the top, wherever the baseline", u"678\u201D", {{100, 108}}, 2, 130, 0, 0},
+    };
+    for (const TBaselineCase& c : cases) {
+        std::vector<TGlyphExtent> glyphs = Word(c.Text, c.Marks);
+        glyphs.at(c.Taken).Bottom = 144;
+        const TStrayMarks s = StrayMarksOf(glyphs, c.Baseline);
+        EXPECT_EQ(s.Leading, c.Leading) << c.Behaviour;
+        EXPECT_EQ(s.Trailing, c.Trailing) << c.Behaviour;
+    }
 }

@@ -217,6 +217,45 @@ TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
     for (const auto& c : cases) EXPECT_EQ(rivals(c.Line), c.Expected) << c.Behaviour;
 }
 
+// The letter o, which no hexadecimal code holds, read in one: a 0 that
+// further readings are to confirm (the o its rival), or unread where the
+// engine also saw another character of the code. Other words keep their o.
+TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Text;
+        const char* Rivals;
+    } cases[] = {
+        {"a printed c read as o, c offered", Word(u"0123456789abodef", {{12, u"c"}}, 0, 10), "0123456789ab?def",
+         "________________"},
+        {"a digit offered at the digits' doubt", Word(u"0123456789abodef", {{12, u"6"}}, 0, kDigitDoubt),
+         "0123456789ab?def", "________________"},
+        {"0 offered alone: a 0 to confirm", Word(u"o123456789abcdef", {{0, u"0"}}), "0123456789abcdef",
+         "o_______________"},
+        {"0 offered below the doubt", Word(u"o123456789abcdef", {{0, u"0"}}, 0, 20), "?123456789abcdef",
+         "________________"},
+        {"0 and a letter of the code offered", Word(u"o123456789abcdef", {{0, u"0c"}}), "?123456789abcdef",
+         "________________"},
+        {"nothing else offered", Word(u"o123456789abcdef"), "?123456789abcdef", "________________"},
+        {"a capital O, 0 offered", Word(u"0123456789abcdefO", {{16, u"0"}}), "0123456789abcdef0",
+         "________________O"},
+        {"digits and o without a letter of a code", Word(u"0123456789012345o"), "0123456789012345o",
+         "_________________"},
+        {"too short for a code", Word(u"12ab3o"), "12ab3o", "______"},
+        {"a letter no code holds beside the o", Word(u"0123456789abodefx"), "0123456789abodefx",
+         "_________________"},
+    };
+    for (const auto& c : cases) {
+        const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
+        std::string text, rivals;
+        for (char16_t ch : r.Text) text += static_cast<char>(ch);
+        for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
+        EXPECT_EQ(text, c.Text) << c.Behaviour;
+        EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
+    }
+}
+
 // A digit the engine missed inside a run leaves the room of a digit.
 TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
     auto shifted = [](std::u16string text, size_t from, int by) {
@@ -332,8 +371,25 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a misread separator never lets a longer span take a shape",
          {RoomAfter(u"10/032024", 5, 10, true), Word(u"8", {}, 220), Word(u"10", {}, 260)}, {{0, {u"10/03/2024"}}},
          "10/03/2024 8 10", true},
-        {"two misread separators are no shape", {Word(u"12,34,56.78.90-12")}, {{0, {u"12.34.56.78.90-12"}}},
-         "12,34,56.78.90-12", false},
+        {"two misread separators, seen again", {Word(u"12,34,56.78.90-12")}, {{0, {u"12.34.56.78.90-12"}}},
+         "12.34.56.78.90-12", true},
+        {"three misread separators are no shape", {Word(u"12,34,56,78.90-12")}, {{0, {u"12.34.56.78.90-12"}}},
+         "12,34,56,78.90-12", false},
+        {"a stop read as a comma before the blank that split the number, seen again",
+         Line({{u"11.222,", {}}, {u"333/0001-44", {}}}, 16), {{0, {u"11.222.333/0001-44"}}}, "11.222.333/0001-44",
+         true},
+        {"a stop read as a comma after the blank that split the number, seen again",
+         Line({{u"11.222", {}}, {u",333/0001-44", {}}}, 16), {{0, {u"11.222.333/0001-44"}}}, "11.222.333/0001-44",
+         true},
+        {"a stop read as a comma before a split and a dash lost, seen again",
+         Line({{u"11.222,", {}}, {u"333/0001", {}}, {u"44", {}}}, 16), {{0, {u"11.222.333/0001-44"}}},
+         "11.222.333/0001-44", true},
+        {"a separator misread and another lost, seen again", Line({{u"12.34,56", {}}, {u"78.90-12", {}}}, 16),
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a separator misread and another lost, no reading shows both", Line({{u"12.34,56", {}}, {u"78.90-12", {}}}, 16),
+         {{0, {u"12.34,56.78.90-12", u"12.34.5678.90-12"}}}, "12.34,56 78.90-12", true},
+        {"a shape of fewer words is tried where no reading shows one of more",
+         Line({{u"14;05", {}}, {u"2024", {}}}, 16), {{0, {u"14:05"}}}, "14:05 2024", true},
         {"another separator after the blank is no repeat", Line({{u"12.34.56.78.90-", {}}, {u".12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90- .12", false},
     };

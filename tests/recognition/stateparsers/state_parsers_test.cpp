@@ -224,6 +224,30 @@ const ParseCase kDamagedCases[] = {
      "PREFEITURA MUNICIPAL DE BARUERI\r\n" CNPJ_LINE "Competência: Abril/2024\r\nProtocolo: 12?456/2??4\r\n"
      "Data de emissão: 05/05/2024 09:00:00\r\nDES_BARUERI",
      "11222333000181", "30/04/2024", "DATA_BAIXA=05/05/2024;HORA_BAIXA=09:00:00;"},
+    {"destda receipt with an unread place for its slash", 38,
+     "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\nChancela eletrônica gerada em 15/07/2019 às 10:11:12\r\n"
+     "Recibo: 2019?23456\r\n",
+     "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
+    {"destda receipt with an unread place after its slash", 38,
+     "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\n"
+     "Chancela eletrônica gerada em 15/07/2019 às 10:11:12\r\nRecibo: 2019/?23456\r\n",
+     "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
+    {"destda receipt damaged, a later number of the page after it", 38,
+     "DeSTDA\r\n" CNPJ_LINE "Período: JUN/2019 \r\nChancela eletrônica gerada em 15/07/2019 às 10:11:12\r\n"
+     "Recibo: 2019 123456\r\nProtocolo: 2019/654321\r\n",
+     "11.222.333/0001-81", "30/06/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
+    {"gia protocol with an unread place", 40,
+     "GIA\r\nIE: 123.456.789.012\r\nReferência: 201905 chave\r\n"
+     "Protocolo: 123?567890 Enviado: SIM Enviado em 15 JUL 2019 às 10:11:12\r\n",
+     "123456789012", "31/05/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;"},
+    {"des belo horizonte protocol cut by unread places", 45,
+     "DES\r\n" CNPJ_LINE "Competência: Março/2020\r\nProtocolo: 2020??1:234 Versão 1\r\n"
+     "Data de entrega: 10/04/2020 11:12:13\r\n",
+     "11222333000181", "31/03/2020", "DATA_BAIXA=10/04/2020;HORA_BAIXA=11:12:13;"},
+    {"vaf registration lost a digit", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.1 23456.00- 2\r\n"
+     "Período de referência: 01/2023 a 12/2023\r\n",
+     "", "31/12/2023", ""},
     {"vaf registration with an unread place", 46,
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.?0-12\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
