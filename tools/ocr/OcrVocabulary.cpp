@@ -595,7 +595,15 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     const size_t digits = static_cast<size_t>(std::count_if(r.Text.begin(), r.Text.end(), IsDigit));
     for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
         const char16_t c = r.Text[k];
-        if (!IsDigit(r.Text[k - 1]) || !IsDigit(r.Text[k + 1])) continue;
+        // Between two digits, or between a number's separator and a digit
+        // ("2024/+23456", "2024+/23456"): no number holds a mark there.
+        auto digitAt = [&](size_t j) { return j < r.Text.size() && IsDigit(r.Text[j]); };
+        auto separatorAt = [&](size_t j) { return j < r.Text.size() && IsSeparatorMark(r.Text[j]); };
+        const bool inRun = digitAt(k - 1) && digitAt(k + 1);
+        const bool besideSeparator = (separatorAt(k - 1) && k >= 2 && digitAt(k - 2) && digitAt(k + 1)) ||
+                                     (digitAt(k - 1) && separatorAt(k + 1) && digitAt(k + 2));
+        if (!inRun && !besideSeparator) continue;
+        if (!inRun && (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ')) continue;
         if (c == u':') {
             size_t before = 0, after = 0;
             while (before < k && IsDigit(r.Text[k - 1 - before])) ++before;
