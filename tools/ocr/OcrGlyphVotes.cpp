@@ -159,19 +159,21 @@ char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) co
     return la > lb ? a : b;
 }
 
-bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit) const {
+bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
     if (digit < u'0' || digit > u'9' || exemplars_[digit - u'0'].size() < kMinExemplars) return false;
     TGlyph g;
     if (!Normalised(box, g)) return false;
     size_t compared = 0;
     if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kMinExemplars) return false;
     // Cut wider than the sure glyphs' ink, the glyph holds a part of a
-    // neighbour or a mark beside it, and the likeness says nothing.
+    // neighbour or a mark beside it; narrower, its box holds a part of it
+    // alone. Either way the likeness says nothing.
     std::vector<int> widths;
     for (const TGlyph& e : exemplars_[digit - u'0'])
         if (std::abs(e.Height - g.Height) * 5 <= g.Height) widths.push_back(e.Width);
     std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    if (g.Width * 3 > widths[widths.size() / 2] * 4) return false;
+    const int median = widths[widths.size() / 2];
+    if (g.Width * 3 > median * 4 || g.Width * 4 < median * 3) return false;
     // The page's print of the digit is steady: each sure glyph of it is
     // like the others (the glyph itself left out of them).
     for (const TGlyph& e : exemplars_[digit - u'0']) {
@@ -179,6 +181,14 @@ bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit) const {
             continue;
         size_t others = 0;
         if (Likeness(e, digit, others, &e.Box, &box) < kSteady || others < kMinExemplars - 1) return false;
+    }
+    if (likeAnother) {
+        bool another = false;
+        for (char16_t d = u'0'; d <= u'9' && !another; ++d) {
+            size_t n = 0;
+            another = d != digit && Likeness(g, d, n, &box) >= kMinLikeness && n >= kMinExemplars;
+        }
+        if (!another) return false;
     }
     return true;
 }

@@ -87,7 +87,9 @@ public:
     //   the same glyph cut 30 pixels wide, the sure 4s' ink 22 -> not unlike
     //   the sure 4s' least likeness to each other 0.43 -> not unlike
     //   fewer than three sure 4s of its height -> not unlike
-    bool Unlike(const TGlyphBox& box, char16_t digit) const;
+    // With likeAnother, only where the glyph is also kMinLikeness like the
+    // sure glyphs of another digit (kMinExemplars or more of them).
+    bool Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother = false) const;
 
 private:
     static constexpr int kSide = 20;

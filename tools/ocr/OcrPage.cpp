@@ -587,7 +587,7 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     const bool number = IsNumberWord(w.Text);
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
-        if (number && glyphs.Unlike(boxes[k], w.Text[k]))
+        if (number && glyphs.Unlike(boxes[k], w.Text[k], !IsDigit(w.Rivals[k])))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
