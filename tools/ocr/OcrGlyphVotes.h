@@ -77,14 +77,16 @@ public:
     // of them is kSteady like the others. The engine then read as that digit
     // a shape the page prints otherwise, often with no doubt at all: a heavy
     // print's 1 read as 4, a 7 read as 1. Not unlike where the glyph cut to
-    // its ink is wider by a third than the sure glyphs' median: a part of a
-    // neighbour or a mark is in its box, common on heavy 200-dpi print. Nor
+    // its ink is wider by a third than the sure glyphs' median (a part of a
+    // neighbour or a mark is in its box, common on heavy 200-dpi print) or
+    // narrower by a quarter (the engine's box holds a part of it alone). Nor
     // where the page's sure glyphs of the digit differ among themselves: a
     // print that breaks up, or a misread among them.
     //
     //   sure 4s of the page alike (0.92 at the least), a glyph read as 4
     //   whose likeness to them is 0.39 -> unlike
     //   the same glyph cut 30 pixels wide, the sure 4s' ink 22 -> not unlike
+    //   a 0 cut 9 pixels wide, the sure 0s' ink 18 -> not unlike
     //   the sure 4s' least likeness to each other 0.43 -> not unlike
     //   fewer than three sure 4s of its height -> not unlike
     // With likeAnother, only where the glyph is also kMinLikeness like the
