@@ -610,14 +610,21 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
 }
 
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
-// the word between its digit and its rival, 0 elsewhere.
+// the word between its digit and its rival; kUnreadDigit at a digit of a
+// number whose glyph is unlike the page's sure glyphs of it
+// (TPageDigitGlyphs::Unlike), doubted or not; 0 elsewhere.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
-    for (size_t k = 0; k < w.Text.size(); ++k)
-        if (IsDigit(w.Rivals[k]) && boxes[k].Right > boxes[k].Left)
+    const bool number = IsNumberWord(w.Text);
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
+        if (number && glyphs.Unlike(boxes[k], w.Text[k], !IsDigit(w.Rivals[k])))
+            votes[k] = kUnreadDigit;
+        else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
+    }
     return votes;
 }
 
@@ -779,6 +786,11 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // vote outweigh a disputing reading gave a right digit that let a stray
 // mark after the number into a registration; letting a vote for the rival
 // dispute unread right digits (leading zeros) and lost records.
+// A number whose digit's glyph is unlike the page's sure glyphs of the digit
+// read has that digit unread (TPageDigitGlyphs::Unlike), with no further
+// reading where the engine doubted none of it: the engine read such digits
+// with no doubt, or with a doubt its readings confirmed ("10:11:12" read
+// "10:14:12" on a heavy mono print, a receipt's 7 read 1 on a 200-dpi scan).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -797,8 +809,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
             const bool doubted = HasDoubtedDigit(w.Rivals);
-            if (!doubted && !HasLongDigitRun(w.Text)) continue;
             const std::u16string votes = GlyphVotes(glyphs, w);
+            if (!doubted && !HasLongDigitRun(w.Text)) {
+                w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
+                continue;
+            }
             if (++wordsReadAgain > kMaxWordsReadAgain) {
                 w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
                 if (HasLongDigitRun(w.Text))

@@ -199,6 +199,26 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
             << c.Behaviour;
 }
 
+// A digit whose glyph is unlike the page's sure glyphs of it (its vote
+// kUnreadDigit) is unread, doubted or not, whatever the readings give;
+// a CNPJ's check digits may still settle it.
+TEST(OcrDoubtedDigits, ADigitUnlikeThePagesPrintOfItIsUnread) {
+    const TReadingsCase cases[] = {
+        {"an undoubted digit of a time, no readings", u"10:14:12", {}, {}, "10:1?:12", {{4, kUnreadDigit}}},
+        {"a doubted digit both readings confirm", u"12.34.56.18.90-12", {{9, u'7'}},
+         {u"12.34.56.18.90-12", u"12.34.56.18.90-12"}, "12.34.56.?8.90-12", {{9, kUnreadDigit}}},
+        {"a CNPJ whose check digits pass as read", u"11.222.333/0001-81", {}, {}, "11.222.333/0001-81",
+         {{8, kUnreadDigit}}},
+        {"a CNPJ whose check digits fail as read", u"11.222.433/0001-81", {}, {}, "11.222.?33/0001-81",
+         {{7, kUnreadDigit}}},
+        {"a word of letters and digits keeps an undoubted digit", u"1A2B3C", {}, {}, "1A2B3C", {{0, kUnreadDigit}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // A long number read with another count of digits than a further reading
 // gives has a digit inserted or lost without any doubt of the engine (a
 // 24-digit receipt read with an extra 1): none of its digits is given, as a
