@@ -11,6 +11,7 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 #include "pagetext/PageText.h"
+#include "parsers/DeclarationSteps.h"
 #include "parsers/GuideNotation.h"
 #include "parsers/ParseRoutines.h"
 #include "parsers/ParserHelpers.h"
@@ -140,8 +141,9 @@ std::string TimedStamp(const TTimedStamp& s, const std::string& text, TDateTime 
         std::string dt = Repaired(found ? labelled.Match(s.DateGroup) : std::string());
         std::string tm = Repaired(found ? labelled.Match(s.TimeGroup) : std::string());
         if (dt.empty()) {
-            dt = Repaired(Group(StampDateTimePattern, text, 1));
-            tm = Repaired(Group(StampDateTimePattern, text, 5));
+            const TStampTexts t = FirstStampTexts(text);
+            dt = t.Date;
+            tm = t.Time;
         }
         const TDateTime stamp = ReadDeliveryStamp(dt, tm, s.WithSeconds);
         std::string params;

@@ -132,6 +132,16 @@ const ParseCase kCases[] = {
     {"gi icms final date unread, the receipt's date after it", 61,
      "Data Inicial: 01/03/2024 Data Final: 31?320?4\r\nRecebido em 10/04/2024 às 09:10:11\r\n", "", "", "",
      "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    // A stamp label the scan damaged: the first date of the page followed by a
+    // time is the period's start or end, and the stamp's date stands between
+    // them. No stamp.
+    {"gi icms stamp label damaged, final date unread", 61,
+     "Data Inicial: 01/03/2024 Data Final: 31/03/20?4\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "", "", ""},
+    {"gi icms stamp label damaged", 61, "Data Final: 31/03/2024\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "",
+     "31/03/2024", ""},
+    {"dam stamp label damaged, date and time together", 59,
+     "Período: 05/2021\r\nRecebid.o 11/06/2021 08:09:10\r\n", "", "", "31/05/2021",
+     "DATA_BAIXA=11/06/2021;HORA_BAIXA=08:09:10;"},
     {"gi icms final date lost a separator", 61, "Data Final: 31/03 2024\r\nRecebido em 10/04/2024 às 09:10:11\r\n",
      "", "", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
     // DMD Bahia
