@@ -246,10 +246,7 @@ PIX* WithoutLoneSmallMarks(PIX* print, int capHeight) {
 //     rendering's resolution, the scan's specks come out larger than step 4
 //     drops: lone small marks, with no letter or digit near them, are
 //     dropped too (WithoutLoneSmallMarks). Pages of unknown or higher
-//     resolution keep them. On the scan benchmark's 200 dpi copies this
-//     made more records right and left fewer digits unread; a reach of a
-//     third of the capital height across as well as down took the stops
-//     and colons of fixed-pitch faces ("10:11:12" read "10 11 12");
+//     resolution keep them;
 //  5. everything but the print and a pixel around it turns white: the
 //     recogniser reads the print's own grey edges on clean paper. Read as
 //     thresholded outlines, long digit runs gained or changed digits
