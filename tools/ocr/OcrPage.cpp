@@ -181,29 +181,6 @@ int PrintThreshold(PIX* evened) {
     return std::clamp(ink + 60, 120, std::max(120, std::min(150, paper - 4 * grain)));
 }
 
-// The print without its lone small marks: marks no side of which is over a
-// quarter of the capital height (the size of a full stop or an accent) with
-// no larger mark beside them on their line (within a capital height across)
-// nor right over or under them (within a third of it down). A dot of an i
-// and an accent sit that close over their letters; a stop, comma or colon
-// at a word's end and a separator inside a number sit on the line beside
-// their letters and digits, in a fixed-pitch face half a capital height
-// away. What is left is the scan's speckle on margins and between lines.
-// nullptr when a step fails.
-PIX* WithoutLoneSmallMarks(PIX* print, int capHeight) {
-    const int small = std::max(1, capHeight / 4);
-    const int across = std::max(1, capHeight), down = std::max(1, capHeight / 3);
-    TPix large(pixSelectBySize(print, small, small, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GT, nullptr));
-    if (!large.p) return nullptr;
-    TPix marks(pixSubtract(nullptr, print, large.p));
-    TPix near(pixDilateBrick(nullptr, large.p, 2 * across + 1, 2 * down + 1));
-    if (!marks.p || !near.p) return nullptr;
-    TPix seed(pixAnd(nullptr, marks.p, near.p));
-    TPix kept(seed.p ? pixSeedfillBinary(nullptr, seed.p, marks.p, 8) : nullptr);
-    if (!kept.p) return nullptr;
-    return pixOr(nullptr, large.p, kept.p);
-}
-
 }  // namespace
 
 // A scanned page made ready for the recogniser (8-bit grey in and out):
@@ -242,11 +219,6 @@ PIX* WithoutLoneSmallMarks(PIX* print, int capHeight) {
 //     4 to 5 pixels across and the capitals about 31 high. Left on the
 //     page, specks of 3 pixels are read as stray letters and punctuation,
 //     and near the print they turn "." into ":" and split "14:05:09";
-//  4a. on a page scanned under 250 dpi (scanResolution), enlarged to the
-//     rendering's resolution, the scan's specks come out larger than step 4
-//     drops: lone small marks, with no letter or digit near them, are
-//     dropped too (WithoutLoneSmallMarks). Pages of unknown or higher
-//     resolution keep them;
 //  5. everything but the print and a pixel around it turns white: the
 //     recogniser reads the print's own grey edges on clean paper. Read as
 //     thresholded outlines, long digit runs gained or changed digits
@@ -271,7 +243,7 @@ PIX* WithoutLoneSmallMarks(PIX* print, int capHeight) {
 // (the caller destroys it); reading receives the enlargement (1 for none)
 // and whether the print of step 3 is broken (BrokenPrint), or turned out
 // broken when enlarged (step 3a).
-PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading, double scanResolution) {
+PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading) {
     if (reading) *reading = TPageReading();
     TPix page(pixClone(grey));
     if (PIX* even = pixBackgroundNormSimple(page.p, nullptr, nullptr)) page.Reset(even);
@@ -308,8 +280,6 @@ PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading, double sca
     const int speck = std::max(3, static_cast<int>(std::lround(capHeight * 2 / 15.0)));
     if (PIX* clean = pixSelectBySize(print.p, speck, speck, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, nullptr))
         print.Reset(clean);
-    if (scanResolution > 0 && scanResolution < 250 && capHeight > 0)
-        if (PIX* clean = WithoutLoneSmallMarks(print.p, capHeight)) print.Reset(clean);
     TPix paper(pixDilateBrick(nullptr, print.p, 3, 3));
     if (!paper.p || !pixInvert(paper.p, paper.p)) return pixClone(print.p);
     PIX* out = pixCopy(nullptr, page.p);
@@ -952,7 +922,7 @@ bool TOcrReader::ReadPages(const std::string& pdf, int first, int last, int rota
             TPix grey(PixOfGrayImage(img));
             PIX* evened = nullptr;
             TPageReading reading;
-            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened, &reading, doc.ScanResolution()) : nullptr);
+            TPix clean(grey.p ? CleanScannedPage(grey.p, &evened, &reading) : nullptr);
             TPix even(evened);
             if (clean.p) {
                 // An enlarged page is read at the resolution it was enlarged

@@ -58,10 +58,9 @@ struct TPageReading {
 // paper evened, the sheet's turn undone, small print enlarged (ReadingScale),
 // specks and all but the print turned white. evened, when given, receives
 // the evened page at the same scale; reading, when given, what was decided
-// for the page's reading. scanResolution is the pixels per inch the page was
-// scanned at (0 when unknown): under 250, lone small marks go too. nullptr
-// when it cannot be made; the caller destroys what it gets.
-PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading, double scanResolution = 0);
+// for the page's reading. nullptr when it cannot be made; the caller
+// destroys what it gets.
+PIX* CleanScannedPage(PIX* grey, PIX** evened, TPageReading* reading);
 
 // WK_OCR_LAYOUT=1 turns the word layout on, 0 off; otherwise def.
 bool OcrLayoutFromEnvironment(bool def);

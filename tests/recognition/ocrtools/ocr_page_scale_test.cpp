@@ -13,8 +13,6 @@
 #include <leptonica/allheaders.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -203,64 +201,4 @@ TEST(OcrPageScale, SmallPrintThatFallsApartWhenEnlargedIsReadAsRenderedAsBrokenP
         pixDestroy(&clean);
         pixDestroy(&grey);
     }
-}
-
-namespace {
-
-// A grey page of paper (200) with rows of letter-size marks 18 wide and 30
-// high (capitals 30 pixels high) and, at the given places, small marks of
-// 6 by 6 pixels; the caller destroys it.
-PIX* PrintWithMarks(const std::vector<std::pair<int, int>>& marks) {
-    PIX* page = pixCreate(1200, 900, 8);
-    pixSetAllArbitrary(page, 200);
-    for (int row = 0; row < 6; ++row)
-        for (int col = 0; col < 30; ++col) {
-            BOX* box = boxCreate(60 + col * 26, 100 + row * 60, 18, 30);
-            pixSetInRectArbitrary(page, box, 40);
-            boxDestroy(&box);
-        }
-    for (const auto& m : marks) {
-        BOX* box = boxCreate(m.first, m.second, 6, 6);
-        pixSetInRectArbitrary(page, box, 40);
-        boxDestroy(&box);
-    }
-    return page;
-}
-
-}  // namespace
-
-// A page scanned under 250 dpi loses its lone small marks, away from the
-// print or between its lines; a small mark beside a letter on its line (a
-// stop, a separator, in a fixed-pitch face too) stays, and so
-// does every mark of a page scanned at 300 dpi or of unknown resolution.
-TEST(OcrPageScale, LoneSmallMarksGoOnlyFromPagesScannedUnder250Dpi) {
-    const int rowEnd = 60 + 29 * 26 + 18;
-    const std::pair<int, int> stop{rowEnd + 3, 100 + 24};          // right after the first row's last letter
-    const std::pair<int, int> pitched{rowEnd + 14, 160 + 24};      // half a capital height after the second row's
-    const std::pair<int, int> between{60 + 5 * 26 + 6, 100 + 42};  // between two rows, under a letter
-    const std::pair<int, int> lone{1000, 700};                     // far from every letter
-    PIX* grey = PrintWithMarks({stop, pitched, between, lone});
-    ASSERT_TRUE(grey);
-    const struct { double dpi; bool loneKept; } cases[] = {
-        {200, false},
-        {249, false},
-        {250, true},
-        {300, true},
-        {0, true},   // resolution unknown
-    };
-    for (const auto& c : cases) {
-        PIX* clean = CleanScannedPage(grey, nullptr, nullptr, c.dpi);
-        ASSERT_TRUE(clean) << c.dpi;
-        auto printed = [&](std::pair<int, int> at) {
-            l_uint32 v = 255;
-            pixGetPixel(clean, at.first + 3, at.second + 3, &v);
-            return v < 160;
-        };
-        EXPECT_TRUE(printed(stop)) << c.dpi;
-        EXPECT_TRUE(printed(pitched)) << c.dpi;
-        EXPECT_EQ(printed(between), c.loneKept) << c.dpi;
-        EXPECT_EQ(printed(lone), c.loneKept) << c.dpi;
-        pixDestroy(&clean);
-    }
-    pixDestroy(&grey);
 }
