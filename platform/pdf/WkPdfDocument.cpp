@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -153,83 +152,6 @@ public:
     bool useDrawChar() override { return false; }
     bool interpretType3Chars() override { return false; }
     bool needNonText() override { return false; }
-};
-
-// Follows the images a page draws, for the resolution of a scanned page:
-// how many there are, and the size and drawing matrix of the first. Device
-// space is the displayed page in points. Images are only counted, never
-// decoded; the base device skips the data of inline images. Patterns are
-// not drawn: an image repeated as a pattern is no scan.
-class TImageProbeDevice final : public TBoundedDevice {
-public:
-    using TBoundedDevice::TBoundedDevice;
-    bool upsideDown() override { return false; }
-    bool useDrawChar() override { return false; }
-    bool interpretType3Chars() override { return false; }
-    bool needNonText() override { return true; }
-    bool useTilingPatternFill() override { return true; }
-    bool tilingPatternFill(GfxState*, Gfx*, Catalog*, GfxTilingPattern*, const double*, int, int, int, int, double,
-                           double) override {
-        return true;
-    }
-
-    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
-                       bool interpolate, bool inlineImg) override {
-        Seen(state, width, height);
-        OutputDev::drawImageMask(state, ref, str, width, height, invert, interpolate, inlineImg);
-    }
-    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                   bool interpolate, const int* maskColors, bool inlineImg) override {
-        Seen(state, width, height);
-        OutputDev::drawImage(state, ref, str, width, height, colorMap, interpolate, maskColors, inlineImg);
-    }
-    void drawMaskedImage(GfxState* state, Object*, Stream*, int width, int height, GfxImageColorMap*, bool, Stream*,
-                         int, int, bool, bool) override {
-        Seen(state, width, height);
-    }
-    void drawSoftMaskedImage(GfxState* state, Object*, Stream*, int width, int height, GfxImageColorMap*, bool,
-                             Stream*, int, int, GfxImageColorMap*, bool) override {
-        Seen(state, width, height);
-    }
-
-    // Pixels per inch of the page's one image, or 0 (TWkPdfDocument::
-    // ScanResolution).
-    double Resolution() const {
-        if (images_ != 1 || Stopped() || width_ <= 0 || height_ <= 0) return 0;
-        // The unit square of image space, mapped to the page.
-        const double* m = ctm_;
-        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-        for (double u : {0.0, 1.0})
-            for (double v : {0.0, 1.0}) {
-                const double x = m[0] * u + m[2] * v + m[4], y = m[1] * u + m[3] * v + m[5];
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-        const double coverX = std::min(x1, pageW_) - std::max(x0, 0.0);
-        const double coverY = std::min(y1, pageH_) - std::max(y0, 0.0);
-        if (!(pageW_ > 0 && pageH_ > 0 && coverX >= 0.9 * pageW_ && coverY >= 0.9 * pageH_)) return 0;
-        const double across = width_ * 72 / std::hypot(m[0], m[1]);
-        const double down = height_ * 72 / std::hypot(m[2], m[3]);
-        if (!std::isfinite(across) || !std::isfinite(down) || std::fabs(across - down) > 0.02 * across) return 0;
-        return across;
-    }
-
-private:
-    void Seen(GfxState* state, int width, int height) {
-        if (images_++ > 0) return;
-        std::memcpy(ctm_, state->getCTM(), sizeof ctm_);
-        pageW_ = state->getPageWidth();
-        pageH_ = state->getPageHeight();
-        width_ = width;
-        height_ = height;
-    }
-
-    int images_ = 0;
-    double ctm_[6] = {1, 0, 0, 1, 0, 0};
-    double pageW_ = 0, pageH_ = 0;
-    int width_ = 0, height_ = 0;
 };
 
 // Turns what poppler's interpreter draws into text runs: every string shown
@@ -430,11 +352,4 @@ bool TWkPdfDocument::RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& ou
     out.Pixels.assign(reinterpret_cast<const uint8_t*>(data),
                       reinterpret_cast<const uint8_t*>(data) + static_cast<size_t>(out.BytesPerRow) * out.Height);
     return true;
-}
-
-double TWkPdfDocument::ScanResolution() const {
-    if (!d_->doc || page_ < 1) return 0;
-    TImageProbeDevice probe(pageTimeLimit_);
-    d_->doc->displayPage(&probe, page_, 72, 72, 0, true, false, false, TBoundedDevice::Stop, &probe);
-    return probe.Resolution();
 }

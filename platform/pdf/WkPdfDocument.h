@@ -87,17 +87,6 @@ public:
     // its text drawing would be stopped (see DrawPageText).
     bool RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& out) const;
 
-    // The resolution of the selected page's scan, pixels per inch: when the
-    // page draws exactly one image and that image covers (nearly) the whole
-    // page, the image's pixels across the page's width in inches (its
-    // pixels over the length its drawing matrix gives it). 0, unknown, when
-    // there is no page, no image, more than one, an image that covers less
-    // than nine tenths of the page's width or height, one drawn with
-    // resolutions across and down more than 2% apart, or when the drawing
-    // would be stopped (see DrawPageText). The content is only walked: no
-    // image is decoded.
-    double ScanResolution() const;
-
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
