@@ -82,14 +82,14 @@ std::string DeliveryStamp(const std::string& dateText, const std::string& timeTe
 TStampTexts FirstStampTexts(const std::string& text) {
     TRegExpr first(StampDateTimePattern);
     if (!first.Exec(text)) return {};
-    // Another date between the date and the time taken, whole or with an
-    // unread place ("31/03/20?4"): the first date is another of the page (a
-    // period's start) and the stamp's own date, damaged or behind a damaged
-    // label, is the one before the time. No stamp rather than a date from
-    // elsewhere.
-    static const std::string otherDate =
-        "[0-9oO°l|?]{2}[^a-zA-Z0-9\\s]{1,2}[0-9oO°l|?]{2}[^a-zA-Z0-9\\s]{1,2}[0-9oO°l|?]{4}";
-    if (!RegexGroup(otherDate, first.Match(4), 0, 0).empty()) return {};
+    // A number with a separator between the date and the time taken, whole
+    // or damaged ("31/03/20?4", "10/0-H2024"): the first date is another of
+    // the page (a period's start or end) and the stamp's own date, damaged or
+    // behind a damaged label, is the one before the time. No stamp rather
+    // than a date from elsewhere.
+    static const std::string number =
+        "[0-9][^a-zA-Z0-9\\s]{1,2}[0-9oO°l|?]|[0-9oO°l|?][^a-zA-Z0-9\\s]{1,2}[0-9]";
+    if (!RegexGroup(number, first.Match(4), 0, 0).empty()) return {};
     return {Repaired(first.Match(1)), Repaired(first.Match(5))};
 }
 

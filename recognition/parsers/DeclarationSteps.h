@@ -61,7 +61,7 @@ struct TStampTexts {
     std::string Time;
 };
 // The first date followed anywhere by a time, both repaired; empty when
-// another date stands between them.
+// a number with a separator (another date) stands between them.
 TStampTexts FirstStampTexts(const std::string& text);
 // Date and time texts (repaired) from the groups of a labelled pattern; when
 // its date is empty, the first date followed anywhere by a time.

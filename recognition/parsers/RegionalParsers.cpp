@@ -196,8 +196,10 @@ void ParseDAMEMunPraiaGrande(TReconhecimento&, const std::string& text, TGuia& g
     const std::string d = Digit;
     guia.Documento =
         DigitsOf(WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{3,5})(.)(" + d + "{1}))", text, 3));
-    // The base year: its 31 December.
-    const std::string year = DigitsOf(Group("(" + Ocr("ANO BASE") + ")(.*?)(" + d + "{4})", text, 3));
+    // The base year: its 31 December. A year damaged by the scan ("Z023")
+    // gives none, not a later number of the page (the receipt's "0123...").
+    const std::string year = DigitsOf(declhelp::GroupPastIntactGaps("(" + Ocr("ANO BASE") + ")(.*?)(" + d + "{4})",
+                                                                    text, 3, {2}, declhelp::SkippedNumber));
     if (!year.empty()) guia.Periodo = MonthEnd(ValueOf(year), 12);
     const std::string number = Group("(" + Ocr("numero do recibo") + ")(.*?)([0-9oO°l|a-g]{32,36})", text, 3);
     guia.Descricao = LabelledStamp(text, LabelledDateTime("declaração recebida via internet"), guia.Periodo,

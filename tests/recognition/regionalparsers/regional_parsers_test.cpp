@@ -119,6 +119,8 @@ const ParseCase kCases[] = {
      "Declaração recebida via internet em 15/03/2021 10:11:12\r\n",
      "", "123456", "31/12/2020", "DATA_BAIXA=15/03/2021;HORA_BAIXA=10:11:12;RECIBO=" HEX32},
     {"dame old base year has no window", 60, "Ano Base: 2012\r\n", "", "", "31/12/2012", ""},
+    {"dame base year damaged, the receipt's digits after it", 60,
+     "Ano Base: Z023\r\nNúmero do recibo: 0123?56789abc\r\n", "", "", "", ""},
     // A registration the OCR left a place of unread ("?") is no shorter number.
     {"dame last place unread", 60, "Inscrição Municipal: 12345- ?\r\nAno Base: 2020\r\n", "", "", "31/12/2020", ""},
     {"dame inner place unread", 60, "Inscrição Municipal: 123?5-6\r\n", "", "", "", ""},
@@ -138,6 +140,9 @@ const ParseCase kCases[] = {
     {"gi icms stamp label damaged, final date unread", 61,
      "Data Inicial: 01/03/2024 Data Final: 31/03/20?4\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "", "", ""},
     {"gi icms stamp label damaged", 61, "Data Final: 31/03/2024\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "",
+     "31/03/2024", ""},
+    {"gi icms stamp date damaged", 61,
+     "Data Inicial 01/0?/2024 Data Final. 31/03/2024.\r\nRecebido em 10/0-H2024 às 09:10:11\r\n", "", "",
      "31/03/2024", ""},
     {"dam stamp label damaged, date and time together", 59,
      "Período: 05/2021\r\nRecebid.o 11/06/2021 08:09:10\r\n", "", "", "31/05/2021",
