@@ -560,23 +560,6 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
     r.Rivals = rivals;
 }
 
-// A mark that no number holds ("+", "'", "*", a bracket: anything but a
-// letter, a digit or a separator of the shapes) read between two digits of
-// a word stands for a digit misread or for a speck inside the number
-// ("12345678901234567890123+4" for "123456789012345678901234"), and is
-// never written as read. So is a colon in a word of digits and that colon
-// alone with three digits or more beside it ("123456:7890"): the documents
-// print colons in times only, between two digits and two. A mark between
-// two shapes ("10/04/2024'10:11:12") is a blank misread, and is written as
-// one: the digits on both sides stay as read. Where the engine offered one digit for it (scored
-// kDoubt or more, no other digit kDigitDoubt or more) that digit is written
-// with the mark as its rival, a doubted digit that further readings must
-// give at its place, else it is unread (SettleDoubtedDigits). Where it
-// offered none, an unread digit is written with kUnreadDigit as its rival,
-// as for a gap: a further reading that holds the word's digits without it
-// takes it out, and one that gives the shape of a number with a separator
-// there writes the separator (RestoreLostSeparators). The unread digit
-// keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
 // True when text[from..to) is one of the shapes, standing apart from the
 // digits around it.
 bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
@@ -591,6 +574,25 @@ bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
     return false;
 }
 
+// A mark that no number holds ("+", "'", "*", a bracket: anything but a
+// letter, a digit or a separator of the shapes) read between two digits of
+// a word, or between a digit and a separator of the number ("2024/+23456"),
+// stands for a digit misread or for a speck inside the number
+// ("12345678901234567890123+4" for "123456789012345678901234"), and is
+// never written as read. So is a colon in a word of digits and that colon
+// alone with three digits or more beside it ("123456:7890"): the documents
+// print colons in times only, between two digits and two. A mark between
+// two shapes ("10/04/2024'10:11:12") is a blank misread, and is written as
+// one: the digits on both sides stay as read. Where the engine offered one
+// digit for it (scored kDoubt or more, no other digit kDigitDoubt or more)
+// that digit is written with the mark as its rival, a doubted digit that
+// further readings must give at its place, else it is unread
+// (SettleDoubtedDigits). Where it
+// offered none, an unread digit is written with kUnreadDigit as its rival,
+// as for a gap: a further reading that holds the word's digits without it
+// takes it out, and one that gives the shape of a number with a separator
+// there writes the separator (RestoreLostSeparators). The unread digit
+// keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
 void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     const size_t digits = static_cast<size_t>(std::count_if(r.Text.begin(), r.Text.end(), IsDigit));
     for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
@@ -603,8 +605,8 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
         const bool besideSeparator = (separatorAt(k - 1) && k >= 2 && digitAt(k - 2) && digitAt(k + 1)) ||
                                      (digitAt(k - 1) && separatorAt(k + 1) && digitAt(k + 2));
         if (!inRun && !besideSeparator) continue;
-        if (!inRun && (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ')) continue;
         if (c == u':') {
+            if (!inRun) continue;
             size_t before = 0, after = 0;
             while (before < k && IsDigit(r.Text[k - 1 - before])) ++before;
             while (k + 1 + after < r.Text.size() && IsDigit(r.Text[k + 1 + after])) ++after;
