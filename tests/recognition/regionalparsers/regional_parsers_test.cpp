@@ -100,6 +100,7 @@ const ParseCase kCases[] = {
     {"dma registration as matched", 58, "Inscrição Estadual: 98765432109876 Retificadora\r\n", "", "98765432109",
      "", ""},
     {"dma registration too short", 58, "Inscrição Estadual: 123456 Retificadora\r\n", "", "", "", ""},
+    {"dma registration glued to a bracket", 58, "Inscrição Estadual: [12345678 Retificadora\r\n", "", "", "", ""},
     {"dma registration with an unread place", 58, "Inscrição Estadual: ?12345678 Retificadora\r\n", "", "", "", ""},
     // A month and year with an unread place give no period, not the stamp's.
     {"dma period unread", 58,
@@ -125,6 +126,7 @@ const ParseCase kCases[] = {
     {"dame last place unread", 60, "Inscrição Municipal: 12345- ?\r\nAno Base: 2020\r\n", "", "", "31/12/2020", ""},
     {"dame inner place unread", 60, "Inscrição Municipal: 123?5-6\r\n", "", "", "", ""},
     {"dame first place unread", 60, "Inscrição Municipal: ?2345-6\r\n", "", "", "", ""},
+    {"dame first place read as a bracket", 60, "Inscrição Municipal: [2345-6 . '\r\n", "", "", "", ""},
     // GI/ICMS Amazonas
     {"gi icms", 61,
      "Inscrição Estadual: 04.123.456-7\r\nData Inicial: 01/03/2021  Data Final: 15/03/2021\r\n"
