@@ -7,6 +7,7 @@
 #include "ground/OcrPatterns.h"
 #include "ground/RecognitionTypes.h"
 #include "parsers/ParserHelpers.h"
+#include "regex/WkRegExpr.h"
 #include "stamps/ReceiptStamps.h"
 
 const char* const IeSaoPauloPattern =
@@ -79,7 +80,17 @@ std::string DeliveryStamp(const std::string& dateText, const std::string& timeTe
 }
 
 TStampTexts FirstStampTexts(const std::string& text) {
-    return {Repaired(RegexGroup(StampDateTimePattern, text, 0, 1)), Repaired(RegexGroup(StampDateTimePattern, text, 0, 5))};
+    TRegExpr first(StampDateTimePattern);
+    if (!first.Exec(text)) return {};
+    // A number with a separator between the date and the time taken, whole
+    // or damaged ("31/03/20?4", "10/0-H2024"): the first date is another of
+    // the page (a period's start or end) and the stamp's own date, damaged or
+    // behind a damaged label, is the one before the time. No stamp rather
+    // than a date from elsewhere.
+    static const std::string number =
+        "[0-9][^a-zA-Z0-9\\s]{1,2}[0-9oO°l|?]|[0-9oO°l|?][^a-zA-Z0-9\\s]{1,2}[0-9]";
+    if (!RegexGroup(number, first.Match(4), 0, 0).empty()) return {};
+    return {Repaired(first.Match(1)), Repaired(first.Match(5))};
 }
 
 TStampTexts StampTexts(const std::string& text, const std::string& pattern, int dateGroup, int timeGroup) {

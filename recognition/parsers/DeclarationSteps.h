@@ -60,7 +60,8 @@ struct TStampTexts {
     std::string Date;
     std::string Time;
 };
-// The first date followed anywhere by a time, both repaired.
+// The first date followed anywhere by a time, both repaired; empty when
+// a number with a separator (another date) stands between them.
 TStampTexts FirstStampTexts(const std::string& text);
 // Date and time texts (repaired) from the groups of a labelled pattern; when
 // its date is empty, the first date followed anywhere by a time.

@@ -11,6 +11,7 @@
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
 #include "pagetext/PageText.h"
+#include "parsers/DeclarationSteps.h"
 #include "parsers/GuideNotation.h"
 #include "parsers/ParseRoutines.h"
 #include "parsers/ParserHelpers.h"
@@ -140,8 +141,9 @@ std::string TimedStamp(const TTimedStamp& s, const std::string& text, TDateTime 
         std::string dt = Repaired(found ? labelled.Match(s.DateGroup) : std::string());
         std::string tm = Repaired(found ? labelled.Match(s.TimeGroup) : std::string());
         if (dt.empty()) {
-            dt = Repaired(Group(StampDateTimePattern, text, 1));
-            tm = Repaired(Group(StampDateTimePattern, text, 5));
+            const TStampTexts t = FirstStampTexts(text);
+            dt = t.Date;
+            tm = t.Time;
         }
         const TDateTime stamp = ReadDeliveryStamp(dt, tm, s.WithSeconds);
         std::string params;
@@ -178,10 +180,12 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     s.DateGroup = 3;
     s.TimeGroup = 7;
     s.TimeFormat = "hh:nn";
-    // A receipt run on past a mark into more digits ("...0123+4"), or with an
-    // unread place beside it, was cut short by the scan: no receipt, rather
-    // than its first digits.
-    const std::string receipt = "(" + Ocr("NUMERO DE RECIBO") + ")(.*?)([0-9]{18,30})([^\\s0-9][0-9])?";
+    // A receipt run on past a mark into more digits ("...0123+4"), or past a
+    // blank into a short run of digits that is no date or other number
+    // ("...678901 234"), or with an unread place beside it, was cut short by
+    // the scan: no receipt, rather than its first digits.
+    const std::string receipt = "(" + Ocr("NUMERO DE RECIBO") +
+                                ")(.*?)([0-9]{18,30})([^\\s0-9][0-9]|[ \\t][0-9]{1,6}(?![0-9]|[^a-zA-Z0-9\\s][0-9]))?";
     std::string number = Trim(declhelp::WholeNumberGroup(receipt, text, 3));
     if (!Group(receipt, text, 4).empty()) number.clear();
     guia.Descricao = TimedStamp(s, text, guia.Periodo, number);

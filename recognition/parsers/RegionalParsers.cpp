@@ -25,7 +25,6 @@ using declhelp::Group;
 using declhelp::MonthEndOfMmYyyy;
 using declhelp::Contains;
 using declhelp::ValueOf;
-using declhelp::WholeNumberGroup;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
@@ -115,7 +114,7 @@ std::string GiaStDocument(TGiaStForm form, const std::string& text) {
             const std::string pattern =
                 "(" + Ocr("Inscricao") + ")(.*?)([0-9]{6,13})(.*?)((" + d + "{2}" + Separator + ")(" + d + "{4}))";
             if (declhelp::GroupPastIntactGaps(pattern, text, 3, {2}, declhelp::HasUnread).empty()) return {};
-            return DigitsOf(WholeNumberGroup(pattern, text, 3));
+            return DigitsOf(declhelp::UncutNumberGroup(pattern, text, 3));
         }
         case TGiaStForm::Parana: return OnlyDigits(ExtractCnpj(text, 0));
         case TGiaStForm::SantaCatarina:
@@ -175,8 +174,10 @@ void ParseGIAST(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
 void ParseDMA_BAHIA(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 58);
-    guia.Documento =
-        WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)([0-9]{7,11})(.*?)(" + Ocr("retificadora") + ")", text, 3);
+    // A registration glued to a mark the OCR writes for a lost 1 or 7
+    // ("[2345678") was cut short: none.
+    guia.Documento = declhelp::UncutNumberGroup(
+        "(" + Ocr("Inscricao") + ")(.*?)([0-9]{7,11})(.*?)(" + Ocr("retificadora") + ")", text, 3);
     guia.Periodo = MonthEndOfMmYyyy(MonthYearAfter(text, "REFERENCIA"));
     const std::string number =
         Group("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("interno") + ")(.*?)(" + Digit + "{6,10})", text, 5);
@@ -194,10 +195,14 @@ void ParseDAM_AMAZONAS(TReconhecimento&, const std::string& text, TGuia& guia) {
 void ParseDAMEMunPraiaGrande(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 60);
     const std::string d = Digit;
-    guia.Documento =
-        DigitsOf(WholeNumberGroup("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{3,5})(.)(" + d + "{1}))", text, 3));
-    // The base year: its 31 December.
-    const std::string year = DigitsOf(Group("(" + Ocr("ANO BASE") + ")(.*?)(" + d + "{4})", text, 3));
+    // A registration glued to a mark the OCR writes for a lost 1 or 7
+    // ("[2345-6") was cut short: none.
+    guia.Documento = DigitsOf(
+        declhelp::UncutNumberGroup("(" + Ocr("Inscricao") + ")(.*?)((" + d + "{3,5})(.)(" + d + "{1}))", text, 3));
+    // The base year: its 31 December. A year damaged by the scan ("Z023")
+    // gives none, not a later number of the page (the receipt's "0123...").
+    const std::string year = DigitsOf(declhelp::GroupPastIntactGaps("(" + Ocr("ANO BASE") + ")(.*?)(" + d + "{4})",
+                                                                    text, 3, {2}, declhelp::SkippedNumber));
     if (!year.empty()) guia.Periodo = MonthEnd(ValueOf(year), 12);
     const std::string number = Group("(" + Ocr("numero do recibo") + ")(.*?)([0-9oO°l|a-g]{32,36})", text, 3);
     guia.Descricao = LabelledStamp(text, LabelledDateTime("declaração recebida via internet"), guia.Periodo,

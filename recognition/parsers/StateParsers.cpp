@@ -369,9 +369,11 @@ void ParseDECLAN_IPMRioDeJaneiro(TReconhecimento&, const std::string& text, TGui
     const int year = unread ? 0 : ValueOf(DigitsOf(Group(yearPattern, text, 3)));
     if (year > 0) guia.Periodo = MonthEnd(year, 12);
 
-    const std::string number = Group("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("definitivo") +
-                                         ")(.*?)([0-9oO°l|]{4,20})(.*?)(" + Ocr("data") + ")",
-                                     text, 5);
+    // A protocol with an unread place in it or beside it ("9876543?1") gives
+    // none, not its first digits.
+    const std::string number = declhelp::UncutNumberGroup("(" + Ocr("protocolo") + ")(.*?)(" + Ocr("definitivo") +
+                                                              ")(.*?)([0-9oO°l|]{4,20})(.*?)(" + Ocr("data") + ")",
+                                                          text, 5);
     guia.Descricao = AnchoredStamp(text, "data", "entrega", guia.Periodo, StampItems(number));
 }
 
@@ -460,9 +462,11 @@ void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia)
     const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
     if (!HasUnread(registration) && !HasLoneLookAlikes(registration) && DigitsOf(registration).size() == 13)
         guia.Documento = DigitsOf(registration);
-    guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(Group(Ocr("(referência)") + "(.*?)(" + MonthYearPattern +
-                                                            ")(.*?)(" + MonthYearPattern + ")",
-                                                        text, 8))));
+    // The period's first month damaged ("01/202?3") gives no period, not a
+    // later month of the page (the stamp's date) as its last.
+    guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(declhelp::GroupPastIntactGaps(
+        Ocr("(referência)") + "(.*?)(" + MonthYearPattern + ")(.*?)(" + MonthYearPattern + ")", text, 8, {2},
+        declhelp::SkippedNumber))));
 
     const TStampTexts t = StampTexts(text,
                                      "(" + Ocr("data") + ")(.*?)(" + Ocr("transmissao") + "|" + Ocr("brasilia") +

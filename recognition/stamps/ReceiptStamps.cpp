@@ -7,6 +7,7 @@
 #include "engine/Reconhecimento.h"
 #include "ground/FieldPrimitives.h"
 #include "ground/OcrPatterns.h"
+#include "regex/WkRegExpr.h"
 
 // A stamp time stands alone: no digit, nor a separator and a digit, right
 // before or after it, so no time is taken out of a longer number such as a
@@ -43,6 +44,35 @@ bool SkipsNumber(const std::string& gap) {
         if (!blankBefore || !blankAfter) return true;
     }
     return false;
+}
+
+// The time taken ends where a number goes on after a blank: a digit group
+// and a separator followed by a digit ("12.34.56 78.90-12"). Such a time is
+// the head of a receipt number whose separator the scan turned into a blank,
+// taken when the real time was misread; no time is read from it.
+bool RunsIntoNumber(const std::string& text, int timeEnd) {
+    static const std::string rest = "^[ \\t]{1,2}[0-9][0-9oO°l|]*[^a-zA-Z0-9\\s]{1,2}[0-9oO°l|]";
+    if (timeEnd < 0 || static_cast<size_t>(timeEnd) >= text.size()) return false;
+    return !RegexGroup(rest, std::string_view(text).substr(timeEnd), 0, 0).empty();
+}
+
+// Date and time of a stamp pattern, as the groups dateGroup and timeGroup;
+// gap is the text between them. Empty when the pattern does not match; the
+// time is left empty when it runs into a number.
+struct TStampMatch {
+    std::string Date, Time, Gap;
+    bool IntoNumber = false;
+};
+
+TStampMatch MatchStamp(const std::string& pattern, const std::string& text, int dateGroup, int timeGroup) {
+    TRegExpr r(pattern);
+    TStampMatch m;
+    if (!r.Exec(text)) return m;
+    m.Date = r.Match(dateGroup);
+    m.Time = r.Match(timeGroup);
+    m.Gap = r.Match(timeGroup - 1);
+    m.IntoNumber = RunsIntoNumber(text, r.MatchPos(timeGroup) - 1 + r.MatchLen(timeGroup));
+    return m;
 }
 
 std::string SerproReceiptNumber(const std::string& text) {
@@ -110,18 +140,20 @@ void TReconhecimento::ExtractSerproReceipt(std::string text, std::string& params
     params.clear();
     try {
         const std::string p1 = "(" + OcrPattern("Receptor") + "[\\s]{1,3}" + OcrPattern("SERPRO") + DateTail;
-        std::string dt = Repaired(RegexGroup(p1, text, 0, 3));
-        std::string tm = Repaired(RegexGroup(p1, text, 0, 7));
-        bool damaged = !dt.empty() && SkipsNumber(RegexGroup(p1, text, 0, 6));
+        TStampMatch m = MatchStamp(p1, text, 3, 7);
+        std::string dt = Repaired(m.Date);
+        std::string tm = Repaired(m.Time);
+        bool damaged = !dt.empty() && (SkipsNumber(m.Gap) || m.IntoNumber);
         if (dt.empty()) {
-            dt = Repaired(RegexGroup(StampDateTimePattern, text, 0, 1));
-            tm = Repaired(RegexGroup(StampDateTimePattern, text, 0, 5));
+            m = MatchStamp(StampDateTimePattern, text, 1, 5);
+            dt = Repaired(m.Date);
+            tm = Repaired(m.Time);
             // The first date followed by a time, taken where the receiver's
             // label is not followed by one: when the label stands between
             // them, the date is another of the page (the period's end) and
             // the time the stamp's damaged date.
-            const std::string gap = RegexGroup(StampDateTimePattern, text, 0, 4);
-            damaged = !dt.empty() && (SkipsNumber(gap) || !RegexGroup("(" + OcrPattern("Receptor") + ")", gap, 0, 1).empty());
+            damaged = !dt.empty() && (SkipsNumber(m.Gap) || m.IntoNumber ||
+                                      !RegexGroup("(" + OcrPattern("Receptor") + ")", m.Gap, 0, 1).empty());
         }
         if (!damaged) params = StampParams(dt, tm, period);
         std::string r = SerproReceiptNumber(text);

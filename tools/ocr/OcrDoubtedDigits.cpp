@@ -72,6 +72,12 @@ std::u16string DigitsOf(const std::u16string& s) {
     return out;
 }
 
+// A rival that tells the place may hold no digit at all: the unread digit
+// of a gap, or a mark read between digits (neither a digit nor a letter).
+bool ForAMark(char16_t rival) {
+    return rival && !IsDigit(rival) && !(rival >= u'a' && rival <= u'z') && !(rival >= u'A' && rival <= u'Z');
+}
+
 }  // namespace
 
 bool IsNumberWord(const std::u16string& text) {
@@ -86,14 +92,16 @@ bool HasDoubtedDigit(const std::u16string& rivals) {
 
 std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16string& givenRivals,
                                    const std::vector<std::u16string>& again, const std::u16string& givenVotes) {
-    if (givenRivals.size() != given.size() || !HasDoubtedDigit(givenRivals)) return given;
-    std::u16string text = given, rivals = givenRivals;
     std::u16string votes = givenVotes.size() == given.size() ? givenVotes : std::u16string(given.size(), 0);
-    // The word without its digits unread for gaps, kept when a further
-    // reading holds its digits as they stand.
+    const bool unlike = votes.find(kUnreadDigit) != std::u16string::npos;
+    if (givenRivals.size() != given.size() || (!HasDoubtedDigit(givenRivals) && !unlike)) return given;
+    std::u16string text = given, rivals = givenRivals;
+    // The word without its digits unread for gaps and those read for marks
+    // between digits, kept when a further reading holds its digits as they
+    // stand.
     std::u16string closed, closedRivals, closedVotes;
     for (size_t k = 0; k < given.size(); ++k) {
-        if (givenRivals[k] == kUnreadDigit) continue;
+        if (ForAMark(givenRivals[k])) continue;
         closed += given[k];
         closedRivals += givenRivals[k];
         closedVotes += votes[k];
@@ -107,7 +115,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             votes = closedVotes;
             break;
         }
-        if (!HasDoubtedDigit(rivals)) return text;
+        if (!HasDoubtedDigit(rivals) && !unlike) return text;
     }
     std::vector<std::u16string> others;
     for (const std::u16string& a : again) others.push_back(Aligned(text, a));
@@ -123,6 +131,13 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         if (DigitsOf(again[r]).size() + 1 == digits) fewer.push_back(&others[r]);
     for (size_t k = 0; k < text.size(); ++k) {
         if (!rivals[k] && number && IsDigit(text[k])) {
+            // An undoubted digit whose glyph is unlike the page's sure
+            // glyphs of it.
+            if (votes[k] == kUnreadDigit) {
+                open.push_back({k, std::u16string{text[k]}});
+                out[k] = kUnreadDigit;
+                continue;
+            }
             // An undoubted digit of a number that two or more further
             // readings give as one same other digit.
             for (const std::u16string& o : others) {
@@ -161,6 +176,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         // The page's glyph vote for the digit counts as one more reading
         // that gives it; a vote for the rival is no reading's dispute.
         const bool voted = votes[k] == text[k];
+        disputed = disputed || votes[k] == kUnreadDigit;
         if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;

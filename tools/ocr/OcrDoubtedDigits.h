@@ -32,6 +32,15 @@
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 8 -> "31/05/202?"
 //
+// A digit whose glyph is unlike the page's sure glyphs of the digit read
+// (TPageDigitGlyphs::Unlike; its vote kUnreadDigit) is not confirmed,
+// doubted or not, whatever the readings give: they are the same engine on
+// the same pixels, and they gave a heavy print's 1 as 4 with it. Where the
+// engine did not doubt it, only in a number.
+//
+//   read "10:14:12", no doubt, the 4's glyph unlike the page's 4s
+//       -> "10:1?:12"
+//
 // A digit the engine did not doubt is kept unless the word is a number
 // (digits and separators) and two or more further readings give one same
 // other digit at its place: that digit the engine was sure of and wrong, a
@@ -62,6 +71,13 @@
 //
 //   read "2024?012345" for a gap; read again "2024012345" -> "2024012345"
 //   read "202?4012345" for a gap; read again "20240012345" -> as read
+//
+// So is a digit written for a mark read between two digits (its rival that
+// mark, see OcrVocabulary.h): the mark may have been a speck in the number.
+// Where no reading holds the digits without it, it is a doubted digit.
+//
+//   read "1234567890123+4", the + offering 4, written "123456789012344";
+//       read again "12345678901234" -> "12345678901234"
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -81,9 +97,11 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 
 // The word as it is to be written. text is the word as read, rivals runs
 // beside it (0 where the engine had no doubt, kUnreadDigit at an unread
-// digit written for a gap; empty: no doubt known), again
+// digit written for a gap, the mark at a digit written for a mark read
+// between digits; empty: no doubt known), again
 // holds the further readings of its box (a reading that could not be made
-// is empty); votes runs beside text, the glyph vote at a doubted digit or 0
+// is empty); votes runs beside text, the glyph vote at a doubted digit,
+// kUnreadDigit at a digit whose glyph is unlike the digit read, or 0
 // (empty: none). A doubted digit is confirmed when more than half of the
 // readings, and its glyph vote where that gives it, give it and no reading
 // gives another digit (with one or two readings and no vote: every one).

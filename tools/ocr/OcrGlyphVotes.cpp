@@ -85,6 +85,8 @@ bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out) const {
     const int ox = (kSide - tw) / 2, oy = (kSide - th) / 2;
     out.Ink.fill(0);
     out.Height = h;
+    out.Width = w;
+    out.Box = box;
     // Each square's ink the mean of the page's pixels it covers.
     for (int ty = 0; ty < th; ++ty) {
         const int sy0 = y0 + ty * h / th, sy1 = std::max(sy0 + 1, y0 + (ty + 1) * h / th);
@@ -116,10 +118,15 @@ void TPageDigitGlyphs::AddExemplar(char16_t digit, const TGlyphBox& box) {
     if (Normalised(box, g)) exemplars_[digit - u'0'].push_back(g);
 }
 
-float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compared) const {
+float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self,
+                                 const TGlyphBox* other) const {
+    auto at = [](const TGlyphBox& a, const TGlyphBox* b) {
+        return b && a.Left == b->Left && a.Right == b->Right && a.Top == b->Top && a.Bottom == b->Bottom;
+    };
     std::vector<float> scores;
     for (const TGlyph& e : exemplars_[digit - u'0']) {
         if (std::abs(e.Height - g.Height) * 5 > g.Height) continue;
+        if (at(e.Box, self) || at(e.Box, other)) continue;
         float best = -1;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
@@ -150,4 +157,38 @@ char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) co
     if (na < kMinExemplars || nb < kMinExemplars) return 0;
     if (std::max(la, lb) < kMinLikeness || std::fabs(la - lb) < kMargin) return 0;
     return la > lb ? a : b;
+}
+
+bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
+    if (digit < u'0' || digit > u'9' || exemplars_[digit - u'0'].size() < kMinExemplars) return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kMinExemplars) return false;
+    // Cut wider than the sure glyphs' ink, the glyph holds a part of a
+    // neighbour or a mark beside it; narrower, its box holds a part of it
+    // alone. Either way the likeness says nothing.
+    std::vector<int> widths;
+    for (const TGlyph& e : exemplars_[digit - u'0'])
+        if (std::abs(e.Height - g.Height) * 5 <= g.Height) widths.push_back(e.Width);
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    const int median = widths[widths.size() / 2];
+    if (g.Width * 3 > median * 4 || g.Width * 4 < median * 3) return false;
+    // The page's print of the digit is steady: each sure glyph of it is
+    // like the others (the glyph itself left out of them).
+    for (const TGlyph& e : exemplars_[digit - u'0']) {
+        if (std::abs(e.Height - g.Height) * 5 > g.Height || (e.Box.Left == box.Left && e.Box.Right == box.Right))
+            continue;
+        size_t others = 0;
+        if (Likeness(e, digit, others, &e.Box, &box) < kSteady || others < kMinExemplars - 1) return false;
+    }
+    if (likeAnother) {
+        bool another = false;
+        for (char16_t d = u'0'; d <= u'9' && !another; ++d) {
+            size_t n = 0;
+            another = d != digit && Likeness(g, d, n, &box) >= kMinLikeness && n >= kMinExemplars;
+        }
+        if (!another) return false;
+    }
+    return true;
 }

@@ -65,14 +65,44 @@ public:
     // Of a and b (digits), the one the glyph at box clearly is like, or 0.
     char16_t Vote(const TGlyphBox& box, char16_t a, char16_t b) const;
 
+    // A glyph whose likeness to the page's sure glyphs of the digit it was
+    // read as is under this is no such digit...
+    static constexpr float kUnlike = 0.5f;
+    // ...where each of those sure glyphs is at least this like the others.
+    static constexpr float kSteady = 0.7f;
+
+    // True when the glyph at box, read as digit, is unlike the page's sure
+    // glyphs of that digit: kMinExemplars or more of them of its height, the
+    // glyph itself left out, its likeness to them under kUnlike, while each
+    // of them is kSteady like the others. The engine then read as that digit
+    // a shape the page prints otherwise, often with no doubt at all: a heavy
+    // print's 1 read as 4, a 7 read as 1. Not unlike where the glyph cut to
+    // its ink is wider by a third than the sure glyphs' median (a part of a
+    // neighbour or a mark is in its box, common on heavy 200-dpi print) or
+    // narrower by a quarter (the engine's box holds a part of it alone). Nor
+    // where the page's sure glyphs of the digit differ among themselves: a
+    // print that breaks up, or a misread among them.
+    //
+    //   sure 4s of the page alike (0.92 at the least), a glyph read as 4
+    //   whose likeness to them is 0.39 -> unlike
+    //   the same glyph cut 30 pixels wide, the sure 4s' ink 22 -> not unlike
+    //   a 0 cut 9 pixels wide, the sure 0s' ink 18 -> not unlike
+    //   the sure 4s' least likeness to each other 0.43 -> not unlike
+    //   fewer than three sure 4s of its height -> not unlike
+    // With likeAnother, only where the glyph is also kMinLikeness like the
+    // sure glyphs of another digit (kMinExemplars or more of them).
+    bool Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother = false) const;
+
 private:
     static constexpr int kSide = 20;
     struct TGlyph {
         std::array<float, kSide * kSide> Ink{};   // zero mean, unit length
-        int Height = 0;                          // of the ink, pixels
+        int Height = 0, Width = 0;               // of the ink, pixels
+        TGlyphBox Box;                           // as given
     };
     bool Normalised(const TGlyphBox& box, TGlyph& out) const;
-    float Likeness(const TGlyph& g, char16_t digit, size_t& compared) const;
+    float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
+                   const TGlyphBox* other = nullptr) const;
 
     PIX* page_;
     std::vector<TGlyph> exemplars_[10];

@@ -577,14 +577,21 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
 }
 
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
-// the word between its digit and its rival, 0 elsewhere.
+// the word between its digit and its rival; kUnreadDigit at a digit of a
+// number whose glyph is unlike the page's sure glyphs of it
+// (TPageDigitGlyphs::Unlike), doubted or not; 0 elsewhere.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
-    for (size_t k = 0; k < w.Text.size(); ++k)
-        if (IsDigit(w.Rivals[k]) && boxes[k].Right > boxes[k].Left)
+    const bool number = IsNumberWord(w.Text);
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
+        if (number && glyphs.Unlike(boxes[k], w.Text[k], !IsDigit(w.Rivals[k])))
+            votes[k] = kUnreadDigit;
+        else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
+    }
     return votes;
 }
 
@@ -592,8 +599,13 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
 // (RestoreLostSeparators in OcrVocabulary.h). Other lines are left as they
-// are.
-void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line, double xHeight) {
+// are. The box is read cut to the rows of its print (PrintRows), and as
+// the engine gave it where that differs: on a speckled 300-dpi page the
+// engine's box of a CNPJ split in two took in specks and read as nothing,
+// cut it read as the CNPJ; on a 200-dpi page only the engine's box read a
+// CNPJ's misread stops right.
+void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std::vector<TLaidWord>& line,
+                           double xHeight) {
     std::vector<TOcrWord> words;
     std::vector<std::u16string> texts, rivals;
     for (const TLaidWord& w : line) {
@@ -620,7 +632,13 @@ void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLa
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
         const TLaidWord box = span(first, count);
-        for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
+        TLaidWord print = box;
+        const TGlyphBox rows = PrintRows(page, {box.Left, box.Top, box.Right, box.Bottom});
+        print.Top = rows.Top;
+        print.Bottom = rows.Bottom;
+        for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, print, scale));
+        if (print.Top != box.Top || print.Bottom != box.Bottom)
+            for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
         return again;
     };
     std::vector<TLaidWord> out;
@@ -637,14 +655,26 @@ void RestoreLineSeparators(TSecondReader& second, PIX* unmasked, std::vector<TLa
 // The line's words that may be labels misread beyond the engine's choices
 // written as the label where the word's box read again (ReadBoxAgain) as one
 // word at twice the scale gives exactly it (ReadMisreadLabels in
-// OcrVocabulary.h). Other words are left as they are.
-void ReadLineLabelsAgain(TSecondReader& second, PIX* unmasked, std::vector<TLaidWord>& line) {
+// OcrVocabulary.h): the engine's box, and where it takes in specks above or
+// below the print, the box cut to the rows of its print (PrintRows on the
+// cleaned page). Read with the specks, the box of a heavy or speckled title
+// gave no word at all ("DCTE" read again as "peter"); cut, it gave the name.
+// Other words are left as they are.
+void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
     auto readAgain = [&](size_t i) {
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Words() : nullptr;
-        if (reader) again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
+        if (!reader) return again;
+        again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
+        TLaidWord print = line[i];
+        const TGlyphBox rows = PrintRows(cleaned, {print.Left, print.Top, print.Right, print.Bottom});
+        if (rows.Bottom > rows.Top && (rows.Top != print.Top || rows.Bottom != print.Bottom)) {
+            print.Top = rows.Top;
+            print.Bottom = rows.Bottom;
+            again.push_back(ReadBoxAgain(*reader, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
+        }
         return again;
     };
     const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);
@@ -723,6 +753,11 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // vote outweigh a disputing reading gave a right digit that let a stray
 // mark after the number into a registration; letting a vote for the rival
 // dispute unread right digits (leading zeros) and lost records.
+// A number whose digit's glyph is unlike the page's sure glyphs of the digit
+// read has that digit unread (TPageDigitGlyphs::Unlike), with no further
+// reading where the engine doubted none of it: the engine read such digits
+// with no doubt, or with a doubt its readings confirmed ("10:11:12" read
+// "10:14:12" on a heavy mono print, a receipt's 7 read 1 on a 200-dpi scan).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -741,8 +776,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
             const bool doubted = HasDoubtedDigit(w.Rivals);
-            if (!doubted && !HasLongDigitRun(w.Text)) continue;
             const std::u16string votes = GlyphVotes(glyphs, w);
+            if (!doubted && !HasLongDigitRun(w.Text)) {
+                w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
+                continue;
+            }
             if (++wordsReadAgain > kMaxWordsReadAgain) {
                 w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
                 if (HasLongDigitRun(w.Text))
@@ -786,8 +824,8 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, pt)) {
         lines.push_back(WordsWithVocabulary(line));
-        RestoreLineSeparators(second, unmasked, lines.back(), line.XHeight);
-        ReadLineLabelsAgain(second, unmasked, lines.back());
+        RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
+        ReadLineLabelsAgain(second, page, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);

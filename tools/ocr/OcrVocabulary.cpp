@@ -50,6 +50,7 @@ const TShape kShapes[] = {
     {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
     {u"dd.dd.ddddd.ddddddd-d", TCheck::None},                 // receipt number of the yearly simplified return
     {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None},    // receipt number of the benefits return
+    {u"ddd.ddd.ddd.ddd-d", TCheck::None},    // receipt number of the added-value return
     {u"ddd.ddd.ddd.ddd", TCheck::None},      // state registration (São Paulo)
     {u"ddd.dddddd.dd-dd", TCheck::None},     // state registration (Minas Gerais)
     {u"dd.ddd.ddd-d", TCheck::None},         // state registration (Santa Catarina, Pará, Amazonas)
@@ -67,6 +68,12 @@ bool IsAlnum(char16_t c) {
 }
 
 bool IsLetter(char16_t c) { return IsAlnum(c) && !IsDigit(c); }
+
+// The marks the shapes separate their digits with, and those the engine
+// reads for them.
+bool IsSeparatorMark(char16_t c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
+}
 
 // Capital with its accent, for the Latin-1 letters.
 char16_t Capital(char16_t c) {
@@ -296,6 +303,40 @@ bool LeadingMark(char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c 
 bool TrailingMark(char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; }
 bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; }
 
+// Where one glyph of the letters s[from..from+n) was read as two letters,
+// the two read once make a label or a name as they stand: two neighbouring
+// capitals, each offering the other's reading at kDoubt or more, together
+// no wider than 1.25 of the letters' usual width ("DHMED", a narrow "H"
+// offering "M" beside an "M" offering "H", over one printed "M", reads
+// "DMED"). The more confident of the two stays. Printed letters stand side
+// by side, each in its own room: two of them neither fit in the room of one
+// nor offer each other's reading. The place of the reading left out, or
+// kNoLetter.
+constexpr size_t kNoLetter = static_cast<size_t>(-1);
+
+size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
+    if (n < 4) return kNoLetter;
+    std::vector<int> widths;
+    for (size_t k = from; k < from + n; ++k)
+        if (IsLetter(One(s[k]->Best))) widths.push_back(s[k]->Right - s[k]->Left);
+    if (widths.size() < 3) return kNoLetter;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const int usual = widths[widths.size() / 2];
+    for (size_t k = from; k + 1 < from + n; ++k) {
+        const TOcrSymbol &a = *s[k], &b = *s[k + 1];
+        const char16_t ca = One(a.Best), cb = One(b.Best);
+        if (!IsCapital(ca) || !IsCapital(cb) || ca == cb) continue;
+        if (ScoreOf(a, cb) < kDoubt || ScoreOf(b, ca) < kDoubt) continue;
+        if (4 * (std::max(a.Right, b.Right) - std::min(a.Left, b.Left)) > 5 * usual) continue;
+        const size_t left = b.Confidence > a.Confidence ? k : k + 1;
+        std::vector<const TOcrSymbol*> once = s;
+        once.erase(once.begin() + static_cast<std::ptrdiff_t>(left));
+        const TLabelRead pick = ReadLabelOver(once, from, n - 1, colonAfter);
+        if (pick.Found && pick.Read.Changes == 0) return left;
+    }
+    return kNoLetter;
+}
+
 // The word read as a label, or false when it is one already or cannot be.
 bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     if (!Simple(w)) return false;
@@ -312,7 +353,18 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
     while (to > from && TrailingMark(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
     const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
-    if (!pick.Found || (pick.Read.Changes == 0 && !colon)) return false;
+    if (!pick.Found) {
+        // One glyph read as two letters, read once, may make it a label as read.
+        const size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
+        if (k == kNoLetter) return false;
+        std::u16string merged;
+        for (size_t j = 0; j < s.size(); ++j)
+            if (j != k) merged += s[j]->Best;
+        text = merged;
+        if (colon) text.back() = u':';
+        return true;
+    }
+    if (pick.Read.Changes == 0 && !colon) return false;
     text = BestText(w);
     text.replace(from, n, pick.Read.Text);
     if (colon) text.back() = u':';
@@ -508,6 +560,85 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
     r.Rivals = rivals;
 }
 
+// True when text[from..to) is one of the shapes, standing apart from the
+// digits around it.
+bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
+    if ((from > 0 && IsDigit(text[from - 1])) || (to < text.size() && IsDigit(text[to]))) return false;
+    for (const TShape& shape : kShapes) {
+        const std::u16string form = shape.Form;
+        if (form.size() != to - from) continue;
+        bool fits = true;
+        for (size_t k = 0; k < form.size() && fits; ++k) fits = ShapeFits(form[k], text[from + k]);
+        if (fits) return true;
+    }
+    return false;
+}
+
+// A mark that no number holds ("+", "'", "*", a bracket: anything but a
+// letter, a digit or a separator of the shapes) read between two digits of
+// a word, or between a digit and a separator of the number ("2024/+23456"),
+// stands for a digit misread or for a speck inside the number
+// ("12345678901234567890123+4" for "123456789012345678901234"), and is
+// never written as read. So is a colon in a word of digits and that colon
+// alone with three digits or more beside it ("123456:7890"): the documents
+// print colons in times only, between two digits and two. A mark between
+// two shapes ("10/04/2024'10:11:12") is a blank misread, and is written as
+// one: the digits on both sides stay as read. Where the engine offered one
+// digit for it (scored kDoubt or more, no other digit kDigitDoubt or more)
+// that digit is written with the mark as its rival, a doubted digit that
+// further readings must give at its place, else it is unread
+// (SettleDoubtedDigits). Where it
+// offered none, an unread digit is written with kUnreadDigit as its rival,
+// as for a gap: a further reading that holds the word's digits without it
+// takes it out, and one that gives the shape of a number with a separator
+// there writes the separator (RestoreLostSeparators). The unread digit
+// keeps the mark's symbol, so the word gives no glyphs to GlyphVotes.
+void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
+    const size_t digits = static_cast<size_t>(std::count_if(r.Text.begin(), r.Text.end(), IsDigit));
+    for (size_t k = 1; k + 1 < r.Text.size(); ++k) {
+        const char16_t c = r.Text[k];
+        // Between two digits, or between a number's separator and a digit
+        // ("2024/+23456", "2024+/23456"): no number holds a mark there.
+        auto digitAt = [&](size_t j) { return j < r.Text.size() && IsDigit(r.Text[j]); };
+        auto separatorAt = [&](size_t j) { return j < r.Text.size() && IsSeparatorMark(r.Text[j]); };
+        const bool inRun = digitAt(k - 1) && digitAt(k + 1);
+        const bool besideSeparator = (separatorAt(k - 1) && k >= 2 && digitAt(k - 2) && digitAt(k + 1)) ||
+                                     (digitAt(k - 1) && separatorAt(k + 1) && digitAt(k + 2));
+        if (!inRun && !besideSeparator) continue;
+        if (c == u':') {
+            if (!inRun) continue;
+            size_t before = 0, after = 0;
+            while (before < k && IsDigit(r.Text[k - 1 - before])) ++before;
+            while (k + 1 + after < r.Text.size() && IsDigit(r.Text[k + 1 + after])) ++after;
+            // A word of digits and this colon alone, a run of three or more beside it.
+            if (before + after != digits || before + after + 1 != r.Text.size() || std::max(before, after) < 3)
+                continue;
+        } else if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
+            continue;
+        }
+        // A blank read as a mark between two numbers, each a shape
+        // ("10/04/2024'10:11:12"), is written as the blank.
+        bool shapeBefore = false, shapeAfter = false;
+        for (size_t from = 0; from < k && !shapeBefore; ++from) shapeBefore = IsShapeAt(r.Text, from, k);
+        for (size_t to = k + 2; to <= r.Text.size() && !shapeAfter; ++to) shapeAfter = IsShapeAt(r.Text, k + 1, to);
+        if (shapeBefore && shapeAfter) {
+            if (c != u':') r.Text[k] = u' ';
+            continue;
+        }
+        // The digit offered, when one alone is.
+        char16_t offered = 0;
+        int offers = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d) {
+            const float score = ScoreOf(w.Symbols[k], d);
+            if (score >= kDigitDoubt) ++offers;
+            if (score >= kDoubt) offered = d;
+        }
+        const bool digit = offers == 1 && offered;
+        r.Text[k] = digit ? offered : kUnreadDigit;
+        r.Rivals[k] = digit ? c : kUnreadDigit;
+    }
+}
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -565,18 +696,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             }
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
+        UnreadMarksInDigitRuns(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
     return out;
 }
 
 namespace {
-
-// The marks the shapes separate their digits with, and those the engine
-// reads for them.
-bool IsSeparatorMark(char16_t c) {
-    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
-}
 
 // A place of a line where a separator may have been lost (RestoreLostSeparators).
 struct TLostSeparators {
@@ -636,22 +762,31 @@ constexpr int kMostFaultsWithAMisreading = 2;
 
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
-// where an unread digit was written for such a gap; or, as the number's
-// only fault, read twice on both sides of the blank between two words, or
-// read as another separator between two digits of one word. The lost or
-// misread separators found and written, or the one read twice read once
-// (at least one), or false.
+// where an unread digit was written for such a gap; or, with one other
+// fault at most, read twice on both sides of the blank between two words
+// or side by side in one word ("123.456..789"), read as another separator
+// between two digits of one word, or read as it stands with a blank beside
+// it, the number split there ("08:09:" "10"). The lost or misread
+// separators found and written, the one read twice read once, or the split
+// closed (at least one of them), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
                               const std::u16string& form, TLostSeparators::TOption& out) {
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0, twice = 0;
+    int lost = 0, misread = 0, twice = 0, split = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     for (const char16_t want : form) {
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
         crossed = false;
         if (want == u'd') {
-            if (p >= chars.size() || wordStarts || !IsDigit(chars[p].C)) return false;
+            // A blank after the shape's separator read as it stands split
+            // the number there.
+            if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
+                ++split;
+            } else if (p >= chars.size() || wordStarts) {
+                return false;
+            }
+            if (p >= chars.size() || !IsDigit(chars[p].C)) return false;
             out.Text += chars[p].C;
             out.From.push_back(p++);
             continue;
@@ -670,6 +805,13 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             ++misread;
             crossed = splitAfter;
             ++p;
+        } else if (wordStarts && chars[p].C == want && p + 1 < chars.size() && chars[p + 1].Word == chars[p].Word &&
+                   IsDigit(chars[p + 1].C)) {
+            // Read as it stands after a blank that split the number ("12345678" "-9").
+            ++split;
+            out.From.push_back(p);
+            out.Text += chars[p++].C;
+            continue;
         } else if (wordStarts) {
             ++lost;   // the blank between the words stands for it
             crossed = true;
@@ -677,8 +819,8 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             out.From.push_back(p);
             out.Text += chars[p++].C;
             // The separator read again after a blank, as the next word's
-            // first mark ("90-" "-12"), was read twice.
-            if (p < chars.size() && chars[p].Word != chars[p - 1].Word && chars[p].C == want) {
+            // first mark ("90-" "-12"), or beside itself, was read twice.
+            if (p < chars.size() && chars[p].C == want) {
                 ++twice;
                 ++p;
             }
@@ -710,7 +852,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
     // read over, the more runs of digits it would take.
-    if (twice + misread > 0) return lost + twice + misread <= kMostFaultsWithAMisreading;
+    if (twice + misread + split > 0) return lost + twice + misread + split <= kMostFaultsWithAMisreading;
     return lost > 0;
 }
 
@@ -838,6 +980,12 @@ const char16_t* const kNearPrintedWords[] = {
 // stand a misreading from too many words of the language.
 constexpr size_t kShortestMisreadLabel = 6;
 
+// The fewest letters of a name (kNames) a misread word is read as. A name
+// is no word of the language, and the documents print it in capitals: a
+// name shorter than kShortestMisreadLabel is read only where the further
+// reading gives it in capitals ("DCTE MENSAL" reads "DCTF MENSAL").
+constexpr size_t kShortestMisreadName = 4;
+
 std::u16string FoldedText(const std::u16string& s) {
     std::u16string out;
     for (char16_t c : s) out += Folded(c);
@@ -860,16 +1008,17 @@ bool OneMisreadingApart(const std::u16string& word, const std::u16string& label)
 // and whether a word one misreading from it may be read as it.
 struct TMisreadTarget {
     std::u16string Label, Folded;
+    bool Name = false;
     bool Readable = false;
 };
 
 const std::vector<TMisreadTarget>& MisreadTargets() {
     static const std::vector<TMisreadTarget> targets = [] {
         std::vector<TMisreadTarget> t;
-        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label)});
-        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name)});
+        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label), false});
+        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name), true});
         for (TMisreadTarget& a : t) {
-            a.Readable = a.Folded.size() >= kShortestMisreadLabel &&
+            a.Readable = a.Folded.size() >= (a.Name ? kShortestMisreadName : kShortestMisreadLabel) &&
                          std::none_of(std::begin(kNearPrintedWords), std::end(kNearPrintedWords),
                                       [&](const char16_t* w) { return a.Label == w; }) &&
                          std::none_of(t.begin(), t.end(),
@@ -881,7 +1030,8 @@ const std::vector<TMisreadTarget>& MisreadTargets() {
 }
 
 // Where the label proper of a word's text starts and ends: the quotes,
-// brackets and stops around it left out.
+// brackets and stops around it left out, and a hyphen the engine took into
+// the word after it ("DAPt-" for "DAPI -").
 struct TLabelPlace {
     size_t From = 0, To = 0;
 };
@@ -890,7 +1040,7 @@ TLabelPlace LabelPlace(const std::u16string& text) {
     TLabelPlace p{0, text.size()};
     while (p.From < p.To && LeadingMark(text[p.From])) ++p.From;
     if (p.From == 0 && p.To >= 2 && ClosingQuote(text[p.To - 1])) --p.To;
-    while (p.To > p.From && TrailingMark(text[p.To - 1])) --p.To;
+    while (p.To > p.From && (TrailingMark(text[p.To - 1]) || text[p.To - 1] == u'-')) --p.To;
     return p;
 }
 
@@ -908,7 +1058,7 @@ std::u16string LettersOf(const std::u16string& reading) {
 std::u16string MisreadLabelOf(const std::u16string& text) {
     const TLabelPlace place = LabelPlace(text);
     const std::u16string word = text.substr(place.From, place.To - place.From);
-    if (word.size() + 1 < kShortestMisreadLabel ||
+    if (word.size() < kShortestMisreadName ||
         !std::all_of(word.begin(), word.end(), [](char16_t c) { return IsLetter(c) || c == u'-' || c == u'/'; }))
         return {};
     const std::u16string folded = FoldedText(word);
@@ -933,6 +1083,8 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
             std::u16string capitals;
             for (char16_t c : letters) capitals += Capital(c);
             if (capitals != label) continue;
+            // A short name only as printed, in capitals.
+            if (label.size() < kShortestMisreadLabel && letters != label) continue;
             const TLabelPlace place = LabelPlace(texts[i]);
             out[i].replace(place.From, place.To - place.From, letters);
             break;

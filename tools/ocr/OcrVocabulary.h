@@ -29,11 +29,23 @@
 // A lone em dash that narrow is a hyphen where the engine was in doubt
 // between the two.
 //
+// One glyph read as two capitals is read once where that alone makes the
+// word a label or a name as read: two neighbouring capitals, each offering
+// the other's reading (kDoubt), in the room of one letter (1.25 of the
+// word's usual letter width), the more confident reading kept ("DHMED", a
+// narrow "H" beside the "M" of one printed "M", reads "DMED").
+//
 // One glyph read as two digits is read once: two neighbouring digits that
 // together are no wider than one and a half of the word's usual digits,
 // each offering the other's reading, are one digit, the more confident
 // reading ("12934" where the "9" and the "3" stand on one printed 3 reads
 // "1234"). Printed digits stand side by side, never over each other.
+//
+// A mark no number holds ("+", a quote, a bracket; or a colon with three
+// digits or more beside it) read between two digits of a word is written
+// as the one digit the engine offered for it or as unread, to be settled
+// by further readings (OcrDoubtedDigits.h); between two shapes it is the
+// blank that parts them ("10/04/2024'10:11:12" reads "10/04/2024 10:11:12").
 //
 // A digit the engine missed inside a run of digits is written as the
 // unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
@@ -84,7 +96,10 @@ struct TOcrWord {
 // digits-only second reading can never confirm, so the code is given with
 // that place unread rather than with a letter misread; for a 0 of such a
 // code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
-// written for a gap, kUnreadDigit; 0 for every other character. Empty when the word's symbols
+// written for a gap, kUnreadDigit; for a mark read between two digits of a
+// number ("123+4"), which is never written as read, the mark beside the
+// digit the engine offered for it, or kUnreadDigit beside an unread digit;
+// 0 for every other character. Empty when the word's symbols
 // do not map onto its text.
 struct TOcrWordReading {
     std::u16string Text;
@@ -129,9 +144,15 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "022024", a slash's room after "02"      02/2024
 //
 // and, as well, words that form a shape when a separator read at the end of
-// one word and again at the start of the next is read once:
+// one word and again at the start of the next, or twice side by side, is
+// read once:
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
+//   "123.456..789.012"                       123.456.789.012
+//
+// or when a blank beside a separator read as it stands split the number:
+//
+//   "08:09:" "10"                            08:09:10
 //
 // or when a separator read as another between two digits, within a word or
 // beside the blank that split the number there, is read as the shape's:
@@ -139,7 +160,8 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
 //   "14." "05:09"                            14:05:09
 //
-// A number may have two such faults, of any of these kinds, never more:
+// A number may have two such faults, of any of these kinds, never more
+// where one of them is no lost separator:
 //
 //   "11.222," "333/0001" "44"                11.222.333/0001-44
 //
@@ -181,7 +203,13 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 // misreading from two labels, and a word near a label of fewer than six
 // letters, or near one that another label or a word the documents print
 // stands one misreading from ("ENTREGA", "Entregue"), is left as read, and
-// so is every word no further reading confirms.
+// so is every word no further reading confirms. The names the documents
+// print in capitals (the declarations' and the offices') are read so from
+// four letters on, a name of fewer than six only where the further reading
+// gives it in capitals ("DCTE" read again "DCTF" reads "DCTF"); a name
+// another stands one misreading from ("DIRF", "DIEF") never. A hyphen the
+// engine took into the word after the label stays after it ("DAPt-" reads
+// "DAPI-").
 //
 // The label the word's text stands one misreading from, as the vocabulary
 // holds it, or empty when it stands near none or more than one, is

@@ -57,6 +57,13 @@ TEST(OcrDoubtedDigits, KeepsADoubtedDigitOnlyWhereTheSecondReadingConfirmsIt) {
          u"0123056789", "abcdef0123056789"},
         {"the same, the digits' reading gives 6", u"abcdef0123056789", {{10, u'o'}}, u"0123656789",
          "abcdef0123?56789"},
+        {"a mark read between digits written as the digit offered, given again", u"2024/12345678", {{7, u'\''}},
+         u"2024/12345678", "2024/12345678"},
+        {"the same, the reading has another digit there", u"2024/12345678", {{7, u'\''}}, u"2024/12845678",
+         "2024/12?45678"},
+        {"the same, the reading has no digit there: a speck", u"2024/12345678", {{7, u'\''}}, u"2024/1245678",
+         "2024/1245678"},
+        {"a code's letter o is no mark", u"abcdef0123056789", {{10, u'o'}}, u"012356789", "abcdef0123?56789"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
@@ -185,6 +192,26 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
          {u"10/04/2023", u"10/04/202"}, "10/04/2023", {{10, u'3'}}},
         {"a CNPJ's check digits still settle a place left open", u"11.222.383/0001-81", {{8, u'3'}},
          {u"11.222.383/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81", {{8, u'8'}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
+// A digit whose glyph is unlike the page's sure glyphs of it (its vote
+// kUnreadDigit) is unread, doubted or not, whatever the readings give;
+// a CNPJ's check digits may still settle it.
+TEST(OcrDoubtedDigits, ADigitUnlikeThePagesPrintOfItIsUnread) {
+    const TReadingsCase cases[] = {
+        {"an undoubted digit of a time, no readings", u"10:14:12", {}, {}, "10:1?:12", {{4, kUnreadDigit}}},
+        {"a doubted digit both readings confirm", u"12.34.56.18.90-12", {{9, u'7'}},
+         {u"12.34.56.18.90-12", u"12.34.56.18.90-12"}, "12.34.56.?8.90-12", {{9, kUnreadDigit}}},
+        {"a CNPJ whose check digits pass as read", u"11.222.333/0001-81", {}, {}, "11.222.333/0001-81",
+         {{8, kUnreadDigit}}},
+        {"a CNPJ whose check digits fail as read", u"11.222.433/0001-81", {}, {}, "11.222.?33/0001-81",
+         {{7, kUnreadDigit}}},
+        {"a word of letters and digits keeps an undoubted digit", u"1A2B3C", {}, {}, "1A2B3C", {{0, kUnreadDigit}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),

@@ -18,6 +18,8 @@ const std::map<char16_t, std::vector<std::string>> kGlyphs = {
     {u'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
     {u'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
     {u'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {u'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", "#####"}},
+    {u'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
 };
 
 struct TPixDeleter {
@@ -107,6 +109,44 @@ TEST(OcrGlyphVotes, NoVoteWithoutEnoughSureGlyphsOfTheSameSizeOrWithoutInk) {
         AddExemplars(glyphs, page.get(), u"38", c.Exemplars, c.ExemplarCell, x);
         const TGlyphBox doubted = c.Blank ? TGlyphBox{10, 120, 40, 160} : Draw(page.get(), u'3', 10, 120, 5);
         EXPECT_EQ(glyphs.Vote(doubted, u'8', u'3'), 0) << c.Behaviour;
+    }
+}
+
+// A glyph read with no doubt as a digit the page prints otherwise: a 1
+// read as 4 is unlike the page's sure 4s.
+TEST(OcrGlyphVotes, AGlyphUnlikeThePagesSureGlyphsOfItsDigitIsTold) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;   // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;      // ...and read as this (empty: as drawn)
+        bool GlyphSure;              // the glyph itself is among the sure 4s
+        int Cut;                     // the box's right edge moved by this
+        bool Neighbour;              // a 4 touches the glyph inside its box
+        bool LikeAnother;
+        char16_t Printed;
+        bool Expected;
+    } cases[] = {
+        {"a 1 read as 4", u"444111", u"", false, 0, false, false, u'1', true},
+        {"a 4 read as 4", u"444111", u"", false, 0, false, false, u'4', false},
+        {"the 1 read as 4 is itself a sure 4 of the page", u"444111", u"", true, 0, false, false, u'1', true},
+        {"two sure 4s alone", u"44111", u"", false, 0, false, false, u'1', false},
+        {"the page's sure 4s unlike each other: one is a 3", u"4443", u"4444", false, 0, false, false, u'1', false},
+        {"a neighbour's ink in the box: the cut is wider than a 4", u"444111", u"", false, 0, true, false, u'1', false},
+        {"the box holds the left half of a 4 alone", u"444111", u"", false, -12, false, false, u'4', false},
+        {"a 1 read as 4, like the page's sure 1s", u"444111", u"", false, 0, false, true, u'1', true},
+        {"a 1 read as 4, no sure 1 on the page", u"4443", u"", false, 0, false, true, u'1', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        const std::u16string drawn = c.Exemplars, readAs = *c.ReadAs ? c.ReadAs : c.Exemplars;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            glyphs.AddExemplar(readAs[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        box.Right += c.Cut;
+        if (c.Neighbour) box.Right = Draw(page.get(), u'4', 10 + 5 * 4, 120, 4).Right;
+        if (c.GlyphSure) glyphs.AddExemplar(u'4', box);
+        EXPECT_EQ(glyphs.Unlike(box, u'4', c.LikeAnother), c.Expected) << c.Behaviour;
     }
 }
 

@@ -169,6 +169,39 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrVocabulary, ALetterReadAsTwoIsReadOnceWhereThatMakesAName) {
+    // The word with its symbols at the extents given, symbol k read with
+    // confidence confidences[k] (90 where not given).
+    auto placed = [](TOcrWord w, std::vector<std::pair<int, int>> extents, std::map<size_t, float> confidences) {
+        for (size_t k = 0; k < extents.size(); ++k) {
+            w.Symbols[k].Left = extents[k].first;
+            w.Symbols[k].Right = extents[k].second;
+        }
+        w.Left = extents.front().first;
+        w.Right = extents.back().second;
+        for (const auto& [k, c] : confidences) w.Symbols[k].Confidence = c;
+        return w;
+    };
+    // "DHMED": a narrow "H" and an "M" over one printed "M" of "DMED".
+    const std::vector<std::pair<int, int>> overOne = {{0, 20}, {22, 30}, {31, 46}, {48, 68}, {70, 90}};
+    const std::vector<std::pair<int, int>> sideBySide = {{0, 20}, {22, 42}, {44, 64}, {66, 86}, {88, 108}};
+    const TOcrWord offering = Word(u"DHMED", {{1, u"M"}, {2, u"H"}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"two letters in one letter's room, each offering the other", placed(offering, overOne, {{1, 80}}), "DMED"},
+        {"the more confident reading stays, though it makes no name", placed(offering, overOne, {{1, 99}}), "DHMED"},
+        {"side by side they are two letters", placed(offering, sideBySide, {{1, 80}}), "DHMED"},
+        {"in one room, neither offering the other", placed(Word(u"DHMED"), overOne, {{1, 80}}), "DHMED"},
+        {"the word's first letter read twice",
+         placed(Word(u"ISMFA", {{0, u"S"}, {1, u"I"}}), {{0, 8}, {9, 24}, {26, 46}, {48, 68}, {70, 90}}, {{0, 70}}),
+         "SMFA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     // "9" and "3" on one printed 3, each offering the other.
     TOcrWord w = Word(u"12934", {{2, u"3"}, {3, u"9"}});
@@ -245,6 +278,47 @@ TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
         {"too short for a code", Word(u"12ab3o"), "12ab3o", "______"},
         {"a letter no code holds beside the o", Word(u"0123456789abodefx"), "0123456789abodefx",
          "_________________"},
+    };
+    for (const auto& c : cases) {
+        const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
+        std::string text, rivals;
+        for (char16_t ch : r.Text) text += static_cast<char>(ch);
+        for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
+        EXPECT_EQ(text, c.Text) << c.Behaviour;
+        EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
+    }
+}
+
+// A mark no number holds, read between two digits of a word, is written as
+// the one digit the engine offered for it, the mark its rival, or as an
+// unread digit with the unread digit as its rival: a further reading
+// settles either.
+TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Text;
+        const char* Rivals;
+    } cases[] = {
+        {"a speck read as a plus, nothing offered", Word(u"12345678901234567890123+4"), "12345678901234567890123?4",
+         "_______________________?_"},
+        {"one digit offered for it", Word(u"2024/12'45678", {{7, u"3"}}), "2024/12345678", "_______'_____"},
+        {"the digit offered below the doubt", Word(u"2024/12'45678", {{7, u"3"}}, 0, 20), "2024/12?45678",
+         "_______?_____"},
+        {"two digits offered", Word(u"2024/12'45678", {{7, u"38"}}), "2024/12?45678", "_______?_____"},
+        {"a quote for a slash between a month and a year", Word(u"05/05'2024"), "05/05?2024", "_____?____"},
+        {"a mark after a word's digits", Word(u"Abril/2024*"), "Abril/2024*", "___________"},
+        {"a mark where a blank parts a date and a time", Word(u"10/04/2024'10:11:12"), "10/04/2024 10:11:12",
+         "___________________"},
+        {"a mark between a letter and a digit", Word(u"1A+3"), "1A+3", "____"},
+        {"a plus between a number's separator and a digit", Word(u"2024/+23456"), "2024/?23456", "_____?_____"},
+        {"a plus between a digit and a number's separator", Word(u"2024+/23456", {{4, u"1"}}), "20241/23456",
+         "____+______"},
+        {"a mark after a separator that follows no digit", Word(u"R$/+2"), "R$/+2", "_____"},
+        {"separators stay", Word(u"12.345.678/0001-95"), "12.345.678/0001-95", "__________________"},
+        {"a colon in a run of digits no time has", Word(u"123456:7890"), "123456?7890", "______?____"},
+        {"a time's colon", Word(u"14:30"), "14:30", "_____"},
+        {"a colon among other separators", Word(u"11.222:333/0001-81"), "11.222:333/0001-81", "__________________"},
     };
     for (const auto& c : cases) {
         const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
@@ -392,6 +466,19 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          Line({{u"14;05", {}}, {u"2024", {}}}, 16), {{0, {u"14:05"}}}, "14:05 2024", true},
         {"another separator after the blank is no repeat", Line({{u"12.34.56.78.90-", {}}, {u".12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90- .12", false},
+        {"a separator read twice side by side in one word, seen once again", {Word(u"123.456..789.012")},
+         {{0, {u"123.456..789.012", u"123.456.789.012"}}}, "123.456.789.012", true},
+        {"a time split by a blank after its colon, seen whole again", Line({{u"08:09:", {}}, {u"10", {}}}, 16),
+         {{0, {u"08:09:10"}}}, "08:09:10", true},
+        {"a number split by a blank before its dash, seen whole again",
+         Line({{u"12.34.56.78.90", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a split no reading shows closed stays", Line({{u"08:09:", {}}, {u"10", {}}}, 16), {{0, {u"08:09:18"}}},
+         "08:09: 10", true},
+        {"a split beside a misread and a lost separator is one fault too many",
+         Line({{u"12,34", {}}, {u"56.78.90", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}},
+         "12,34 56.78.90 -12", true},
+        {"a stop of the added-value return's receipt lost, seen again",
+         Line({{u"123.456", {}}, {u"789.012-3", {}}}, 16), {{0, {u"123.456.789.012-3"}}}, "123.456.789.012-3", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
@@ -449,6 +536,12 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
         {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
         {"a word with a digit", u"REC1BO", {u"RECIBO"}, u"REC1BO"},
+        {"a name of four letters, read again in capitals", u"DCTE", {u"\u201Cpeter", u"DCTF:"}, u"DCTF"},
+        {"a short name read again in small letters", u"DCTE", {u"Dctf"}, u"DCTE"},
+        {"a name another kind's name stands one misreading from", u"OIRF", {u"DIRF"}, u"OIRF"},
+        {"a word of three letters", u"DCT", {u"DCTF"}, u"DCT"},
+        {"a hyphen the engine took into the word stays after it", u"DAPt-", {u"DAPI-"}, u"DAPI-"},
+        {"a letter read as two in a longer name", u"DCTFWweb", {u"DCTFWeb"}, u"DCTFWeb"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =

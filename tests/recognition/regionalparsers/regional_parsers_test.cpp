@@ -100,6 +100,7 @@ const ParseCase kCases[] = {
     {"dma registration as matched", 58, "Inscrição Estadual: 98765432109876 Retificadora\r\n", "", "98765432109",
      "", ""},
     {"dma registration too short", 58, "Inscrição Estadual: 123456 Retificadora\r\n", "", "", "", ""},
+    {"dma registration glued to a bracket", 58, "Inscrição Estadual: [12345678 Retificadora\r\n", "", "", "", ""},
     {"dma registration with an unread place", 58, "Inscrição Estadual: ?12345678 Retificadora\r\n", "", "", "", ""},
     // A month and year with an unread place give no period, not the stamp's.
     {"dma period unread", 58,
@@ -119,10 +120,13 @@ const ParseCase kCases[] = {
      "Declaração recebida via internet em 15/03/2021 10:11:12\r\n",
      "", "123456", "31/12/2020", "DATA_BAIXA=15/03/2021;HORA_BAIXA=10:11:12;RECIBO=" HEX32},
     {"dame old base year has no window", 60, "Ano Base: 2012\r\n", "", "", "31/12/2012", ""},
+    {"dame base year damaged, the receipt's digits after it", 60,
+     "Ano Base: Z023\r\nNúmero do recibo: 0123?56789abc\r\n", "", "", "", ""},
     // A registration the OCR left a place of unread ("?") is no shorter number.
     {"dame last place unread", 60, "Inscrição Municipal: 12345- ?\r\nAno Base: 2020\r\n", "", "", "31/12/2020", ""},
     {"dame inner place unread", 60, "Inscrição Municipal: 123?5-6\r\n", "", "", "", ""},
     {"dame first place unread", 60, "Inscrição Municipal: ?2345-6\r\n", "", "", "", ""},
+    {"dame first place read as a bracket", 60, "Inscrição Municipal: [2345-6 . '\r\n", "", "", "", ""},
     // GI/ICMS Amazonas
     {"gi icms", 61,
      "Inscrição Estadual: 04.123.456-7\r\nData Inicial: 01/03/2021  Data Final: 15/03/2021\r\n"
@@ -132,6 +136,19 @@ const ParseCase kCases[] = {
     {"gi icms final date unread, the receipt's date after it", 61,
      "Data Inicial: 01/03/2024 Data Final: 31?320?4\r\nRecebido em 10/04/2024 às 09:10:11\r\n", "", "", "",
      "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    // A stamp label the scan damaged: the first date of the page followed by a
+    // time is the period's start or end, and the stamp's date stands between
+    // them. No stamp.
+    {"gi icms stamp label damaged, final date unread", 61,
+     "Data Inicial: 01/03/2024 Data Final: 31/03/20?4\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "", "", ""},
+    {"gi icms stamp label damaged", 61, "Data Final: 31/03/2024\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "",
+     "31/03/2024", ""},
+    {"gi icms stamp date damaged", 61,
+     "Data Inicial 01/0?/2024 Data Final. 31/03/2024.\r\nRecebido em 10/0-H2024 às 09:10:11\r\n", "", "",
+     "31/03/2024", ""},
+    {"dam stamp label damaged, date and time together", 59,
+     "Período: 05/2021\r\nRecebid.o 11/06/2021 08:09:10\r\n", "", "", "31/05/2021",
+     "DATA_BAIXA=11/06/2021;HORA_BAIXA=08:09:10;"},
     {"gi icms final date lost a separator", 61, "Data Final: 31/03 2024\r\nRecebido em 10/04/2024 às 09:10:11\r\n",
      "", "", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
     // DMD Bahia

@@ -260,6 +260,14 @@ const ParseCase kDamagedCases[] = {
      "CNPJ: 12.345.678/0001\r\nReferência: 03/2020\r\nEmitido - Data: 2020-04-15 10:11 12 - IP 200.100.50.25\r\n"
      "DIPAM_GUARULHOS",
      "12345678000195", "31/03/2020", ""},
+    {"vaf first month of the period damaged, the stamp's date later", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nPeríodo de referência: 01/202?3 a 12/2023\r\n"
+     "Data e hora da transmissão: 15/03/2024 10:11:12\r\n",
+     "", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;"},
+    {"declan protocol with an unread place", 43,
+     "DECLAN-IPM\r\nAno Base da Declaração: 2023\r\n"
+     "Protocolo de entrega da declaração definitivo: 9876543?1\r\nData de entrega: 15/03/2024 10:11:12\r\n",
+     "", "31/12/2023", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;"},
     {"vaf registration followed by a mark read as a digit", 46,
      "RECIBO DE TRANSMISSÃO - VAF\r\nInscrição Estadual: 062.123456.00-12 |\r\n"
      "Período de referência: 01/2023 a 12/2023\r\n",
