@@ -63,6 +63,23 @@ struct TCase {
     const char* Expected;
 };
 
+// A word read alone, its text and its rivals ("_" where none) as expected.
+struct TWordCase {
+    const char* Behaviour;
+    TOcrWord Word;
+    const char* Text;
+    const char* Rivals;
+};
+
+void ExpectReadAs(const TWordCase& c) {
+    const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
+    std::string text, rivals;
+    for (char16_t ch : r.Text) text += static_cast<char>(ch);
+    for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
+    EXPECT_EQ(text, c.Text) << c.Behaviour;
+    EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
+}
+
 }  // namespace
 
 TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
@@ -254,12 +271,7 @@ TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
 // further readings are to confirm (the o its rival), or unread where the
 // engine also saw another character of the code. Other words keep their o.
 TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
-    const struct {
-        const char* Behaviour;
-        TOcrWord Word;
-        const char* Text;
-        const char* Rivals;
-    } cases[] = {
+    const TWordCase cases[] = {
         {"a printed c read as o, c offered", Word(u"0123456789abodef", {{12, u"c"}}, 0, 10), "0123456789ab?def",
          "________________"},
         {"a digit offered at the digits' doubt", Word(u"0123456789abodef", {{12, u"6"}}, 0, kDigitDoubt),
@@ -279,14 +291,7 @@ TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
         {"a letter no code holds beside the o", Word(u"0123456789abodefx"), "0123456789abodefx",
          "_________________"},
     };
-    for (const auto& c : cases) {
-        const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
-        std::string text, rivals;
-        for (char16_t ch : r.Text) text += static_cast<char>(ch);
-        for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
-        EXPECT_EQ(text, c.Text) << c.Behaviour;
-        EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
-    }
+    for (const auto& c : cases) ExpectReadAs(c);
 }
 
 // A mark no number holds, read between two digits of a word, is written as
@@ -294,12 +299,7 @@ TEST(OcrVocabulary, ALetterOInAHexadecimalCodeIsNoReadCharacter) {
 // unread digit with the unread digit as its rival: a further reading
 // settles either.
 TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
-    const struct {
-        const char* Behaviour;
-        TOcrWord Word;
-        const char* Text;
-        const char* Rivals;
-    } cases[] = {
+    const TWordCase cases[] = {
         {"a speck read as a plus, nothing offered", Word(u"12345678901234567890123+4"), "12345678901234567890123?4",
          "_______________________?_"},
         {"one digit offered for it", Word(u"2024/12'45678", {{7, u"3"}}), "2024/12345678", "_______'_____"},
@@ -320,14 +320,7 @@ TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
         {"a time's colon", Word(u"14:30"), "14:30", "_____"},
         {"a colon among other separators", Word(u"11.222:333/0001-81"), "11.222:333/0001-81", "__________________"},
     };
-    for (const auto& c : cases) {
-        const TOcrWordReading r = ReadLineWithVocabulary({c.Word}, 32)[0];
-        std::string text, rivals;
-        for (char16_t ch : r.Text) text += static_cast<char>(ch);
-        for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
-        EXPECT_EQ(text, c.Text) << c.Behaviour;
-        EXPECT_EQ(rivals, c.Rivals) << c.Behaviour;
-    }
+    for (const auto& c : cases) ExpectReadAs(c);
 }
 
 // A digit the engine missed inside a run leaves the room of a digit.
