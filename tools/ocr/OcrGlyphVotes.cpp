@@ -125,7 +125,7 @@ float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compar
     };
     std::vector<float> scores;
     for (const TGlyph& e : exemplars_[digit - u'0']) {
-        if (std::abs(e.Height - g.Height) * 5 > g.Height) continue;
+        if (!OfHeight(e, g.Height)) continue;
         if (at(e.Box, self) || at(e.Box, other)) continue;
         float best = -1;
         for (int dy = -1; dy <= 1; ++dy)
@@ -170,14 +170,14 @@ bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAno
     // alone. Either way the likeness says nothing.
     std::vector<int> widths;
     for (const TGlyph& e : exemplars_[digit - u'0'])
-        if (std::abs(e.Height - g.Height) * 5 <= g.Height) widths.push_back(e.Width);
+        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
     std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
     const int median = widths[widths.size() / 2];
     if (g.Width * 3 > median * 4 || g.Width * 4 < median * 3) return false;
     // The page's print of the digit is steady: each sure glyph of it is
     // like the others (the glyph itself left out of them).
     for (const TGlyph& e : exemplars_[digit - u'0']) {
-        if (std::abs(e.Height - g.Height) * 5 > g.Height || (e.Box.Left == box.Left && e.Box.Right == box.Right))
+        if (!OfHeight(e, g.Height) || (e.Box.Left == box.Left && e.Box.Right == box.Right))
             continue;
         size_t others = 0;
         if (Likeness(e, digit, others, &e.Box, &box) < kSteady || others < kMinExemplars - 1) return false;

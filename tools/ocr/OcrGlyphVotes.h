@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 // A glyph's box on the page, pixels; Right and Bottom lie past it.
@@ -100,6 +101,8 @@ private:
         int Height = 0, Width = 0;               // of the ink, pixels
         TGlyphBox Box;                           // as given
     };
+    // A sure glyph compared with one of this height: within a fifth of it.
+    static bool OfHeight(const TGlyph& e, int height) { return std::abs(e.Height - height) * 5 <= height; }
     bool Normalised(const TGlyphBox& box, TGlyph& out) const;
     float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
                    const TGlyphBox* other = nullptr) const;

@@ -576,6 +576,15 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
         }
 }
 
+// The word's box cut to the rows of its print (PrintRows): specks over and
+// under the print left out.
+TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
+    const TGlyphBox rows = PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom});
+    w.Top = rows.Top;
+    w.Bottom = rows.Bottom;
+    return w;
+}
+
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
 // the word between its digit and its rival; kUnreadDigit at a digit of a
 // number whose glyph is unlike the page's sure glyphs of it
@@ -632,10 +641,7 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
         const TLaidWord box = span(first, count);
-        TLaidWord print = box;
-        const TGlyphBox rows = PrintRows(page, {box.Left, box.Top, box.Right, box.Bottom});
-        print.Top = rows.Top;
-        print.Bottom = rows.Bottom;
+        const TLaidWord print = CutToPrintRows(page, box);
         for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, print, scale));
         if (print.Top != box.Top || print.Bottom != box.Bottom)
             for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, box, scale));
@@ -668,13 +674,9 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
         tesseract::TessBaseAPI* reader = unmasked ? second.Words() : nullptr;
         if (!reader) return again;
         again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_WORD));
-        TLaidWord print = line[i];
-        const TGlyphBox rows = PrintRows(cleaned, {print.Left, print.Top, print.Right, print.Bottom});
-        if (rows.Bottom > rows.Top && (rows.Top != print.Top || rows.Bottom != print.Bottom)) {
-            print.Top = rows.Top;
-            print.Bottom = rows.Bottom;
+        const TLaidWord print = CutToPrintRows(cleaned, line[i]);
+        if (print.Top != line[i].Top || print.Bottom != line[i].Bottom)
             again.push_back(ReadBoxAgain(*reader, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
-        }
         return again;
     };
     const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);
@@ -788,10 +790,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 continue;
             }
             tesseract::TessBaseAPI* reader = second.Get();
-            TLaidWord print = w;
-            const TGlyphBox rows = PrintRows(cleaned, {w.Left, w.Top, w.Right, w.Bottom});
-            print.Top = rows.Top;
-            print.Bottom = rows.Bottom;
+            const TLaidWord print = CutToPrintRows(cleaned, w);
             auto readAgain = [&](int scale, tesseract::PageSegMode mode) {
                 return reader && unmasked ? ReadBoxAgain(*reader, unmasked, print, scale, mode) : std::u16string();
             };
