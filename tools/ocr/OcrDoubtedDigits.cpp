@@ -221,3 +221,78 @@ std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vec
     std::replace_if(out.begin(), out.end(), IsDigit, kUnreadDigit);
     return out;
 }
+
+bool IsStampWord(const std::u16string& text) {
+    for (const std::u16string_view form : {u"dd/dd/dddd", u"dd:dd:dd", u"dd:dd"}) {
+        if (form.size() != text.size()) continue;
+        bool fits = true;
+        for (size_t k = 0; k < form.size() && fits; ++k)
+            fits = form[k] == u'd' ? IsDigit(text[k]) || text[k] == kUnreadDigit : form[k] == text[k];
+        if (fits) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether the stamp (every place a digit) is a date or a time that exists.
+bool StampExists(const std::u16string& t) {
+    auto number = [&](size_t at) { return (t[at] - u'0') * 10 + (t[at + 1] - u'0'); };
+    if (t.size() == 10) {
+        const int day = number(0), month = number(3);
+        return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+    }
+    return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
+}
+
+}  // namespace
+
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
+    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
+    // The word's places for digits, and which of them are unread.
+    std::vector<size_t> places, open;
+    for (size_t k = 0; k < settled.size(); ++k) {
+        if (settled[k] != kUnreadDigit && !IsDigit(settled[k])) continue;
+        if (settled[k] == kUnreadDigit) {
+            if (k < votes.size() && votes[k] == kUnreadDigit) return settled;
+            open.push_back(places.size());
+        }
+        places.push_back(k);
+    }
+    if (open.empty() || open.size() > 2) return settled;
+    // The digits each witness gives at the open places.
+    auto witness = [&](const std::u16string& reading, std::u16string& given) {
+        const std::u16string digits = DigitsOf(reading);
+        if (digits.size() != places.size()) return false;
+        given.clear();
+        for (size_t p = 0; p < places.size(); ++p) {
+            if (settled[places[p]] == kUnreadDigit)
+                given += digits[p];
+            else if (digits[p] != settled[places[p]])
+                return false;
+        }
+        return true;
+    };
+    std::u16string agreed, given;
+    size_t witnesses = 0, otherWitnesses = 0;
+    for (const std::vector<std::u16string>* readings : {&again, &otherWays}) {
+        for (const std::u16string& reading : *readings) {
+            if (!witness(reading, given)) continue;
+            if (!agreed.empty() && given != agreed) return settled;
+            agreed = given;
+            ++witnesses;
+            otherWitnesses += readings == &otherWays;
+        }
+    }
+    if (witnesses < 3 || otherWitnesses < 2) return settled;
+    std::u16string out = settled;
+    for (size_t o = 0; o < open.size(); ++o) {
+        const size_t k = places[open[o]];
+        const char16_t d = agreed[o];
+        if (d != read[k] && d != rivals[k]) return settled;
+        out[k] = d;
+    }
+    return StampExists(out) ? out : settled;
+}

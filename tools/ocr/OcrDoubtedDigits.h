@@ -126,3 +126,33 @@ bool HasLongDigitRun(const std::u16string& text);
 //   read "1234567890123145678901234"; read again "123456789012345678901234"
 //       -> "?????????????????????????"
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);
+
+// True when the word has the shape of a delivery stamp's date or time
+// (dd/dd/dddd, dd:dd:dd or dd:dd), with any of its digits unread
+// (kUnreadDigit).
+bool IsStampWord(const std::u16string& text);
+
+// A stamp word (IsStampWord) that SettleDoubtedDigits left with one or two
+// digits unread, settled by readings of it made in other ways (otherWays:
+// another page image, another scale, another model). settled is the word as
+// SettleDoubtedDigits wrote it; read and rivals as the engine gave it (the
+// same length, else nothing is settled); again the further readings it was
+// settled by; votes its glyph votes (a place whose glyph is unlike the
+// page's print of its digit is never settled).
+//
+// A reading is a witness when it holds as many digits as the word has
+// places for digits and gives every digit the word still holds, in order;
+// its separators are not weighed (one model drops colons, another reads a
+// stop for one). An unread place is given the digit d when every witness,
+// of again and of otherWays alike, gives d there, three or more do and two
+// of them are readings of otherWays, the engine offered d there (read or
+// as its rival), and the stamp so written is a date or time that exists.
+// Otherwise the word stays as it was: a stamp read wrong is worse than none.
+//
+//   "11:12:1?", read "11:12:13" (8 rival); other ways "11:12:13", "11:12:13",
+//       "111213" -> "11:12:13"
+//   the same, one other way "11:12:18" -> "11:12:1?"
+//   the same, two other ways "11.12.13" and "411213" -> "11:12:1?" (one witness)
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});

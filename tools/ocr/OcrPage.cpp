@@ -803,6 +803,18 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
             }
             w.Text = UnreadMiscountedDigits(text, again);
+            if (reader && IsStampWord(w.Text) && w.Text.find(kUnreadDigit) != std::u16string::npos) {
+                // Read in other ways: from the cleaned page, as one line as
+                // cut and at three times the scale, and by the Portuguese
+                // model as one word.
+                std::vector<std::u16string> otherWays;
+                for (const int scale : {1, 3})
+                    otherWays.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE));
+                if (tesseract::TessBaseAPI* words = second.Words())
+                    otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
+                w.Text = SettleStampDigits(w.Text, w.Text.size() == print.Text.size() ? print.Text : w.Text, w.Rivals,
+                                           again, otherWays, votes);
+            }
         }
     }
 }
