@@ -731,8 +731,10 @@ struct TSpanChar {
 // pitches apart or more, or, where the engine took the separator into the
 // box of one of the two digits (a box 1.4 times as wide as the word's
 // usual digit or more), stands their left or their right edges 1.4 pitches
-// apart or more.
-bool RoomBefore(const TOcrWord& w, size_t k) {
+// apart or more. A time's last two parts, read as one word of four digits
+// ("1112"), hold two such distances beside the pair before k, which are
+// enough there (minPitches 2): its shape is short and fixed.
+bool RoomBefore(const TOcrWord& w, size_t k, size_t minPitches = 3) {
     if (k == 0 || k >= w.Symbols.size()) return false;
     auto digit = [&](size_t j) { return IsDigit(One(w.Symbols[j].Best)); };
     auto width = [&](size_t j) { return w.Symbols[j].Right - w.Symbols[j].Left; };
@@ -743,7 +745,7 @@ bool RoomBefore(const TOcrWord& w, size_t k) {
         widths.push_back(width(j));
         if (j > 0 && j != k && digit(j - 1)) pitches.push_back(centre2(j) - centre2(j - 1));
     }
-    if (pitches.size() < 3) return false;
+    if (pitches.size() < minPitches) return false;
     auto median = [](std::vector<int>& v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
         return v[v.size() / 2];
@@ -834,7 +836,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
-                   RoomBefore(*words[chars[p].Word], chars[p].At)) {
+                   RoomBefore(*words[chars[p].Word], chars[p].At, form == u"dd:dd:dd" || form == u"dd:dd" ? 2 : 3)) {
             ++lost;
         } else {
             return false;

@@ -248,3 +248,45 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
+
+// A stamp left with unread digits: settled only where every reading that
+// gives its other digits agrees, two of them read in other ways.
+TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOtherDigits) {
+    struct TStampCase {
+        const char* Behaviour;
+        std::u16string Settled, Read;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+        std::vector<std::u16string> Again, OtherWays;
+        const char* Expected;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+    };
+    const TStampCase cases[] = {
+        {"three readings in other ways give the digit read", u"11:12:1?", u"11:12:13", {{7, u'8'}}, {u"", u"."},
+         {u"11:12:13", u"11:12:13", u"111213"}, "11:12:13"},
+        {"they give the rival, which the engine offered", u"11:12:1?", u"11:12:18", {{7, u'3'}}, {},
+         {u"11:12:13", u"11.12.13", u"111213"}, "11:12:13"},
+        {"two unread places", u"??:12:13", u"11:12:13", {{0, u'2'}, {1, u'4'}}, {u"24:42:53."},
+         {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:13"},
+        {"a reading of the first ways that gives the other digits disputes", u"10:?1:12", u"10:11:12", {{3, u'4'}},
+         {u"10:41:12", u"40:41:12"}, {u"10:11:12", u"10:11:12", u"10:11:12"}, "10:?1:12"},
+        {"the readings in other ways disagree", u"11:12:1?", u"11:12:13", {{7, u'8'}}, {},
+         {u"11:12:13", u"11:12:18", u"111213"}, "11:12:1?"},
+        {"one reading in other ways alone", u"15/01/20?4", u"15/01/2034", {{8, u'2'}}, {u"15/01/2024", u"15/01/2024"},
+         {u"15/01/2024", u"15/01/20241", u"15/01/2041"}, "15/01/20?4"},
+        {"a digit the engine did not offer", u"11:12:1?", u"11:12:13", {{7, u'8'}}, {},
+         {u"11:12:15", u"11:12:15", u"11:12:15"}, "11:12:1?"},
+        {"a digit unread for a gap: the engine offered none", u"11:1?:13", u"11:1?:13", {{4, u'?'}}, {},
+         {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:1?:13"},
+        {"a time on no clock", u"?1:12:13", u"31:12:13", {{0, u'2'}}, {}, {u"31:12:13", u"31:12:13", u"31:12:13"},
+         "?1:12:13"},
+        {"a glyph unlike the page's print of its digit", u"11:12:1?", u"11:12:13", {}, {},
+         {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?", {{7, u'?'}}},
+        {"no stamp", u"12.3?.56", u"12.34.56", {{4, u'1'}}, {}, {u"12.34.56", u"12.34.56", u"12.34.56"}, "12.3?.56"},
+    };
+    for (const TStampCase& c : cases) {
+        const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
+        EXPECT_EQ(Ascii(SettleStampDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), c.Again, c.OtherWays, votes)),
+                  c.Expected)
+            << c.Behaviour;
+    }
+}

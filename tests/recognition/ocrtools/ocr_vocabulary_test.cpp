@@ -373,8 +373,8 @@ std::string WithSeparators(const std::vector<TOcrWord>& line, std::map<size_t, s
 
 // A run of digits with a room of extra pixels after its digit at; taken:
 // the room in that digit's box, as the engine may take a separator in.
-TOcrWord RoomAfter(const std::u16string& text, size_t at, int extra, bool taken = false) {
-    TOcrWord w = Word(text);
+TOcrWord RoomAfter(const std::u16string& text, size_t at, int extra, bool taken = false, int left = 0) {
+    TOcrWord w = Word(text, {}, left);
     if (taken) w.Symbols[at].Right += extra;
     for (size_t k = at + 1; k < w.Symbols.size(); ++k) {
         w.Symbols[k].Left += extra;
@@ -470,6 +470,12 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a split beside a misread and a lost separator is one fault too many",
          Line({{u"12,34", {}}, {u"56.78.90", {}}, {u"-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}},
          "12,34 56.78.90 -12", true},
+        {"a time's last colon lost in the room it stood in, its last four digits one word",
+         {Word(u"10"), RoomAfter(u"1112", 1, 12, false, 56)}, {{0, {u"10:11:12"}}}, "10:11:12", true},
+        {"the same four digits standing at one pitch: no room", {Word(u"14"), Word(u"1112", {}, 56)},
+         {{0, {u"14:11:12"}}}, "14 1112", false},
+        {"four digits with room are no time where the reading shows none", {Word(u"10"), RoomAfter(u"1112", 1, 12, false, 56)},
+         {{0, {u"10 1112", u"1011:12"}}}, "10 1112", true},
         {"a stop of the added-value return's receipt lost, seen again",
          Line({{u"123.456", {}}, {u"789.012-3", {}}}, 16), {{0, {u"123.456.789.012-3"}}}, "123.456.789.012-3", true},
     };
