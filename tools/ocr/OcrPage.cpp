@@ -760,6 +760,15 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // reading where the engine doubted none of it: the engine read such digits
 // with no doubt, or with a doubt its readings confirmed ("10:11:12" read
 // "10:14:12" on a heavy mono print, a receipt's 7 read 1 on a 200-dpi scan).
+// A delivery stamp's date or time (IsStampWord) that this leaves with one
+// or two digits unread is read three times more, in other ways: from the
+// cleaned page (the print alone on white) as one line, as cut and at three
+// times the scale, and by the Portuguese model as one word. The readings
+// from the evened page often gave nothing for a stamp the cleaned page reads
+// whole ("11:12:13" read again "" and "."). An unread digit is settled only
+// where every reading that gives the stamp's other digits agrees on it, two
+// of those readings made in the other ways, and the engine offered it
+// (SettleStampDigits).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -812,8 +821,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                     otherWays.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE));
                 if (tesseract::TessBaseAPI* words = second.Words())
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
-                w.Text = SettleStampDigits(w.Text, w.Text.size() == print.Text.size() ? print.Text : w.Text, w.Rivals,
-                                           again, otherWays, votes);
+                // print still holds the word as the engine read it.
+                w.Text = SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes);
             }
         }
     }
