@@ -222,3 +222,17 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // MisreadLabelOf finds a label for.
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain);
+
+// A receipt number of the vocabulary's shapes read with a separator the
+// shape does not hold there, or with two marks where it holds one, has
+// each such separator written unread (kUnreadDigit): the further readings
+// (RestoreLostSeparators) found no shape there, and the office's record
+// must not carry a receipt number that does not exist. The receipt's
+// separators are part of its value, unlike those of a date or a
+// registration, whose digits alone are taken. Every other text is left as
+// it is.
+//
+//   "12.34.56.78,90-12"      -> "12.34.56.78?90-12"
+//   "12.:34.56.78.90-12"     -> "12?34.56.78.90-12"
+//   "12345678.9:123456"      -> "12345678?9?123456"
+std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text);
