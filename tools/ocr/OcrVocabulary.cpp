@@ -821,11 +821,25 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             out.From.push_back(p);
             out.Text += chars[p++].C;
             // The separator read again after a blank, as the next word's
-            // first mark ("90-" "-12"), or beside itself, was read twice.
-            if (p < chars.size() && chars[p].C == want) {
+            // first mark ("90-" "-12"), or beside itself, was read twice;
+            // so was one read beside another mark between two digits of a
+            // word ("12.:34").
+            const bool besideAnother = p + 1 < chars.size() && IsSeparatorMark(chars[p].C) &&
+                                       chars[p].Word == chars[p - 1].Word && chars[p + 1].Word == chars[p].Word &&
+                                       IsDigit(chars[p + 1].C);
+            if (p < chars.size() && (chars[p].C == want || besideAnother)) {
                 ++twice;
                 ++p;
             }
+            continue;
+        } else if (IsSeparatorMark(chars[p].C) && p + 2 < chars.size() && chars[p + 1].C == want &&
+                   chars[p + 1].Word == chars[p].Word && chars[p + 2].Word == chars[p].Word &&
+                   IsDigit(chars[p - 1].C) && IsDigit(chars[p + 2].C)) {
+            // Another mark read beside it between two digits (":.").
+            ++twice;
+            out.From.push_back(p + 1);
+            out.Text += want;
+            p += 2;
             continue;
         } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
             ++lost;   // the gap's unread digit stands for it

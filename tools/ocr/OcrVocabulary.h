@@ -144,11 +144,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "022024", a slash's room after "02"      02/2024
 //
 // and, as well, words that form a shape when a separator read at the end of
-// one word and again at the start of the next, or twice side by side, is
-// read once:
+// one word and again at the start of the next, or twice side by side, or
+// beside another mark between two digits of a word, is read once:
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
 //   "123.456..789.012"                       123.456.789.012
+//   "12.:34.56.78.90-12", "12:.34.56.78.90-12"   12.34.56.78.90-12
 //
 // or when a blank beside a separator read as it stands split the number:
 //
