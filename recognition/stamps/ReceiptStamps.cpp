@@ -75,6 +75,11 @@ TStampMatch MatchStamp(const std::string& pattern, const std::string& text, int 
     return m;
 }
 
+// A place of a receipt number the OCR could not read, which it writes as
+// "?" (a digit, or a separator it could not tell): such a number is none
+// of the documents' receipts.
+bool HasUnreadPlace(const std::string& number) { return number.find('?') != std::string::npos; }
+
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
     const char* sep = "([^a-zA-Z0-9\\n\\r ]{1,2})";
@@ -82,12 +87,12 @@ std::string SerproReceiptNumber(const std::string& text) {
     // six pairs; the last separator may be up to three characters, line breaks included
     const std::string six = head + d2 + sep + d2 + sep + d2 + sep + d2 + sep + d2 + "([^a-zA-Z0-9]{1,3})" + d2 + ")";
     std::string r = Repaired(RegexGroup(six, text, 0, 3));
-    if (!r.empty()) return r;
+    if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
     std::string five = head;
     for (int i = 0; i < 5; ++i) five += std::string(d2) + sep;
     five += ")";
     r = Repaired(RegexGroup(five, text, 0, 3));
-    if (!r.empty()) return r;
+    if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
     r = Repaired(RegexGroup("(" + OcrPattern("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
     if (!r.empty()) return r;
     static const std::string hash = "([A-Za-z0-9\\.]{33,36})(.*?)([A-Za-z0-9\\.]{23,26}[-]{1}[A-Za-z0-9]{1})";
@@ -200,6 +205,7 @@ void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::s
                                                 "[0-9oO°l|]{1})",
                                             text, 0, 3));
         if (r.empty()) r = Repaired(RegexGroup(head + "[0-9oO°l|]{15,19})", text, 0, 3));
+        else if (HasUnreadPlace(r)) r.clear();
         if (!r.empty()) params += "RECIBO=" + ParamValue(r);
     } catch (...) {
         params.clear();

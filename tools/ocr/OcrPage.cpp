@@ -849,6 +849,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
+    // A receipt number still read with a wrong separator has it unread.
+    for (std::vector<TLaidWord>& line : lines)
+        for (TLaidWord& w : line) w.Text = UnreadMisreadReceiptSeparators(w.Text);
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;
     bool pending = false;

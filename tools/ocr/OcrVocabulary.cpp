@@ -42,15 +42,17 @@ enum class TCheck { None, Date, Time, MonthYear };
 struct TShape {
     const char16_t* Form;   // 'd' a digit, anything else itself
     TCheck Check;
+    bool Receipt = false;   // a receipt number: its separators are part of its value
 };
 
 const TShape kShapes[] = {
     {u"dd.ddd.ddd/dddd-dd", TCheck::None},   // CNPJ
     {u"ddd.ddd.ddd-dd", TCheck::None},       // CPF
-    {u"dd.dd.dd.dd.dd-dd", TCheck::None},    // federal receipt number
-    {u"dd.dd.ddddd.ddddddd-d", TCheck::None},                 // receipt number of the yearly simplified return
-    {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None},    // receipt number of the benefits return
-    {u"ddd.ddd.ddd.ddd-d", TCheck::None},    // receipt number of the added-value return
+    {u"dd.dd.dd.dd.dd-dd", TCheck::None, true},    // federal receipt number
+    {u"dd.dd.ddddd.ddddddd-d", TCheck::None, true},                 // receipt number of the yearly simplified return
+    {u"dddddddd.dddd.dddddd.d.dddddddd-dd", TCheck::None, true},    // receipt number of the benefits return
+    {u"ddd.ddd.ddd.ddd-d", TCheck::None, true},    // receipt number of the added-value return
+    {u"dddddddd-d-dddddd", TCheck::None, true},    // control number of the substitution-tax GIA (Paraná)
     {u"ddd.ddd.ddd.ddd", TCheck::None},      // state registration (São Paulo)
     {u"ddd.dddddd.dd-dd", TCheck::None},     // state registration (Minas Gerais)
     {u"dd.ddd.ddd-d", TCheck::None},         // state registration (Santa Catarina, Pará, Amazonas)
@@ -821,11 +823,25 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             out.From.push_back(p);
             out.Text += chars[p++].C;
             // The separator read again after a blank, as the next word's
-            // first mark ("90-" "-12"), or beside itself, was read twice.
-            if (p < chars.size() && chars[p].C == want) {
+            // first mark ("90-" "-12"), or beside itself, was read twice;
+            // so was one read beside another mark between two digits of a
+            // word ("12.:34").
+            const bool besideAnother = p + 1 < chars.size() && IsSeparatorMark(chars[p].C) &&
+                                       chars[p].Word == chars[p - 1].Word && chars[p + 1].Word == chars[p].Word &&
+                                       IsDigit(chars[p + 1].C);
+            if (p < chars.size() && (chars[p].C == want || besideAnother)) {
                 ++twice;
                 ++p;
             }
+            continue;
+        } else if (IsSeparatorMark(chars[p].C) && p + 2 < chars.size() && chars[p + 1].C == want &&
+                   chars[p + 1].Word == chars[p].Word && chars[p + 2].Word == chars[p].Word &&
+                   IsDigit(chars[p - 1].C) && IsDigit(chars[p + 2].C)) {
+            // Another mark read beside it between two digits (":.").
+            ++twice;
+            out.From.push_back(p + 1);
+            out.Text += want;
+            p += 2;
             continue;
         } else if (chars[p].C == kUnreadDigit && chars[p].Rival == kUnreadDigit) {
             ++lost;   // the gap's unread digit stands for it
@@ -1089,6 +1105,44 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
             if (label.size() < kShortestMisreadLabel && letters != label) continue;
             const TLabelPlace place = LabelPlace(texts[i]);
             out[i].replace(place.From, place.To - place.From, letters);
+            break;
+        }
+    }
+    return out;
+}
+
+std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text) {
+    // The doubtful separators of the first receipt number found from each
+    // place on: where each stands in the text and how many marks it holds.
+    struct TDoubt {
+        size_t At = 0, Marks = 1;
+    };
+    std::u16string out = text;
+    for (size_t from = out.size(); from-- > 0;) {
+        if (!IsDigit(out[from]) || (from > 0 && IsDigit(out[from - 1]))) continue;
+        for (const TShape& shape : kShapes) {
+            if (!shape.Receipt) continue;
+            std::vector<TDoubt> doubts;
+            size_t p = from;
+            bool fits = true;
+            for (const char16_t* f = shape.Form; *f && fits; ++f) {
+                if (*f == u'd') {
+                    fits = p < out.size() && IsDigit(out[p]);
+                    ++p;
+                    continue;
+                }
+                if (p >= out.size() || !IsSeparatorMark(out[p])) {
+                    fits = false;
+                } else if (p + 1 < out.size() && IsSeparatorMark(out[p + 1])) {
+                    doubts.push_back({p, 2});   // two marks where one stands
+                    p += 2;
+                } else {
+                    if (out[p] != *f) doubts.push_back({p, 1});
+                    ++p;
+                }
+            }
+            if (!fits || doubts.empty() || (p < out.size() && IsDigit(out[p]))) continue;
+            for (auto d = doubts.rbegin(); d != doubts.rend(); ++d) out.replace(d->At, d->Marks, 1, kUnreadDigit);
             break;
         }
     }

@@ -144,11 +144,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "022024", a slash's room after "02"      02/2024
 //
 // and, as well, words that form a shape when a separator read at the end of
-// one word and again at the start of the next, or twice side by side, is
-// read once:
+// one word and again at the start of the next, or twice side by side, or
+// beside another mark between two digits of a word, is read once:
 //
 //   "12.34.56.78.90-" "-12"                  12.34.56.78.90-12
 //   "123.456..789.012"                       123.456.789.012
+//   "12.:34.56.78.90-12", "12:.34.56.78.90-12"   12.34.56.78.90-12
 //
 // or when a blank beside a separator read as it stands split the number:
 //
@@ -222,3 +223,17 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // MisreadLabelOf finds a label for.
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain);
+
+// A receipt number of the vocabulary's shapes read with a separator the
+// shape does not hold there, or with two marks where it holds one, has
+// each such separator written unread (kUnreadDigit): the further readings
+// (RestoreLostSeparators) found no shape there, and the office's record
+// must not carry a receipt number that does not exist. The receipt's
+// separators are part of its value, unlike those of a date or a
+// registration, whose digits alone are taken. Every other text is left as
+// it is.
+//
+//   "12.34.56.78,90-12"      -> "12.34.56.78?90-12"
+//   "12.:34.56.78.90-12"     -> "12?34.56.78.90-12"
+//   "12345678.9:123456"      -> "12345678?9?123456"
+std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text);

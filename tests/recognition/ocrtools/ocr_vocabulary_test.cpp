@@ -104,6 +104,8 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"a benefits return's number split after each of its stops",
          {{u"12345678.", {}}, {u"0324.", {}}, {u"123456.", {}}, {u"1.", {}}, {u"12345678-12", {}}}, 2,
          "12345678.0324.123456.1.12345678-12"},
+        {"a GIA-ST control number, its hyphens read as other marks",
+         {{u"12345678.9:123456", {{8, u"-"}, {10, u"-"}}}}, 16, "12345678-9-123456"},
         {"letters are not made a number", {{u"as:bc:de", {{0, u"1"}, {1, u"2"}, {3, u"3"}}}}, 16, "as:bc:de"},
         {"a label with a glyph misread", {{u"CNP):", {{3, u"]J"}}}}, 16, "CNPJ:"},
         {"a long label with a letter misread", {{u"RECIRO", {{4, u"B"}}}}, 16, "RECIBO"},
@@ -120,6 +122,33 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
     // A letter the engine was sure of stays, even a letter away from a label.
     EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 2)}), "ABRIR");
     EXPECT_EQ(Written({Word(u"ABRIR", {{4, u"L"}}, 0, 60)}), "ABRIL");
+}
+
+TEST(OcrVocabulary, AReceiptNumberWithAWrongSeparatorHasItUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        const char* Expected;
+    } cases[] = {
+        {"a comma for a stop", u"Recibo: 12.34.56.78,90-12", "Recibo: 12.34.56.78?90-12"},
+        {"two separators misread", u"12:34.56.78,90-12", "12?34.56.78?90-12"},
+        {"a colon beside a stop", u"12.:34.56.78.90-12.", "12?34.56.78.90-12."},
+        {"a stop read twice", u"12..34.56.78.90-12", "12?34.56.78.90-12"},
+        {"the yearly simplified return's number", u"12.34.12345,1234567-1", "12.34.12345?1234567-1"},
+        {"the added-value return's number", u"123.456.789.012,3", "123.456.789.012?3"},
+        {"the GIA-ST control number", u"12345678.9:123456", "12345678?9?123456"},
+        {"a receipt number read right", u"12.34.56.78.90-12.", "12.34.56.78.90-12."},
+        {"a date: its digits are its value", u"10/04,2024", "10/04,2024"},
+        {"a CNPJ: its digits are its value", u"11.222,333/0001-81", "11.222,333/0001-81"},
+        {"more digits than the shape's", u"12.34.56.78,90-123", "12.34.56.78,90-123"},
+        {"a digit before it", u"112.34.56.78,90-12", "112.34.56.78,90-12"},
+        {"a place already unread", u"12.34.56.78?90-12", "12.34.56.78?90-12"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        for (char16_t ch : UnreadMisreadReceiptSeparators(c.Text)) out += static_cast<char>(ch);
+        EXPECT_EQ(out, c.Expected) << c.Behaviour;
+    }
 }
 
 // How sure of a letter the engine must be unsure for the letter to be read
@@ -459,6 +488,12 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          Line({{u"14;05", {}}, {u"2024", {}}}, 16), {{0, {u"14:05"}}}, "14:05 2024", true},
         {"another separator after the blank is no repeat", Line({{u"12.34.56.78.90-", {}}, {u".12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90- .12", false},
+        {"a stop read beside another mark, seen once again", {Word(u"12.:34.56.78.90-12")},
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"another mark read before a stop, seen once again", {Word(u"12:.34.56.78.90-12")},
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a stop beside another mark, no reading shows it once", {Word(u"12.:34.56.78.90-12")},
+         {{0, {u"12.:34.56.78.90-12"}}}, "12.:34.56.78.90-12", true},
         {"a separator read twice side by side in one word, seen once again", {Word(u"123.456..789.012")},
          {{0, {u"123.456..789.012", u"123.456.789.012"}}}, "123.456.789.012", true},
         {"a time split by a blank after its colon, seen whole again", Line({{u"08:09:", {}}, {u"10", {}}}, 16),
