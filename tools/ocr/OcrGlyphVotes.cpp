@@ -163,11 +163,13 @@ char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) co
     return la > lb ? a : b;
 }
 
-bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box) const {
+bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers) const {
     for (const TGlyph& e : exemplars_[digit - u'0']) {
         if (!OfHeight(e, height) || (e.Box.Left == box.Left && e.Box.Right == box.Right)) continue;
         size_t others = 0;
-        if (Likeness(e, digit, others, &e.Box, &box) < kSteady || others < kMinExemplars - 1) return false;
+        const float likeness = Likeness(e, digit, others, &e.Box, &box);
+        if (others < minOthers) return false;
+        if (others > 0 && likeness < kSteady) return false;
     }
     return true;
 }
@@ -191,7 +193,10 @@ bool TPageDigitGlyphs::MoreLikeAnother(const TGlyphBox& box, char16_t digit) con
 bool TPageDigitGlyphs::MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const {
     size_t compared = 0;
     const float own = Likeness(g, digit, compared, &box);
-    if (compared < 1 || own > 1 - margin || !OfWidth(g, digit)) return false;
+    // The sure glyphs of the digit read are alike where there are two or
+    // more: one of them a misread or glued to a neighbour makes the
+    // likeness to them say nothing.
+    if (compared < 1 || own > 1 - margin || !OfWidth(g, digit) || !Steady(digit, g.Height, box, 0)) return false;
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         if (d == digit) continue;
         size_t n = 0;

@@ -98,7 +98,8 @@ public:
     // page's sure glyphs of another digit: kMinLikeness like kMinExemplars
     // or more of them of its height, each of them kSteady like the others,
     // and kMargin more like them than like the sure glyphs of the digit read
-    // (one at least of its height, the glyph itself left out). A heavy
+    // (one at least of its height, the glyph itself left out, alike among
+    // themselves where there are two or more). A heavy
     // mono print's 0 read with no doubt as 8 is 0.88 like the page's 0s and
     // 0.70 like its 8s.
     //
@@ -131,9 +132,9 @@ private:
     bool Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven = false) const;
     bool Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const;
     bool MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const;
-    // Each sure glyph of digit of height is kSteady like the others, the
-    // glyph at box (when one of them) left out.
-    bool Steady(char16_t digit, int height, const TGlyphBox& box) const;
+    // Each sure glyph of digit of height is kSteady like the others (at
+    // least minOthers of them), the glyph at box (when one of them) left out.
+    bool Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers = kMinExemplars - 1) const;
     // The glyph's ink is neither wider by a third nor narrower by a quarter
     // than the median of the sure glyphs of digit of its height (true when
     // there are none).

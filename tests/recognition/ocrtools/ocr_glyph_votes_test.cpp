@@ -190,27 +190,29 @@ TEST(OcrGlyphVotes, AWordsBoxIsCutToTheRowsOfItsPrint) {
 TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
     const struct {
         const char* Behaviour;
-        const char16_t* Exemplars;
-        int Cut;  // the box's right edge moved by this
-        char16_t Printed, ReadAs;
+        const char16_t* Exemplars;  // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        int Cut;                    // the box's right edge moved by this
+        char16_t Printed, Read;
         bool Expected;
     } cases[] = {
-        {"an 8 read as 3", u"333888", 0, u'8', u'3', true},
-        {"a 3 read as 3", u"333888", 0, u'3', u'3', false},
-        {"a 6 read as 5", u"555666", 0, u'6', u'5', true},
-        {"no sure 3 on the page to weigh it against", u"888", 0, u'8', u'3', false},
-        {"two sure 8s alone", u"33388", 0, u'8', u'3', false},
-        {"the box holds the left part of the 8 alone", u"333888", -8, u'8', u'3', false},
+        {"an 8 read as 3", u"333888", u"", 0, u'8', u'3', true},
+        {"a 3 read as 3", u"333888", u"", 0, u'3', u'3', false},
+        {"a 6 read as 5", u"555666", u"", 0, u'6', u'5', true},
+        {"no sure 3 on the page to weigh it against", u"888", u"", 0, u'8', u'3', false},
+        {"two sure 8s alone", u"33388", u"", 0, u'8', u'3', false},
+        {"the box holds the left part of the 8 alone", u"333888", u"", -8, u'8', u'3', false},
+        {"the page's sure 3s unlike each other: one is a 1", u"331888", u"333888", 0, u'8', u'3', false},
     };
     for (const auto& c : cases) {
         TPage page = WhitePage();
         TPageDigitGlyphs glyphs(page.get());
-        const std::u16string drawn = c.Exemplars;
+        const std::u16string drawn = c.Exemplars, readAs = *c.ReadAs ? c.ReadAs : c.Exemplars;
         for (size_t i = 0; i < drawn.size(); ++i)
-            glyphs.AddExemplar(drawn[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+            glyphs.AddExemplar(readAs[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         box.Right += c.Cut;
-        EXPECT_EQ(glyphs.MoreLikeAnother(box, c.ReadAs), c.Expected) << c.Behaviour;
+        EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
     }
 }
 
