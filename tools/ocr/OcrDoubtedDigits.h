@@ -33,7 +33,8 @@
 //       glyph votes 8 -> "31/05/202?"
 //
 // A digit whose glyph is unlike the page's sure glyphs of the digit read
-// (TPageDigitGlyphs::Unlike; its vote kUnreadDigit) is not confirmed,
+// (TPageDigitGlyphs::Unlike, MoreLikeAnother, BrokenMisread; its vote
+// kUnreadDigit) is not confirmed,
 // doubted or not, whatever the readings give: they are the same engine on
 // the same pixels, and they gave a heavy print's 1 as 4 with it. Where the
 // engine did not doubt it, only in a number.

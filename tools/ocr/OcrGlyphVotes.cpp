@@ -53,7 +53,7 @@ TGlyphBox PrintRows(PIX* page, const TGlyphBox& box) {
     return out;
 }
 
-bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out) const {
+bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven) const {
     if (!page_ || pixGetDepth(page_) != 8) return false;
     const int left = std::max(0, box.Left), top = std::max(0, box.Top);
     const int right = std::min<int>(pixGetWidth(page_), box.Right);
@@ -71,6 +71,10 @@ bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out) const {
             if (ink(x, y) > 255 - kInkBelow) rows[y - top] = columns[x - left] = true;
     int y0 = 0, y1 = 0, x0 = 0, x1 = 0;
     LongestRun(rows, y0, y1);
+    if (rowsAsGiven) {
+        y0 = 0;
+        y1 = bottom - top;
+    }
     LongestRun(columns, x0, x1);
     y0 += top;
     y1 += top;
@@ -159,29 +163,74 @@ char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) co
     return la > lb ? a : b;
 }
 
-bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
-    if (digit < u'0' || digit > u'9' || exemplars_[digit - u'0'].size() < kMinExemplars) return false;
+bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers) const {
+    for (const TGlyph& e : exemplars_[digit - u'0']) {
+        if (!OfHeight(e, height) || (e.Box.Left == box.Left && e.Box.Right == box.Right)) continue;
+        size_t others = 0;
+        const float likeness = Likeness(e, digit, others, &e.Box, &box);
+        if (others < minOthers) return false;
+        if (others > 0 && likeness < kSteady) return false;
+    }
+    return true;
+}
+
+bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
+    std::vector<int> widths;
+    for (const TGlyph& e : exemplars_[digit - u'0'])
+        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
+    if (widths.empty()) return true;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    const int median = widths[widths.size() / 2];
+    return g.Width * 3 <= median * 4 && g.Width * 4 >= median * 3;
+}
+
+bool TPageDigitGlyphs::MoreLikeAnother(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return false;
     TGlyph g;
-    if (!Normalised(box, g)) return false;
+    return Normalised(box, g) && MoreLikeAnother(g, box, digit, kMargin);
+}
+
+bool TPageDigitGlyphs::MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const {
+    size_t compared = 0;
+    const float own = Likeness(g, digit, compared, &box);
+    // The sure glyphs of the digit read are alike where there are two or
+    // more: one of them a misread or glued to a neighbour makes the
+    // likeness to them say nothing.
+    if (compared < 1 || own > 1 - margin || !OfWidth(g, digit) || !Steady(digit, g.Height, box, 0)) return false;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        if (d == digit) continue;
+        size_t n = 0;
+        const float other = Likeness(g, d, n, &box);
+        if (n >= kMinExemplars && other >= kMinLikeness && other - own >= margin && Steady(d, g.Height, box))
+            return true;
+    }
+    return false;
+}
+
+bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    return Normalised(box, g) && Unlike(g, box, digit, likeAnother);
+}
+
+bool TPageDigitGlyphs::BrokenMisread(const TGlyphBox& rows, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    return Normalised(rows, g, true) &&
+           (Unlike(g, rows, digit, false) || MoreLikeAnother(g, rows, digit, kBrokenMargin));
+}
+
+bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {
+    if (exemplars_[digit - u'0'].size() < kMinExemplars) return false;
     size_t compared = 0;
     if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kMinExemplars) return false;
     // Cut wider than the sure glyphs' ink, the glyph holds a part of a
     // neighbour or a mark beside it; narrower, its box holds a part of it
     // alone. Either way the likeness says nothing.
-    std::vector<int> widths;
-    for (const TGlyph& e : exemplars_[digit - u'0'])
-        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    const int median = widths[widths.size() / 2];
-    if (g.Width * 3 > median * 4 || g.Width * 4 < median * 3) return false;
+    if (!OfWidth(g, digit)) return false;
     // The page's print of the digit is steady: each sure glyph of it is
     // like the others (the glyph itself left out of them).
-    for (const TGlyph& e : exemplars_[digit - u'0']) {
-        if (!OfHeight(e, g.Height) || (e.Box.Left == box.Left && e.Box.Right == box.Right))
-            continue;
-        size_t others = 0;
-        if (Likeness(e, digit, others, &e.Box, &box) < kSteady || others < kMinExemplars - 1) return false;
-    }
+    if (!Steady(digit, g.Height, box)) return false;
     if (likeAnother) {
         bool another = false;
         for (char16_t d = u'0'; d <= u'9' && !another; ++d) {

@@ -94,6 +94,30 @@ public:
     // sure glyphs of another digit (kMinExemplars or more of them).
     bool Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother = false) const;
 
+    // True when the glyph at box, read as digit, is clearly more like the
+    // page's sure glyphs of another digit: kMinLikeness like kMinExemplars
+    // or more of them of its height, each of them kSteady like the others,
+    // and kMargin more like them than like the sure glyphs of the digit read
+    // (one at least of its height, the glyph itself left out, alike among
+    // themselves where there are two or more). A heavy
+    // mono print's 0 read with no doubt as 8 is 0.88 like the page's 0s and
+    // 0.70 like its 8s.
+    //
+    //   likeness to the 0s 0.88 (7 of them), to the 8s 0.70 -> more like
+    //   likeness to the 0s 0.88, to the 8s 0.80 -> not
+    //   no sure 8 of its height on the page -> not
+    bool MoreLikeAnother(const TGlyphBox& box, char16_t digit) const;
+
+    // Unlike or MoreLikeAnother for a glyph broken up by light print, whose
+    // ink cut to its longest run of rows is a part of it alone: compared in
+    // rows as given (those of its word's whole digits), its columns cut to
+    // its ink. A free-mono 7-point 3 whose middle stroke did not print, cut
+    // 19 rows high among digits 33 high, was read 2 with no doubt; in its
+    // word's rows it is unlike the page's 2s.
+    bool BrokenMisread(const TGlyphBox& rows, char16_t digit) const;
+    // The margin of MoreLikeAnother for such a glyph.
+    static constexpr float kBrokenMargin = 0.1f;
+
 private:
     static constexpr int kSide = 20;
     struct TGlyph {
@@ -103,7 +127,18 @@ private:
     };
     // A sure glyph compared with one of this height: within a fifth of it.
     static bool OfHeight(const TGlyph& e, int height) { return std::abs(e.Height - height) * 5 <= height; }
-    bool Normalised(const TGlyphBox& box, TGlyph& out) const;
+    // The glyph at box scaled into a square; with rowsAsGiven its rows are
+    // the box's, not cut to its ink.
+    bool Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven = false) const;
+    bool Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const;
+    bool MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const;
+    // Each sure glyph of digit of height is kSteady like the others (at
+    // least minOthers of them), the glyph at box (when one of them) left out.
+    bool Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers = kMinExemplars - 1) const;
+    // The glyph's ink is neither wider by a third nor narrower by a quarter
+    // than the median of the sure glyphs of digit of its height (true when
+    // there are none).
+    bool OfWidth(const TGlyph& g, char16_t digit) const;
     float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
                    const TGlyphBox* other = nullptr) const;
 

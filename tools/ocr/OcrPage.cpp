@@ -588,15 +588,41 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
 // the word between its digit and its rival; kUnreadDigit at a digit of a
 // number whose glyph is unlike the page's sure glyphs of it
-// (TPageDigitGlyphs::Unlike), doubted or not; 0 elsewhere.
-std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
+// (TPageDigitGlyphs::Unlike), doubted or not, or, read with no doubt
+// between digits, clearly more like the sure glyphs of another digit
+// (TPageDigitGlyphs::MoreLikeAnother); 0 elsewhere. A digit of a number
+// whose ink rows on page (PrintRows) are under three quarters as high as
+// the median of the number's digits is broken up, its ink cut to a part of
+// it alone: it is weighed in the median rows of the number's digits
+// (TPageDigitGlyphs::BrokenMisread).
+std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
     const bool number = IsNumberWord(w.Text);
+    std::vector<TGlyphBox> inked(w.Text.size());
+    std::vector<int> tops, bottoms, heights;
+    for (size_t k = 0; k < w.Text.size() && number; ++k)
+        if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k])) {
+            inked[k] = PrintRows(page, boxes[k]);
+            tops.push_back(inked[k].Top);
+            bottoms.push_back(inked[k].Bottom);
+            heights.push_back(inked[k].Bottom - inked[k].Top);
+        }
+    auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const bool weighBroken = heights.size() >= 3;
+    const int height = weighBroken ? median(heights) : 0;
+    const int top = weighBroken ? median(tops) : 0, bottom = weighBroken ? median(bottoms) : 0;
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
-        if (number && glyphs.Unlike(boxes[k], w.Text[k], !IsDigit(w.Rivals[k])))
+        const char16_t digit = w.Text[k];
+        const bool broken = weighBroken && (inked[k].Bottom - inked[k].Top) * 4 < height * 3;
+        if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
+                       (!IsDigit(w.Rivals[k]) && glyphs.MoreLikeAnother(boxes[k], digit)) ||
+                       (broken && glyphs.BrokenMisread({boxes[k].Left, top, boxes[k].Right, bottom}, digit))))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
@@ -760,6 +786,11 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // reading where the engine doubted none of it: the engine read such digits
 // with no doubt, or with a doubt its readings confirmed ("10:11:12" read
 // "10:14:12" on a heavy mono print, a receipt's 7 read 1 on a 200-dpi scan).
+// So has a number whose digit, read with no doubt between digits, is
+// clearly more like the page's sure glyphs of another digit (a stamp's
+// "09" read "89" on a heavy mono print), and one whose digit broken up by
+// light print is so in its number's rows (a CNPJ's 3 read 2 on a 7-point
+// mono print): see GlyphVotes.
 // A delivery stamp's date or time (IsStampWord) that this leaves with one
 // or two digits unread is read three times more, in other ways: from the
 // cleaned page (the print alone on white) as one line, as cut and at three
@@ -787,7 +818,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
             const bool doubted = HasDoubtedDigit(w.Rivals);
-            const std::u16string votes = GlyphVotes(glyphs, w);
+            const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
             if (!doubted && !HasLongDigitRun(w.Text)) {
                 w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
                 continue;

@@ -20,6 +20,9 @@ const std::map<char16_t, std::vector<std::string>> kGlyphs = {
     {u'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
     {u'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", "#####"}},
     {u'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {u'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    // A 3 whose middle stroke did not print: its ink in two runs of rows.
+    {u'b', {"#####", "....#", "...#.", ".....", "....#", "#...#", ".###."}},
 };
 
 struct TPixDeleter {
@@ -179,5 +182,63 @@ TEST(OcrGlyphVotes, AWordsBoxIsCutToTheRowsOfItsPrint) {
         EXPECT_EQ(rows.Bottom, c.Bottom) << c.Behaviour;
         EXPECT_EQ(rows.Left, 5) << c.Behaviour;
         EXPECT_EQ(rows.Right, 40) << c.Behaviour;
+    }
+}
+
+// A glyph read with no doubt as a digit while it is clearly more like the
+// page's sure glyphs of another: a heavy print's 0 read as 8.
+TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;  // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        int Cut;                    // the box's right edge moved by this
+        char16_t Printed, Read;
+        bool Expected;
+    } cases[] = {
+        {"an 8 read as 3", u"333888", u"", 0, u'8', u'3', true},
+        {"a 3 read as 3", u"333888", u"", 0, u'3', u'3', false},
+        {"a 6 read as 5", u"555666", u"", 0, u'6', u'5', true},
+        {"no sure 3 on the page to weigh it against", u"888", u"", 0, u'8', u'3', false},
+        {"two sure 8s alone", u"33388", u"", 0, u'8', u'3', false},
+        {"the box holds the left part of the 8 alone", u"333888", u"", -8, u'8', u'3', false},
+        {"the page's sure 3s unlike each other: one is a 1", u"331888", u"333888", 0, u'8', u'3', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        const std::u16string drawn = c.Exemplars, readAs = *c.ReadAs ? c.ReadAs : c.Exemplars;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            glyphs.AddExemplar(readAs[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        box.Right += c.Cut;
+        EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
+    }
+}
+
+// A glyph broken in two by light print, compared in the rows of its word's
+// whole digits: a 3 missing its middle stroke read as 2.
+TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        char16_t ReadAs;
+        bool Expected;
+    } cases[] = {
+        {"a broken 3 read as 2", u"222333", u'2', true},
+        {"a broken 3 read as 3", u"222333", u'3', false},
+        {"no sure 2 on the page to weigh it against", u"333", u'2', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        const std::u16string drawn = c.Exemplars;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            glyphs.AddExemplar(drawn[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        const TGlyphBox box = Draw(page.get(), u'b', 10, 120, 4);
+        // The word's digits' rows: 120 to 148.
+        EXPECT_EQ(glyphs.BrokenMisread({box.Left, 120, box.Right, 148}, c.ReadAs), c.Expected) << c.Behaviour;
+        // Cut to its longest run of rows, the glyph is its top alone.
+        EXPECT_EQ(PrintRows(page.get(), box).Bottom - PrintRows(page.get(), box).Top, 12) << c.Behaviour;
     }
 }
