@@ -42,10 +42,11 @@
 // "1234"). Printed digits stand side by side, never over each other.
 //
 // A mark no number holds ("+", a quote, a bracket; or a colon with three
-// digits or more beside it) read between two digits of a word is written
-// as the one digit the engine offered for it or as unread, to be settled
-// by further readings (OcrDoubtedDigits.h); between two shapes it is the
-// blank that parts them ("10/04/2024'10:11:12" reads "10/04/2024 10:11:12").
+// digits or more beside it) read between two digits of a word, or between
+// a separator and a digit ("2024/+23456"), is written as the one digit the
+// engine offered for it or as unread, to be settled by further readings
+// (OcrDoubtedDigits.h); between two shapes it is the blank that parts them
+// ("10/04/2024'10:11:12" reads "10/04/2024 10:11:12").
 //
 // A digit the engine missed inside a run of digits is written as the
 // unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
