@@ -292,6 +292,9 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
         const size_t k = places[open[o]];
         const char16_t d = agreed[o];
         if (d != read[k] && d != rivals[k]) return settled;
+        // The page's sure glyphs side with another digit: readings of one
+        // blurred glyph agree with each other, not with the print.
+        if (k < votes.size() && IsDigit(votes[k]) && votes[k] != d) return settled;
         out[k] = d;
     }
     return StampExists(out) ? out : settled;

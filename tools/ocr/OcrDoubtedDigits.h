@@ -139,7 +139,8 @@ bool IsStampWord(const std::u16string& text);
 // SettleDoubtedDigits wrote it; read and rivals as the engine gave it (the
 // same length, else nothing is settled); again the further readings it was
 // settled by; votes its glyph votes (a place whose glyph is unlike the
-// page's print of its digit is never settled).
+// page's print of its digit, or votes for another digit than the readings
+// give, is never settled).
 //
 // A reading is a witness when it holds as many digits as the word has
 // places for digits and gives every digit the word still holds, in order;
@@ -154,6 +155,8 @@ bool IsStampWord(const std::u16string& text);
 //       "111213" -> "11:12:13"
 //   the same, one other way "11:12:18" -> "11:12:1?"
 //   the same, two other ways "11.12.13" and "411213" -> "11:12:1?" (one witness)
+//   "09:10:?1", read "09:10:11" (4 rival), every reading "09:10:41", the
+//       glyph's vote 1 (a heavy blurred print) -> "09:10:?1"
 std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});

@@ -281,6 +281,8 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
          "?1:12:13"},
         {"a glyph unlike the page's print of its digit", u"11:12:1?", u"11:12:13", {}, {},
          {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?", {{7, u'?'}}},
+        {"the glyph votes for the digit read, every reading for its rival", u"09:10:?1", u"09:10:11", {{6, u'4'}},
+         {u"09:10:41", u"09:10:41", u"09:10:41"}, {u"09:10:41", u"-09:10:41", u"09:10:"}, "09:10:?1", {{6, u'1'}}},
         {"no stamp", u"12.3?.56", u"12.34.56", {{4, u'1'}}, {}, {u"12.34.56", u"12.34.56", u"12.34.56"}, "12.3?.56"},
     };
     for (const TStampCase& c : cases) {
