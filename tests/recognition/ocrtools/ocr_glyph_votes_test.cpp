@@ -68,6 +68,16 @@ void AddExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& dig
         }
 }
 
+// Sure glyphs along the top of the page, cells of 4 pixels: each digit of
+// drawn drawn as itself and taken as read as the digit of readAs at its
+// place (readAs empty: as drawn).
+void AddDrawnExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& drawn,
+                       const std::u16string& readAs = {}) {
+    for (size_t i = 0; i < drawn.size(); ++i)
+        glyphs.AddExemplar(readAs.empty() ? drawn[i] : readAs[i],
+                           Draw(page, drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+}
+
 }  // namespace
 
 TEST(OcrGlyphVotes, ADoubtedDigitVotesForTheCandidateItsPagesSureDigitsShowItIs) {
@@ -142,9 +152,7 @@ TEST(OcrGlyphVotes, AGlyphUnlikeThePagesSureGlyphsOfItsDigitIsTold) {
     for (const auto& c : cases) {
         TPage page = WhitePage();
         TPageDigitGlyphs glyphs(page.get());
-        const std::u16string drawn = c.Exemplars, readAs = *c.ReadAs ? c.ReadAs : c.Exemplars;
-        for (size_t i = 0; i < drawn.size(); ++i)
-            glyphs.AddExemplar(readAs[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         box.Right += c.Cut;
         if (c.Neighbour) box.Right = Draw(page.get(), u'4', 10 + 5 * 4, 120, 4).Right;
@@ -207,9 +215,7 @@ TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
     for (const auto& c : cases) {
         TPage page = WhitePage();
         TPageDigitGlyphs glyphs(page.get());
-        const std::u16string drawn = c.Exemplars, readAs = *c.ReadAs ? c.ReadAs : c.Exemplars;
-        for (size_t i = 0; i < drawn.size(); ++i)
-            glyphs.AddExemplar(readAs[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         box.Right += c.Cut;
         EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
@@ -232,9 +238,7 @@ TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
     for (const auto& c : cases) {
         TPage page = WhitePage();
         TPageDigitGlyphs glyphs(page.get());
-        const std::u16string drawn = c.Exemplars;
-        for (size_t i = 0; i < drawn.size(); ++i)
-            glyphs.AddExemplar(drawn[i], Draw(page.get(), drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars);
         const TGlyphBox box = Draw(page.get(), u'b', 10, 120, 4);
         // The word's digits' rows: 120 to 148.
         EXPECT_EQ(glyphs.BrokenMisread({box.Left, 120, box.Right, 148}, c.ReadAs), c.Expected) << c.Behaviour;
