@@ -76,10 +76,16 @@ TDateTime GiaPeriod(const std::string& text) {
 std::string GiaDocument(const std::string& text) {
     const bool layout4 =
         !Repaired(Group("(" + Ocr("Versão") + ")(.*?)([\\s]{1,3})([3-9].)", text, 4)).empty();
-    if (layout4)
-        return Repaired(Group("(" + Ocr("IE") + "[:;.][\\s]?|" + Ocr("Inscrição") + ")(.*?)(" + IeSaoPauloPattern +
-                                  ")([\\s])",
-                              text, 3));
+    if (layout4) {
+        // The pattern lets a separator follow each group of digits; after
+        // the last one it is the sentence's stop or a speck read as one,
+        // never the registration's.
+        std::string doc = Repaired(Group("(" + Ocr("IE") + "[:;.][\\s]?|" + Ocr("Inscrição") + ")(.*?)(" +
+                                             IeSaoPauloPattern + ")([\\s])",
+                                         text, 3));
+        while (!doc.empty() && (doc.back() == '.' || doc.back() == ',')) doc.pop_back();
+        return doc;
+    }
     std::string doc = DigitsOf(Group(std::string("(IE:)(.*?)(") + IeSaoPauloPattern + ")", text, 3));
     if (doc.empty()) doc = Repaired(Group(IeSaoPauloPattern, text, 0, 1));
     return doc;
@@ -355,7 +361,10 @@ void ParseDECLAN_IPMRioDeJaneiro(TReconhecimento&, const std::string& text, TGui
     Begin(guia, 43);
     const std::string registration =
         "(([0-9oO°l|]{2}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?)([0-9oO°l|]{3}(\\.|\\,)?))";
-    const std::string r = Repaired(Group(Ocr("(Estadual:)") + "(.*?)" + registration, text, 3));
+    // A registration damaged after the label ("?2.345.678") gives none, not
+    // the digits of a later number of the page (the protocol's).
+    const std::string r = Repaired(
+        declhelp::GroupPastIntactGaps(Ocr("(Estadual:)") + "(.*?)" + registration, text, 3, {2}, SkippedNumber));
     guia.Documento = SpacesRemoved(Group(registration, r, 0));
 
     // An unread digit in the first four-digit run after the label leaves
@@ -462,10 +471,11 @@ void ParseVAFMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia)
     const std::string registration = Group(Ocr("(Estadual:)") + "(.*?)(\\n)", text, 2);
     if (!HasUnread(registration) && !HasLoneLookAlikes(registration) && DigitsOf(registration).size() == 13)
         guia.Documento = DigitsOf(registration);
-    // The period's first month damaged ("01/202?3") gives no period, not a
-    // later month of the page (the stamp's date) as its last.
+    // The period's first or last month damaged ("01/202?3", "?2/2023")
+    // gives no period, not a later month of the page (the stamp's date) as
+    // its last.
     guia.Periodo = MonthEndOfMmYyyy(Trim(DigitsOf(declhelp::GroupPastIntactGaps(
-        Ocr("(referência)") + "(.*?)(" + MonthYearPattern + ")(.*?)(" + MonthYearPattern + ")", text, 8, {2},
+        Ocr("(referência)") + "(.*?)(" + MonthYearPattern + ")(.*?)(" + MonthYearPattern + ")", text, 8, {2, 7},
         declhelp::SkippedNumber))));
 
     const TStampTexts t = StampTexts(text,

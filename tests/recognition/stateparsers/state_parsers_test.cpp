@@ -82,6 +82,9 @@ const ParseCase kCases[] = {
     {"gia layout 4", 40,
      "NOVA GIA - Versão 4.0.0\r\nIE: 123.456.789.012 \r\nReferência: 201905 Chave: ABC\r\n" GIA_SENT,
      "123.456.789.012", "31/05/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;RECIBO=1234567890"},
+    {"gia layout 4, the registration ends the sentence", 40,
+     "NOVA GIA - Versão 4.0.0\r\nIE: 123.456.789.012. \r\nReferência: 201905 Chave: ABC\r\n" GIA_SENT,
+     "123.456.789.012", "31/05/2019", "DATA_BAIXA=15/07/2019;HORA_BAIXA=10:11:12;RECIBO=1234567890"},
     {"gia layout 2", 40, "GIA\r\nIE: 123.456.789.012\r\nReferência: 05/2019 chave\r\n", "123456789012", "31/05/2019",
      ""},
     {"gia layout 2 without ie label", 40,
@@ -264,6 +267,14 @@ const ParseCase kDamagedCases[] = {
      "RECIBO DE TRANSMISSÃO - VAF\r\nPeríodo de referência: 01/202?3 a 12/2023\r\n"
      "Data e hora da transmissão: 15/03/2024 10:11:12\r\n",
      "", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;"},
+    {"vaf last month of the period damaged, the stamp's date later", 46,
+     "RECIBO DE TRANSMISSÃO - VAF\r\nPeríodo de referência: 01/2023 a ?2/2023\r\n"
+     "Data e hora da transmissão: 15/03/2024 10:11:12\r\n",
+     "", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;"},
+    {"declan registration with an unread place, the protocol later", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: ?2.345.678\r\nAno Base da Declaração: 2023\r\n"
+     "Protocolo de entrega da declaração definitivo: 987654321\r\nData de entrega: 15/03/2024 10:11:12\r\n",
+     "", "31/12/2023", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
     {"declan protocol with an unread place", 43,
      "DECLAN-IPM\r\nAno Base da Declaração: 2023\r\n"
      "Protocolo de entrega da declaração definitivo: 9876543?1\r\nData de entrega: 15/03/2024 10:11:12\r\n",
