@@ -419,9 +419,11 @@ void ParseDESMunBeloHorizonte(TReconhecimento&, const std::string& text, TGuia& 
         }
         case TDesCity::Rondonopolis: {
             guia.Documento = OnlyDigits(Group(Ocr("(Economico)") + "(.*?)(" + CnpjPattern + ")", text, 3));
-            std::string s = OnlyDigits(Group("(" + Ocr("Competencia") +
-                                                 ")(.*?)([0-9oO°l|TiI]{1,2}[^a-zA-Z0-9 ]{1,2}2[0-9oO°l|]{3})",
-                                             text, 3));
+            // A period that lost its slash ("32024") gives none, not the
+            // month of the stamp's date after it.
+            std::string s = OnlyDigits(declhelp::GroupPastIntactGaps(
+                "(" + Ocr("Competencia") + ")(.*?)([0-9oO°l|TiI]{1,2}[^a-zA-Z0-9 ]{1,2}2[0-9oO°l|]{3})", text, 3,
+                {2}, SkippedNumber));
             if (s.size() < 6) s.insert(0, 6 - s.size(), '0');
             guia.Periodo = MonthEndOfMmYyyy(s);
             guia.Descricao = RondonopolisStamp(text);

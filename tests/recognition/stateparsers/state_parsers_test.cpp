@@ -275,6 +275,10 @@ const ParseCase kDamagedCases[] = {
      "DECLAN-IPM\r\nInscrição Estadual: ?2.345.678\r\nAno Base da Declaração: 2023\r\n"
      "Protocolo de entrega da declaração definitivo: 987654321\r\nData de entrega: 15/03/2024 10:11:12\r\n",
      "", "31/12/2023", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"des rondonopolis period lost its slash, the stamp's date later", 45,
+     "Cadastro Econômico: 11.222.333/0001-82\r\nCompetência: 32024\r\nEncerrada em 10/04/2024 às 15:16:17\r\n"
+     "DES_RONDONOPOLIS",
+     "11222333000182", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=15:16:17;"},
     {"declan protocol with an unread place", 43,
      "DECLAN-IPM\r\nAno Base da Declaração: 2023\r\n"
      "Protocolo de entrega da declaração definitivo: 9876543?1\r\nData de entrega: 15/03/2024 10:11:12\r\n",
