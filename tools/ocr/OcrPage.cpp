@@ -798,8 +798,8 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // from the evened page often gave nothing for a stamp the cleaned page reads
 // whole ("11:12:13" read again "" and "."). An unread digit is settled only
 // where every reading that gives the stamp's other digits agrees on it, two
-// of those readings made in the other ways, and the engine offered it
-// (SettleStampDigits).
+// of those readings made in the other ways, the engine offered it and its
+// glyph votes for no other digit (SettleStampDigits).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written

@@ -774,7 +774,8 @@ constexpr int kMostFaultsWithAMisreading = 2;
 // separators found and written, the one read twice read once, or the split
 // closed (at least one of them), or false.
 bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::vector<const TOcrWord*>& words,
-                              const std::u16string& form, TLostSeparators::TOption& out) {
+                              const TShape& shape, TLostSeparators::TOption& out) {
+    const std::u16string_view form = shape.Form;
     out = TLostSeparators::TOption();
     size_t p = 0;
     int lost = 0, misread = 0, twice = 0, split = 0;
@@ -852,7 +853,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
-                   RoomBefore(*words[chars[p].Word], chars[p].At, form == u"dd:dd:dd" || form == u"dd:dd" ? 2 : 3)) {
+                   RoomBefore(*words[chars[p].Word], chars[p].At, shape.Check == TCheck::Time ? 2 : 3)) {
             ++lost;
         } else {
             return false;
@@ -912,7 +913,7 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
         }
         for (const TShape& shape : kShapes) {
             TLostSeparators::TOption option;
-            if (ShapedWithLostSeparators(chars, spanWords, shape.Form, option) && Exists(option.Text, shape.Check))
+            if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check))
                 site.Options.push_back(option);
         }
         if (site.Options.empty()) continue;
