@@ -15,8 +15,9 @@
 // places left unread, and one stray mark beside or inside it. Every one of
 // its places is written as a character of the code only where all further
 // readings of its box that give 32 characters agree on that character and
-// the engine offered it there (its best reading or one of its
-// alternatives, at any score); elsewhere as kUnreadDigit. Nothing relies on
+// the engine offered it there (its best reading, or one of its
+// alternatives scored 30 or more: it offers a dozen at low scores, "b" for a
+// plain 6 among them); elsewhere as kUnreadDigit. Nothing relies on
 // the code's value: receipts are random.
 //
 //   read "0123456789abedef...", the e offering c; readings give c there
@@ -57,7 +58,8 @@ THexCodeSpan FindHexCode(const std::vector<std::u16string>& texts);
 
 // One place of a code as read: the character written there (kUnreadDigit
 // where none), what the engine offered for its glyph (its best reading and
-// its alternatives; empty where it read no glyph there), and whether it
+// its alternatives scored 30 or more; empty where it read no glyph
+// there), and whether it
 // offered another character of the code there at kDoubt (30) or more.
 struct THexPlace {
     char16_t Read = kUnreadDigit;

@@ -734,8 +734,14 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
 
 // The places of words first..first+count-1 of the line, one after another,
 // as a hexadecimal code (OcrHexCodes.h), the character at skipped left
-// out. A word whose symbols do not map onto its text gives its characters
-// with nothing offered.
+// out, each with the characters the engine offered for its glyph at
+// kHexDoubt or more. A word whose symbols do not map onto its text gives
+// its characters with nothing offered. The engine offers a dozen readings
+// for a glyph at low scores: a light scan's printed 6 offered "b" at a low
+// score was read "b" by every further reading, so a score that low offers
+// nothing.
+constexpr float kHexDoubt = 30;
+
 std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexCodeSpan& span) {
     std::vector<THexPlace> places;
     size_t at = 0;
@@ -757,7 +763,7 @@ std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexC
             if (symbol) {
                 p.Offered = symbol->Best;
                 for (const TOcrChoice& c : symbol->Alternatives)
-                    if (c.Text.size() == 1) p.Offered += c.Text;
+                    if (c.Text.size() == 1 && c.Score >= kHexDoubt) p.Offered += c.Text;
             }
             places.push_back(p);
         }
