@@ -4,6 +4,7 @@
 #include "KivText.h"
 #include "OcrDoubtedDigits.h"
 #include "OcrGlyphVotes.h"
+#include "OcrHexCodes.h"
 #include "OcrStrayMarks.h"
 #include "OcrVocabulary.h"
 #include "pagetext/DocumentText.h"
@@ -91,14 +92,31 @@ public:
         }
         return words_.get();
     }
+    // The engine of the further readings of hexadecimal codes
+    // (OcrHexCodes.h): the English model kept to the codes' characters,
+    // each box read as one line. Started at the first code that needs it.
+    tesseract::TessBaseAPI* Hex() {
+        if (!hexTried_) {
+            hexTried_ = true;
+            auto api = std::make_unique<tesseract::TessBaseAPI>();
+            api->SetVariable("debug_file", "/dev/null");
+            if (InitEngine(*api, "eng")) {
+                api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+                api->SetVariable("tessedit_char_whitelist", "0123456789abcdef");
+                hex_ = std::move(api);
+            }
+        }
+        return hex_.get();
+    }
     ~TSecondReader() {
         if (api_) api_->End();
         if (words_) words_->End();
+        if (hex_) hex_->End();
     }
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> api_, words_;
-    bool tried_ = false, wordsTried_ = false;
+    std::unique_ptr<tesseract::TessBaseAPI> api_, words_, hex_;
+    bool tried_ = false, wordsTried_ = false, hexTried_ = false;
 };
 
 struct TOcrReader::Impl {
@@ -714,6 +732,80 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
     }
 }
 
+// The places of words first..first+count-1 of the line, one after another,
+// as a hexadecimal code (OcrHexCodes.h), the character at skipped left
+// out, each with the characters the engine offered for its glyph at
+// kHexDoubt or more. A word whose symbols do not map onto its text gives
+// its characters with nothing offered. The engine offers a dozen readings
+// for a glyph at low scores: a light scan's printed 6 offered "b" at a low
+// score was read "b" by every further reading, so a score that low offers
+// nothing.
+constexpr float kHexDoubt = 30;
+
+std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexCodeSpan& span) {
+    std::vector<THexPlace> places;
+    size_t at = 0;
+    for (size_t i = span.First; i < span.First + span.Count; ++i) {
+        const TLaidWord& w = line[i];
+        const std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
+        const bool rivals = w.Rivals.size() == w.Text.size();
+        auto gap = [&](size_t k) { return rivals && w.Rivals[k] == kUnreadDigit; };
+        size_t glyphs = 0;
+        for (size_t k = 0; k < w.Text.size(); ++k) glyphs += !gap(k);
+        const bool mapped = glyphs == symbols.size() &&
+                            std::all_of(symbols.begin(), symbols.end(), [](const TOcrSymbol& s) { return s.Best.size() == 1; });
+        for (size_t k = 0, s = 0; k < w.Text.size(); ++k, ++at) {
+            const TOcrSymbol* symbol = mapped && !gap(k) ? &symbols[s++] : nullptr;
+            if (at == span.Skipped) continue;
+            THexPlace p;
+            p.Read = w.Text[k];
+            p.Doubted = rivals && w.Rivals[k] != 0;
+            if (symbol) {
+                p.Offered = symbol->Best;
+                for (const TOcrChoice& c : symbol->Alternatives)
+                    if (c.Text.size() == 1 && c.Score >= kHexDoubt) p.Offered += c.Text;
+            }
+            places.push_back(p);
+        }
+    }
+    return places;
+}
+
+// The line's hexadecimal code (FindHexCode), its pieces made one word,
+// written as settled against readings of its box by the engine kept to
+// the code's characters (SettleHexCode): as one line at the page's scale
+// and at twice it, as one word at twice it, from the evened page, and as
+// one line from the cleaned page. The box is cut to the rows of its print.
+// A line with no code is left as it is.
+void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
+    std::vector<std::u16string> texts;
+    for (const TLaidWord& w : line) texts.push_back(w.Text);
+    const THexCodeSpan span = FindHexCode(texts);
+    if (span.Count == 0) return;
+    const std::vector<THexPlace> places = HexPlaces(line, span);
+    TLaidWord code = line[span.First];
+    const TLaidWord& last = line[span.First + span.Count - 1];
+    for (size_t i = span.First + 1; i < span.First + span.Count; ++i) {
+        code.Top = std::min(code.Top, line[i].Top);
+        code.Bottom = std::max(code.Bottom, line[i].Bottom);
+    }
+    code.Right = last.Right;
+    code.Width = last.X + last.Width - code.X;
+    std::vector<std::u16string> again;
+    if (tesseract::TessBaseAPI* hex = unmasked ? second.Hex() : nullptr) {
+        const TLaidWord print = CutToPrintRows(cleaned, code);
+        for (const int scale : {1, 2}) again.push_back(ReadBoxAgain(*hex, unmasked, print, scale));
+        again.push_back(ReadBoxAgain(*hex, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
+        again.push_back(ReadBoxAgain(*hex, cleaned, print, 1));
+    }
+    code.Text = SettleHexCode(places, again);
+    code.Rivals.clear();
+    code.Symbols = TOcrWord();
+    line.erase(line.begin() + static_cast<std::ptrdiff_t>(span.First),
+               line.begin() + static_cast<std::ptrdiff_t>(span.First + span.Count));
+    line.insert(line.begin() + static_cast<std::ptrdiff_t>(span.First), std::move(code));
+}
+
 // The line with the dashes between its words that the engine left out
 // (DroppedDash in OcrStrayMarks.h) written as words "-" of their own: on
 // speckled 200-dpi scans of heavy print the engine drops a hyphen standing
@@ -877,6 +969,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
+        SettleLineHexCode(second, page, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);

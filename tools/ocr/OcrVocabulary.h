@@ -95,7 +95,9 @@ struct TOcrWord {
 // authentication printed as 32 digits and letters a to f), another
 // character of the code the engine scored 30 or more there, which the
 // digits-only second reading can never confirm, so the code is given with
-// that place unread rather than with a letter misread; for a 0 of such a
+// that place unread rather than with a letter misread (a receipt's code of
+// 32 characters is settled by readings kept to the code's characters
+// instead, OcrHexCodes.h); for a 0 of such a
 // code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
 // written for a gap, kUnreadDigit; for a mark read between two digits of a
 // number ("123+4"), which is never written as read, the mark beside the

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -335,4 +336,55 @@ TEST_F(OcrTools, ASpeckUnderANumberIsNoComma) {
     ASSERT_NE(number, std::string::npos) << text;
     EXPECT_TRUE(number + 10 == text.size() || std::isspace(static_cast<unsigned char>(text[number + 10]))) << text;
     EXPECT_NE(text.find("2023, 2024"), std::string::npos) << text;
+}
+
+// Receipts' hexadecimal codes (random, as receipts carry) in the three
+// standard faces: each scan, light or heavy, gives each code with every
+// character as printed or unread, never as another character of a code,
+// and the light scan gives the codes in Helvetica and Courier whole. (The further readings
+// take the Times 6 for a "b": a light scan's "6", read so by each of them,
+// was written "b" where the engine's alternatives at any score counted as
+// offered; it is unread now.)
+TEST_F(OcrTools, HexadecimalCodesAreReadRightOrNotAtAll) {
+    std::mt19937 random(20240315);
+    std::vector<std::string> codes, lines;
+    for (const char* label : {"Número do recibo: ", "Autenticação: ", "Número do recibo: "}) {
+        std::string code;
+        while (code.size() < 32) code += "0123456789abcdef"[random() % 16];
+        codes.push_back(code);
+        lines.push_back(label + code);
+    }
+    TTestPdfPage page = TextLinesPage(lines);
+    const char* const fonts[] = {"F1", "F2", "F5"};
+    for (size_t i = 0; i < page.Texts.size(); ++i) page.Texts[i].Font = fonts[i];
+    const std::string original = dir.File("codes.pdf");
+    WriteTestPdf(original, {page});
+    for (unsigned seed : {1u, 2u}) {
+        for (int strength : {0, 2}) {
+            const std::string text = Utf8ToAnsi(ReadScan(original, strength, seed));
+            std::istringstream in(text);
+            std::vector<std::string> read;   // what follows each label's colon, blanks left out
+            for (std::string line; std::getline(in, line);) {
+                const size_t colon = line.find(':');
+                const bool labelled = line.find("recibo") != std::string::npos || line.find("Autentica") != std::string::npos;
+                if (colon == std::string::npos || !labelled) continue;
+                std::string code;
+                for (char c : line.substr(colon + 1))
+                    if (!std::isspace(static_cast<unsigned char>(c))) code += c;
+                read.push_back(code);
+            }
+            const std::string where = std::string(ScanStrengths[strength].Name) + " scan, seed " + std::to_string(seed);
+            ASSERT_EQ(read.size(), codes.size()) << where << "\n" << text;
+            for (size_t i = 0; i < codes.size(); ++i) {
+                if (strength == 0 && std::string(fonts[i]) != "F5") {
+                    EXPECT_EQ(read[i], codes[i]) << where;
+                }
+                if (read[i].size() != codes[i].size()) continue;
+                for (size_t k = 0; k < codes[i].size(); ++k) {
+                    if (read[i][k] != codes[i][k] && std::isxdigit(static_cast<unsigned char>(read[i][k])))
+                        ADD_FAILURE() << where << ": " << codes[i] << " read " << read[i];
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,117 @@
+// Hexadecimal receipt codes: found on a line as read, and each character
+// settled against further readings or left unread.
+#include "OcrHexCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Ascii(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// A random code of the receipts' length: receipts carry random values, so
+// nothing may hang on one code's characters.
+std::u16string RandomCode(unsigned seed) {
+    std::mt19937 random(seed);
+    const char16_t* const hex = u"0123456789abcdef";
+    std::u16string code;
+    while (code.size() < kHexCodeLength) code += hex[random() % 16];
+    return code;
+}
+
+// code with the characters of changes written over it at their places.
+std::u16string With(std::u16string code, std::initializer_list<std::pair<size_t, char16_t>> changes) {
+    for (const auto& [k, c] : changes) code[k] = c;
+    return code;
+}
+
+// The places of a code read as `read`, the engine offering at each place
+// its reading alone, and the extra characters of `offered` where given.
+std::vector<THexPlace> Places(const std::u16string& read,
+                              std::initializer_list<std::pair<size_t, std::u16string>> offered = {},
+                              std::initializer_list<size_t> doubted = {}) {
+    std::vector<THexPlace> places(read.size());
+    for (size_t k = 0; k < read.size(); ++k) {
+        places[k].Read = read[k];
+        places[k].Offered = read[k] == kUnreadDigit ? u"" : std::u16string(1, read[k]);
+    }
+    for (const auto& [k, extra] : offered) places[k].Offered += extra;
+    for (size_t k : doubted) places[k].Doubted = true;
+    return places;
+}
+
+}  // namespace
+
+// A code is found as one word, split by blanks, with one stray mark, with
+// a few characters misread as letters no code holds; anything further from
+// a code is none.
+TEST(OcrHexCodes, ACodeIsFoundAsReadOnItsLine) {
+    const std::u16string code = RandomCode(1);
+    const std::u16string head = code.substr(0, 2), middle = code.substr(2, 15), tail = code.substr(17);
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Line;
+        size_t First, Count, Skipped;
+    } cases[] = {
+        {"one word after its label", {u"Autenticação:", code}, 1, 1, std::u16string::npos},
+        {"split in three by blanks", {u"recibo:", head, middle, tail, u"|"}, 1, 3, std::u16string::npos},
+        {"a stray mark as a word of its own", {u"recibo:", code.substr(0, 20), u".", code.substr(20)}, 1, 3, 20},
+        {"a stray mark inside it", {u"recibo:", code.substr(0, 9) + u"'" + code.substr(9)}, 1, 1, 9},
+        {"unread places and misread letters", {With(code, {{3, u'?'}, {7, u't'}, {20, u'o'}, {30, u'l'}})}, 0, 1,
+         std::u16string::npos},
+        {"a mark read for one of its characters", {With(code, {{15, u'£'}})}, 0, 1, std::u16string::npos},
+        {"a character short", {u"recibo:", code.substr(1)}, 0, 0, 0},
+        {"a character over", {code + u"a"}, 0, 0, 0},
+        {"two stray marks", {code.substr(0, 10) + u"." + code.substr(10, 10) + u"," + code.substr(20)}, 0, 0, 0},
+        {"five misread letters", {With(code, {{0, u't'}, {1, u't'}, {2, u't'}, {3, u't'}, {4, u't'}})}, 0, 0, 0},
+        {"digits alone", {u"01234567890123456789012345678901"}, 0, 0, 0},
+        {"a word of the language among them", {u"Número", u"do", u"recibo", code.substr(0, 20)}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const THexCodeSpan span = FindHexCode(c.Line);
+        EXPECT_EQ(span.Count, c.Count) << c.Behaviour;
+        if (c.Count == 0 || span.Count == 0) continue;
+        EXPECT_EQ(span.First, c.First) << c.Behaviour;
+        EXPECT_EQ(span.Skipped, c.Skipped) << c.Behaviour;
+    }
+}
+
+// Each place is written as the character every reading of 32 characters
+// gives there, where the engine read or offered it; else unread. The
+// harm to avoid is a letter of the code read as another letter of it.
+TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
+    for (unsigned seed : {2u, 3u, 4u}) {
+        const std::u16string code = RandomCode(seed);
+        // A character of the code other than the one at k.
+        auto other = [&](size_t k) { return code[k] == u'c' ? u'e' : u'c'; };
+        const struct {
+            const char* Behaviour;
+            std::vector<THexPlace> Places;
+            std::vector<std::u16string> Again;
+            std::u16string Expected;
+        } cases[] = {
+            {"read and read again alike", Places(code), {code, code, code}, code},
+            {"a misread letter the readings settle, the printed one offered",
+             Places(With(code, {{5, other(5)}}), {{5, std::u16string(1, code[5])}}, {5}), {code, code, code}, code},
+            {"the printed one never offered", Places(With(code, {{5, other(5)}})), {code, code, code},
+             With(code, {{5, u'?'}})},
+            {"the readings split", Places(code), {code, With(code, {{9, other(9)}}), code}, With(code, {{9, u'?'}})},
+            {"an unread place the engine offered a character for",
+             Places(With(code, {{12, u'?'}}), {{12, std::u16string(1, code[12])}}), {code, code},
+             code},
+            {"an unread place with no glyph", Places(With(code, {{12, u'?'}})), {code, code},
+             With(code, {{12, u'?'}})},
+            {"a letter no code holds, the printed one offered",
+             Places(With(code, {{31, u't'}}), {{31, std::u16string(1, code[31])}}), {code, code}, code},
+            {"readings of another length are no witnesses", Places(code, {}, {4}),
+             {code.substr(1), code + u"0", code}, With(code, {{4, u'?'}})},
+            {"no readings: the engine's undoubted characters", Places(With(code, {{20, u't'}}), {}, {4}), {},
+             With(code, {{4, u'?'}, {20, u'?'}})},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(Ascii(SettleHexCode(c.Places, c.Again)), Ascii(c.Expected)) << c.Behaviour << ", seed " << seed;
+    }
+}

@@ -1,0 +1,86 @@
+#include "OcrHexCodes.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+bool IsHexCharacter(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); }
+
+// Letters and marks the engine reads for a code's characters: o for 0,
+// t and r for f, l, I, i and | for 1, capitals for small letters...
+bool IsMisreadHexCharacter(char16_t c) {
+    return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos;
+}
+
+bool IsLetterOrDigit(char16_t c) {
+    return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
+// The most letters read for a code's characters that a code as read may hold.
+constexpr size_t kMostMisread = 4;
+// The fewest digits and letters a to f it must hold.
+constexpr size_t kFewestHexRead = 24;
+// The most words a code may be split into.
+constexpr size_t kMostPieces = 4;
+
+}  // namespace
+
+THexCodeSpan FindHexCode(const std::vector<std::u16string>& texts) {
+    for (size_t first = 0; first < texts.size(); ++first) {
+        std::u16string joined;
+        for (size_t count = 1; count <= kMostPieces && first + count <= texts.size(); ++count) {
+            joined += texts[first + count - 1];
+            if (joined.size() > kHexCodeLength + 1) break;
+            // One stray mark left out.
+            size_t skipped = std::u16string::npos, marks = 0;
+            for (size_t k = 0; k < joined.size(); ++k)
+                if (!IsLetterOrDigit(joined[k]) && joined[k] != kUnreadDigit && joined[k] != u'|') {
+                    skipped = k;
+                    ++marks;
+                }
+            // A lone mark among 32 characters stands for one of them.
+            if (marks > 1 || (joined.size() != kHexCodeLength + marks && joined.size() != kHexCodeLength)) continue;
+            if (joined.size() == kHexCodeLength) skipped = std::u16string::npos;
+            size_t hex = 0, misread = 0;
+            bool digit = false, letter = false, fits = true;
+            for (size_t k = 0; k < joined.size() && fits; ++k) {
+                const char16_t c = joined[k];
+                if (k == skipped || c == kUnreadDigit) continue;
+                if (!IsLetterOrDigit(c) && c != u'|') {
+                    fits = ++misread <= kMostMisread;
+                    continue;
+                }
+                if (IsHexCharacter(c)) {
+                    ++hex;
+                    digit = digit || IsDigit(c);
+                    letter = letter || !IsDigit(c);
+                } else {
+                    fits = IsMisreadHexCharacter(c) && ++misread <= kMostMisread;
+                }
+            }
+            if (fits && hex >= kFewestHexRead && digit && letter) return {first, count, skipped};
+        }
+    }
+    return {};
+}
+
+std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again) {
+    std::vector<const std::u16string*> witnesses;
+    for (const std::u16string& a : again)
+        if (a.size() == places.size() && std::all_of(a.begin(), a.end(), IsHexCharacter)) witnesses.push_back(&a);
+    std::u16string out(places.size(), kUnreadDigit);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const THexPlace& p = places[k];
+        if (witnesses.size() < 2) {
+            if (IsHexCharacter(p.Read) && !p.Doubted) out[k] = p.Read;
+            continue;
+        }
+        const char16_t given = (*witnesses[0])[k];
+        const bool agreed = std::all_of(witnesses.begin(), witnesses.end(),
+                                        [&](const std::u16string* w) { return (*w)[k] == given; });
+        if (agreed && (p.Read == given || p.Offered.find(given) != std::u16string::npos)) out[k] = given;
+    }
+    return out;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Hexadecimal receipt codes read right or not at all.
+//
+// Some receipts print their number as 32 digits and small letters a to f
+// ("Número do recibo: 3f09c1...", "Autenticação: 9be2..."). The receipt
+// patterns take any such run, so a letter read as another letter of the
+// code ("c" read "e", "b" read "6") gives a receipt that does not exist,
+// which nothing downstream can tell. Such a code is found on a line as the
+// engine read it, its pieces joined (FindHexCode), its box is read again by
+// an engine kept to the code's characters, and each character is settled
+// against those readings (SettleHexCode).
+//
+// A code as read may be split by blanks ("01 23456789abedef0 1234..."),
+// hold characters no code holds (a printed "f" read "t", a "0" read "o"),
+// places left unread, and one stray mark beside or inside it. Every one of
+// its places is written as a character of the code only where all further
+// readings of its box that give 32 characters agree on that character and
+// the engine offered it there (its best reading, or one of its
+// alternatives scored 30 or more: it offers a dozen at low scores, "b" for a
+// plain 6 among them); elsewhere as kUnreadDigit. Nothing relies on
+// the code's value: receipts are random.
+//
+//   read "0123456789abedef...", the e offering c; readings give c there
+//       -> c
+//   the same, readings split between c and e                  -> ?
+//   read "...abcdet", the t offering f; readings give f      -> f
+//   read "...abcdef", the c undoubted; readings all give e there, the
+//       engine offered no e                                   -> ?
+#include "OcrDoubtedDigits.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The length of the receipts' hexadecimal codes.
+constexpr size_t kHexCodeLength = 32;
+
+// Words first..first+count-1 of a line that make one hexadecimal code as
+// read; Count 0 when the line holds none. Skipped is the place, in the
+// words' characters one after another, of a stray mark left out of the
+// code, or npos.
+struct THexCodeSpan {
+    size_t First = 0, Count = 0;
+    size_t Skipped = std::u16string::npos;
+};
+
+// The first run of neighbouring words of the line (texts as they are to be
+// written, up to four of them) whose characters, one stray mark (a
+// character neither a letter nor a digit, a word of its own or inside one)
+// left out, are kHexCodeLength characters of a code as the engine reads
+// them: digits, letters a to f, kUnreadDigit and at most four letters or
+// marks the engine reads for a code's characters ("o" for 0, "t" or "r" for
+// f, "l" for 1, "£" for f...; a lone mark among kHexCodeLength characters
+// is one of them, not a stray); 24 of them or more digits and letters a to
+// f, both kinds among them. The run starts at a word's start and ends at a
+// word's end.
+THexCodeSpan FindHexCode(const std::vector<std::u16string>& texts);
+
+// One place of a code as read: the character written there (kUnreadDigit
+// where none), what the engine offered for its glyph (its best reading and
+// its alternatives scored 30 or more; empty where it read no glyph
+// there), and whether it
+// offered another character of the code there at kDoubt (30) or more.
+struct THexPlace {
+    char16_t Read = kUnreadDigit;
+    std::u16string Offered;
+    bool Doubted = false;
+};
+
+// The code as it is to be written: each place the character all of
+// again's readings of kHexCodeLength characters give there, where two or
+// more do and the engine read or offered that character there; else
+// kUnreadDigit. With fewer than two such readings, every place the engine
+// read as a character of the code and did not doubt is kept, the others
+// unread.
+std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again);
