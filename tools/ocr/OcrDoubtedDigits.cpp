@@ -91,20 +91,23 @@ bool HasDoubtedDigit(const std::u16string& rivals) {
 }
 
 std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16string& givenRivals,
-                                   const std::vector<std::u16string>& again, const std::u16string& givenVotes) {
+                                   const std::vector<std::u16string>& again, const std::u16string& givenVotes,
+                                   const std::u16string& givenBarely) {
     std::u16string votes = givenVotes.size() == given.size() ? givenVotes : std::u16string(given.size(), 0);
     const bool unlike = votes.find(kUnreadDigit) != std::u16string::npos;
     if (givenRivals.size() != given.size() || (!HasDoubtedDigit(givenRivals) && !unlike)) return given;
     std::u16string text = given, rivals = givenRivals;
+    std::u16string barely = givenBarely.size() == given.size() ? givenBarely : std::u16string(given.size(), 0);
     // The word without its digits unread for gaps and those read for marks
     // between digits, kept when a further reading holds its digits as they
     // stand.
-    std::u16string closed, closedRivals, closedVotes;
+    std::u16string closed, closedRivals, closedVotes, closedBarely;
     for (size_t k = 0; k < given.size(); ++k) {
         if (ForAMark(givenRivals[k])) continue;
         closed += given[k];
         closedRivals += givenRivals[k];
         closedVotes += votes[k];
+        closedBarely += barely[k];
     }
     if (closed.size() != given.size()) {
         const std::u16string digits = DigitsOf(closed);
@@ -113,6 +116,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             text = closed;
             rivals = closedRivals;
             votes = closedVotes;
+            barely = closedBarely;
             break;
         }
         if (!HasDoubtedDigit(rivals) && !unlike) return text;
@@ -178,6 +182,13 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         const bool voted = votes[k] == text[k];
         disputed = disputed || votes[k] == kUnreadDigit;
         if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
+        // Kept too where the engine barely doubted it, the glyph votes for
+        // it and a reading gives it, while the readings that dispute it give
+        // the engine's own rival alone: a speck glued to a heavy 1 is read,
+        // by the further readings of the grainy page, as the bar of the 4
+        // the engine saw faintly beside it, while the glyph is clearly more
+        // like the page's sure 1s than its 4s.
+        if (k < barely.size() && barely[k] && voted && confirming > 0 && seen.size() == 2) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }

@@ -32,6 +32,20 @@
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 8 -> "31/05/202?"
 //
+// A vote does not outweigh a reading that disputes the digit, with one
+// exception: a digit the engine barely doubted (its rival scored under the
+// engine's doubt), that its glyph votes for and a reading gives, is kept
+// where the readings that dispute it give the engine's rival alone. A speck
+// glued to the stem of a heavy 1 reads, to the further readings of the
+// grainy page, as the bar of a 4; the engine saw that 4 faintly, and the
+// glyph is far more like the page's sure 1s than its 4s.
+//
+//   read "12.345.678", the 1 barely doubted (4 also seen); read again
+//       "-42.345.678" twice and "12.345.678", the glyph votes 1
+//       -> "12.345.678"
+//   the same where the engine was in doubt -> "?2.345.678"
+//   the same, no reading giving 1 -> "?2.345.678"
+//
 // A digit whose glyph is unlike the page's sure glyphs of the digit read
 // (TPageDigitGlyphs::Unlike, MoreLikeAnother, BrokenMisread; its vote
 // kUnreadDigit) is not confirmed,
@@ -106,8 +120,14 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 // (empty: none). A doubted digit is confirmed when more than half of the
 // readings, and its glyph vote where that gives it, give it and no reading
 // gives another digit (with one or two readings and no vote: every one).
+//
+// barely runs beside text, nonzero at a doubted digit the engine barely
+// doubted (it read the digit and scored its rival weakly; empty: none).
+// Such a digit is kept as well where its glyph votes for it and a reading
+// gives it, when every reading that disputes it gives the engine's rival.
 std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
-                                   const std::vector<std::u16string>& again, const std::u16string& votes = {});
+                                   const std::vector<std::u16string>& again, const std::u16string& votes = {},
+                                   const std::u16string& barely = {});
 
 // Runs of this many digits or more make a long number (receipts, barcodes'
 // digits), read again even when the engine doubted none of its digits.

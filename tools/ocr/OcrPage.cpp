@@ -630,6 +630,29 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
     return votes;
 }
 
+// A doubted digit the engine barely doubted: read as its best symbol, its
+// rival scored under this (where the engine is sure of a glyph, it scores
+// the alternatives near 0; in doubt, 30 and more).
+constexpr float kBarelyDoubted = 30;
+
+// Beside the word's text, nonzero at each doubted digit the engine barely
+// doubted (kBarelyDoubted); all 0 where its symbols do not map onto its
+// text.
+std::u16string BarelyDoubted(const TLaidWord& w) {
+    std::u16string out(w.Text.size(), 0);
+    if (w.Rivals.size() != w.Text.size() || GlyphBoxes(w).empty()) return out;
+    for (size_t k = 0, s = 0; k < w.Text.size(); ++k) {
+        if (w.Rivals[k] == kUnreadDigit) continue;
+        const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
+        if (!IsDigit(w.Rivals[k]) || symbol.Best != std::u16string(1, w.Text[k])) continue;
+        float rival = 0;
+        for (const TOcrChoice& a : symbol.Alternatives)
+            if (a.Text == std::u16string(1, w.Rivals[k])) rival = std::max(rival, a.Score);
+        if (rival < kBarelyDoubted) out[k] = 1;
+    }
+    return out;
+}
+
 // The numbers of the line whose separators the scan lost written as their
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
@@ -780,7 +803,12 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // have a rival with no sure glyph of its own on the page. Letting a glyph
 // vote outweigh a disputing reading gave a right digit that let a stray
 // mark after the number into a registration; letting a vote for the rival
-// dispute unread right digits (leading zeros) and lost records.
+// dispute unread right digits (leading zeros) and lost records. Only where
+// the engine barely doubted the digit (BarelyDoubted), a reading gives it and
+// the readings that dispute it give the engine's rival alone does the vote
+// outweigh them: on heavy blurred print a speck glued to a 1 made the
+// readings of the grainy page give the 4 the engine saw faintly there,
+// and unread the first digit of registrations, dates and receipts.
 // A number whose digit's glyph is unlike the page's sure glyphs of the digit
 // read has that digit unread (TPageDigitGlyphs::Unlike), with no further
 // reading where the engine doubted none of it: the engine read such digits
@@ -836,11 +864,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             };
             std::vector<std::u16string> again;
             for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));
-            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
+            const std::u16string barely = BarelyDoubted(w);
+            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             if (doubted && std::count(text.begin(), text.end(), kUnreadDigit) >
                                std::count(w.Text.begin(), w.Text.end(), kUnreadDigit)) {
                 again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
-                text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
+                text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
             if (reader && IsStampWord(w.Text) && w.Text.find(kUnreadDigit) != std::u16string::npos) {

@@ -199,6 +199,43 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
             << c.Behaviour;
 }
 
+// A digit the engine barely doubted, that its glyph votes for and a reading
+// gives, is kept where the readings that dispute it give the engine's rival
+// alone (a speck on a heavy 1 read as the bar of a 4); without any of these
+// the dispute stands.
+TEST(OcrDoubtedDigits, ABarelyDoubtedDigitTheGlyphAndAReadingGiveOutweighsReadingsOfItsRival) {
+    struct TBarelyCase {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Votes, Barely;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    };
+    const TBarelyCase cases[] = {
+        {"a speck on the first 1", u"12.345.678", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}},
+         {u"-42.345.678", u"-42.345.678", u"12.345.678"}, "12.345.678"},
+        {"the engine in doubt", u"12.345.678", {{0, u'4'}}, {{0, u'1'}}, {},
+         {u"-42.345.678", u"-42.345.678", u"12.345.678"}, "?2.345.678"},
+        {"no glyph vote", u"12.345.678", {{0, u'4'}}, {}, {{0, 1}}, {u"-42.345.678", u"-42.345.678", u"12.345.678"},
+         "?2.345.678"},
+        {"a glyph vote for the rival", u"12.345.678", {{0, u'4'}}, {{0, u'4'}}, {{0, 1}},
+         {u"-42.345.678", u"12.345.678"}, "?2.345.678"},
+        {"no reading gives it", u"12/2023", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}}, {u"42/2023", u"42/2023", u"42/2023"},
+         "?2/2023"},
+        {"a reading gives a third digit", u"12/2023", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}},
+         {u"12/2023", u"72/2023", u"42/2023"}, "?2/2023"},
+        {"its glyph unlike the page's print of it", u"12/2023", {{0, u'4'}}, {{0, kUnreadDigit}}, {{0, 1}},
+         {u"12/2023", u"42/2023"}, "?2/2023"},
+        {"another place than the first", u"12.34.56.18.90-12", {{9, u'4'}}, {{9, u'1'}}, {{9, 1}},
+         {u"12.34.56.18.90-12", u"12.34.56.48.90-12"}, "12.34.56.18.90-12"},
+    };
+    for (const TBarelyCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes),
+                                            Rivals(c.Text, c.Barely))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // A digit whose glyph is unlike the page's sure glyphs of it (its vote
 // kUnreadDigit) is unread, doubted or not, whatever the readings give;
 // a CNPJ's check digits may still settle it.
