@@ -35,11 +35,23 @@ std::u16string Aligned(const std::u16string& a, const std::u16string& b) {
     return out;
 }
 
+// A mark glued to a word's edge: neither a digit, an unread digit nor a
+// letter.
+bool EdgeMark(char16_t c) {
+    return c != kUnreadDigit && !IsDigit(c) && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && c < 0xC0;
+}
+
 // The word's digits when it is written as a CNPJ or a CPF (the punctuated
-// shapes, or the digits alone), else empty.
-std::u16string TaxpayerDigits(const std::u16string& text) {
+// shapes, or the digits alone), marks glued to its edges left out ("CNPJ:
+// 11.222.333/0001-81," or "...-81'" with a speck read as a comma or a
+// quote), else empty.
+std::u16string TaxpayerDigits(const std::u16string& word) {
     static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"dddddddddddddd",
                                              u"ddddddddddd"};
+    size_t from = 0, to = word.size();
+    while (from < to && EdgeMark(word[from])) ++from;
+    while (to > from && EdgeMark(word[to - 1])) --to;
+    const std::u16string text = word.substr(from, to - from);
     for (const char16_t* shape : shapes) {
         const std::u16string form = shape;
         if (form.size() != text.size()) continue;

@@ -77,7 +77,12 @@
 // of the recognition takes, so the number is missing, never wrong. A CNPJ
 // or CPF (its shape, or 14 or 11 digits alone) is settled by its check
 // digits instead, when of the digits the readings or the engine saw at its
-// unconfirmed places (two at most) exactly one choice passes.
+// unconfirmed places (two at most) exactly one choice passes. Marks glued to
+// its edges (a speck read as a comma or a quote) are no part of it and stay
+// as read.
+//
+//   read "11.222.333/6001-81,", the 6 doubted (0 also seen); read again
+//       "11.222.333/0001-81" -> "11.222.333/0001-81,"
 //
 // A digit written unread for a gap in a run (its rival kUnreadDigit, see
 // OcrVocabulary.h) is taken out again when a further reading gives the

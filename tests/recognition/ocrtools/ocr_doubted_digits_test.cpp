@@ -100,6 +100,12 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
         {"a check digit doubted", u"11.222.333/0001-87", {{17, u'1'}}, u"11.222.333/0001-8", "11.222.333/0001-81"},
         {"the digits alone", u"11222383000181", {{6, u'3'}}, u"11222363000181", "11222333000181"},
         {"a CPF", u"111.444.777-85", {{12, u'3'}}, u"111.444.777-95", "111.444.777-35"},
+        {"a speck read as a comma glued after it", u"11.222.333/6001-81,", {{11, u'0'}}, u"11.222.333/0001-81",
+         "11.222.333/0001-81,"},
+        {"marks glued before and after it", u"'11.222.383/0001-81'", {{9, u'3'}}, u"11.222.363/0001-81",
+         "'11.222.333/0001-81'"},
+        {"a letter glued to it: no CNPJ", u"11.222.383/0001-81x", {{8, u'3'}}, u"11.222.363/0001-81",
+         "11.222.3?3/0001-81x"},
         {"three places open: not settled", u"11.222.383/0001-87", {{8, u'3'}, {16, u'3'}, {17, u'1'}}, u"",
          "11.222.3?3/0001-??"},
     };
