@@ -1,8 +1,10 @@
 #include "OcrDoubtedDigits.h"
 
 #include "KivUtils.h"
+#include "OcrVocabulary.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -270,10 +272,17 @@ bool StampExists(const std::u16string& t) {
 
 }  // namespace
 
-std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
-                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
-                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
-    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
+namespace {
+
+// The settled word with its unread places given the digit every witness of
+// again and otherWays gives there (SettleStampDigits), where offered(k, d)
+// holds at each such place k and the word so written passes exists; else as
+// it was.
+std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16string& read,
+                                 const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                 const std::function<bool(size_t, char16_t)>& offered,
+                                 const std::function<bool(const std::u16string&)>& exists) {
     // The word's places for digits, and which of them are unread.
     std::vector<size_t> places, open;
     for (size_t k = 0; k < settled.size(); ++k) {
@@ -314,11 +323,37 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
     for (size_t o = 0; o < open.size(); ++o) {
         const size_t k = places[open[o]];
         const char16_t d = agreed[o];
-        if (d != read[k] && d != rivals[k]) return settled;
+        if (!offered(k, d)) return settled;
         // The page's sure glyphs side with another digit: readings of one
         // blurred glyph agree with each other, not with the print.
         if (k < votes.size() && IsDigit(votes[k]) && votes[k] != d) return settled;
         out[k] = d;
     }
-    return StampExists(out) ? out : settled;
+    return exists(out) ? out : settled;
+}
+
+}  // namespace
+
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
+    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
+    return SettleByWitnesses(
+        settled, read, again, otherWays, votes, [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; },
+        StampExists);
+}
+
+std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
+    if (IsStampWord(settled) || !HasNumberShape(settled) || read.size() != settled.size() ||
+        rivals.size() != settled.size() || torn.size() != settled.size())
+        return settled;
+    auto offered = [&](size_t k, char16_t d) { return d == read[k] || (d == rivals[k] && torn[k]); };
+    auto exists = [](const std::u16string& out) {
+        const std::u16string taxpayer = TaxpayerDigits(out);
+        return HasNumberShape(out) && (taxpayer.empty() || PassesCheck(taxpayer));
+    };
+    return SettleByWitnesses(settled, read, again, otherWays, votes, offered, exists);
 }

@@ -185,3 +185,24 @@ bool IsStampWord(const std::u16string& text);
 std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
+
+// A number of the vocabulary's other shapes (HasNumberShape: a CNPJ, a
+// receipt number, a registration, a date, a month; no stamp word) that
+// SettleDoubtedDigits left with one or two digits unread, settled by readings
+// of it made in other ways as SettleStampDigits settles a stamp, with a
+// stricter offer: the digit given must be the one the engine read, or its
+// rival where the engine was torn between the two (torn, beside the word,
+// nonzero where it scored the rival as a real doubt). A rival the engine saw
+// faintly is the misreading the readings share: a speck glued to a heavy 1
+// is read as a 4 by every one of them. The number so written must have its
+// shape (a date or month that exists) and, a CNPJ or CPF, pass its check.
+//
+//   "1?.34.56.78.90-12", read "17.34.56.78.90-12" (2 rival, torn); every
+//       reading "12.34.56.78.90-12" -> "12.34.56.78.90-12"
+//   the same, the 2 seen faintly (not torn) -> "1?.34.56.78.90-12"
+//   "?2/2023", read "12/2023" (4 rival, torn); every reading "42/2023"
+//       -> "?2/2023" (no month 42)
+std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});

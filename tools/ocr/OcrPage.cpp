@@ -636,19 +636,20 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
 constexpr float kBarelyDoubted = 30;
 
 // Beside the word's text, nonzero at each doubted digit the engine barely
-// doubted (kBarelyDoubted); all 0 where its symbols do not map onto its
+// doubted (kBarelyDoubted); with torn, at each doubted digit whose rival it
+// scored kBarelyDoubted or more. All 0 where its symbols do not map onto its
 // text.
-std::u16string BarelyDoubted(const TLaidWord& w) {
+std::u16string BarelyDoubted(const TLaidWord& w, bool torn = false) {
     std::u16string out(w.Text.size(), 0);
     if (w.Rivals.size() != w.Text.size() || GlyphBoxes(w).empty()) return out;
     for (size_t k = 0, s = 0; k < w.Text.size(); ++k) {
         if (w.Rivals[k] == kUnreadDigit) continue;
         const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
-        if (!IsDigit(w.Rivals[k]) || symbol.Best != std::u16string(1, w.Text[k])) continue;
+        if (!IsDigit(w.Rivals[k]) || (!torn && symbol.Best != std::u16string(1, w.Text[k]))) continue;
         float rival = 0;
         for (const TOcrChoice& a : symbol.Alternatives)
             if (a.Text == std::u16string(1, w.Rivals[k])) rival = std::max(rival, a.Score);
-        if (rival < kBarelyDoubted) out[k] = 1;
+        if ((rival >= kBarelyDoubted) == torn) out[k] = 1;
     }
     return out;
 }
@@ -872,7 +873,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
-            if (reader && IsStampWord(w.Text) && w.Text.find(kUnreadDigit) != std::u16string::npos) {
+            if (reader && (IsStampWord(w.Text) || HasNumberShape(w.Text)) &&
+                w.Text.find(kUnreadDigit) != std::u16string::npos) {
                 // Read in other ways: from the cleaned page, as one line as
                 // cut and at three times the scale, and by the Portuguese
                 // model as one word.
@@ -882,7 +884,9 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 if (tesseract::TessBaseAPI* words = second.Words())
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
-                w.Text = SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes);
+                w.Text = IsStampWord(w.Text) ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
+                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, BarelyDoubted(print, true),
+                                                                  again, otherWays, votes);
             }
         }
     }

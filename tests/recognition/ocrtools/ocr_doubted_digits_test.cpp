@@ -335,3 +335,41 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
             << c.Behaviour;
     }
 }
+
+// A number of the other shapes is settled as a stamp is, but only to the
+// digit the engine read or a rival it was torn over, and only as a number
+// of its shape that passes its check.
+TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWasTornOver) {
+    struct TShapedCase {
+        const char* Behaviour;
+        std::u16string Settled, Read;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Torn;
+        std::vector<std::u16string> Again, OtherWays;
+        const char* Expected;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+    };
+    const std::vector<std::u16string> receipt(3, u"12.34.56.78.90-12");
+    const TShapedCase cases[] = {
+        {"every reading gives the rival the engine was torn over", u"1?.34.56.78.90-12", u"17.34.56.78.90-12",
+         {{1, u'2'}}, {{1, 1}}, receipt, receipt, "12.34.56.78.90-12"},
+        {"a rival seen faintly", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {}, receipt, receipt,
+         "1?.34.56.78.90-12"},
+        {"the readings disagree", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
+         {u"12.34.56.78.90-12", u"17.34.56.78.90-12"}, receipt, "1?.34.56.78.90-12"},
+        {"the glyph votes for another digit", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
+         receipt, receipt, "1?.34.56.78.90-12", {{1, u'7'}}},
+        {"no month so written", u"?2/2023", u"12/2023", {{0, u'4'}}, {{0, 1}}, {u"42/2023"},
+         {u"42/2023", u"42/2023"}, "?2/2023"},
+        {"a CNPJ that fails its check", u"11.222.333/?001-81", u"11.222.333/6001-81", {{11, u'9'}}, {{11, 1}},
+         {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"}, "11.222.333/?001-81"},
+        {"a stamp word is left to its own settling", u"11:12:1?", u"11:12:18", {{7, u'3'}}, {{7, 1}}, {},
+         {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?"},
+    };
+    for (const TShapedCase& c : cases) {
+        const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
+        EXPECT_EQ(Ascii(SettleShapedDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), Rivals(c.Read, c.Torn),
+                                           c.Again, c.OtherWays, votes)),
+                  c.Expected)
+            << c.Behaviour;
+    }
+}
