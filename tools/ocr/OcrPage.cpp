@@ -828,7 +828,12 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // whole ("11:12:13" read again "" and "."). An unread digit is settled only
 // where every reading that gives the stamp's other digits agrees on it, two
 // of those readings made in the other ways, and the engine offered it
-// (SettleStampDigits).
+// (SettleStampDigits). So is a number of the vocabulary's other shapes
+// (HasNumberShape: receipts, CNPJs, registrations, dates, months), where the
+// engine read the digit or was torn between it and the digit read (its
+// rival scored kBarelyDoubted or more), and the number so written keeps its
+// shape and check (SettleShapedDigits): a heavy mono 2 read 7, its rival 2
+// scored near the 7, every reading giving 2.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
