@@ -4,8 +4,8 @@
 #include "OcrVocabulary.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -269,10 +269,6 @@ bool StampExists(const std::u16string& t) {
     }
     return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
 }
-
-}  // namespace
-
-namespace {
 
 // The settled word with its unread places given the digit every witness of
 // again and otherWays gives there (SettleStampDigits), where offered(k, d)
