@@ -1,9 +1,11 @@
 #include "OcrDoubtedDigits.h"
 
 #include "KivUtils.h"
+#include "OcrVocabulary.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,11 +37,23 @@ std::u16string Aligned(const std::u16string& a, const std::u16string& b) {
     return out;
 }
 
+// A mark glued to a word's edge: neither a digit, an unread digit nor a
+// letter.
+bool EdgeMark(char16_t c) {
+    return c != kUnreadDigit && !IsDigit(c) && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && c < 0xC0;
+}
+
 // The word's digits when it is written as a CNPJ or a CPF (the punctuated
-// shapes, or the digits alone), else empty.
-std::u16string TaxpayerDigits(const std::u16string& text) {
+// shapes, or the digits alone), marks glued to its edges left out ("CNPJ:
+// 11.222.333/0001-81," or "...-81'" with a speck read as a comma or a
+// quote), else empty.
+std::u16string TaxpayerDigits(const std::u16string& word) {
     static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"dddddddddddddd",
                                              u"ddddddddddd"};
+    size_t from = 0, to = word.size();
+    while (from < to && EdgeMark(word[from])) ++from;
+    while (to > from && EdgeMark(word[to - 1])) --to;
+    const std::u16string text = word.substr(from, to - from);
     for (const char16_t* shape : shapes) {
         const std::u16string form = shape;
         if (form.size() != text.size()) continue;
@@ -91,20 +105,23 @@ bool HasDoubtedDigit(const std::u16string& rivals) {
 }
 
 std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16string& givenRivals,
-                                   const std::vector<std::u16string>& again, const std::u16string& givenVotes) {
+                                   const std::vector<std::u16string>& again, const std::u16string& givenVotes,
+                                   const std::u16string& givenBarely) {
     std::u16string votes = givenVotes.size() == given.size() ? givenVotes : std::u16string(given.size(), 0);
     const bool unlike = votes.find(kUnreadDigit) != std::u16string::npos;
     if (givenRivals.size() != given.size() || (!HasDoubtedDigit(givenRivals) && !unlike)) return given;
     std::u16string text = given, rivals = givenRivals;
+    std::u16string barely = givenBarely.size() == given.size() ? givenBarely : std::u16string(given.size(), 0);
     // The word without its digits unread for gaps and those read for marks
     // between digits, kept when a further reading holds its digits as they
     // stand.
-    std::u16string closed, closedRivals, closedVotes;
+    std::u16string closed, closedRivals, closedVotes, closedBarely;
     for (size_t k = 0; k < given.size(); ++k) {
         if (ForAMark(givenRivals[k])) continue;
         closed += given[k];
         closedRivals += givenRivals[k];
         closedVotes += votes[k];
+        closedBarely += barely[k];
     }
     if (closed.size() != given.size()) {
         const std::u16string digits = DigitsOf(closed);
@@ -113,6 +130,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             text = closed;
             rivals = closedRivals;
             votes = closedVotes;
+            barely = closedBarely;
             break;
         }
         if (!HasDoubtedDigit(rivals) && !unlike) return text;
@@ -178,6 +196,13 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         const bool voted = votes[k] == text[k];
         disputed = disputed || votes[k] == kUnreadDigit;
         if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
+        // Kept too where the engine barely doubted it, the glyph votes for
+        // it and a reading gives it, while the readings that dispute it give
+        // the engine's own rival alone: a speck glued to a heavy 1 is read,
+        // by the further readings of the grainy page, as the bar of the 4
+        // the engine saw faintly beside it, while the glyph is clearly more
+        // like the page's sure 1s than its 4s.
+        if (k < barely.size() && barely[k] && voted && confirming > 0 && seen.size() == 2) continue;
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }
@@ -245,12 +270,15 @@ bool StampExists(const std::u16string& t) {
     return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
 }
 
-}  // namespace
-
-std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
-                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
-                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
-    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
+// The settled word with its unread places given the digit every witness of
+// again and otherWays gives there (SettleStampDigits), where offered(k, d)
+// holds at each such place k and the word so written passes exists; else as
+// it was.
+std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16string& read,
+                                 const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                 const std::function<bool(size_t, char16_t)>& offered,
+                                 const std::function<bool(const std::u16string&)>& exists) {
     // The word's places for digits, and which of them are unread.
     std::vector<size_t> places, open;
     for (size_t k = 0; k < settled.size(); ++k) {
@@ -291,11 +319,37 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
     for (size_t o = 0; o < open.size(); ++o) {
         const size_t k = places[open[o]];
         const char16_t d = agreed[o];
-        if (d != read[k] && d != rivals[k]) return settled;
+        if (!offered(k, d)) return settled;
         // The page's sure glyphs side with another digit: readings of one
         // blurred glyph agree with each other, not with the print.
         if (k < votes.size() && IsDigit(votes[k]) && votes[k] != d) return settled;
         out[k] = d;
     }
-    return StampExists(out) ? out : settled;
+    return exists(out) ? out : settled;
+}
+
+}  // namespace
+
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
+    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
+    return SettleByWitnesses(
+        settled, read, again, otherWays, votes, [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; },
+        StampExists);
+}
+
+std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
+    if (IsStampWord(settled) || !HasNumberShape(settled) || read.size() != settled.size() ||
+        rivals.size() != settled.size() || torn.size() != settled.size())
+        return settled;
+    auto offered = [&](size_t k, char16_t d) { return d == read[k] || (d == rivals[k] && torn[k]); };
+    auto exists = [](const std::u16string& out) {
+        const std::u16string taxpayer = TaxpayerDigits(out);
+        return HasNumberShape(out) && (taxpayer.empty() || PassesCheck(taxpayer));
+    };
+    return SettleByWitnesses(settled, read, again, otherWays, votes, offered, exists);
 }

@@ -32,6 +32,20 @@
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 8 -> "31/05/202?"
 //
+// A vote does not outweigh a reading that disputes the digit, with one
+// exception: a digit the engine barely doubted (its rival scored under the
+// engine's doubt), that its glyph votes for and a reading gives, is kept
+// where the readings that dispute it give the engine's rival alone. A speck
+// glued to the stem of a heavy 1 reads, to the further readings of the
+// grainy page, as the bar of a 4; the engine saw that 4 faintly, and the
+// glyph is far more like the page's sure 1s than its 4s.
+//
+//   read "12.345.678", the 1 barely doubted (4 also seen); read again
+//       "-42.345.678" twice and "12.345.678", the glyph votes 1
+//       -> "12.345.678"
+//   the same where the engine was in doubt -> "?2.345.678"
+//   the same, no reading giving 1 -> "?2.345.678"
+//
 // A digit whose glyph is unlike the page's sure glyphs of the digit read
 // (TPageDigitGlyphs::Unlike, MoreLikeAnother, BrokenMisread; its vote
 // kUnreadDigit) is not confirmed,
@@ -63,7 +77,12 @@
 // of the recognition takes, so the number is missing, never wrong. A CNPJ
 // or CPF (its shape, or 14 or 11 digits alone) is settled by its check
 // digits instead, when of the digits the readings or the engine saw at its
-// unconfirmed places (two at most) exactly one choice passes.
+// unconfirmed places (two at most) exactly one choice passes. Marks glued to
+// its edges (a speck read as a comma or a quote) are no part of it and stay
+// as read.
+//
+//   read "11.222.333/6001-81,", the 6 doubted (0 also seen); read again
+//       "11.222.333/0001-81" -> "11.222.333/0001-81,"
 //
 // A digit written unread for a gap in a run (its rival kUnreadDigit, see
 // OcrVocabulary.h) is taken out again when a further reading gives the
@@ -106,8 +125,14 @@ bool HasDoubtedDigit(const std::u16string& rivals);
 // (empty: none). A doubted digit is confirmed when more than half of the
 // readings, and its glyph vote where that gives it, give it and no reading
 // gives another digit (with one or two readings and no vote: every one).
+//
+// barely runs beside text, nonzero at a doubted digit the engine barely
+// doubted (it read the digit and scored its rival weakly; empty: none).
+// Such a digit is kept as well where its glyph votes for it and a reading
+// gives it, when every reading that disputes it gives the engine's rival.
 std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16string& rivals,
-                                   const std::vector<std::u16string>& again, const std::u16string& votes = {});
+                                   const std::vector<std::u16string>& again, const std::u16string& votes = {},
+                                   const std::u16string& barely = {});
 
 // Runs of this many digits or more make a long number (receipts, barcodes'
 // digits), read again even when the engine doubted none of its digits.
@@ -160,3 +185,24 @@ bool IsStampWord(const std::u16string& text);
 std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
+
+// A number of the vocabulary's other shapes (HasNumberShape: a CNPJ, a
+// receipt number, a registration, a date, a month; no stamp word) that
+// SettleDoubtedDigits left with one or two digits unread, settled by readings
+// of it made in other ways as SettleStampDigits settles a stamp, with a
+// stricter offer: the digit given must be the one the engine read, or its
+// rival where the engine was torn between the two (torn, beside the word,
+// nonzero where it scored the rival as a real doubt). A rival the engine saw
+// faintly is the misreading the readings share: a speck glued to a heavy 1
+// is read as a 4 by every one of them. The number so written must have its
+// shape (a date or month that exists) and, a CNPJ or CPF, pass its check.
+//
+//   "1?.34.56.78.90-12", read "17.34.56.78.90-12" (2 rival, torn); every
+//       reading "12.34.56.78.90-12" -> "12.34.56.78.90-12"
+//   the same, the 2 seen faintly (not torn) -> "1?.34.56.78.90-12"
+//   "?2/2023", read "12/2023" (4 rival, torn); every reading "42/2023"
+//       -> "?2/2023" (no month 42)
+std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});

@@ -648,6 +648,30 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
     return votes;
 }
 
+// A doubted digit the engine barely doubted: read as its best symbol, its
+// rival scored under this (where the engine is sure of a glyph, it scores
+// the alternatives near 0; in doubt, 30 and more).
+constexpr float kBarelyDoubted = 30;
+
+// Beside the word's text, nonzero at each doubted digit the engine barely
+// doubted (kBarelyDoubted); with torn, at each doubted digit whose rival it
+// scored kBarelyDoubted or more. All 0 where its symbols do not map onto its
+// text.
+std::u16string BarelyDoubted(const TLaidWord& w, bool torn = false) {
+    std::u16string out(w.Text.size(), 0);
+    if (w.Rivals.size() != w.Text.size() || GlyphBoxes(w).empty()) return out;
+    for (size_t k = 0, s = 0; k < w.Text.size(); ++k) {
+        if (w.Rivals[k] == kUnreadDigit) continue;
+        const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
+        if (!IsDigit(w.Rivals[k]) || (!torn && symbol.Best != std::u16string(1, w.Text[k]))) continue;
+        float rival = 0;
+        for (const TOcrChoice& a : symbol.Alternatives)
+            if (a.Text == std::u16string(1, w.Rivals[k])) rival = std::max(rival, a.Score);
+        if ((rival >= kBarelyDoubted) == torn) out[k] = 1;
+    }
+    return out;
+}
+
 // The numbers of the line whose separators the scan lost written as their
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
@@ -872,7 +896,12 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // have a rival with no sure glyph of its own on the page. Letting a glyph
 // vote outweigh a disputing reading gave a right digit that let a stray
 // mark after the number into a registration; letting a vote for the rival
-// dispute unread right digits (leading zeros) and lost records.
+// dispute unread right digits (leading zeros) and lost records. Only where
+// the engine barely doubted the digit (BarelyDoubted), a reading gives it and
+// the readings that dispute it give the engine's rival alone does the vote
+// outweigh them: on heavy blurred print a speck glued to a 1 made the
+// readings of the grainy page give the 4 the engine saw faintly there,
+// and unread the first digit of registrations, dates and receipts.
 // A number whose digit's glyph is unlike the page's sure glyphs of the digit
 // read has that digit unread (TPageDigitGlyphs::Unlike), with no further
 // reading where the engine doubted none of it: the engine read such digits
@@ -891,7 +920,12 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // whole ("11:12:13" read again "" and "."). An unread digit is settled only
 // where every reading that gives the stamp's other digits agrees on it, two
 // of those readings made in the other ways, the engine offered it and its
-// glyph votes for no other digit (SettleStampDigits).
+// glyph votes for no other digit (SettleStampDigits). So is a number of the
+// vocabulary's other shapes (HasNumberShape: receipts, CNPJs, registrations,
+// dates, months), where the engine read the digit or was torn between it and
+// the digit read (its rival scored kBarelyDoubted or more), and the number so
+// written keeps its shape and check (SettleShapedDigits): a heavy mono 2 read
+// 7, its rival 2 scored near the 7, every reading giving 2.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -928,14 +962,16 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             };
             std::vector<std::u16string> again;
             for (const int scale : {1, 2}) again.push_back(readAgain(scale, tesseract::PSM_SINGLE_LINE));
-            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
+            const std::u16string barely = BarelyDoubted(w);
+            std::u16string text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             if (doubted && std::count(text.begin(), text.end(), kUnreadDigit) >
                                std::count(w.Text.begin(), w.Text.end(), kUnreadDigit)) {
                 again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
-                text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes);
+                text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
-            if (reader && IsStampWord(w.Text) && w.Text.find(kUnreadDigit) != std::u16string::npos) {
+            if (reader && (IsStampWord(w.Text) || HasNumberShape(w.Text)) &&
+                w.Text.find(kUnreadDigit) != std::u16string::npos) {
                 // Read in other ways: from the cleaned page, as one line as
                 // cut and at three times the scale, and by the Portuguese
                 // model as one word.
@@ -945,7 +981,9 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 if (tesseract::TessBaseAPI* words = second.Words())
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
-                w.Text = SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes);
+                w.Text = IsStampWord(w.Text) ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
+                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, BarelyDoubted(print, true),
+                                                                  again, otherWays, votes);
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -1148,4 +1149,18 @@ std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text) {
         }
     }
     return out;
+}
+
+bool HasNumberShape(const std::u16string& text) {
+    for (const TShape& shape : kShapes) {
+        const std::u16string_view form = shape.Form;
+        if (form.size() != text.size()) continue;
+        bool fits = true, unread = false;
+        for (size_t k = 0; k < form.size() && fits; ++k) {
+            unread = unread || (form[k] == u'd' && text[k] == kUnreadDigit);
+            fits = form[k] == u'd' ? IsDigit(text[k]) || text[k] == kUnreadDigit : form[k] == text[k];
+        }
+        if (fits && (unread || Exists(text, shape.Check))) return true;
+    }
+    return false;
 }

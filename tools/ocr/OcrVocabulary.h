@@ -240,3 +240,12 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
 //   "12.:34.56.78.90-12"     -> "12?34.56.78.90-12"
 //   "12345678.9:123456"      -> "12345678?9?123456"
 std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text);
+
+// True when the text has one of the vocabulary's number shapes (a CNPJ, a
+// receipt number, a registration, a date, a month, a time), its unread
+// digits (kUnreadDigit) standing for digits; written with digits alone, the
+// date, month or time must exist.
+//
+//   "12.34.56.78.90-12", "1?.34.56.78.90-12", "?2/2023" -> true
+//   "13/2023", "12.34.56.78.90-1", "12/2023." -> false
+bool HasNumberShape(const std::u16string& text);

@@ -100,6 +100,12 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
         {"a check digit doubted", u"11.222.333/0001-87", {{17, u'1'}}, u"11.222.333/0001-8", "11.222.333/0001-81"},
         {"the digits alone", u"11222383000181", {{6, u'3'}}, u"11222363000181", "11222333000181"},
         {"a CPF", u"111.444.777-85", {{12, u'3'}}, u"111.444.777-95", "111.444.777-35"},
+        {"a speck read as a comma glued after it", u"11.222.333/6001-81,", {{11, u'0'}}, u"11.222.333/0001-81",
+         "11.222.333/0001-81,"},
+        {"marks glued before and after it", u"'11.222.383/0001-81'", {{9, u'3'}}, u"11.222.363/0001-81",
+         "'11.222.333/0001-81'"},
+        {"a letter glued to it: no CNPJ", u"11.222.383/0001-81x", {{8, u'3'}}, u"11.222.363/0001-81",
+         "11.222.3?3/0001-81x"},
         {"three places open: not settled", u"11.222.383/0001-87", {{8, u'3'}, {16, u'3'}, {17, u'1'}}, u"",
          "11.222.3?3/0001-??"},
     };
@@ -199,6 +205,43 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
             << c.Behaviour;
 }
 
+// A digit the engine barely doubted, that its glyph votes for and a reading
+// gives, is kept where the readings that dispute it give the engine's rival
+// alone (a speck on a heavy 1 read as the bar of a 4); without any of these
+// the dispute stands.
+TEST(OcrDoubtedDigits, ABarelyDoubtedDigitTheGlyphAndAReadingGiveOutweighsReadingsOfItsRival) {
+    struct TBarelyCase {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Votes, Barely;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    };
+    const TBarelyCase cases[] = {
+        {"a speck on the first 1", u"12.345.678", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}},
+         {u"-42.345.678", u"-42.345.678", u"12.345.678"}, "12.345.678"},
+        {"the engine in doubt", u"12.345.678", {{0, u'4'}}, {{0, u'1'}}, {},
+         {u"-42.345.678", u"-42.345.678", u"12.345.678"}, "?2.345.678"},
+        {"no glyph vote", u"12.345.678", {{0, u'4'}}, {}, {{0, 1}}, {u"-42.345.678", u"-42.345.678", u"12.345.678"},
+         "?2.345.678"},
+        {"a glyph vote for the rival", u"12.345.678", {{0, u'4'}}, {{0, u'4'}}, {{0, 1}},
+         {u"-42.345.678", u"12.345.678"}, "?2.345.678"},
+        {"no reading gives it", u"12/2023", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}}, {u"42/2023", u"42/2023", u"42/2023"},
+         "?2/2023"},
+        {"a reading gives a third digit", u"12/2023", {{0, u'4'}}, {{0, u'1'}}, {{0, 1}},
+         {u"12/2023", u"72/2023", u"42/2023"}, "?2/2023"},
+        {"its glyph unlike the page's print of it", u"12/2023", {{0, u'4'}}, {{0, kUnreadDigit}}, {{0, 1}},
+         {u"12/2023", u"42/2023"}, "?2/2023"},
+        {"another place than the first", u"12.34.56.18.90-12", {{9, u'4'}}, {{9, u'1'}}, {{9, 1}},
+         {u"12.34.56.18.90-12", u"12.34.56.48.90-12"}, "12.34.56.18.90-12"},
+    };
+    for (const TBarelyCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes),
+                                            Rivals(c.Text, c.Barely))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // A digit whose glyph is unlike the page's sure glyphs of it (its vote
 // kUnreadDigit) is unread, doubted or not, whatever the readings give;
 // a CNPJ's check digits may still settle it.
@@ -288,6 +331,44 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
     for (const TStampCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
         EXPECT_EQ(Ascii(SettleStampDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), c.Again, c.OtherWays, votes)),
+                  c.Expected)
+            << c.Behaviour;
+    }
+}
+
+// A number of the other shapes is settled as a stamp is, but only to the
+// digit the engine read or a rival it was torn over, and only as a number
+// of its shape that passes its check.
+TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWasTornOver) {
+    struct TShapedCase {
+        const char* Behaviour;
+        std::u16string Settled, Read;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Torn;
+        std::vector<std::u16string> Again, OtherWays;
+        const char* Expected;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+    };
+    const std::vector<std::u16string> receipt(3, u"12.34.56.78.90-12");
+    const TShapedCase cases[] = {
+        {"every reading gives the rival the engine was torn over", u"1?.34.56.78.90-12", u"17.34.56.78.90-12",
+         {{1, u'2'}}, {{1, 1}}, receipt, receipt, "12.34.56.78.90-12"},
+        {"a rival seen faintly", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {}, receipt, receipt,
+         "1?.34.56.78.90-12"},
+        {"the readings disagree", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
+         {u"12.34.56.78.90-12", u"17.34.56.78.90-12"}, receipt, "1?.34.56.78.90-12"},
+        {"the glyph votes for another digit", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
+         receipt, receipt, "1?.34.56.78.90-12", {{1, u'7'}}},
+        {"no month so written", u"?2/2023", u"12/2023", {{0, u'4'}}, {{0, 1}}, {u"42/2023"},
+         {u"42/2023", u"42/2023"}, "?2/2023"},
+        {"a CNPJ that fails its check", u"11.222.333/?001-81", u"11.222.333/6001-81", {{11, u'9'}}, {{11, 1}},
+         {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"}, "11.222.333/?001-81"},
+        {"a stamp word is left to its own settling", u"11:12:1?", u"11:12:18", {{7, u'3'}}, {{7, 1}}, {},
+         {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?"},
+    };
+    for (const TShapedCase& c : cases) {
+        const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
+        EXPECT_EQ(Ascii(SettleShapedDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), Rivals(c.Read, c.Torn),
+                                           c.Again, c.OtherWays, votes)),
                   c.Expected)
             << c.Behaviour;
     }

@@ -151,6 +151,23 @@ TEST(OcrVocabulary, AReceiptNumberWithAWrongSeparatorHasItUnread) {
     }
 }
 
+// The number shapes a further settling of unread digits applies to.
+TEST(OcrVocabulary, TellsANumberOfItsShapesWithDigitsUnread) {
+    const struct {
+        const char* Text;
+        bool Shaped;
+    } cases[] = {
+        {"12.34.56.78.90-12", true}, {"1?.34.56.78.90-12", true}, {"11.222.333/?001-81", true},
+        {"?2/2023", true},           {"12/2023", true},           {"13/2023", false},
+        {"31/13/2023", false},       {"12.34.56.78.90-1", false}, {"12/2023.", false},
+        {"1A.34.56.78.90-12", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.Text;
+        EXPECT_EQ(HasNumberShape(std::u16string(text.begin(), text.end())), c.Shaped) << c.Text;
+    }
+}
+
 // How sure of a letter the engine must be unsure for the letter to be read
 // as a label's, by the label's length and kind.
 TEST(OcrVocabulary, ReadsALetterAsALabelsWhereNoOtherWordCouldStand) {
