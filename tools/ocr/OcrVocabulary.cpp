@@ -22,7 +22,8 @@ const char16_t* const kLabels[] = {
     u"EXTRAÇÃO", u"MOVIMENTAÇÃO", u"DOCUMENTOS", u"PREFEITURA", u"SECRETARIA", u"FAZENDA", u"ESCRITURAÇÃO",
     u"IDENTIFICAÇÃO", u"DECLARANTE", u"OBSERVAÇÕES", u"ENCERRAMENTO", u"DETALHAMENTO",
     u"UNIPROFISSIONAIS", u"SOCIEDADES", u"ELETRÔNICA", u"IMOBILIÁRIAS", u"ATIVIDADES", u"CONTRIBUIÇÕES",
-    u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO",
+    u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO", u"DEFINITIVO",
+    u"RETIFICADORA",
 };
 
 // The names the documents print in capitals: the declarations' and the

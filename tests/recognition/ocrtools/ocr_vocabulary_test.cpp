@@ -572,6 +572,8 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"two misread letters in a label of fewer than eight", u"EMLSSÃC", {u"EMISSÃO"}, u"EMLSSÃC"},
         {"two letters read as others seldom taken for them", u"OBSFRVAÇÕFS", {u"OBSERVAÇÕES"}, u"OBSFRVAÇÕFS"},
         {"two misread letters in a name", u"SlNFEGRA", {u"SINTEGRA"}, u"SlNFEGRA"},
+        {"the DECLAN receipt's marker word", u"defimtivo:", {u"definitivo"}, u"definitivo:"},
+        {"the label after a DMA's registration", u"Renficadora:", {u"Retificadora:"}, u"Retificadora:"},
         {"a label of fewer than six letters", u"CHAVF", {u"CHAVE"}, u"CHAVF"},
         {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
         {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
