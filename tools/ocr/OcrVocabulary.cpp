@@ -23,7 +23,8 @@ const char16_t* const kLabels[] = {
     u"EXTRAÇÃO", u"MOVIMENTAÇÃO", u"DOCUMENTOS", u"PREFEITURA", u"SECRETARIA", u"FAZENDA", u"ESCRITURAÇÃO",
     u"IDENTIFICAÇÃO", u"DECLARANTE", u"OBSERVAÇÕES", u"ENCERRAMENTO", u"DETALHAMENTO",
     u"UNIPROFISSIONAIS", u"SOCIEDADES", u"ELETRÔNICA", u"IMOBILIÁRIAS", u"ATIVIDADES", u"CONTRIBUIÇÕES",
-    u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO",
+    u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO", u"DEFINITIVO",
+    u"RETIFICADORA",
 };
 
 // The names the documents print in capitals: the declarations' and the
@@ -984,16 +985,24 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 
 namespace {
 
-// Labels a word the documents print stands one misreading from: left as
-// read even when a further reading gives them (the printed word shown).
-const char16_t* const kNearPrintedWords[] = {
-    u"PERÍODO",       // "Period"
-    u"COMPETÊNCIA",   // "Competências"
-    u"ENTREGA",       // "Entregue"
-    u"CONTROLE",      // "Control"
-    u"DOCUMENTOS",    // "Documents"
-    u"SOCIEDADES",    // "Sociedade"
-    u"ESOCIAL",       // "Social", "Especial"
+// Labels a word the documents print stands one misreading from, with those
+// words: a word one misreading from the printed word, or the printed word
+// itself, is left as read even when a further reading gives the label (the
+// printed word shown); a word further from it may be the label misread
+// ("Pericdo" for "Período", no "Period").
+struct TNearPrinted {
+    const char16_t* Label;
+    std::vector<const char16_t*> Printed;
+};
+
+const TNearPrinted kNearPrintedWords[] = {
+    {u"PERÍODO", {u"PERIOD"}},
+    {u"COMPETÊNCIA", {u"COMPETÊNCIAS"}},
+    {u"ENTREGA", {u"ENTREGUE"}},
+    {u"CONTROLE", {u"CONTROL"}},
+    {u"DOCUMENTOS", {u"DOCUMENTS"}},
+    {u"SOCIEDADES", {u"SOCIEDADE"}},
+    {u"ESOCIAL", {u"SOCIAL", u"ESPECIAL"}},
 };
 
 // The fewest letters of a label a misread word is read as: shorter ones
@@ -1024,12 +1033,49 @@ bool OneMisreadingApart(const std::u16string& word, const std::u16string& label)
     return (printed == 1 && read <= 2) || (printed == 2 && read == 1) || (printed == 0 && read == 1);
 }
 
+// The fewest letters of a label a word two misread letters from is read
+// as: no word of the language stands two such letters from one so long.
+constexpr size_t kShortestTwiceMisreadLabel = 8;
+
+// Letters (folded) the engine takes for one another in print: an open bowl
+// for a closed one ("c", "e", "o"), a stem with a bowl for another ("h",
+// "b"), a crossed stem for another ("t", "f"), a bare stem ("l", "I").
+bool OftenMisreadAs(char16_t a, char16_t b) {
+    static const char16_t pairs[][2] = {{u'C', u'O'}, {u'C', u'E'}, {u'E', u'O'},
+                                        {u'H', u'B'}, {u'T', u'F'}, {u'I', u'L'}};
+    for (const auto& p : pairs)
+        if ((a == p[0] && b == p[1]) || (a == p[1] && b == p[0])) return true;
+    return false;
+}
+
+// True when word reads as label with two of its letters each read as a
+// letter the engine often takes it for (texts folded): "CHSERVACOES" for
+// "OBSERVACOES", "PROTOCCIO" for "PROTOCOLO".
+bool TwoLettersMisreadApart(const std::u16string& word, const std::u16string& label) {
+    if (word.size() != label.size()) return false;
+    int misread = 0;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (word[k] == label[k]) continue;
+        if (!OftenMisreadAs(word[k], label[k]) || ++misread > 2) return false;
+    }
+    return misread == 2;
+}
+
 // The labels and names, each as held (capitals with accents) and folded,
-// and whether a word one misreading from it may be read as it.
+// whether a word one misreading from it may be read as it, and the printed
+// words (folded) near it.
 struct TMisreadTarget {
     std::u16string Label, Folded;
     bool Name = false;
     bool Readable = false;
+    std::vector<std::u16string> NearPrinted;
+
+    // True when a word (folded) stands near enough to be read as it: one
+    // misreading from it, or two misread letters from a long label.
+    bool Near(const std::u16string& word) const {
+        return OneMisreadingApart(word, Folded) ||
+               (!Name && Folded.size() >= kShortestTwiceMisreadLabel && TwoLettersMisreadApart(word, Folded));
+    }
 };
 
 const std::vector<TMisreadTarget>& MisreadTargets() {
@@ -1038,9 +1084,10 @@ const std::vector<TMisreadTarget>& MisreadTargets() {
         for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label), false});
         for (const char16_t* name : kNames) t.push_back({name, FoldedText(name), true});
         for (TMisreadTarget& a : t) {
+            for (const TNearPrinted& p : kNearPrintedWords)
+                if (a.Label == p.Label)
+                    for (const char16_t* w : p.Printed) a.NearPrinted.push_back(FoldedText(w));
             a.Readable = a.Folded.size() >= (a.Name ? kShortestMisreadName : kShortestMisreadLabel) &&
-                         std::none_of(std::begin(kNearPrintedWords), std::end(kNearPrintedWords),
-                                      [&](const char16_t* w) { return a.Label == w; }) &&
                          std::none_of(t.begin(), t.end(),
                                       [&](const TMisreadTarget& b) { return OneMisreadingApart(b.Folded, a.Folded); });
         }
@@ -1085,11 +1132,14 @@ std::u16string MisreadLabelOf(const std::u16string& text) {
     const TMisreadTarget* near = nullptr;
     for (const TMisreadTarget& t : MisreadTargets()) {
         if (t.Folded == folded) return {};
-        if (!OneMisreadingApart(folded, t.Folded)) continue;
+        if (!t.Near(folded)) continue;
         if (near) return {};
         near = &t;
     }
-    return near && near->Readable ? near->Label : std::u16string();
+    if (!near || !near->Readable) return {};
+    for (const std::u16string& printed : near->NearPrinted)
+        if (printed == folded || OneMisreadingApart(folded, printed)) return {};
+    return near->Label;
 }
 
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,

@@ -199,15 +199,18 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as
-// one, or one letter as another ("REVIBO"). Such a word, the quotes,
+// one, or one letter as another ("REVIBO"); in a label of eight letters or
+// more, also two letters each read as one the engine often takes it for
+// (c, e and o; h and b; t and f; l and I: "Chservações"). Such a word, the quotes,
 // brackets and stops around it aside, is read as the label only where a
 // further reading of its box gives exactly the label (blind to case, not to
 // accents; the marks the box's margin takes in left out); the label is then
-// written as that reading gave it. A word already a label, a word one such
-// misreading from two labels, and a word near a label of fewer than six
-// letters, or near one that another label or a word the documents print
-// stands one misreading from ("ENTREGA", "Entregue"), is left as read, and
-// so is every word no further reading confirms. The names the documents
+// written as that reading gave it. A word already a label, a word near two
+// labels, a word near a label of fewer than six letters or near one that
+// another label stands one misreading from, and a word one misreading from
+// a word the documents print near a label ("Entregne": "Entregue" or
+// "Entrega"), is left as read, and so is every word no further reading
+// confirms ("Pericdo", no "Period", reads "Período" where it does). The names the documents
 // print in capitals (the declarations' and the offices') are read so from
 // four letters on, a name of fewer than six only where the further reading
 // gives it in capitals ("DCTE" read again "DCTF" reads "DCTF"); a name
