@@ -409,13 +409,59 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
     return w;
 }
 
-// The word without the specks read as marks at its ends (OcrStrayMarks.h;
-// baseline the line's at the word), its box narrowed to the symbols kept.
-// A word whose symbols do not spell its text is left as read.
-void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt) {
+// The single character of symbol s, or 0.
+char16_t SymbolChar(const TOcrSymbol& s) { return s.Best.size() == 1 ? s.Best[0] : 0; }
+
+bool IsDigitSymbol(const TOcrSymbol& s) {
+    const char16_t c = SymbolChar(s);
+    return c >= u'0' && c <= u'9';
+}
+
+// The box on the page of symbol k of a word.
+TMarkBox SymbolBox(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, size_t k) {
+    return {w.Symbols[k].Left, extents[k].Top, w.Symbols[k].Right, extents[k].Bottom};
+}
+
+// The page's marks printed between two digits of a word (TPrintedMarks).
+void AddPrintedMarks(TPrintedMarks& marks, PIX* page, const TOcrWord& w, const std::vector<TGlyphExtent>& extents) {
+    if (extents.size() != w.Symbols.size()) return;
+    for (size_t k = 1; k + 1 < w.Symbols.size(); ++k)
+        if (IsDigitSymbol(w.Symbols[k - 1]) && IsDigitSymbol(w.Symbols[k + 1])) {
+            const TMarkBox box = SymbolBox(w, extents, k);
+            const int digit = std::max(w.Symbols[k - 1].Right - w.Symbols[k - 1].Left,
+                                       w.Symbols[k + 1].Right - w.Symbols[k + 1].Left);
+            marks.Add(SymbolChar(w.Symbols[k]), InkOf(page, box), box.Right - box.Left, digit);
+        }
+}
+
+// The word without the specks read as marks at its ends (OcrStrayMarks.h:
+// StrayMarksOf, baseline the line's at the word, and FaintMark, weighed on
+// the cleaned page against the page's printed marks), its box narrowed to
+// the symbols kept. A word whose symbols do not spell its text is left as
+// read, and so is every symbol of a word that would keep none.
+void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt,
+                        PIX* page, const TPrintedMarks& marks) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
-    if (extents.size() != symbols.size()) return;
-    const TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
+    if (extents.size() != symbols.size() || symbols.empty()) return;
+    TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
+    const size_t n = symbols.size();
+    // Mark k is faint, its columns weighed from the top to the bottom of the
+    // word's other glyphs.
+    auto faint = [&](size_t k) {
+        const char16_t c = SymbolChar(symbols[k]);
+        if (c != u'.' && c != u',' && c != u':' && c != u';' && c != u'-') return false;
+        const TMarkBox box = SymbolBox(w.Symbols, extents, k);
+        TMarkBox columns = box;
+        for (size_t j = 0; j < n; ++j) {
+            if (j == k) continue;
+            columns.Top = std::min(columns.Top, extents[j].Top);
+            columns.Bottom = std::max(columns.Bottom, extents[j].Bottom);
+        }
+        const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
+        return FaintMark(c, ink, columnInk, marks);
+    };
+    while (stray.Leading + stray.Trailing + 1 < n && faint(stray.Leading)) ++stray.Leading;
+    while (stray.Leading + stray.Trailing + 1 < n && faint(n - 1 - stray.Trailing)) ++stray.Trailing;
     if (stray.Leading + stray.Trailing == 0) return;
     std::u16string spelt;
     for (const TOcrSymbol& s : symbols) spelt += s.Best;
@@ -437,14 +483,20 @@ void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, 
     symbols = std::move(kept);
 }
 
-// The recognised lines of the page, with the engine's choices for every
-// symbol (LSTM choice mode).
-std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
+// The recognised lines of the page (page: the cleaned page the engine
+// reads), with the engine's choices for every symbol (LSTM choice mode).
+// The specks read as marks at the words' ends are left out once the whole
+// page is read, so that they are weighed against every mark it prints.
+std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, double pt) {
     std::vector<TLaidLine> lines;
     api.SetVariable("lstm_choice_mode", "2");
     if (api.Recognize(nullptr) != 0) return lines;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it) return lines;
+    // Each word's glyph extents and its line's baseline at it.
+    std::vector<std::vector<std::vector<TGlyphExtent>>> extents;
+    std::vector<std::vector<double>> baselines;
+    TPrintedMarks marks;
     do {
         const bool newLine = it->IsAtBeginningOf(tesseract::RIL_TEXTLINE);
         std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -464,6 +516,8 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         if (newLine || lines.empty()) {
             lines.emplace_back();
             lines.back().XHeight = rowHeight - ascenders;
+            extents.emplace_back();
+            baselines.emplace_back();
         }
         TLaidWord w;
         w.NewLine = newLine;
@@ -478,11 +532,16 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, double pt) {
         w.Top = top;
         w.Right = right;
         w.Bottom = bottom;
-        std::vector<TGlyphExtent> extents;
-        w.Symbols = WordSymbols(*it, left, right, extents);
-        LeaveOutStrayMarks(w, extents, baseline, pt);
+        std::vector<TGlyphExtent> glyphs;
+        w.Symbols = WordSymbols(*it, left, right, glyphs);
+        AddPrintedMarks(marks, page, w.Symbols, glyphs);
         lines.back().Words.push_back(std::move(w));
+        extents.back().push_back(std::move(glyphs));
+        baselines.back().push_back(baseline);
     } while (it->Next(tesseract::RIL_WORD));
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = 0; j < lines[i].Words.size(); ++j)
+            LeaveOutStrayMarks(lines[i].Words[j], extents[i][j], baselines[i][j], pt, page, marks);
     return lines;
 }
 
@@ -1003,7 +1062,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
     std::vector<std::vector<TLaidWord>> lines;
-    for (const TLaidLine& line : RecognisedLines(api, pt)) {
+    for (const TLaidLine& line : RecognisedLines(api, page, pt)) {
         lines.push_back(WordsWithVocabulary(line));
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());

@@ -76,3 +76,61 @@ bool DroppedDash(PIX* page, int left, int right, double baseline, double height,
     return w >= 2 * h && w >= 0.2 * height && w <= height && h <= 0.25 * height &&
            middle >= baseline - 0.65 * height && middle <= baseline - 0.15 * height;
 }
+
+long InkOf(PIX* page, const TMarkBox& box) {
+    if (!page || pixGetDepth(page) != 8) return -1;
+    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
+    const int right = std::min(pixGetWidth(page), box.Right), bottom = std::min(pixGetHeight(page), box.Bottom);
+    long ink = 0;
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    for (int y = top; y < bottom; ++y) {
+        const l_uint32* line = data + static_cast<ptrdiff_t>(y) * wpl;
+        for (int x = left; x < right; ++x) ink += 255 - static_cast<long>(GET_DATA_BYTE(line, x));
+    }
+    return ink;
+}
+
+namespace {
+
+// The lower median.
+long Median(std::vector<long> v) {
+    if (v.empty()) return 0;
+    const size_t middle = (v.size() - 1) / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(middle), v.end());
+    return v[middle];
+}
+
+}  // namespace
+
+void TPrintedMarks::Add(char16_t c, long ink, int width, int digitWidth) {
+    if (ink <= 0) return;
+    if ((c == u'.' || c == u':') && width * 2 > digitWidth) return;
+    if (c == u'.') stops_.push_back(ink);
+    else if (c == u':') colons_.push_back(ink);
+    else if (c == u'-') hyphens_.push_back(ink);
+}
+
+long TPrintedMarks::Expected(char16_t c) const {
+    switch (c) {
+        case u'.':
+        case u',':
+            return !stops_.empty() ? Median(stops_) : Median(colons_) / 2;
+        case u':':
+        case u';':
+            return !colons_.empty() ? Median(colons_) : 2 * Median(stops_);
+        case u'-':
+            return Median(hyphens_);
+        default:
+            return 0;
+    }
+}
+
+bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) {
+    const long expected = page.Expected(c);
+    if (expected <= 0 || ink < 0) return false;
+    // Other ink over or under the mark within the word's print, a quarter
+    // of a printed mark or more: the mark may be a piece of a glyph.
+    if ((columnInk - ink) * 4 > expected) return false;
+    return ink * 100 < expected * kFaintShare;
+}

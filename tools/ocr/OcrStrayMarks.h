@@ -75,3 +75,56 @@ struct TMarkBox {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 bool DroppedDash(PIX* page, int left, int right, double baseline, double height, TMarkBox& dash);
+
+// Specks read as a stop, comma, colon, semicolon or hyphen at a word's end
+// that stand in the band of its print, where StrayMarksOf cannot tell them
+// from print ("do." for "do", "FEV/2024-" for "FEV/2024", "/." for "/"),
+// told by their ink: a speck carries far less ink than the page's own print
+// of the mark. The page's print of each mark is measured where it is surely
+// print, between two digits of a word ("11.222.333/0001-81", "10:11:12"); a
+// stop or comma is weighed against the page's stops (or half its colons),
+// a colon or semicolon against its colons (or two of its stops), a hyphen
+// against its hyphens. A mark with under kFaintShare percent of that ink,
+// and with no more ink in its columns over and under it, within the rows of
+// the word's other glyphs, than a quarter of that (a digit the scan broke
+// up and the engine read as a mark keeps its other pieces there), is a
+// speck; where the page prints no such mark between digits, none is.
+//
+//   "do." whose stop carries 0.45 of the page's stops       -> "do"
+//   "FEV/2024-" whose hyphen carries 0.49 of its hyphens    -> "FEV/2024"
+//   ":-" whose colon carries 0.31 of its colons             -> "-"
+//
+// On the scan benchmark printed marks at words' ends carried 0.7 of the
+// page's print of them and more; specks 0.3 to 0.65.
+//
+// Ink is the darkness (255 less the grey) summed over a box of the cleaned
+// page (8-bit grey, paper white): print whose cores and edges are lighter
+// weighs less, but so do the specks beside it.
+constexpr int kFaintShare = 55;
+
+// The darkness summed over the box (Right and Bottom past it) of page;
+// -1 when page is no 8-bit image.
+long InkOf(PIX* page, const TMarkBox& box);
+
+// The ink of the page's marks printed between two digits.
+class TPrintedMarks {
+public:
+    // A mark c read between two digits, its box's ink as given, its box
+    // width pixels wide and the wider of the two digits digitWidth wide. A
+    // stop or colon whose box is wider than half the digit took in the edge
+    // of a digit (a colon of "10:11:12" in heavy 7-point print read with
+    // three times its ink), and is left out.
+    void Add(char16_t c, long ink, int width, int digitWidth);
+    // The ink a printed c carries on the page: the lower median of its
+    // kind, or derived from the other kind (a colon is two stops); 0 when
+    // unknown.
+    long Expected(char16_t c) const;
+
+private:
+    std::vector<long> stops_, colons_, hyphens_;
+};
+
+// True when the mark c whose box holds ink, and whose columns hold
+// columnInk (its box stretched over the rows of the word's other glyphs),
+// is a speck by its ink (see above).
+bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page);

@@ -144,3 +144,85 @@ TEST(OcrStrayMarks, AStopOrCommaWhoseTopLiesUnderTheBaselineIsASpeck) {
         EXPECT_EQ(s.Trailing, c.Trailing) << c.Behaviour;
     }
 }
+
+// Ink is the darkness summed over a box of the cleaned page.
+TEST(OcrStrayMarks, InkIsTheDarknessOfTheBox) {
+    PIX* page = pixCreate(60, 40, 8);
+    pixSetAllArbitrary(page, 255);
+    BOX* dot = boxCreate(10, 10, 3, 3);
+    pixSetInRectArbitrary(page, dot, 55);
+    boxDestroy(&dot);
+    EXPECT_EQ(InkOf(page, {8, 8, 16, 16}), 9 * 200);
+    EXPECT_EQ(InkOf(page, {11, 10, 13, 13}), 6 * 200) << "a box over part of the mark";
+    EXPECT_EQ(InkOf(page, {30, 0, 100, 100}), 0) << "a box past the page's edge";
+    pixDestroy(&page);
+    PIX* binary = pixCreate(60, 40, 1);
+    EXPECT_EQ(InkOf(binary, {8, 8, 16, 16}), -1) << "no grey page";
+    pixDestroy(&binary);
+}
+
+// The ink a printed mark carries, from the page's marks between digits: a
+// stop or colon 5 pixels wide between digits 12 wide unless said otherwise.
+TEST(OcrStrayMarks, ThePagesPrintedMarksGiveTheInkOfEachMark) {
+    TPrintedMarks none;
+    for (char16_t c : std::u16string(u".,:;-")) EXPECT_EQ(none.Expected(c), 0) << int(c);
+
+    TPrintedMarks stops;
+    for (long ink : {900, 1000, 5000}) stops.Add(u'.', ink, 5, 12);
+    EXPECT_EQ(stops.Expected(u'.'), 1000) << "the median, whatever one box took in";
+    EXPECT_EQ(stops.Expected(u','), 1000);
+    EXPECT_EQ(stops.Expected(u':'), 2000) << "a colon is two stops";
+    EXPECT_EQ(stops.Expected(u'-'), 0) << "a hyphen is weighed against hyphens alone";
+    EXPECT_EQ(stops.Expected(u'a'), 0);
+
+    TPrintedMarks colons;
+    colons.Add(u':', 2400, 5, 12);
+    colons.Add(u':', 6000, 5, 12);
+    colons.Add(u'-', 1500, 11, 12);
+    colons.Add(u'/', 9000, 5, 12);
+    colons.Add(u'.', 0, 5, 12);
+    EXPECT_EQ(colons.Expected(u';'), 2400) << "of two, the lower";
+    EXPECT_EQ(colons.Expected(u'.'), 1200) << "a stop is half a colon";
+    EXPECT_EQ(colons.Expected(u'-'), 1500);
+
+    TPrintedMarks wide;
+    wide.Add(u':', 7000, 12, 12);
+    wide.Add(u'.', 3000, 7, 12);
+    wide.Add(u'-', 1500, 12, 12);
+    EXPECT_EQ(wide.Expected(u':'), 0) << "a stop or colon box as wide as the digits took in a digit's edge";
+    EXPECT_EQ(wide.Expected(u'-'), 1500) << "a hyphen may be as wide as a digit";
+}
+
+// A mark at a word's end weighed against the page's print of it: a page
+// whose stops carry 1000 of ink, colons 2000 and hyphens 1500.
+TEST(OcrStrayMarks, AMarkWithFarLessInkThanThePagesPrintOfItIsASpeck) {
+    TPrintedMarks page;
+    page.Add(u'.', 1000, 5, 12);
+    page.Add(u':', 2000, 5, 12);
+    page.Add(u'-', 1500, 11, 12);
+    TPrintedMarks noHyphens;
+    noHyphens.Add(u'.', 1000, 5, 12);
+    const struct {
+        const char* Behaviour;
+        char16_t Mark;
+        long Ink, ColumnInk;
+        const TPrintedMarks& Page;
+        bool Speck;
+    } cases[] = {
+        {"a speck read as a stop", u'.', 450, 450, page, true},
+        {"a printed stop, a little lighter", u'.', 800, 800, page, false},
+        {"a speck read as a comma", u',', 500, 500, page, true},
+        {"one speck read as a colon", u':', 1000, 1000, page, true},
+        {"a printed colon", u':', 1900, 1900, page, false},
+        {"a speck read as a hyphen", u'-', 700, 700, page, true},
+        {"a printed hyphen", u'-', 1400, 1400, page, false},
+        {"a piece of a broken digit, more of it over the mark", u'.', 450, 800, page, false},
+        {"a speck beside a speck of grain in its columns", u'.', 450, 600, page, true},
+        {"no hyphen printed between digits on the page", u'-', 300, 300, noHyphens, false},
+        {"no grey page to weigh the mark on", u'.', -1, -1, page, false},
+        {"a letter is never a speck", u'a', 100, 100, page, false},
+        {"a quote is left to its place against the word", u'\'', 100, 100, page, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaintMark(c.Mark, c.Ink, c.ColumnInk, c.Page), c.Speck) << c.Behaviour;
+}
