@@ -67,19 +67,7 @@ bool InitEngine(tesseract::TessBaseAPI& api, const std::string& language) {
 // box read as one line. Started at the first word that needs it.
 class TSecondReader {
 public:
-    tesseract::TessBaseAPI* Get() {
-        if (!tried_) {
-            tried_ = true;
-            auto api = std::make_unique<tesseract::TessBaseAPI>();
-            api->SetVariable("debug_file", "/dev/null");
-            if (InitEngine(*api, "eng")) {
-                api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-                api->SetVariable("tessedit_char_whitelist", "0123456789./-:,");
-                api_ = std::move(api);
-            }
-        }
-        return api_.get();
-    }
+    tesseract::TessBaseAPI* Get() { return Kept(api_, tried_, "0123456789./-:,"); }
     // The engine of the further readings of words that may be misread
     // labels: the Portuguese model (the labels' accents are its own), on
     // every letter. Started at the first word that needs it.
@@ -95,19 +83,7 @@ public:
     // The engine of the further readings of hexadecimal codes
     // (OcrHexCodes.h): the English model kept to the codes' characters,
     // each box read as one line. Started at the first code that needs it.
-    tesseract::TessBaseAPI* Hex() {
-        if (!hexTried_) {
-            hexTried_ = true;
-            auto api = std::make_unique<tesseract::TessBaseAPI>();
-            api->SetVariable("debug_file", "/dev/null");
-            if (InitEngine(*api, "eng")) {
-                api->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-                api->SetVariable("tessedit_char_whitelist", "0123456789abcdef");
-                hex_ = std::move(api);
-            }
-        }
-        return hex_.get();
-    }
+    tesseract::TessBaseAPI* Hex() { return Kept(hex_, hexTried_, "0123456789abcdef"); }
     ~TSecondReader() {
         if (api_) api_->End();
         if (words_) words_->End();
@@ -115,6 +91,23 @@ public:
     }
 
 private:
+    // The English model kept to the characters of whitelist, each box read
+    // as one line, started in api at the first call (tried set then).
+    static tesseract::TessBaseAPI* Kept(std::unique_ptr<tesseract::TessBaseAPI>& api, bool& tried,
+                                        const char* whitelist) {
+        if (!tried) {
+            tried = true;
+            auto started = std::make_unique<tesseract::TessBaseAPI>();
+            started->SetVariable("debug_file", "/dev/null");
+            if (InitEngine(*started, "eng")) {
+                started->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+                started->SetVariable("tessedit_char_whitelist", whitelist);
+                api = std::move(started);
+            }
+        }
+        return api.get();
+    }
+
     std::unique_ptr<tesseract::TessBaseAPI> api_, words_, hex_;
     bool tried_ = false, wordsTried_ = false, hexTried_ = false;
 };
