@@ -1213,23 +1213,40 @@ int ReadPagesToFile(const TOcrSettings& settings, const std::string& pdf, int fi
     }
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
     const char* p = data.data();
     size_t left = data.size();
-    bool ok = true;
     while (left > 0) {
         ssize_t n = write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            return false;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::string& data) {
+    // A path that names no plain file ("/dev/null", "/dev/stdout", a pipe)
+    // is written into: a rename would put a plain file in the device's
+    // place, for every program on the machine.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = WriteAll(fd, data);
+        return close(fd) == 0 && ok;
+    }
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data);
     if (close(fd) != 0) ok = false;
     if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) unlink(tmp.c_str());

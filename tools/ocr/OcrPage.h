@@ -100,7 +100,8 @@ int ReadPagesToFile(const TOcrSettings& settings, const std::string& pdf, int fi
                     const std::string& txt);
 
 // Writes data next to path under a private temporary name, then renames it
-// to path, so a reader never sees a half-written file.
+// to path, so a reader never sees a half-written file. A path that names no
+// plain file (a device, a pipe) is written into, never replaced.
 bool WriteFileAtomically(const std::string& path, const std::string& data);
 
 // Makes sure the OCR engine's thread pool holds one thread: when the

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -293,6 +296,27 @@ TEST_F(OcrTools, FailuresLeaveNoOutputFile) {
         EXPECT_FALSE(std::filesystem::exists(txt));
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// The text written to a path that names no plain file goes into it: the
+// rename that makes a plain file appear whole would put a file in the
+// place of a pipe or of "/dev/null".
+TEST_F(OcrTools, AnOutputThatIsNoPlainFileIsWrittenIntoNotReplaced) {
+    const std::string pdf = dir.File("form.pdf"), pipe = dir.File("out.pipe");
+    WriteTestPdf(pdf, {ScannedForm(0)});
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", pdf, pipe}), 0);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(reader);
+    EXPECT_NE(text.find("RECIBO DE ENTREGA"), std::string::npos) << text;
+    struct stat st;
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "a temporary file was left";
 }
 
 TEST_F(OcrTools, RecognizeTextPrintsThePageThenItsTrailer) {
