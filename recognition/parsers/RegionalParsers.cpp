@@ -79,12 +79,13 @@ std::string PeriodBefore(const std::string& text, std::string_view until) {
 }
 
 // mm?yyyy (one or two separators) after the label, digits only; nothing when
-// the stretch before it holds an unread place (the month and year after the
-// label were damaged, and what follows is a later date of the page).
+// the stretch before it holds a digit or an unread place (the month and year
+// after the label were damaged, and what follows is a later date of the
+// page: "Periodo ODAS ... recibo: 12345678 ... em 10/06/2024").
 std::string MonthYearAfter(const std::string& text, std::string_view label, bool blankBefore = false) {
     return DigitsOf(declhelp::GroupPastIntactGaps("(" + Ocr(label) + ")(.*?)(" + (blankBefore ? "[\\s]" : "") +
                                                       Digit + "{2}[^a-zA-Z0-9 ]{1,2}" + Digit + "{4})",
-                                                  text, 3, {2}, declhelp::HasUnread));
+                                                  text, 3, {2}, declhelp::SkippedNumber));
 }
 
 // ---- kind 41 ----

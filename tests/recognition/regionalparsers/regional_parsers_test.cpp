@@ -112,6 +112,11 @@ const ParseCase kCases[] = {
      "Inscrição Estadual: 041234567 - ACME LTDA\r\nPeríodo: 05/2021\r\nNúmero do recibo: 12345678\r\n"
      "Entregue em 10/06/2021 às 08:09:10\r\n",
      "", "041234567", "31/05/2021", "DATA_BAIXA=10/06/2021;HORA_BAIXA=08:09:10;RECIBO=12345678"},
+    // A period the OCR could not read ("Periodo ODAS") is none, not the month
+    // of the stamp's date further down.
+    {"dam period unread, the stamp's date after it", 59,
+     "Periodo ODAS\r\nNúmero do recibo: 12345678 o,\r\nEmiregue em 10/06/2024 às 08:09:10\r\n", "", "", "",
+     "DATA_BAIXA=10/06/2024;HORA_BAIXA=08:09:10;RECIBO=12345678"},
     {"dam stamp without its label", 59, "Período: 05/2021\r\nRecebido 11/06/2021 08:09:10\r\n", "", "", "31/05/2021",
      "DATA_BAIXA=11/06/2021;HORA_BAIXA=08:09:10;"},
     // DAME Praia Grande
