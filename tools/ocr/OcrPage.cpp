@@ -433,7 +433,7 @@ void AddPrintedMarks(TPrintedMarks& marks, PIX* page, const TOcrWord& w, const s
 // the symbols kept. A word whose symbols do not spell its text is left as
 // read, and so is every symbol of a word that would keep none.
 void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt,
-                        PIX* page, const TPrintedMarks& marks) {
+                        PIX* page, const TPrintedMarks& marks, bool digitBefore, bool digitAfter) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size() || symbols.empty()) return;
     TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
@@ -453,8 +453,16 @@ void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, 
         const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
         return FaintMark(c, ink, columnInk, marks);
     };
-    while (stray.Leading + stray.Trailing + 1 < n && faint(stray.Leading)) ++stray.Leading;
-    while (stray.Leading + stray.Trailing + 1 < n && faint(n - 1 - stray.Trailing)) ++stray.Trailing;
+    // A mark between the word's digits and a neighbour's is no speck to weigh
+    // by ink: the engine split "12.34.56.78.90-12" into "12:34." "56."
+    // "78.90-" "12" on heavy print, whose stops at the pieces' ends carry
+    // less ink than those between digits, and the number is put together
+    // again from those marks (RestoreLineSeparators).
+    const bool digits = std::any_of(symbols.begin(), symbols.end(), IsDigitSymbol);
+    const bool weighLeading = !(digits && digitBefore), weighTrailing = !(digits && digitAfter);
+    while (weighLeading && stray.Leading + stray.Trailing + 1 < n && faint(stray.Leading)) ++stray.Leading;
+    while (weighTrailing && stray.Leading + stray.Trailing + 1 < n && faint(n - 1 - stray.Trailing))
+        ++stray.Trailing;
     if (stray.Leading + stray.Trailing == 0) return;
     std::u16string spelt;
     for (const TOcrSymbol& s : symbols) spelt += s.Best;
@@ -532,9 +540,15 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, d
         extents.back().push_back(std::move(glyphs));
         baselines.back().push_back(baseline);
     } while (it->Next(tesseract::RIL_WORD));
-    for (size_t i = 0; i < lines.size(); ++i)
-        for (size_t j = 0; j < lines[i].Words.size(); ++j)
-            LeaveOutStrayMarks(lines[i].Words[j], extents[i][j], baselines[i][j], pt, page, marks);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<TLaidWord>& words = lines[i].Words;
+        for (size_t j = 0; j < words.size(); ++j) {
+            const bool digitBefore = j > 0 && !words[j - 1].Text.empty() && IsDigit(words[j - 1].Text.back());
+            const bool digitAfter =
+                j + 1 < words.size() && !words[j + 1].Text.empty() && IsDigit(words[j + 1].Text.front());
+            LeaveOutStrayMarks(words[j], extents[i][j], baselines[i][j], pt, page, marks, digitBefore, digitAfter);
+        }
+    }
     return lines;
 }
 
