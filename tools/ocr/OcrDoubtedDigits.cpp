@@ -248,13 +248,8 @@ std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vec
 }
 
 bool IsStampWord(const std::u16string& text) {
-    for (const std::u16string_view form : {u"dd/dd/dddd", u"dd:dd:dd", u"dd:dd"}) {
-        if (form.size() != text.size()) continue;
-        bool fits = true;
-        for (size_t k = 0; k < form.size() && fits; ++k)
-            fits = form[k] == u'd' ? IsDigit(text[k]) || text[k] == kUnreadDigit : form[k] == text[k];
-        if (fits) return true;
-    }
+    for (const std::u16string_view form : {u"dd/dd/dddd", u"dd:dd:dd", u"dd:dd"})
+        if (FitsForm(form, text)) return true;
     return false;
 }
 

@@ -100,12 +100,28 @@
 //       read again "12345678901234" -> "12345678901234"
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // An ASCII digit, the only digits the documents print.
 inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+// A Latin-1 letter or a digit.
+inline bool IsLetterOrDigit(char16_t c) {
+    return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+
 constexpr char16_t kUnreadDigit = u'?';
+
+// True when text has the shape form ('d' a digit or an unread place,
+// anything else itself).
+inline bool FitsForm(std::u16string_view form, const std::u16string& text) {
+    if (form.size() != text.size()) return false;
+    for (size_t k = 0; k < form.size(); ++k)
+        if (form[k] == u'd' ? !IsDigit(text[k]) && text[k] != kUnreadDigit : form[k] != text[k]) return false;
+    return true;
+}
 
 // True when the word is a number: digits and the separators of numbers
 // (". / - : ,") alone.

@@ -13,11 +13,6 @@ bool IsMisreadHexCharacter(char16_t c) {
     return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos;
 }
 
-bool IsLetterOrDigit(char16_t c) {
-    return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
-}
-
 // The most letters read for a code's characters that a code as read may hold.
 constexpr size_t kMostMisread = 4;
 // The fewest digits and letters a to f it must hold.

@@ -365,12 +365,6 @@ struct TLaidLine {
     double XHeight = 0;
 };
 
-// Latin-1 letters and digits.
-bool IsLetterOrDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
-}
-
 // The symbols of the word at it, each with the alternatives the engine
 // offers for it; extents gets each symbol's extent down the page.
 TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, std::vector<TGlyphExtent>& extents) {

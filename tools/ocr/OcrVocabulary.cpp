@@ -65,13 +65,8 @@ const TShape kShapes[] = {
     {u"dd:dd", TCheck::Time},
 };
 
-// Latin-1 letters and digits.
-bool IsAlnum(char16_t c) {
-    return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-           (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
-}
-
-bool IsLetter(char16_t c) { return IsAlnum(c) && !IsDigit(c); }
+// Latin-1 letters.
+bool IsLetter(char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); }
 
 // The marks the shapes separate their digits with, and those the engine
 // reads for them.
@@ -214,7 +209,7 @@ TShapeRead BestShape(const std::vector<TOcrWord>& words, size_t first, double xH
                 if (o >= firstLength || o + m <= s.size() - lastLength) continue;
                 bool clean = true;
                 for (size_t k = 0; k < s.size() && clean; ++k)
-                    if ((k < o || k >= o + m) && IsAlnum(One(s[k]->Best))) clean = false;
+                    if ((k < o || k >= o + m) && IsLetterOrDigit(One(s[k]->Best))) clean = false;
                 // A wider gap is a split only beside a separator of the
                 // shape: two runs of digits that far apart are two numbers.
                 for (size_t j : wideJoins)
@@ -617,7 +612,7 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
             // A word of digits and this colon alone, a run of three or more beside it.
             if (before + after != digits || before + after + 1 != r.Text.size() || std::max(before, after) < 3)
                 continue;
-        } else if (IsAlnum(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
+        } else if (IsLetterOrDigit(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
             continue;
         }
         // A blank read as a mark between two numbers, each a shape
@@ -865,7 +860,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     }
     // Stops and marks after the number stay after it.
     for (out.Length = out.Text.size(); p < chars.size(); ++p) {
-        if (IsAlnum(chars[p].C) || chars[p].C == kUnreadDigit || chars[p].Word != chars.back().Word) return false;
+        if (IsLetterOrDigit(chars[p].C) || chars[p].C == kUnreadDigit || chars[p].Word != chars.back().Word) return false;
         out.Text += chars[p].C;
         out.From.push_back(p);
     }
@@ -891,7 +886,7 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
     auto numberLike = [&](size_t i) {
         return i < texts.size() && !texts[i].empty() &&
                std::all_of(texts[i].begin(), texts[i].end(),
-                           [](char16_t c) { return IsDigit(c) || c == kUnreadDigit || (!IsAlnum(c) && c > u' '); });
+                           [](char16_t c) { return IsDigit(c) || c == kUnreadDigit || (!IsLetterOrDigit(c) && c > u' '); });
     };
     const size_t i = first;
     if (i >= words.size() || i >= texts.size()) return found;
@@ -1202,15 +1197,8 @@ std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text) {
 }
 
 bool HasNumberShape(const std::u16string& text) {
-    for (const TShape& shape : kShapes) {
-        const std::u16string_view form = shape.Form;
-        if (form.size() != text.size()) continue;
-        bool fits = true, unread = false;
-        for (size_t k = 0; k < form.size() && fits; ++k) {
-            unread = unread || (form[k] == u'd' && text[k] == kUnreadDigit);
-            fits = form[k] == u'd' ? IsDigit(text[k]) || text[k] == kUnreadDigit : form[k] == text[k];
-        }
-        if (fits && (unread || Exists(text, shape.Check))) return true;
-    }
+    const bool unread = text.find(kUnreadDigit) != std::u16string::npos;
+    for (const TShape& shape : kShapes)
+        if (FitsForm(shape.Form, text) && (unread || Exists(text, shape.Check))) return true;
     return false;
 }
