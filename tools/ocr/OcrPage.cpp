@@ -617,20 +617,32 @@ std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLa
     return out;
 }
 
-// The box on the page of each character of the word, or an empty box
-// (Right not past Left) where the character has no symbol of its own (a
-// digit unread for a gap); empty when its symbols do not map onto its text.
-std::vector<TGlyphBox> GlyphBoxes(const TLaidWord& w) {
+// The engine's symbol of each character of the word, or null where the
+// character has no symbol of its own (a digit unread for a gap); empty when
+// its symbols do not map onto its text, one symbol of one character each.
+std::vector<const TOcrSymbol*> SymbolsOfText(const TLaidWord& w) {
     const std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
-    std::vector<TGlyphBox> boxes(w.Text.size());
+    std::vector<const TOcrSymbol*> out(w.Text.size(), nullptr);
     size_t s = 0;
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (k < w.Rivals.size() && w.Rivals[k] == kUnreadDigit) continue;
         if (s == symbols.size() || symbols[s].Best.size() != 1) return {};
-        boxes[k] = {symbols[s].Left, w.Top, symbols[s].Right, w.Bottom};
-        ++s;
+        out[k] = &symbols[s++];
     }
     if (s != symbols.size()) return {};
+    return out;
+}
+
+TGlyphBox BoxOf(const TLaidWord& w, const TOcrSymbol& symbol) { return {symbol.Left, w.Top, symbol.Right, w.Bottom}; }
+
+// The box on the page of each character of the word, or an empty box
+// (Right not past Left) where the character has no symbol of its own (a
+// digit unread for a gap); empty when its symbols do not map onto its text.
+std::vector<TGlyphBox> GlyphBoxes(const TLaidWord& w) {
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    std::vector<TGlyphBox> boxes(symbols.size());
+    for (size_t k = 0; k < symbols.size(); ++k)
+        if (symbols[k]) boxes[k] = BoxOf(w, *symbols[k]);
     return boxes;
 }
 
@@ -643,13 +655,12 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
     for (const std::vector<TLaidWord>& line : lines)
         for (const TLaidWord& w : line) {
             if (w.Rivals.size() != w.Text.size()) continue;
-            const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
-            for (size_t k = 0, s = 0; k < boxes.size(); ++k) {
-                if (w.Rivals[k] == kUnreadDigit) continue;
-                const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
-                if (!w.Rivals[k] && IsDigit(w.Text[k]) && symbol.Best[0] == w.Text[k] &&
-                    symbol.Confidence >= kSureDigit)
-                    glyphs.AddExemplar(w.Text[k], boxes[k]);
+            const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+            for (size_t k = 0; k < symbols.size(); ++k) {
+                const TOcrSymbol* symbol = symbols[k];
+                if (symbol && !w.Rivals[k] && IsDigit(w.Text[k]) && symbol->Best[0] == w.Text[k] &&
+                    symbol->Confidence >= kSureDigit)
+                    glyphs.AddExemplar(w.Text[k], BoxOf(w, *symbol));
             }
         }
 }
@@ -719,10 +730,11 @@ constexpr float kBarelyDoubted = 30;
 // text.
 std::u16string BarelyDoubted(const TLaidWord& w, bool torn = false) {
     std::u16string out(w.Text.size(), 0);
-    if (w.Rivals.size() != w.Text.size() || GlyphBoxes(w).empty()) return out;
-    for (size_t k = 0, s = 0; k < w.Text.size(); ++k) {
-        if (w.Rivals[k] == kUnreadDigit) continue;
-        const TOcrSymbol& symbol = w.Symbols.Symbols[s++];
+    if (w.Rivals.size() != w.Text.size()) return out;
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        if (!symbols[k]) continue;
+        const TOcrSymbol& symbol = *symbols[k];
         if (!IsDigit(w.Rivals[k]) || (!torn && symbol.Best != std::u16string(1, w.Text[k]))) continue;
         float rival = 0;
         for (const TOcrChoice& a : symbol.Alternatives)
@@ -831,15 +843,10 @@ std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexC
     size_t at = 0;
     for (size_t i = span.First; i < span.First + span.Count; ++i) {
         const TLaidWord& w = line[i];
-        const std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
         const bool rivals = w.Rivals.size() == w.Text.size();
-        auto gap = [&](size_t k) { return rivals && w.Rivals[k] == kUnreadDigit; };
-        size_t glyphs = 0;
-        for (size_t k = 0; k < w.Text.size(); ++k) glyphs += !gap(k);
-        const bool mapped = glyphs == symbols.size() &&
-                            std::all_of(symbols.begin(), symbols.end(), [](const TOcrSymbol& s) { return s.Best.size() == 1; });
-        for (size_t k = 0, s = 0; k < w.Text.size(); ++k, ++at) {
-            const TOcrSymbol* symbol = mapped && !gap(k) ? &symbols[s++] : nullptr;
+        const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+        for (size_t k = 0; k < w.Text.size(); ++k, ++at) {
+            const TOcrSymbol* symbol = symbols.empty() ? nullptr : symbols[k];
             if (at == span.Skipped) continue;
             THexPlace p;
             p.Read = w.Text[k];

@@ -1076,8 +1076,8 @@ struct TMisreadTarget {
 const std::vector<TMisreadTarget>& MisreadTargets() {
     static const std::vector<TMisreadTarget> targets = [] {
         std::vector<TMisreadTarget> t;
-        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label), false});
-        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name), true});
+        for (const char16_t* label : kLabels) t.push_back({label, FoldedText(label), false, false, {}});
+        for (const char16_t* name : kNames) t.push_back({name, FoldedText(name), true, false, {}});
         for (TMisreadTarget& a : t) {
             for (const TNearPrinted& p : kNearPrintedWords)
                 if (a.Label == p.Label)
