@@ -268,12 +268,16 @@ bool StampExists(const std::u16string& t) {
 // The settled word with its unread places given the digit every witness of
 // again and otherWays gives there (SettleStampDigits), where offered(k, d)
 // holds at each such place k and the word so written passes exists; else as
-// it was.
+// it was. With rivals (a date, time or month), a single unread place may be
+// given the digit the engine read there instead, where its glyph votes for
+// it and the witnesses give it or the engine's rival alone, a rival with
+// which the word does not exist (an hour 44, a month 42, a day 40).
 std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16string& read,
                                  const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
                                  const std::function<bool(size_t, char16_t)>& offered,
-                                 const std::function<bool(const std::u16string&)>& exists) {
+                                 const std::function<bool(const std::u16string&)>& exists,
+                                 const std::u16string& rivals = {}) {
     // The word's places for digits, and which of them are unread.
     std::vector<size_t> places, open;
     for (size_t k = 0; k < settled.size(); ++k) {
@@ -298,18 +302,37 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         }
         return true;
     };
-    std::u16string agreed, given;
+    std::u16string agreed, given, seen;
     size_t witnesses = 0, otherWitnesses = 0;
+    bool split = false;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays}) {
         for (const std::u16string& reading : *readings) {
             if (!witness(reading, given)) continue;
-            if (!agreed.empty() && given != agreed) return settled;
+            split = split || (!agreed.empty() && given != agreed);
             agreed = given;
+            if (seen.find(given) == std::u16string::npos) seen += given;
             ++witnesses;
             otherWitnesses += readings == &otherWays;
         }
     }
     if (witnesses < 3 || otherWitnesses < 2) return settled;
+    // The engine's reading of a single unread place, its glyph voting for
+    // it, where every witness gives it or the engine's rival, and that rival
+    // makes a date or time that does not exist: a speck glued to the stem
+    // of a 1 reads, to the further readings, as the bar of the 4 the engine
+    // saw beside it, and "14:30" is read again "44:30".
+    if (rivals.size() == settled.size() && open.size() == 1) {
+        const size_t k = places[open[0]];
+        const char16_t d = read[k], r = rivals[k];
+        std::u16string withRead = settled, withRival = settled;
+        withRead[k] = d;
+        withRival[k] = r;
+        if (IsDigit(d) && IsDigit(r) && d != r && k < votes.size() && votes[k] == d &&
+            std::all_of(seen.begin(), seen.end(), [&](char16_t c) { return c == d || c == r; }) &&
+            !exists(withRival) && exists(withRead))
+            return withRead;
+    }
+    if (split) return settled;
     std::u16string out = settled;
     for (size_t o = 0; o < open.size(); ++o) {
         const size_t k = places[open[o]];
@@ -331,7 +354,7 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
     if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
     return SettleByWitnesses(
         settled, read, again, otherWays, votes, [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; },
-        StampExists);
+        StampExists, rivals);
 }
 
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
@@ -346,5 +369,7 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
         const std::u16string taxpayer = TaxpayerDigits(out);
         return HasNumberShape(out) && (taxpayer.empty() || PassesCheck(taxpayer));
     };
-    return SettleByWitnesses(settled, read, again, otherWays, votes, offered, exists);
+    // Only a month is settled against a rival that cannot be.
+    return SettleByWitnesses(settled, read, again, otherWays, votes, offered, exists,
+                             FitsForm(u"dd/dddd", settled) ? rivals : std::u16string());
 }

@@ -198,6 +198,17 @@ bool IsStampWord(const std::u16string& text);
 //   the same, two other ways "11.12.13" and "411213" -> "11:12:1?" (one witness)
 //   "09:10:?1", read "09:10:11" (4 rival), every reading "09:10:41", the
 //       glyph's vote 1 (a heavy blurred print) -> "09:10:?1"
+//
+// A single unread place is given the digit the engine read there where the
+// witnesses (three or more, two of them of otherWays) give that digit or the
+// engine's rival alone, the glyph votes for the digit read, and the rival
+// makes a date or time that does not exist while the digit read makes one
+// that does: the further readings take a speck glued to the stem of a 1 for
+// the bar of a 4, but no hour, day or month begins with a 4.
+//
+//   "?4:30", read "14:30" (4 rival), every reading "44:30", the glyph's
+//       vote 1 -> "14:30"
+//   the same, no glyph vote, or a reading "24:30" -> "?4:30"
 std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
@@ -218,6 +229,12 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
 //   the same, the 2 seen faintly (not torn) -> "1?.34.56.78.90-12"
 //   "?2/2023", read "12/2023" (4 rival, torn); every reading "42/2023"
 //       -> "?2/2023" (no month 42)
+//
+// A month's single unread place is given the digit the engine read against
+// readings of a rival that makes no month, as SettleStampDigits gives it.
+//
+//   "?2/2023", read "12/2023" (4 rival); every reading "42/2023" but one
+//       "12/2023", the glyph's vote 1 -> "12/2023"
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
                                   const std::u16string& rivals, const std::u16string& torn,
                                   const std::vector<std::u16string>& again,

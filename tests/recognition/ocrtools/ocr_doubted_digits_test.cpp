@@ -327,6 +327,21 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
         {"the glyph votes for the digit read, every reading for its rival", u"09:10:?1", u"09:10:11", {{6, u'4'}},
          {u"09:10:41", u"09:10:41", u"09:10:41"}, {u"09:10:41", u"-09:10:41", u"09:10:"}, "09:10:?1", {{6, u'1'}}},
         {"no stamp", u"12.3?.56", u"12.34.56", {{4, u'1'}}, {}, {u"12.34.56", u"12.34.56", u"12.34.56"}, "12.3?.56"},
+        // The engine's digit against readings of its rival alone, where the
+        // rival is no hour, day or month.
+        {"the glyph votes for the digit read, every reading for a rival on no clock", u"?4:30", u"14:30", {{0, u'4'}},
+         {u"44:30", u"44:30", u"44:30"}, {u"44:30", u"44:30", u"44:30"}, "14:30", {{0, u'1'}}},
+        {"the same with no glyph vote", u"?4:30", u"14:30", {{0, u'4'}}, {u"44:30", u"44:30", u"44:30"},
+         {u"44:30", u"44:30", u"44:30"}, "?4:30"},
+        {"the same, a reading gives a third digit", u"?4:30", u"14:30", {{0, u'4'}}, {u"44:30", u"24:30", u"44:30"},
+         {u"44:30", u"44:30", u"44:30"}, "?4:30", {{0, u'1'}}},
+        {"the same, too few readings in other ways", u"?4:30", u"14:30", {{0, u'4'}}, {u"44:30", u"44:30", u"44:30"},
+         {u"44:30", u"", u"443"}, "?4:30", {{0, u'1'}}},
+        {"the same, another place unread", u"?4:3?", u"14:30", {{0, u'4'}, {4, u'8'}}, {u"44:30", u"44:30"},
+         {u"44:30", u"44:30", u"44:30"}, "?4:3?", {{0, u'1'}}},
+        {"readings torn between the digit read and a rival on no calendar", u"?0/04/2024", u"10/04/2024", {{0, u'4'}},
+         {u"10/04/2024", u"40/04/2024", u"10/04/2024"}, {u"40/04/2024", u"40/04/2024", u"10/04/2024"}, "10/04/2024",
+         {{0, u'1'}}},
     };
     for (const TStampCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
@@ -364,6 +379,12 @@ TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWa
          {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"}, "11.222.333/?001-81"},
         {"a stamp word is left to its own settling", u"11:12:1?", u"11:12:18", {{7, u'3'}}, {{7, 1}}, {},
          {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?"},
+        {"the glyph votes for the digit read, the readings for a rival that makes no month", u"?2/2023", u"12/2023",
+         {{0, u'4'}}, {}, {u"42/2023", u"42/2023", u"42/2023"}, {u"42/2023", u"42/2023", u"12/2023"}, "12/2023",
+         {{0, u'1'}}},
+        {"a rival that fails a CNPJ's check weighs nothing", u"11.222.333/?001-81", u"11.222.333/0001-81",
+         {{11, u'9'}}, {{11, 1}}, {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"},
+         "11.222.333/?001-81", {{11, u'0'}}},
     };
     for (const TShapedCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
