@@ -147,6 +147,14 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     const size_t digits = DigitsOf(text).size();
     for (size_t r = 0; r < again.size(); ++r)
         if (DigitsOf(again[r]).size() + 1 == digits) fewer.push_back(&others[r]);
+    // The readings' misreadings shown in the word: a doubted digit whose
+    // glyph votes for it, which a reading gives as the engine's rival (the
+    // digit, then what the readings made of it).
+    std::vector<std::pair<char16_t, char16_t>> misread;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (IsDigit(rivals[k]) && votes[k] == text[k] &&
+            std::any_of(others.begin(), others.end(), [&](const std::u16string& o) { return o[k] == rivals[k]; }))
+            misread.push_back({text[k], rivals[k]});
     for (size_t k = 0; k < text.size(); ++k) {
         if (!rivals[k] && number && IsDigit(text[k])) {
             // An undoubted digit whose glyph is unlike the page's sure
@@ -195,6 +203,12 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         // that gives it; a vote for the rival is no reading's dispute.
         const bool voted = votes[k] == text[k];
         disputed = disputed || votes[k] == kUnreadDigit;
+        // Readings that made the engine's rival into this digit elsewhere in
+        // the word confirm nothing of it unless its glyph votes for it: on
+        // heavy print they read "10:11:12" as "10:44:12", the first 1's
+        // glyph voting 1, and the second 1, read 4, was kept on their word.
+        disputed = disputed || (!voted && std::find(misread.begin(), misread.end(),
+                                                    std::make_pair(rivals[k], text[k])) != misread.end());
         if (!disputed && (confirming + voted) * 2 > others.size() + voted) continue;
         // Kept too where the engine barely doubted it, the glyph votes for
         // it and a reading gives it, while the readings that dispute it give

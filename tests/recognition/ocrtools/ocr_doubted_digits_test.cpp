@@ -205,6 +205,27 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
             << c.Behaviour;
 }
 
+// Readings that gave a doubted digit as its rival where the glyph votes for
+// the digit confirm that rival nowhere else in the word: a heavy print's
+// "10:11:12" read "10:14:12" by the engine and "1044:12" by the readings.
+TEST(OcrDoubtedDigits, ReadingsThatMisreadADigitConfirmNoReadingOfItAsTheirsElsewhereInTheWord) {
+    const std::vector<std::u16string> heavy = {u"1044:12-", u"1044:12-", u"1051412"};
+    const TReadingsCase cases[] = {
+        {"the glyph of the first 1 votes 1, the readings give 4 at both", u"10:14:12", {{3, u'4'}, {4, u'1'}}, heavy,
+         "10:??:12", {{3, u'1'}}},
+        {"the 4's own glyph votes 4", u"10:14:12", {{3, u'4'}, {4, u'1'}}, heavy, "10:?4:12", {{3, u'1'}, {4, u'4'}}},
+        {"no glyph vote shows the misreading", u"10:14:12", {{3, u'4'}, {4, u'1'}}, heavy, "10:?4:12", {}},
+        {"the readings give the digit where the glyph voted", u"10:14:12", {{3, u'4'}, {4, u'1'}},
+         {u"10:14:12", u"10:14:12"}, "10:14:12", {{3, u'1'}}},
+        {"another pair of digits is confirmed as before", u"12:14:38", {{3, u'4'}, {7, u'3'}},
+         {u"12:44:38", u"12:44:38"}, "12:?4:38", {{3, u'1'}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // A digit the engine barely doubted, that its glyph votes for and a reading
 // gives, is kept where the readings that dispute it give the engine's rival
 // alone (a speck on a heavy 1 read as the bar of a 4); without any of these
