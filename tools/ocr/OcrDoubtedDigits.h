@@ -46,6 +46,15 @@
 //   the same where the engine was in doubt -> "?2.345.678"
 //   the same, no reading giving 1 -> "?2.345.678"
 //
+// Readings that gave a doubted digit as the engine's rival where its glyph
+// votes for the digit confirm that rival nowhere else in the word, unless
+// the glyph there votes for it: they showed they make the one digit into
+// the other on this print.
+//
+//   read "10:14:12", the first 1 doubted (4 also seen, the glyph votes 1),
+//       the 4 doubted (1 also seen); read again "1044:12-" twice
+//       -> "10:??:12"
+//
 // A digit whose glyph is unlike the page's sure glyphs of the digit read
 // (TPageDigitGlyphs::Unlike, MoreLikeAnother, BrokenMisread; its vote
 // kUnreadDigit) is not confirmed,
