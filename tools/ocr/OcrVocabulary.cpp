@@ -1059,9 +1059,10 @@ bool TwoLettersMisreadApart(const std::u16string& word, const std::u16string& la
 
 // The pieces of print the engine reads as marks or letters that look like
 // them, each as printed and as read (folded): a "J" as a bracket, an "F"
-// as an "E" and back, an "I" as an exclamation mark or a bar (or both, its
-// dot and its stem apart), "ri" as an "n", "cr" as "cn", and the letters
-// OftenMisreadAs takes for one another.
+// as an "E", an "I" as an exclamation mark or a bar (or both, its dot and
+// its stem apart), "ri" as an "n", "cr" as "cn", and the letters
+// OftenMisreadAs takes for one another. An "E" read as "F" is not taken:
+// a long label with two of them ("OBSFRVAÇÕFS") stays as read.
 struct TLookAlike {
     const char16_t* Printed;
     const char16_t* Read;
@@ -1157,10 +1158,6 @@ std::u16string LettersOf(const std::u16string& reading) {
     while (to > from && !IsLetter(reading[to - 1])) --to;
     return reading.substr(from, to - from);
 }
-
-}  // namespace
-
-namespace {
 
 // The label or name word (folded) stands look-alikes from, as held, or
 // empty: one look-alike (LookAlikesApart) from it, or two from a label of
