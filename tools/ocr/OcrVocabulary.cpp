@@ -336,8 +336,9 @@ size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, 
     return kNoLetter;
 }
 
-// The word read as a label, or false when it is one already or cannot be.
-bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
+// The word read as a label, or false when it cannot be, or when it is one
+// already and asLabelToo is false.
+bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = false) {
     if (!Simple(w)) return false;
     std::vector<const TOcrSymbol*> s;
     for (const TOcrSymbol& sym : w.Symbols) s.push_back(&sym);
@@ -363,7 +364,7 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
         if (colon) text.back() = u':';
         return true;
     }
-    if (pick.Read.Changes == 0 && !colon) return false;
+    if (pick.Read.Changes == 0 && !colon && !asLabelToo) return false;
     text = BestText(w);
     text.replace(from, n, pick.Read.Text);
     if (colon) text.back() = u':';
@@ -372,9 +373,9 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text) {
 
 // Two words the engine split inside a label, across a gap narrower than a
 // quarter of the line's x-height, read as that label, the first joining the
-// next ("PROTC" "COLO", the "C" offering "O", reads "PROTOCOLO"); false when
-// together they are no label or one as it stands, or when either holds no
-// letter.
+// next ("PROTC" "COLO", the "C" offering "O", reads "PROTOCOLO"; "Retif"
+// "icadora:" reads "Retificadora:"); false when together they are no label,
+// or when either holds no letter.
 bool ReadSplitLabel(const TOcrWord& a, const TOcrWord& b, double xHeight, std::u16string& text) {
     auto letters = [](const TOcrWord& w) {
         return std::any_of(w.Symbols.begin(), w.Symbols.end(), [](const TOcrSymbol& s) { return IsLetter(One(s.Best)); });
@@ -383,7 +384,7 @@ bool ReadSplitLabel(const TOcrWord& a, const TOcrWord& b, double xHeight, std::u
     TOcrWord joined = a;
     joined.Symbols.insert(joined.Symbols.end(), b.Symbols.begin(), b.Symbols.end());
     joined.Right = b.Right;
-    return ReadAsLabel(joined, text);
+    return ReadAsLabel(joined, text, true);
 }
 
 bool Offers(const TOcrSymbol& s, char16_t c) {
@@ -1056,6 +1057,49 @@ bool TwoLettersMisreadApart(const std::u16string& word, const std::u16string& la
     return misread == 2;
 }
 
+// The pieces of print the engine reads as marks or letters that look like
+// them, each as printed and as read (folded): a "J" as a bracket, an "F"
+// as an "E", an "I" as an exclamation mark or a bar (or both, its dot and
+// its stem apart), "ri" as an "n", "cr" as "cn", and the letters
+// OftenMisreadAs takes for one another. An "E" read as "F" is not taken:
+// a long label with two of them ("OBSFRVAÇÕFS") stays as read.
+struct TLookAlike {
+    const char16_t* Printed;
+    const char16_t* Read;
+};
+
+const TLookAlike kLookAlikes[] = {
+    {u"J", u")"},  {u"F", u"E"},  {u"I", u"!"}, {u"I", u"|"}, {u"I", u"!|"}, {u"I", u"|!"},
+    {u"RI", u"N"}, {u"CR", u"CN"}, {u"C", u"O"}, {u"O", u"C"}, {u"C", u"E"}, {u"E", u"C"},  {u"E", u"O"},
+    {u"O", u"E"},  {u"H", u"B"},  {u"B", u"H"},  {u"T", u"F"}, {u"F", u"T"}, {u"I", u"L"},  {u"L", u"I"},
+};
+
+// The marks a word read with look-alikes may hold for letters.
+bool LookAlikeMark(char16_t c) { return c == u'!' || c == u'|' || c == u')'; }
+
+// The fewest look-alikes (kLookAlikes) that make the printed word read as
+// word, the other letters read as printed (texts folded); more than the
+// word's length where none do.
+size_t LookAlikesApart(const std::u16string& word, const std::u16string& printed) {
+    const size_t n = word.size(), m = printed.size(), none = n + m + 1;
+    // fewest[i][j]: printed[0..i) read as word[0..j).
+    std::vector<std::vector<size_t>> fewest(m + 1, std::vector<size_t>(n + 1, none));
+    fewest[0][0] = 0;
+    for (size_t i = 0; i <= m; ++i)
+        for (size_t j = 0; j <= n; ++j) {
+            const size_t at = fewest[i][j];
+            if (at == none) continue;
+            if (i < m && j < n && printed[i] == word[j]) fewest[i + 1][j + 1] = std::min(fewest[i + 1][j + 1], at);
+            for (const TLookAlike& l : kLookAlikes) {
+                const std::u16string_view p = l.Printed, r = l.Read;
+                if (printed.compare(i, p.size(), p) != 0 || word.compare(j, r.size(), r) != 0) continue;
+                size_t& to = fewest[i + p.size()][j + r.size()];
+                to = std::min(to, at + 1);
+            }
+        }
+    return fewest[m][n];
+}
+
 // The labels and names, each as held (capitals with accents) and folded,
 // whether a word one misreading from it may be read as it, and the printed
 // words (folded) near it.
@@ -1115,26 +1159,58 @@ std::u16string LettersOf(const std::u16string& reading) {
     return reading.substr(from, to - from);
 }
 
+// The label or name word (folded) stands look-alikes from, as held, or
+// empty: one look-alike (LookAlikesApart) from it, or two from a label of
+// eight letters or more, and from no other label or name; a label of fewer
+// than six letters or a name of fewer than four is never taken, nor one
+// whose printed neighbours (kNearPrintedWords) the word stands as near.
+// Each look-alike is a piece of print the engine is known to take for the
+// other, so the one label it leads to is the label misread even where
+// another stands one misreading of any kind from the word ("DIRE" is
+// "DIRF", not "DIRBI").
+std::u16string LookAlikeLabelOf(const std::u16string& folded) {
+    const TMisreadTarget* near = nullptr;
+    for (const TMisreadTarget& t : MisreadTargets()) {
+        const size_t allowed = !t.Name && t.Folded.size() >= kShortestTwiceMisreadLabel ? 2 : 1;
+        if (LookAlikesApart(folded, t.Folded) > allowed) continue;
+        if (near) return {};
+        near = &t;
+    }
+    if (!near || near->Folded.size() < (near->Name ? kShortestMisreadName : kShortestMisreadLabel)) return {};
+    for (const std::u16string& printed : near->NearPrinted)
+        if (printed == folded || OneMisreadingApart(folded, printed) || LookAlikesApart(folded, printed) <= 1) return {};
+    return near->Label;
+}
+
 }  // namespace
 
 std::u16string MisreadLabelOf(const std::u16string& text) {
     const TLabelPlace place = LabelPlace(text);
     const std::u16string word = text.substr(place.From, place.To - place.From);
     if (word.size() < kShortestMisreadName ||
-        !std::all_of(word.begin(), word.end(), [](char16_t c) { return IsLetter(c) || c == u'-' || c == u'/'; }))
+        !std::all_of(word.begin(), word.end(),
+                     [](char16_t c) { return IsLetter(c) || c == u'-' || c == u'/' || LookAlikeMark(c); }))
         return {};
     const std::u16string folded = FoldedText(word);
-    const TMisreadTarget* near = nullptr;
-    for (const TMisreadTarget& t : MisreadTargets()) {
+    for (const TMisreadTarget& t : MisreadTargets())
         if (t.Folded == folded) return {};
-        if (!t.Near(folded)) continue;
-        if (near) return {};
-        near = &t;
+    if (std::none_of(word.begin(), word.end(), LookAlikeMark)) {
+        const TMisreadTarget* near = nullptr;
+        bool one = true;
+        for (const TMisreadTarget& t : MisreadTargets()) {
+            if (!t.Near(folded)) continue;
+            one = near == nullptr;
+            if (!one) break;
+            near = &t;
+        }
+        if (one && near) {
+            if (!near->Readable) return {};
+            for (const std::u16string& printed : near->NearPrinted)
+                if (printed == folded || OneMisreadingApart(folded, printed)) return {};
+            return near->Label;
+        }
     }
-    if (!near || !near->Readable) return {};
-    for (const std::u16string& printed : near->NearPrinted)
-        if (printed == folded || OneMisreadingApart(folded, printed)) return {};
-    return near->Label;
+    return IsLetter(word.front()) ? LookAlikeLabelOf(folded) : std::u16string();
 }
 
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,

@@ -216,11 +216,19 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 // gives it in capitals ("DCTE" read again "DCTF" reads "DCTF"); a name
 // another stands one misreading from ("DIRF", "DIEF") never. A hyphen the
 // engine took into the word after the label stays after it ("DAPt-" reads
-// "DAPI-").
+// "DAPI-"). A word that no such misreading leads to one label alone may
+// still stand look-alikes from one: pieces of print the engine takes for
+// marks or letters like them ("J" for ")", "F" for "E", "I" for "!" or
+// "|", "ri" for "n", "cr" for "cn", and the letters above), one of them in
+// a name of four letters or more or a label of six or more, two in a label
+// of eight or more ("Insenção" for "Inscrição"). It is read so only where
+// the look-alikes lead to that label and no other ("DIRE" is "DIRF", though
+// "DIRBI" stands a misreading of another kind from it), and the further
+// reading confirms it as above.
 //
-// The label the word's text stands one misreading from, as the vocabulary
-// holds it, or empty when it stands near none or more than one, is
-// a label itself, or is near a label that may not be read so.
+// The label the word's text stands one misreading (or look-alikes) from,
+// as the vocabulary holds it, or empty when it stands near none or more
+// than one, is a label itself, or is near a label that may not be read so.
 std::u16string MisreadLabelOf(const std::u16string& text);
 
 // The line's words (texts as they are to be written) with their misread

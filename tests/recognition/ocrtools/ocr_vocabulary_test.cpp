@@ -115,6 +115,9 @@ TEST(OcrVocabulary, ReadsOnlyTheEnginesChoicesThatFormALabelOrAShape) {
         {"an ordinary word is left alone", {{u"recebida", {{0, u"t"}}}}, 16, "recebida"},
         {"a label split by a narrow gap, a letter misread", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 4, "PROTOCOLO"},
         {"the same words a blank apart", {{u"PROTC", {{4, u"O"}}}, {u"COLO", {}}}, 16, "PROTC COLO"},
+        {"a label split by a narrow gap, every letter read right", {{u"Retif", {}}, {u"icadora:", {}}}, 4,
+         "Retificadora:"},
+        {"words a blank apart that together spell a label", {{u"Retif", {}}, {u"icadora:", {}}}, 16, "Retif icadora:"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
@@ -601,6 +604,15 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"a word of three letters", u"DCT", {u"DCTF"}, u"DCT"},
         {"a hyphen the engine took into the word stays after it", u"DAPt-", {u"DAPI-"}, u"DAPI-"},
         {"a letter read as two in a longer name", u"DCTFWweb", {u"DCTFWeb"}, u"DCTFWeb"},
+        // Pieces of print the engine takes for others that look like them.
+        {"an F read as E in a name another name stands a letter from", u"DIRE", {u"DiRr.", u"DIRF"}, u"DIRF"},
+        {"an I read as an exclamation mark and a bar", u"DAP!|", {u"DAPI"}, u"DAPI"},
+        {"ri read as n and c as e in a long label", u"Insenção", {u"Inscrição"}, u"Inscrição"},
+        {"a look-alike in a short name read again in small letters", u"DIRE", {u"Dirf"}, u"DIRE"},
+        {"two look-alikes in a name", u"DlRE", {u"DIRF"}, u"DlRE"},
+        {"two look-alikes in a label of fewer than eight letters", u"EMLSSÃC", {u"EMISSÃO"}, u"EMLSSÃC"},
+        {"a word beginning with a mark", u"|NSCRIÇÃO", {u"INSCRIÇÃO"}, u"|NSCRIÇÃO"},
+        {"a look-alike from a label of fewer than six letters", u"CHAVC", {u"CHAVE"}, u"CHAVC"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =
