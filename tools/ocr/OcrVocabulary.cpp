@@ -913,6 +913,29 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
             if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check))
                 site.Options.push_back(option);
         }
+        // The separators as the engine read them, where the vocabulary took
+        // another of its choices for one: a number that lost two separators
+        // ("12.34" "56.78" "90-12") has a stop read as a time's colon
+        // ("12:34"), which would count as a third fault.
+        std::vector<TSpanChar> engineChars = chars;
+        bool otherwise = false;
+        for (TSpanChar& c : engineChars) {
+            const TOcrWord& w = *spanWords[c.Word];
+            if (c.At >= w.Symbols.size() || !IsSeparatorMark(c.C)) continue;
+            const char16_t engine = One(w.Symbols[c.At].Best);
+            if (!IsSeparatorMark(engine) || engine == c.C) continue;
+            c.C = engine;
+            otherwise = true;
+        }
+        for (const TShape& shape : kShapes) {
+            TLostSeparators::TOption option;
+            if (!otherwise || !ShapedWithLostSeparators(engineChars, spanWords, shape, option) ||
+                !Exists(option.Text, shape.Check))
+                continue;
+            if (std::none_of(site.Options.begin(), site.Options.end(),
+                             [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; }))
+                site.Options.push_back(option);
+        }
         if (site.Options.empty()) continue;
         site.First = i;
         site.Count = count;

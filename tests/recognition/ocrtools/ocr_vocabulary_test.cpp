@@ -627,3 +627,20 @@ TEST(OcrVocabulary, WordsAlreadyRightAreNeverReadAgain) {
     for (const std::u16string& w : line) EXPECT_TRUE(MisreadLabelOf(w).empty());
     EXPECT_EQ(MisreadLabelOf(u"Coritribuições"), u"CONTRIBUIÇÕES");
 }
+
+// A stop of a receipt split in three, read as a time's colon by the
+// vocabulary ("12:34"), is weighed as the engine read it: with it, the two
+// lost stops would be one fault too many.
+TEST(OcrVocabulary, ALostSeparatorIsWeighedBesideTheSeparatorsTheEngineRead) {
+    const std::vector<std::u16string> again = {u"12.34.56.78.90-12"};
+    auto restored = [&](const std::u16string& engine) {
+        const std::vector<TOcrWord> line = Line({{engine, {}}, {u"56.78", {}}, {u"90-12", {}}}, 16);
+        const std::vector<std::u16string> texts = {u"12:34", u"56.78", u"90-12"};
+        std::u16string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(line, texts, {}, 32, [&](size_t, size_t) { return again; }))
+            out += r.Text + u" ";
+        return out;
+    };
+    EXPECT_EQ(restored(u"12.34"), u"12.34.56.78.90-12 ");
+    EXPECT_EQ(restored(u"12:34"), u"12:34 56.78 90-12 ");   // the engine read the colon itself
+}
