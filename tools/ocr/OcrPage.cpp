@@ -725,21 +725,39 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
 constexpr float kBarelyDoubted = 30;
 
 // Beside the word's text, nonzero at each doubted digit the engine barely
-// doubted (kBarelyDoubted); with torn, at each doubted digit whose rival it
-// scored kBarelyDoubted or more. All 0 where its symbols do not map onto its
+// doubted (kBarelyDoubted). All 0 where its symbols do not map onto its
 // text.
-std::u16string BarelyDoubted(const TLaidWord& w, bool torn = false) {
+std::u16string BarelyDoubted(const TLaidWord& w) {
     std::u16string out(w.Text.size(), 0);
     if (w.Rivals.size() != w.Text.size()) return out;
     const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
     for (size_t k = 0; k < symbols.size(); ++k) {
         if (!symbols[k]) continue;
         const TOcrSymbol& symbol = *symbols[k];
-        if (!IsDigit(w.Rivals[k]) || (!torn && symbol.Best != std::u16string(1, w.Text[k]))) continue;
+        if (!IsDigit(w.Rivals[k]) || symbol.Best != std::u16string(1, w.Text[k])) continue;
         float rival = 0;
         for (const TOcrChoice& a : symbol.Alternatives)
             if (a.Text == std::u16string(1, w.Rivals[k])) rival = std::max(rival, a.Score);
-        if ((rival >= kBarelyDoubted) == torn) out[k] = 1;
+        if (rival < kBarelyDoubted) out[k] = 1;
+    }
+    return out;
+}
+
+// Beside the word's text, at each doubted digit, the digits the engine
+// scored kBarelyDoubted or more for its glyph, its rival or not: it was torn
+// between them ("9" read for a printed 5, 3 scored 72 and 5 scored 59).
+// Empty elsewhere, and everywhere where its symbols do not map onto its
+// text.
+std::vector<std::u16string> TornDigits(const TLaidWord& w) {
+    std::vector<std::u16string> out(w.Text.size());
+    if (w.Rivals.size() != w.Text.size()) return out;
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        if (!symbols[k] || !IsDigit(w.Rivals[k])) continue;
+        for (const TOcrChoice& a : symbols[k]->Alternatives)
+            if (a.Text.size() == 1 && IsDigit(a.Text[0]) && a.Score >= kBarelyDoubted &&
+                out[k].find(a.Text[0]) == std::u16string::npos)
+                out[k] += a.Text[0];
     }
     return out;
 }
@@ -990,9 +1008,11 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // glyph votes for no other digit (SettleStampDigits). So is a number of the
 // vocabulary's other shapes (HasNumberShape: receipts, CNPJs, registrations,
 // dates, months), where the engine read the digit or was torn between it and
-// the digit read (its rival scored kBarelyDoubted or more), and the number so
-// written keeps its shape and check (SettleShapedDigits): a heavy mono 2 read
-// 7, its rival 2 scored near the 7, every reading giving 2.
+// the digit read (it scored the digit kBarelyDoubted or more, TornDigits),
+// and the number so written keeps its shape and check (SettleShapedDigits):
+// a heavy mono 2 read 7, its rival 2 scored near the 7, every reading giving
+// 2; a heavy 5 read 9, its rival 3 scored 72 and the 5 59, every reading
+// giving 5.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1049,7 +1069,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
                 w.Text = IsStampWord(w.Text) ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
-                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, BarelyDoubted(print, true),
+                                             : SettleShapedDigits(w.Text, print.Text, TornDigits(print),
                                                                   again, otherWays, votes);
             }
         }
