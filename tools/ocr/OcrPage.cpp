@@ -762,6 +762,41 @@ std::vector<std::u16string> TornDigits(const TLaidWord& w) {
     return out;
 }
 
+// The line with each word that holds a label and a number glued together
+// (NumberAfterLabel: "recibo:.12.34.56.", a speck after the label's colon
+// and no blank the engine saw) parted where the number starts: the label
+// keeps the marks after its colon, so that the number may be put together
+// with its pieces after it (RestoreLineSeparators). A word whose symbols do
+// not map onto its text, one each, is left as it is.
+void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        const TLaidWord& w = line[i];
+        const size_t first = NumberAfterLabel(w.Text);
+        if (first == std::u16string::npos || w.Rivals.size() != w.Text.size()) continue;
+        const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+        if (symbols.size() != w.Text.size() ||
+            std::any_of(symbols.begin(), symbols.end(), [](const TOcrSymbol* s) { return !s; }))
+            continue;
+        const auto cut = w.Symbols.Symbols.begin() + static_cast<std::ptrdiff_t>(first);
+        TLaidWord label = w, number = w;
+        label.Text = w.Text.substr(0, first);
+        label.Rivals = w.Rivals.substr(0, first);
+        label.Symbols.Symbols.assign(w.Symbols.Symbols.begin(), cut);
+        label.Right = label.Symbols.Right = label.Symbols.Symbols.back().Right;
+        label.Width = (label.Right - label.Left) * pt;
+        number.NewLine = false;
+        number.Text = w.Text.substr(first);
+        number.Rivals = w.Rivals.substr(first);
+        number.Symbols.Symbols.assign(cut, w.Symbols.Symbols.end());
+        number.Left = number.Symbols.Left = number.Symbols.Symbols.front().Left;
+        number.X = number.Left * pt;
+        number.Width = (number.Right - number.Left) * pt;
+        line[i] = std::move(label);
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(number));
+        ++i;
+    }
+}
+
 // The numbers of the line whose separators the scan lost written as their
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
@@ -1092,6 +1127,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, page, pt)) {
         lines.push_back(WordsWithVocabulary(line));
+        PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
         SettleLineHexCode(second, page, unmasked, lines.back());

@@ -1225,3 +1225,15 @@ bool HasNumberShape(const std::u16string& text) {
         if (FitsForm(shape.Form, text) && (unread || Exists(text, shape.Check))) return true;
     return false;
 }
+
+size_t NumberAfterLabel(const std::u16string& text) {
+    const size_t colon = text.find(u':');
+    if (colon == std::u16string::npos || colon == 0) return std::u16string::npos;
+    const auto labelEnd = text.begin() + static_cast<std::ptrdiff_t>(colon);
+    if (!std::all_of(text.begin(), labelEnd, IsLetter)) return std::u16string::npos;
+    size_t first = colon + 1;
+    while (first < text.size() && !IsLetterOrDigit(text[first]) && text[first] != kUnreadDigit) ++first;
+    if (first == text.size() || !IsDigit(text[first]) || !IsNumberWord(text.substr(first)))
+        return std::u16string::npos;
+    return first;
+}
