@@ -252,8 +252,20 @@ bool HasLongDigitRun(const std::u16string& text) {
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (!HasLongDigitRun(text)) return text;
     const size_t digits = DigitsOf(text).size();
+    // A reading that stands against the word place for place, giving a mark
+    // for a digit inside it, read that digit's glyph as a mark ("...456/89..."
+    // for "...45678..."): it counts no digit more or fewer.
+    auto markForADigit = [&](const std::u16string& a) {
+        if (a.size() != text.size()) return false;
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (a[k] == text[k]) continue;
+            const bool inside = k > 0 && k + 1 < text.size();
+            if (!inside || !IsDigit(text[k]) || IsLetterOrDigit(a[k])) return false;
+        }
+        return true;
+    };
     const bool miscounted = std::any_of(again.begin(), again.end(), [&](const std::u16string& a) {
-        return !a.empty() && DigitsOf(a).size() != digits;
+        return !a.empty() && DigitsOf(a).size() != digits && !markForADigit(a);
     });
     if (!miscounted) return text;
     std::u16string out = text;
@@ -372,13 +384,13 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
 }
 
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
-                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
     if (IsStampWord(settled) || !HasNumberShape(settled) || read.size() != settled.size() ||
         rivals.size() != settled.size() || torn.size() != settled.size())
         return settled;
-    auto offered = [&](size_t k, char16_t d) { return d == read[k] || (d == rivals[k] && torn[k]); };
+    auto offered = [&](size_t k, char16_t d) { return d == read[k] || torn[k].find(d) != std::u16string::npos; };
     auto exists = [](const std::u16string& out) {
         const std::u16string taxpayer = TaxpayerDigits(out);
         return HasNumberShape(out) && (taxpayer.empty() || PassesCheck(taxpayer));

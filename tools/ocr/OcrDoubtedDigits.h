@@ -172,10 +172,15 @@ bool HasLongDigitRun(const std::u16string& text);
 // doubt of the engine shows: every digit of it is written as kUnreadDigit,
 // so no pattern takes the number or a part of it (a receipt pattern would
 // take the digits after a single unread one). Readings that could not be
-// made (empty) and other words are left alone.
+// made (empty) and other words are left alone, and so is a reading that
+// stands against the word place for place and differs from it only by a
+// mark given for a digit inside it: it read that digit's glyph as a mark
+// (a light 7 read "/"), and counted no digit more or fewer.
 //
 //   read "1234567890123145678901234"; read again "123456789012345678901234"
 //       -> "?????????????????????????"
+//   read "123456789012345678901234"; read again "1234567890123456/8901234"
+//       -> as read
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);
 
 // True when the word has the shape of a delivery stamp's date or time
@@ -226,17 +231,21 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
 // receipt number, a registration, a date, a month; no stamp word) that
 // SettleDoubtedDigits left with one or two digits unread, settled by readings
 // of it made in other ways as SettleStampDigits settles a stamp, with a
-// stricter offer: the digit given must be the one the engine read, or its
-// rival where the engine was torn between the two (torn, beside the word,
-// nonzero where it scored the rival as a real doubt). A rival the engine saw
-// faintly is the misreading the readings share: a speck glued to a heavy 1
-// is read as a 4 by every one of them. The number so written must have its
-// shape (a date or month that exists) and, a CNPJ or CPF, pass its check.
+// stricter offer: the digit given must be the one the engine read, or one
+// of the other digits it was torn over there (torn, beside the word: at a
+// doubted digit, the digits it scored as a real doubt, its rival or not;
+// rivals, beside the word, holds the engine's rival at each place). A
+// digit the engine saw faintly is the misreading the readings share: a
+// speck glued to a heavy 1 is read as a 4 by every one of them. The number
+// so written must have its shape (a date or month that exists) and, a CNPJ
+// or CPF, pass its check.
 //
-//   "1?.34.56.78.90-12", read "17.34.56.78.90-12" (2 rival, torn); every
-//       reading "12.34.56.78.90-12" -> "12.34.56.78.90-12"
+//   "1?.34.56.78.90-12", read "17.34.56.78.90-12" (2 torn); every reading
+//       "12.34.56.78.90-12" -> "12.34.56.78.90-12"
 //   the same, the 2 seen faintly (not torn) -> "1?.34.56.78.90-12"
-//   "?2/2023", read "12/2023" (4 rival, torn); every reading "42/2023"
+//   "12.34.?6.78.90-12", read "12.34.96.78.90-12" (3 and 5 torn, 3 the
+//       rival); every reading "12.34.56.78.90-12" -> "12.34.56.78.90-12"
+//   "?2/2023", read "12/2023" (4 torn); every reading "42/2023"
 //       -> "?2/2023" (no month 42)
 //
 // A month's single unread place is given the digit the engine read against
@@ -245,6 +254,6 @@ std::u16string SettleStampDigits(const std::u16string& settled, const std::u16st
 //   "?2/2023", read "12/2023" (4 rival); every reading "42/2023" but one
 //       "12/2023", the glyph's vote 1 -> "12/2023"
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,
-                                  const std::u16string& rivals, const std::u16string& torn,
+                                  const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});

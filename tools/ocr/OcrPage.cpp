@@ -725,23 +725,76 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
 constexpr float kBarelyDoubted = 30;
 
 // Beside the word's text, nonzero at each doubted digit the engine barely
-// doubted (kBarelyDoubted); with torn, at each doubted digit whose rival it
-// scored kBarelyDoubted or more. All 0 where its symbols do not map onto its
+// doubted (kBarelyDoubted). All 0 where its symbols do not map onto its
 // text.
-std::u16string BarelyDoubted(const TLaidWord& w, bool torn = false) {
+std::u16string BarelyDoubted(const TLaidWord& w) {
     std::u16string out(w.Text.size(), 0);
     if (w.Rivals.size() != w.Text.size()) return out;
     const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
     for (size_t k = 0; k < symbols.size(); ++k) {
         if (!symbols[k]) continue;
         const TOcrSymbol& symbol = *symbols[k];
-        if (!IsDigit(w.Rivals[k]) || (!torn && symbol.Best != std::u16string(1, w.Text[k]))) continue;
+        if (!IsDigit(w.Rivals[k]) || symbol.Best != std::u16string(1, w.Text[k])) continue;
         float rival = 0;
         for (const TOcrChoice& a : symbol.Alternatives)
             if (a.Text == std::u16string(1, w.Rivals[k])) rival = std::max(rival, a.Score);
-        if ((rival >= kBarelyDoubted) == torn) out[k] = 1;
+        if (rival < kBarelyDoubted) out[k] = 1;
     }
     return out;
+}
+
+// Beside the word's text, at each doubted digit, the digits the engine
+// scored kBarelyDoubted or more for its glyph, its rival or not: it was torn
+// between them ("9" read for a printed 5, 3 scored 72 and 5 scored 59).
+// Empty elsewhere, and everywhere where its symbols do not map onto its
+// text.
+std::vector<std::u16string> TornDigits(const TLaidWord& w) {
+    std::vector<std::u16string> out(w.Text.size());
+    if (w.Rivals.size() != w.Text.size()) return out;
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    for (size_t k = 0; k < symbols.size(); ++k) {
+        if (!symbols[k] || !IsDigit(w.Rivals[k])) continue;
+        for (const TOcrChoice& a : symbols[k]->Alternatives)
+            if (a.Text.size() == 1 && IsDigit(a.Text[0]) && a.Score >= kBarelyDoubted &&
+                out[k].find(a.Text[0]) == std::u16string::npos)
+                out[k] += a.Text[0];
+    }
+    return out;
+}
+
+// The line with each word that holds a label and a number glued together
+// (NumberAfterLabel: "recibo:.12.34.56.", a speck after the label's colon
+// and no blank the engine saw) parted where the number starts: the label
+// keeps the marks after its colon, so that the number may be put together
+// with its pieces after it (RestoreLineSeparators). A word whose symbols do
+// not map onto its text, one each, is left as it is.
+void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        const TLaidWord& w = line[i];
+        const size_t first = NumberAfterLabel(w.Text);
+        if (first == std::u16string::npos || w.Rivals.size() != w.Text.size()) continue;
+        const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+        if (symbols.size() != w.Text.size() ||
+            std::any_of(symbols.begin(), symbols.end(), [](const TOcrSymbol* s) { return !s; }))
+            continue;
+        const auto cut = w.Symbols.Symbols.begin() + static_cast<std::ptrdiff_t>(first);
+        TLaidWord label = w, number = w;
+        label.Text = w.Text.substr(0, first);
+        label.Rivals = w.Rivals.substr(0, first);
+        label.Symbols.Symbols.assign(w.Symbols.Symbols.begin(), cut);
+        label.Right = label.Symbols.Right = label.Symbols.Symbols.back().Right;
+        label.Width = (label.Right - label.Left) * pt;
+        number.NewLine = false;
+        number.Text = w.Text.substr(first);
+        number.Rivals = w.Rivals.substr(first);
+        number.Symbols.Symbols.assign(cut, w.Symbols.Symbols.end());
+        number.Left = number.Symbols.Left = number.Symbols.Symbols.front().Left;
+        number.X = number.Left * pt;
+        number.Width = (number.Right - number.Left) * pt;
+        line[i] = std::move(label);
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(number));
+        ++i;
+    }
 }
 
 // The numbers of the line whose separators the scan lost written as their
@@ -990,14 +1043,14 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // glyph votes for no other digit (SettleStampDigits). So is a number of the
 // vocabulary's other shapes (HasNumberShape: receipts, CNPJs, registrations,
 // dates, months), where the engine read the digit or was torn between it and
-// the digit read (its rival scored kBarelyDoubted or more), and the number so
-// written keeps its shape and check (SettleShapedDigits): a heavy mono 2 read
-// 7, its rival 2 scored near the 7, every reading giving 2. A date, time or
-// month's one unread digit is the engine's where its glyph votes for it and
-// every reading gives it or the engine's rival alone, a rival that makes no
-// date, time or month ("14:30" read again "44:30" everywhere, the glyph
-// voting 1): on three sets of the scan benchmark that gave back three
-// records, a stamp and two periods, and wrote no wrong digit.
+// the digit read (it scored the digit kBarelyDoubted or more, TornDigits),
+// and the number so written keeps its shape and check (SettleShapedDigits):
+// a heavy mono 2 read 7, its rival 2 scored near the 7, every reading giving
+// 2; a heavy 5 read 9, its rival 3 scored 72 and the 5 59, every reading
+// giving 5. A date, time or month's one unread digit is the engine's where
+// its glyph votes for it and every reading gives it or the engine's rival
+// alone, a rival that makes no date, time or month ("14:30" read again
+// "44:30" everywhere, the glyph voting 1).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1054,7 +1107,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
                 w.Text = IsStampWord(w.Text) ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
-                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, BarelyDoubted(print, true),
+                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print),
                                                                   again, otherWays, votes);
             }
         }
@@ -1077,6 +1130,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, page, pt)) {
         lines.push_back(WordsWithVocabulary(line));
+        PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
         SettleLineHexCode(second, page, unmasked, lines.back());

@@ -914,6 +914,29 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
             if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check))
                 site.Options.push_back(option);
         }
+        // The separators as the engine read them, where the vocabulary took
+        // another of its choices for one: a number that lost two separators
+        // ("12.34" "56.78" "90-12") has a stop read as a time's colon
+        // ("12:34"), which would count as a third fault.
+        std::vector<TSpanChar> engineChars = chars;
+        bool otherwise = false;
+        for (TSpanChar& c : engineChars) {
+            const TOcrWord& w = *spanWords[c.Word];
+            if (c.At >= w.Symbols.size() || !IsSeparatorMark(c.C)) continue;
+            const char16_t engine = One(w.Symbols[c.At].Best);
+            if (!IsSeparatorMark(engine) || engine == c.C) continue;
+            c.C = engine;
+            otherwise = true;
+        }
+        for (const TShape& shape : kShapes) {
+            TLostSeparators::TOption option;
+            if (!otherwise || !ShapedWithLostSeparators(engineChars, spanWords, shape, option) ||
+                !Exists(option.Text, shape.Check))
+                continue;
+            if (std::none_of(site.Options.begin(), site.Options.end(),
+                             [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; }))
+                site.Options.push_back(option);
+        }
         if (site.Options.empty()) continue;
         site.First = i;
         site.Count = count;
@@ -1277,4 +1300,16 @@ bool HasNumberShape(const std::u16string& text) {
     for (const TShape& shape : kShapes)
         if (FitsForm(shape.Form, text) && (unread || Exists(text, shape.Check))) return true;
     return false;
+}
+
+size_t NumberAfterLabel(const std::u16string& text) {
+    const size_t colon = text.find(u':');
+    if (colon == std::u16string::npos || colon == 0) return std::u16string::npos;
+    const auto labelEnd = text.begin() + static_cast<std::ptrdiff_t>(colon);
+    if (!std::all_of(text.begin(), labelEnd, IsLetter)) return std::u16string::npos;
+    size_t first = colon + 1;
+    while (first < text.size() && !IsLetterOrDigit(text[first]) && text[first] != kUnreadDigit) ++first;
+    if (first == text.size() || !IsDigit(text[first]) || !IsNumberWord(text.substr(first)))
+        return std::u16string::npos;
+    return first;
 }

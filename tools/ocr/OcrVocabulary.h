@@ -260,3 +260,14 @@ std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text);
 //   "12.34.56.78.90-12", "1?.34.56.78.90-12", "?2/2023" -> true
 //   "13/2023", "12.34.56.78.90-1", "12/2023." -> false
 bool HasNumberShape(const std::u16string& text);
+
+// Where the number starts in a word that holds a label and a number glued
+// together, no blank between them that the engine saw: letters alone up to
+// a colon, any marks after it, then digits and the separators of numbers
+// alone (IsNumberWord), the first a digit. npos for any other word: a
+// time's hours glued to the word before it ("às14:05:09") hold no label.
+//
+//   "recibo:.12.34.56." -> 8 ("recibo:." and "12.34.56.")
+//   "CNPJ:11.222.333/0001-81" -> 5
+//   "12:34", "às14:05:09", "recibo:", "Nome:ACME", ":12.34" -> npos
+size_t NumberAfterLabel(const std::u16string& text);

@@ -309,6 +309,14 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
         {"a word with letters", u"1234567890123145678901234x", {u"123456789012345678901234"},
          "1234567890123145678901234x"},
         {"already unread", u"12345678901?3145678901234", {u"123456789012345678901234"}, "12345678901?3145678901234"},
+        {"a digit's glyph read as a mark, place for place", u"123456789012345678901234",
+         {u"1234567890123456/8901234", u"123456789012345678901234"}, "123456789012345678901234"},
+        {"a mark for the first digit may be a digit clipped", u"123456789012345678901234",
+         {u"-23456789012345678901234"}, "????????????????????????"},
+        {"a mark for a digit beside another digit lost", u"123456789012345678901234",
+         {u"1234567890123456/890234"}, "????????????????????????"},
+        {"a digit read for a mark", u"1234567890.0324.1234567", {u"1234567890.0324.1234567", u"123456789000324.1234567"},
+         "??????????.????.???????"},
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
@@ -373,44 +381,51 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
 }
 
 // A number of the other shapes is settled as a stamp is, but only to the
-// digit the engine read or a rival it was torn over, and only as a number
-// of its shape that passes its check.
+// digit the engine read or one it was torn over, and only as a number of its
+// shape that passes its check.
 TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWasTornOver) {
     struct TShapedCase {
         const char* Behaviour;
         std::u16string Settled, Read;
-        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Torn;
+        std::initializer_list<std::pair<size_t, const char16_t*>> Torn;
         std::vector<std::u16string> Again, OtherWays;
         const char* Expected;
         std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+        std::initializer_list<std::pair<size_t, char16_t>> Rivals = {};
     };
     const std::vector<std::u16string> receipt(3, u"12.34.56.78.90-12");
     const TShapedCase cases[] = {
         {"every reading gives the rival the engine was torn over", u"1?.34.56.78.90-12", u"17.34.56.78.90-12",
-         {{1, u'2'}}, {{1, 1}}, receipt, receipt, "12.34.56.78.90-12"},
-        {"a rival seen faintly", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {}, receipt, receipt,
+         {{1, u"2"}}, receipt, receipt, "12.34.56.78.90-12"},
+        {"every reading gives a digit torn over beside a stronger rival", u"12.34.?6.78.90-12",
+         u"12.34.96.78.90-12", {{6, u"935"}}, receipt, receipt, "12.34.56.78.90-12"},
+        {"a rival seen faintly", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {}, receipt, receipt,
          "1?.34.56.78.90-12"},
-        {"the readings disagree", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
+        {"a digit torn over elsewhere in the number", u"12.34.?6.78.90-12", u"12.34.96.78.90-12", {{3, u"5"}},
+         receipt, receipt, "12.34.?6.78.90-12"},
+        {"the readings disagree", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u"2"}},
          {u"12.34.56.78.90-12", u"17.34.56.78.90-12"}, receipt, "1?.34.56.78.90-12"},
-        {"the glyph votes for another digit", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u'2'}}, {{1, 1}},
-         receipt, receipt, "1?.34.56.78.90-12", {{1, u'7'}}},
-        {"no month so written", u"?2/2023", u"12/2023", {{0, u'4'}}, {{0, 1}}, {u"42/2023"},
-         {u"42/2023", u"42/2023"}, "?2/2023"},
-        {"a CNPJ that fails its check", u"11.222.333/?001-81", u"11.222.333/6001-81", {{11, u'9'}}, {{11, 1}},
+        {"the glyph votes for another digit", u"1?.34.56.78.90-12", u"17.34.56.78.90-12", {{1, u"2"}}, receipt,
+         receipt, "1?.34.56.78.90-12", {{1, u'7'}}},
+        {"no month so written", u"?2/2023", u"12/2023", {{0, u"4"}}, {u"42/2023"}, {u"42/2023", u"42/2023"},
+         "?2/2023"},
+        {"a CNPJ that fails its check", u"11.222.333/?001-81", u"11.222.333/6001-81", {{11, u"9"}},
          {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"}, "11.222.333/?001-81"},
-        {"a stamp word is left to its own settling", u"11:12:1?", u"11:12:18", {{7, u'3'}}, {{7, 1}}, {},
+        {"a stamp word is left to its own settling", u"11:12:1?", u"11:12:18", {{7, u"3"}}, {},
          {u"11:12:13", u"11:12:13", u"11:12:13"}, "11:12:1?"},
         {"the glyph votes for the digit read, the readings for a rival that makes no month", u"?2/2023", u"12/2023",
-         {{0, u'4'}}, {}, {u"42/2023", u"42/2023", u"42/2023"}, {u"42/2023", u"42/2023", u"12/2023"}, "12/2023",
-         {{0, u'1'}}},
+         {}, {u"42/2023", u"42/2023", u"42/2023"}, {u"42/2023", u"42/2023", u"12/2023"}, "12/2023", {{0, u'1'}},
+         {{0, u'4'}}},
         {"a rival that fails a CNPJ's check weighs nothing", u"11.222.333/?001-81", u"11.222.333/0001-81",
-         {{11, u'9'}}, {{11, 1}}, {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"},
-         "11.222.333/?001-81", {{11, u'0'}}},
+         {{11, u"9"}}, {u"11.222.333/9001-81"}, {u"11.222.333/9001-81", u"11.222.333/9001-81"},
+         "11.222.333/?001-81", {{11, u'0'}}, {{11, u'9'}}},
     };
     for (const TShapedCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
-        EXPECT_EQ(Ascii(SettleShapedDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), Rivals(c.Read, c.Torn),
-                                           c.Again, c.OtherWays, votes)),
+        std::vector<std::u16string> torn(c.Read.size());
+        for (const auto& [k, digits] : c.Torn) torn[k] = digits;
+        EXPECT_EQ(Ascii(SettleShapedDigits(c.Settled, c.Read, Rivals(c.Read, c.Rivals), torn, c.Again, c.OtherWays,
+                                           votes)),
                   c.Expected)
             << c.Behaviour;
     }

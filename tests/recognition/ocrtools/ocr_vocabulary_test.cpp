@@ -639,3 +639,42 @@ TEST(OcrVocabulary, WordsAlreadyRightAreNeverReadAgain) {
     for (const std::u16string& w : line) EXPECT_TRUE(MisreadLabelOf(w).empty());
     EXPECT_EQ(MisreadLabelOf(u"Coritribuições"), u"CONTRIBUIÇÕES");
 }
+
+// A stop of a receipt split in three, read as a time's colon by the
+// vocabulary ("12:34"), is weighed as the engine read it: with it, the two
+// lost stops would be one fault too many.
+TEST(OcrVocabulary, ALostSeparatorIsWeighedBesideTheSeparatorsTheEngineRead) {
+    const std::vector<std::u16string> again = {u"12.34.56.78.90-12"};
+    auto restored = [&](const std::u16string& engine) {
+        const std::vector<TOcrWord> line = Line({{engine, {}}, {u"56.78", {}}, {u"90-12", {}}}, 16);
+        const std::vector<std::u16string> texts = {u"12:34", u"56.78", u"90-12"};
+        std::u16string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(line, texts, {}, 32, [&](size_t, size_t) { return again; }))
+            out += r.Text + u" ";
+        return out;
+    };
+    EXPECT_EQ(restored(u"12.34"), u"12.34.56.78.90-12 ");
+    EXPECT_EQ(restored(u"12:34"), u"12:34 56.78 90-12 ");   // the engine read the colon itself
+}
+
+// A label and a number glued into one word part where the number starts,
+// the marks after the label's colon kept with the label; no other word parts.
+TEST(OcrVocabulary, ANumberGluedToItsLabelStartsAtItsFirstDigit) {
+    const struct {
+        std::u16string Text;
+        size_t Expected;
+    } cases[] = {
+        {u"recibo:.12.34.56.", 8},
+        {u"CNPJ:11.222.333/0001-81", 5},
+        {u"12:34", std::u16string::npos},               // a time, no label
+        {u"\u00e0s14:05:09", std::u16string::npos},     // a time glued to the word before it
+        {u"recibo:", std::u16string::npos},
+        {u"Nome:ACME", std::u16string::npos},
+        {u":12.34", std::u16string::npos},
+        {u"recibo:.12a", std::u16string::npos},         // no number after it
+        {u"recibo:.?2.34", std::u16string::npos},       // an unread first digit is no start to weigh
+        {u"Per\u00edodo:02/2024", 8},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberAfterLabel(c.Text), c.Expected) << std::string(c.Text.begin(), c.Text.end());
+}
