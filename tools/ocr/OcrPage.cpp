@@ -357,6 +357,7 @@ struct TLaidWord {
     double Size = 0;                    // point size
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
+    bool DroppedDigit = false;          // holds a digit unread for a glyph the engine dropped
 };
 
 // One recognised line: its words and its height of small letters, pixels.
@@ -985,6 +986,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
             w.Rivals += char16_t(0);
         }
         w.Symbols = TOcrWord();
+        w.DroppedDigit = true;
         w.X = w.Left * pt;
         w.Width = (w.Right - w.Left) * pt;
     }
@@ -1067,6 +1069,16 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             if (IsHexCodeReadWithO(w.Text))
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
+            // A CNPJ or CPF with a digit unread for a glyph the engine
+            // dropped (MarkDroppedDigits), read again over that glyph; its
+            // doubted digits are settled as any word's after it.
+            if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
+                const TLaidWord print = CutToPrintRows(cleaned, w);
+                std::vector<std::u16string> again;
+                for (const int scale : {1, 2})
+                    again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
+                w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
+            }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
             if (!doubted && !HasLongDigitRun(w.Text)) {
