@@ -941,7 +941,9 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // number's pattern (a receipt), wrong where it should be missing. The
 // unread digit has no rival and no further reading takes it out: the
 // engine dropped the glyph once, and readings of the same pixels may drop
-// it again. The pitch and the edge digits' centres are the engine's boxes
+// it again. Only a CNPJ's or CPF's is written as a digit, where readings
+// of the widened box and the check digits agree on it
+// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres are the engine's boxes
 // of the number's own digits: a number whose symbols do not map onto its
 // text, or with fewer than three digits side by side, is left as it is.
 void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
