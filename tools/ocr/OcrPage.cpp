@@ -943,9 +943,10 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // engine dropped the glyph once, and readings of the same pixels may drop
 // it again. Only a CNPJ's or CPF's is written as a digit, where readings
 // of the widened box and the check digits agree on it
-// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres are the engine's boxes
-// of the number's own digits: a number whose symbols do not map onto its
-// text, or with fewer than three digits side by side, is left as it is.
+// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres
+// are the engine's boxes of the number's own digits: a number whose symbols
+// do not map onto its text, or with fewer than three digits side by side,
+// is left as it is.
 void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
     for (size_t i = 0; i < line.size(); ++i) {
         TLaidWord& w = line[i];
