@@ -399,3 +399,37 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
     return SettleByWitnesses(settled, read, again, otherWays, votes, offered, exists,
                              FitsForm(u"dd/dddd", settled) ? rivals : std::u16string());
 }
+
+std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
+    if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    auto trimmed = [](const std::u16string& word, size_t& from) {
+        size_t to = word.size();
+        from = 0;
+        while (from < to && EdgeMark(word[from])) ++from;
+        while (to > from && EdgeMark(word[to - 1])) --to;
+        return word.substr(from, to - from);
+    };
+    size_t from = 0;
+    const std::u16string core = trimmed(text, from);
+    const size_t at = core.find(kUnreadDigit);
+    std::u16string probe = core;
+    probe[at] = u'0';
+    if (at == std::u16string::npos || TaxpayerDigits(probe).empty()) return text;
+    char16_t digit = 0;
+    for (const std::u16string& a : again) {
+        size_t ignored = 0;
+        const std::u16string read = trimmed(a, ignored);
+        if (read.size() != core.size() || !IsDigit(read[at])) continue;
+        bool same = true;
+        for (size_t k = 0; k < core.size() && same; ++k) same = k == at || read[k] == core[k];
+        if (!same) continue;
+        if (digit && read[at] != digit) return text;
+        digit = read[at];
+    }
+    if (!digit) return text;
+    probe[at] = digit;
+    if (!PassesCheck(TaxpayerDigits(probe))) return text;
+    std::u16string out = text;
+    out[from + at] = digit;
+    return out;
+}

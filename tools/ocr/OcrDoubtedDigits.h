@@ -257,3 +257,17 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
                                   const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
+
+// A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
+// with one digit unread for a glyph the engine dropped (DroppedDigit in
+// OcrStrayMarks.h), which no doubt of the engine stands for: the digit is
+// written where further readings of its box (again) that give the number
+// whole, every other character as read, all give one same digit there and
+// the number so written passes its check. Anything else stays as it is:
+// the engine offered nothing for the place, so the readings and the check
+// alone vouch for it.
+//
+//   "?1.222.333/0001-81"; read again "11.222.333/0001-81" -> "11.222.333/0001-81"
+//   the same, read again "41.222.333/0001-81"             -> "?1.222.333/0001-81" (fails the check)
+//   the same, read again "1.222.333/0001-81"              -> "?1.222.333/0001-81"
+std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again);

@@ -357,6 +357,7 @@ struct TLaidWord {
     double Size = 0;                    // point size
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
+    bool DroppedDigit = false;          // holds a digit unread for a glyph the engine dropped
 };
 
 // One recognised line: its words and its height of small letters, pixels.
@@ -986,6 +987,67 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
     }
 }
 
+// The line's numbers with a digit the engine left out beside them
+// (DroppedDigit in OcrStrayMarks.h) written with an unread digit there, the
+// number's box widened over it: a narrow 1 at the start of a CNPJ dropped
+// left "1.222.333/0001-81", and a number one digit short may fit a shorter
+// number's pattern (a receipt), wrong where it should be missing. The
+// unread digit has no rival and no further reading takes it out: the
+// engine dropped the glyph once, and readings of the same pixels may drop
+// it again. Only a CNPJ's or CPF's is written as a digit, where readings
+// of the widened box and the check digits agree on it
+// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres
+// are the engine's boxes of the number's own digits: a number whose symbols
+// do not map onto its text, or with fewer than three digits side by side,
+// is left as it is.
+void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        TLaidWord& w = line[i];
+        if (!IsNumberWord(w.Text) || w.Rivals.size() != w.Text.size()) continue;
+        const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+        // The pitch: the median distance between the centres of neighbouring
+        // digits, of two at least.
+        std::vector<int> pitches;   // twice the distance
+        auto centre2 = [&](size_t k) { return symbols[k]->Left + symbols[k]->Right; };
+        for (size_t k = 0; k + 1 < symbols.size(); ++k)
+            if (symbols[k] && symbols[k + 1] && IsDigit(w.Text[k]) && IsDigit(w.Text[k + 1]))
+                pitches.push_back(centre2(k + 1) - centre2(k));
+        if (pitches.size() < 2) continue;
+        std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2),
+                         pitches.end());
+        const double pitch = pitches[pitches.size() / 2] / 2.0;
+        const TGlyphBox rows = PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom});
+        const TMarkBox digits = {w.Left, rows.Top, w.Right, rows.Bottom};
+        const int reach = static_cast<int>(std::ceil(2 * pitch));
+        const size_t last = w.Text.size() - 1;
+        TMarkBox glyph;
+        bool before = false, after = false;
+        if (IsDigit(w.Text.front()) && symbols.front()) {
+            const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
+            before = DroppedDigit(page, from, w.Left, digits, centre2(0) / 2.0, pitch, glyph);
+            if (before) w.Left = glyph.Left;
+        }
+        if (IsDigit(w.Text.back()) && symbols.back()) {
+            const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
+            after = DroppedDigit(page, w.Right, to, digits, centre2(last) / 2.0, pitch, glyph);
+            if (after) w.Right = glyph.Right;
+        }
+        if (!before && !after) continue;
+        if (before) {
+            w.Text.insert(w.Text.begin(), kUnreadDigit);
+            w.Rivals.insert(w.Rivals.begin(), char16_t(0));
+        }
+        if (after) {
+            w.Text += kUnreadDigit;
+            w.Rivals += char16_t(0);
+        }
+        w.Symbols = TOcrWord();
+        w.DroppedDigit = true;
+        w.X = w.Left * pt;
+        w.Width = (w.Right - w.Left) * pt;
+    }
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there), its box
@@ -1068,6 +1130,16 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             if (IsHexCodeReadWithO(w.Text))
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
+            // A CNPJ or CPF with a digit unread for a glyph the engine
+            // dropped (MarkDroppedDigits), read again over that glyph; its
+            // doubted digits are settled as any word's after it.
+            if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
+                const TLaidWord print = CutToPrintRows(cleaned, w);
+                std::vector<std::u16string> again;
+                for (const int scale : {1, 2})
+                    again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
+                w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
+            }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
             if (!doubted && !HasLongDigitRun(w.Text)) {
@@ -1135,6 +1207,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
         SettleLineHexCode(second, page, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
+        MarkDroppedDigits(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
     // A receipt number still read with a wrong separator has it unread.

@@ -134,3 +134,35 @@ bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) 
     if ((columnInk - ink) * 4 > expected) return false;
     return ink * 100 < expected * kFaintShare;
 }
+
+bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph) {
+    const int height = digits.Bottom - digits.Top;
+    if (!page || pixGetDepth(page) != 8 || height < 8 || pitch < 4 || right - left < 2) return false;
+    const int top = std::max(0, digits.Top - height / 2);
+    const int bottom = std::min(pixGetHeight(page), digits.Bottom + height / 2);
+    const int x = std::max(0, left), width = std::min(pixGetWidth(page), right) - x;
+    if (width <= 0 || bottom <= top) return false;
+    BOX* clip = boxCreate(x, top, width, bottom - top);
+    PIX* cut = clip ? pixClipRectangle(page, clip, nullptr) : nullptr;
+    boxDestroy(&clip);
+    PIX* ink = cut ? pixConvertTo1(cut, 160) : nullptr;
+    pixDestroy(&cut);
+    BOXA* marks = ink ? pixConnCompBB(ink, 8) : nullptr;
+    pixDestroy(&ink);
+    if (!marks) return false;
+    const double slack = 0.2 * height;
+    bool found = false;
+    for (int i = 0; i < boxaGetCount(marks) && !found; ++i) {
+        l_int32 bx = 0, by = 0, bw = 0, bh = 0;
+        if (boxaGetBoxGeometry(marks, i, &bx, &by, &bw, &bh) != 0) continue;
+        if (bx == 0 || bx + bw == width) continue;   // a glyph of the word beside it, or of the number
+        const TMarkBox m = {x + bx, top + by, x + bx + bw, top + by + bh};
+        const double distance = std::abs((m.Left + m.Right) / 2.0 - edge);
+        if (distance < 0.6 * pitch || distance > 1.35 * pitch || bh < 0.7 * height || bw > height || bw < 2) continue;
+        if (m.Top < digits.Top - slack || m.Bottom > digits.Bottom + slack) continue;
+        glyph = m;
+        found = true;
+    }
+    boxaDestroy(&marks);
+    return found;
+}

@@ -76,6 +76,26 @@ struct TMarkBox {
 };
 bool DroppedDash(PIX* page, int left, int right, double baseline, double height, TMarkBox& dash);
 
+// A digit the engine left out beside a number (a narrow printed 1 of
+// "11.222.333/0001-81" dropped, the number read "1.222.333/0001-81"): a mark
+// of print in the gap beside the number's box that stands in the number's
+// rows as its digits stand, from their top to their bottom (at least 0.7
+// of their height, reaching no further than a fifth of it over or under
+// them), no wider than they are high, its centre a digit's pitch from the
+// centre of the number's digit at that edge (0.6 to 1.35 pitches: digits
+// stand at one pitch in the faces of forms, a narrow 1 as well; a word
+// beyond a blank stands half a pitch further off). Specks, marks over or
+// under the line, commas, stops and hyphens give none, and so do marks at
+// the gap's ends (the edge of the word before or after, or of the number's
+// own glyph).
+//
+// page is the cleaned page (8-bit grey, print dark on white); the gap runs
+// from column left to column right (past it); digits is the box of the
+// number's print rows, edge the centre column of its digit beside the gap
+// and pitch the distance between its digits' centres. True with the mark's
+// box when there is one.
+bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph);
+
 // Specks read as a stop, comma, colon, semicolon or hyphen at a word's end
 // that stand in the band of its print, where StrayMarksOf cannot tell them
 // from print ("do." for "do", "FEV/2024-" for "FEV/2024", "/." for "/"),

@@ -394,8 +394,12 @@ bool Offers(const TOcrSymbol& s, char16_t c) {
 }
 
 // The word with every glyph that was read as two digits read once: two
-// neighbouring digits, each offering the other's reading, that together are
-// no wider than one and a half of the word's usual digits.
+// neighbouring digits, each offering the other's reading, whose boxes touch
+// or overlap and that together are no wider than one and a half of the
+// word's usual digits. Boxes with a blank between them are two glyphs: a
+// blurred 7-point "1234567" gave its "2" and a "3" boxed narrow beside it,
+// 4 pixels apart, each offering the other at a score of 0, and read as one
+// glyph the number was a well-formed "124567".
 TOcrWord OnceEachGlyph(const TOcrWord& w) {
     std::vector<int> widths;
     for (const TOcrSymbol& s : w.Symbols)
@@ -410,7 +414,8 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
             TOcrSymbol& prev = out.Symbols.back();
             const char16_t a = One(prev.Best), b = One(s.Best);
             const int together = std::max(prev.Right, s.Right) - std::min(prev.Left, s.Left);
-            if (IsDigit(a) && IsDigit(b) && a != b && 2 * together <= 3 * usual && Offers(prev, b) && Offers(s, a)) {
+            if (IsDigit(a) && IsDigit(b) && a != b && s.Left <= prev.Right && 2 * together <= 3 * usual &&
+                Offers(prev, b) && Offers(s, a)) {
                 if (s.Confidence > prev.Confidence) prev = s;
                 continue;
             }

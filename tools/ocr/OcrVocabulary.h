@@ -35,11 +35,13 @@
 // word's usual letter width), the more confident reading kept ("DHMED", a
 // narrow "H" beside the "M" of one printed "M", reads "DMED").
 //
-// One glyph read as two digits is read once: two neighbouring digits that
-// together are no wider than one and a half of the word's usual digits,
-// each offering the other's reading, are one digit, the more confident
-// reading ("12934" where the "9" and the "3" stand on one printed 3 reads
-// "1234"). Printed digits stand side by side, never over each other.
+// One glyph read as two digits is read once: two neighbouring digits whose
+// boxes touch or overlap and that together are no wider than one and a half
+// of the word's usual digits, each offering the other's reading, are one
+// digit, the more confident reading ("12934" where the "9" and the "3"
+// stand on one printed 3 reads "1234"). Printed digits stand side by side,
+// never over each other; two boxes with a blank between them are two
+// glyphs, however narrow.
 //
 // A mark no number holds ("+", a quote, a bracket; or a colon with three
 // digits or more beside it) read between two digits of a word, or between

@@ -430,3 +430,24 @@ TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWa
             << c.Behaviour;
     }
 }
+
+TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndTheCheckAgree) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+    } cases[] = {
+        {"a reading gives the number whole", u"?1.222.333/0001-81", {u"11.222.333/0001-81", u""}, "11.222.333/0001-81"},
+        {"at the end, a speck glued after it", u"11.222.333/0001-8?,", {u"11.222.333/0001-81"}, "11.222.333/0001-81,"},
+        {"a CPF", u"?23.456.789-09", {u"123.456.789-09", u"123.456.789-09"}, "123.456.789-09"},
+        {"the digit given fails the check", u"?1.222.333/0001-81", {u"41.222.333/0001-81"}, "?1.222.333/0001-81"},
+        {"the readings give two digits there", u"?1.222.333/0001-81", {u"11.222.333/0001-81", u"71.222.333/0001-81"},
+         "?1.222.333/0001-81"},
+        {"the reading drops the glyph too", u"?1.222.333/0001-81", {u"1.222.333/0001-81"}, "?1.222.333/0001-81"},
+        {"the reading differs elsewhere", u"?1.222.333/0001-81", {u"11.222.383/0001-81"}, "?1.222.333/0001-81"},
+        {"two places unread", u"?1.222.333/0001-8?", {u"11.222.333/0001-81"}, "?1.222.333/0001-8?"},
+        {"no CNPJ or CPF: a receipt", u"?234567", {u"1234567"}, "?234567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(SettleDroppedTaxpayerDigit(c.Text, c.Again)), c.Expected) << c.Behaviour;
+}

@@ -111,6 +111,55 @@ TEST(OcrStrayMarks, ADroppedDashIsAShortBarAtTheMiddleOfTheSmallLetters) {
     }
 }
 
+// A number's digits stand from row 100 to 130, its box from column 150 on,
+// its first digit's centre at 160 and its pitch 20; the gap before it runs
+// from 100 to 150.
+TEST(OcrStrayMarks, ADroppedDigitStandsInTheNumbersRowsAPitchFromItsEdge) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::vector<int>> Marks;   // left, top, width, height
+        bool Digit;
+    } cases[] = {
+        {"a narrow 1 a pitch before the number", {{138, 100, 5, 30}}, true},
+        {"a digit a pitch before the number", {{132, 100, 14, 30}}, true},
+        {"a 1 a little lower, as a turned line stands", {{138, 104, 5, 30}}, true},
+        {"a digit beside a speck", {{138, 100, 5, 30}, {120, 125, 3, 3}}, true},
+        {"a 1 a word's blank further off", {{127, 100, 5, 30}}, false},
+        {"a 1 at the gap's start, the edge of the word before", {{100, 100, 5, 30}}, false},
+        {"ink touching the number's box, the edge of its own digit", {{146, 100, 4, 30}}, false},
+        {"a speck", {{138, 120, 4, 4}}, false},
+        {"a hyphen", {{134, 112, 12, 3}}, false},
+        {"a comma", {{139, 124, 4, 10}}, false},
+        {"a mark half as high as the digits", {{138, 108, 5, 15}}, false},
+        {"a rule far taller than the digits", {{138, 80, 3, 70}}, false},
+        {"a bar wider than the digits are high", {{110, 100, 36, 30}}, false},
+        {"an empty gap", {}, false},
+    };
+    for (const auto& c : cases) {
+        PIX* page = pixCreate(300, 200, 8);
+        pixSetAllArbitrary(page, 255);
+        for (const std::vector<int>& m : c.Marks) {
+            BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
+            pixSetInRectArbitrary(page, box, 30);
+            boxDestroy(&box);
+        }
+        TMarkBox glyph;
+        EXPECT_EQ(DroppedDigit(page, 100, 150, {150, 100, 290, 130}, 160, 20, glyph), c.Digit) << c.Behaviour;
+        if (c.Digit) EXPECT_EQ(glyph.Left, c.Marks[0][0]) << c.Behaviour;
+        pixDestroy(&page);
+    }
+    // After the number: its last digit's centre at 280, the gap from 290 on.
+    PIX* page = pixCreate(400, 200, 8);
+    pixSetAllArbitrary(page, 255);
+    BOX* box = boxCreate(297, 100, 5, 30);
+    pixSetInRectArbitrary(page, box, 30);
+    boxDestroy(&box);
+    TMarkBox glyph;
+    EXPECT_TRUE(DroppedDigit(page, 290, 340, {150, 100, 290, 130}, 280, 20, glyph));
+    EXPECT_EQ(glyph.Right, 302);
+    pixDestroy(&page);
+}
+
 namespace {
 
 // A word of TCase's picture on a line whose baseline is given; the digit at

@@ -282,6 +282,19 @@ TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     // As narrow, but one does not offer the other: both stay.
     w.Symbols[2].Alternatives.resize(1);
     EXPECT_EQ(Written({w}), "12934");
+    // Together in the room of one and a half digits, each offering the other
+    // (at a score of 0), but with a blank between their boxes: a blurred
+    // "1234567" whose "3" the engine boxed narrow beside the "2".
+    TOcrWord apart = Word(u"1234567", {{1, u"3"}, {2, u"2"}}, 0, 0);
+    const int boxes[][2] = {{0, 10}, {17, 35}, {39, 46}, {46, 81}, {83, 103}, {104, 125}, {127, 156}};
+    for (size_t k = 0; k < apart.Symbols.size(); ++k) {
+        apart.Symbols[k].Left = boxes[k][0];
+        apart.Symbols[k].Right = boxes[k][1];
+    }
+    EXPECT_EQ(Written({apart}), "1234567");
+    // The same boxes touching are one glyph read twice.
+    apart.Symbols[2].Left = 35;
+    EXPECT_EQ(Written({apart}), "124567");
 }
 
 // The digits the engine doubted, each with the other digit it saw there.
