@@ -12,6 +12,34 @@ namespace {
 constexpr std::u16string_view kLowMarks = u".,:;";   // on the baseline
 constexpr std::u16string_view kHighMarks = u"'\"`\u00B4\u2018\u2019\u201C\u201D";   // from the top
 
+// The marks of print (darker than 160) in the page's columns left to right
+// and rows top to bottom, each box on the page, those touching the first or
+// the last column left out: they are the edges of the glyphs beside the gap.
+// Empty where the page is no greymap or the stretch is empty.
+std::vector<TMarkBox> MarksInGap(PIX* page, int left, int right, int top, int bottom) {
+    std::vector<TMarkBox> out;
+    top = std::max(0, top);
+    bottom = std::min(pixGetHeight(page), bottom);
+    const int x = std::max(0, left), width = std::min(pixGetWidth(page), right) - x;
+    if (width <= 0 || bottom <= top) return out;
+    BOX* clip = boxCreate(x, top, width, bottom - top);
+    PIX* cut = clip ? pixClipRectangle(page, clip, nullptr) : nullptr;
+    boxDestroy(&clip);
+    PIX* ink = cut ? pixConvertTo1(cut, 160) : nullptr;
+    pixDestroy(&cut);
+    BOXA* marks = ink ? pixConnCompBB(ink, 8) : nullptr;
+    pixDestroy(&ink);
+    if (!marks) return out;
+    for (int i = 0; i < boxaGetCount(marks); ++i) {
+        l_int32 bx = 0, by = 0, bw = 0, bh = 0;
+        if (boxaGetBoxGeometry(marks, i, &bx, &by, &bw, &bh) != 0) continue;
+        if (bx == 0 || bx + bw == width) continue;
+        out.push_back({x + bx, top + by, x + bx + bw, top + by + bh});
+    }
+    boxaDestroy(&marks);
+    return out;
+}
+
 }  // namespace
 
 bool SpeckLikeMark(char16_t c) {
@@ -48,28 +76,14 @@ bool DroppedDash(PIX* page, int left, int right, double baseline, double height,
     if (!page || pixGetDepth(page) != 8 || height < 6 || right - left < height / 2) return false;
     // The gap from half the height over the line to half under it, so that
     // a mark reaching out of the line is seen whole.
-    const int top = std::max(0, static_cast<int>(std::floor(baseline - 1.5 * height)));
-    const int bottom = std::min(pixGetHeight(page), static_cast<int>(std::ceil(baseline + 0.5 * height)));
-    const int x = std::max(0, left), width = std::min(pixGetWidth(page), right) - x;
-    if (width <= 0 || bottom <= top) return false;
-    BOX* clip = boxCreate(x, top, width, bottom - top);
-    PIX* cut = clip ? pixClipRectangle(page, clip, nullptr) : nullptr;
-    boxDestroy(&clip);
-    PIX* ink = cut ? pixConvertTo1(cut, 160) : nullptr;
-    pixDestroy(&cut);
-    BOXA* marks = ink ? pixConnCompBB(ink, 8) : nullptr;
-    pixDestroy(&ink);
-    if (!marks) return false;
+    const int top = static_cast<int>(std::floor(baseline - 1.5 * height));
+    const int bottom = static_cast<int>(std::ceil(baseline + 0.5 * height));
     int found = 0;
-    for (int i = 0; i < boxaGetCount(marks); ++i) {
-        l_int32 bx = 0, by = 0, bw = 0, bh = 0;
-        if (boxaGetBoxGeometry(marks, i, &bx, &by, &bw, &bh) != 0) continue;
-        if (top + by + bh <= baseline - height || top + by >= baseline) continue;   // a speck over or under the line
-        if (bx == 0 || bx + bw == width) continue;   // the edge of a glyph of either word
+    for (const TMarkBox& m : MarksInGap(page, left, right, top, bottom)) {
+        if (m.Bottom <= baseline - height || m.Top >= baseline) continue;   // a speck over or under the line
         if (++found > 1) break;
-        dash = {x + bx, top + by, x + bx + bw, top + by + bh};
+        dash = m;
     }
-    boxaDestroy(&marks);
     if (found != 1) return false;
     const int w = dash.Right - dash.Left, h = dash.Bottom - dash.Top;
     const double middle = (dash.Top + dash.Bottom) / 2.0;
@@ -138,31 +152,14 @@ bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) 
 bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph) {
     const int height = digits.Bottom - digits.Top;
     if (!page || pixGetDepth(page) != 8 || height < 8 || pitch < 4 || right - left < 2) return false;
-    const int top = std::max(0, digits.Top - height / 2);
-    const int bottom = std::min(pixGetHeight(page), digits.Bottom + height / 2);
-    const int x = std::max(0, left), width = std::min(pixGetWidth(page), right) - x;
-    if (width <= 0 || bottom <= top) return false;
-    BOX* clip = boxCreate(x, top, width, bottom - top);
-    PIX* cut = clip ? pixClipRectangle(page, clip, nullptr) : nullptr;
-    boxDestroy(&clip);
-    PIX* ink = cut ? pixConvertTo1(cut, 160) : nullptr;
-    pixDestroy(&cut);
-    BOXA* marks = ink ? pixConnCompBB(ink, 8) : nullptr;
-    pixDestroy(&ink);
-    if (!marks) return false;
     const double slack = 0.2 * height;
-    bool found = false;
-    for (int i = 0; i < boxaGetCount(marks) && !found; ++i) {
-        l_int32 bx = 0, by = 0, bw = 0, bh = 0;
-        if (boxaGetBoxGeometry(marks, i, &bx, &by, &bw, &bh) != 0) continue;
-        if (bx == 0 || bx + bw == width) continue;   // a glyph of the word beside it, or of the number
-        const TMarkBox m = {x + bx, top + by, x + bx + bw, top + by + bh};
+    for (const TMarkBox& m : MarksInGap(page, left, right, digits.Top - height / 2, digits.Bottom + height / 2)) {
+        const int bw = m.Right - m.Left, bh = m.Bottom - m.Top;
         const double distance = std::abs((m.Left + m.Right) / 2.0 - edge);
         if (distance < 0.6 * pitch || distance > 1.35 * pitch || bh < 0.7 * height || bw > height || bw < 2) continue;
         if (m.Top < digits.Top - slack || m.Bottom > digits.Bottom + slack) continue;
         glyph = m;
-        found = true;
+        return true;
     }
-    boxaDestroy(&marks);
-    return found;
+    return false;
 }

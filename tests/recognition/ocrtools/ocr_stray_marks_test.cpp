@@ -11,6 +11,19 @@
 
 namespace {
 
+// A white greymap 200 high with dark marks, each given as left, top, width
+// and height.
+PIX* PageWithMarks(const std::vector<std::vector<int>>& marks, int width = 300) {
+    PIX* page = pixCreate(width, 200, 8);
+    pixSetAllArbitrary(page, 255);
+    for (const std::vector<int>& m : marks) {
+        BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
+        pixSetInRectArbitrary(page, box, 30);
+        boxDestroy(&box);
+    }
+    return page;
+}
+
 // A word from a picture: one character a glyph, digits and letters standing
 // from 100 to 130; a mark's extent given beside it in order of appearance.
 std::vector<TGlyphExtent> Word(const std::u16string& text, std::vector<std::pair<int, int>> marks) {
@@ -94,13 +107,7 @@ TEST(OcrStrayMarks, ADroppedDashIsAShortBarAtTheMiddleOfTheSmallLetters) {
         {"an empty gap", {}, false},
     };
     for (const auto& c : cases) {
-        PIX* page = pixCreate(300, 200, 8);
-        pixSetAllArbitrary(page, 255);
-        for (const std::vector<int>& m : c.Marks) {
-            BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
-            pixSetInRectArbitrary(page, box, 30);
-            boxDestroy(&box);
-        }
+        PIX* page = PageWithMarks(c.Marks);
         TMarkBox dash;
         EXPECT_EQ(DroppedDash(page, 100, 140, 100, 20, dash), c.Dash) << c.Behaviour;
         if (c.Dash) {
@@ -136,24 +143,14 @@ TEST(OcrStrayMarks, ADroppedDigitStandsInTheNumbersRowsAPitchFromItsEdge) {
         {"an empty gap", {}, false},
     };
     for (const auto& c : cases) {
-        PIX* page = pixCreate(300, 200, 8);
-        pixSetAllArbitrary(page, 255);
-        for (const std::vector<int>& m : c.Marks) {
-            BOX* box = boxCreate(m[0], m[1], m[2], m[3]);
-            pixSetInRectArbitrary(page, box, 30);
-            boxDestroy(&box);
-        }
+        PIX* page = PageWithMarks(c.Marks);
         TMarkBox glyph;
         EXPECT_EQ(DroppedDigit(page, 100, 150, {150, 100, 290, 130}, 160, 20, glyph), c.Digit) << c.Behaviour;
         if (c.Digit) EXPECT_EQ(glyph.Left, c.Marks[0][0]) << c.Behaviour;
         pixDestroy(&page);
     }
     // After the number: its last digit's centre at 280, the gap from 290 on.
-    PIX* page = pixCreate(400, 200, 8);
-    pixSetAllArbitrary(page, 255);
-    BOX* box = boxCreate(297, 100, 5, 30);
-    pixSetInRectArbitrary(page, box, 30);
-    boxDestroy(&box);
+    PIX* page = PageWithMarks({{297, 100, 5, 30}}, 400);
     TMarkBox glyph;
     EXPECT_TRUE(DroppedDigit(page, 290, 340, {150, 100, 290, 130}, 280, 20, glyph));
     EXPECT_EQ(glyph.Right, 302);
