@@ -91,8 +91,17 @@ std::string SerproReceiptNumber(const std::string& text) {
     std::string five = head;
     for (int i = 0; i < 5; ++i) five += std::string(d2) + sep;
     five += ")";
-    r = Repaired(RegexGroup(five, text, 0, 3));
-    if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
+    TRegExpr cut(five);
+    if (cut.Exec(text) && cut.MatchPos(3) >= 1) {
+        // The last pair standing right after the fifth pair's separator
+        // with a place unread ("90-1?"): the number is the six pairs' with
+        // that pair lost, no receipt printed without it.
+        const size_t end = static_cast<size_t>(cut.MatchPos(3) - 1 + cut.MatchLen(3));
+        const std::string after = text.substr(end, 2);
+        if (HasUnreadPlace(after) && after.find_first_not_of("0123456789oOl|?") == std::string::npos) return {};
+        r = Repaired(cut.Match(3));
+        if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
+    }
     r = Repaired(RegexGroup("(" + OcrPattern("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
     if (!r.empty()) return r;
     static const std::string hash = "([A-Za-z0-9\\.]{33,36})(.*?)([A-Za-z0-9\\.]{23,26}[-]{1}[A-Za-z0-9]{1})";
