@@ -412,9 +412,10 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
     size_t from = 0;
     const std::u16string core = trimmed(text, from);
     const size_t at = core.find(kUnreadDigit);
+    if (at == std::u16string::npos) return text;
     std::u16string probe = core;
     probe[at] = u'0';
-    if (at == std::u16string::npos || TaxpayerDigits(probe).empty()) return text;
+    if (TaxpayerDigits(probe).empty()) return text;
     char16_t digit = 0;
     for (const std::u16string& a : again) {
         size_t ignored = 0;
