@@ -43,6 +43,16 @@ bool EdgeMark(char16_t c) {
     return c != kUnreadDigit && !IsDigit(c) && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z') && c < 0xC0;
 }
 
+// The word with the marks glued to its edges (EdgeMark) left out; from is
+// set to where what is left starts in the word.
+std::u16string WithoutEdgeMarks(const std::u16string& word, size_t& from) {
+    size_t to = word.size();
+    from = 0;
+    while (from < to && EdgeMark(word[from])) ++from;
+    while (to > from && EdgeMark(word[to - 1])) --to;
+    return word.substr(from, to - from);
+}
+
 // The word's digits when it is written as a CNPJ or a CPF (the punctuated
 // shapes, or the digits alone), marks glued to its edges left out ("CNPJ:
 // 11.222.333/0001-81," or "...-81'" with a speck read as a comma or a
@@ -50,10 +60,8 @@ bool EdgeMark(char16_t c) {
 std::u16string TaxpayerDigits(const std::u16string& word) {
     static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"dddddddddddddd",
                                              u"ddddddddddd"};
-    size_t from = 0, to = word.size();
-    while (from < to && EdgeMark(word[from])) ++from;
-    while (to > from && EdgeMark(word[to - 1])) --to;
-    const std::u16string text = word.substr(from, to - from);
+    size_t from = 0;
+    const std::u16string text = WithoutEdgeMarks(word, from);
     for (const char16_t* shape : shapes) {
         const std::u16string form = shape;
         if (form.size() != text.size()) continue;
@@ -402,15 +410,8 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
 
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
-    auto trimmed = [](const std::u16string& word, size_t& from) {
-        size_t to = word.size();
-        from = 0;
-        while (from < to && EdgeMark(word[from])) ++from;
-        while (to > from && EdgeMark(word[to - 1])) --to;
-        return word.substr(from, to - from);
-    };
     size_t from = 0;
-    const std::u16string core = trimmed(text, from);
+    const std::u16string core = WithoutEdgeMarks(text, from);
     const size_t at = core.find(kUnreadDigit);
     if (at == std::u16string::npos) return text;
     std::u16string probe = core;
@@ -419,7 +420,7 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
     char16_t digit = 0;
     for (const std::u16string& a : again) {
         size_t ignored = 0;
-        const std::u16string read = trimmed(a, ignored);
+        const std::u16string read = WithoutEdgeMarks(a, ignored);
         if (read.size() != core.size() || !IsDigit(read[at])) continue;
         bool same = true;
         for (size_t k = 0; k < core.size() && same; ++k) same = k == at || read[k] == core[k];
