@@ -730,9 +730,18 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         UnreadMarksInDigitRuns(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
+    // A word with a digit close beside the two may make a number of a shape
+    // with them whose separator the scan lost in little room ("15" "123"
+    // "456-7"): RestoreLostSeparators weighs those.
+    auto numberBeside = [&](size_t k, size_t of) {
+        const int gap = k < of ? words[of].Left - words[k].Right : words[k].Left - words[of].Right;
+        return gap < 1.5 * xHeight && std::any_of(out[k].Text.begin(), out[k].Text.end(), IsDigit);
+    };
     for (size_t i = 0; i + 1 < words.size(); ++i)
         if (Simple(words[i]) && Simple(words[i + 1]) && out[i].Text.size() == words[i].Symbols.size() &&
-            out[i + 1].Text.size() == words[i + 1].Symbols.size() && SplitWithoutRoom(words[i], words[i + 1]))
+            out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
+            (i == 0 || (!out[i - 1].JoinsNext && !numberBeside(i - 1, i))) &&
+            (i + 2 >= words.size() || !numberBeside(i + 2, i + 1)) && SplitWithoutRoom(words[i], words[i + 1]))
             out[i].JoinsNext = true;
     return out;
 }

@@ -138,7 +138,9 @@ constexpr float kDigitDoubt = 5;
 // words of digits alone that stand no further apart than the digits of
 // each (under 1.3 times their pitch from centre to centre, too little room
 // for a separator or a blank) are one number the engine split: the first
-// joins the next ("12" "34567890" is "1234567890").
+// joins the next ("12" "34567890" is "1234567890"), unless a word with a
+// digit stands close beside the two ("15" "123" "456-7": a registration
+// whose stops the scan lost in little room).
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank

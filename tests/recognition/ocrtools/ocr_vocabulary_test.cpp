@@ -608,6 +608,11 @@ TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
         {"too few digits to know their pitch", {{u"12", {}}, {u"3", {}}}, 0, "12 3"},
         {"a word with a letter", {{u"12", {}}, {u"34a", {}}}, 0, "12 34a"},
         {"a date and a time side by side", {{u"10/04/2024", {}}, {u"14:30", {}}}, 0, "10/04/2024 14:30"},
+        {"a label before, a word after", {{u"Protocolo:", {}}, {u"12", {}}, {u"34567890", {}}, {u"SIM", {}}}, 4,
+         "Protocolo: 1234567890 SIM"},
+        {"a number's piece close after the two", {{u"15", {}}, {u"123", {}}, {u"456-7", {}}}, 4, "15 123 456-7"},
+        {"a number's piece close before the two", {{u"15.123", {}}, {u"456", {}}, {u"789", {}}}, 4,
+         "15.123 456 789"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
 }
