@@ -798,6 +798,43 @@ void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
     }
 }
 
+// True when the cleaned page's ink between the digit of the word before
+// the marks at..at+1 and the digit after them shows a stop: ink at the
+// digits' baseline, within the lowest third of their height, and none
+// higher up over the same columns (a colon's upper dot, a slash). A speck
+// beside the stop, higher up, was what the engine read as the second mark.
+// The digits' rows are their print rows (PrintRows) in the word's box.
+bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at) {
+    const std::vector<TOcrSymbol>& s = w.Symbols.Symbols;
+    if (!page || pixGetDepth(page) != 8 || at == 0 || at + 2 >= s.size() || s.size() != w.Text.size()) return false;
+    if (!IsDigit(w.Text[at - 1]) || !IsDigit(w.Text[at + 2])) return false;
+    const TGlyphBox before = PrintRows(page, {s[at - 1].Left, w.Top, s[at - 1].Right, w.Bottom});
+    const TGlyphBox after = PrintRows(page, {s[at + 2].Left, w.Top, s[at + 2].Right, w.Bottom});
+    const int top = std::min(before.Top, after.Top), bottom = std::max(before.Bottom, after.Bottom);
+    const int height = bottom - top;
+    const int left = std::max(0, s[at - 1].Right), right = std::min<int>(pixGetWidth(page), s[at + 2].Left);
+    if (height < 8 || right - left < 2) return false;
+    const int low = bottom - height / 3;   // the lowest third
+    const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size());
+    int lowInk = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = left; x < right; ++x) {
+            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= 200) continue;
+            (y < low ? highColumns : lowColumns)[static_cast<size_t>(x - left)] = 1;
+            lowInk += y >= low;
+        }
+    if (lowInk < 2) return false;
+    // Over the stop's columns and the one beside each.
+    for (size_t x = 0; x < lowColumns.size(); ++x)
+        if (lowColumns[x] && (highColumns[x] || (x > 0 && highColumns[x - 1]) ||
+                              (x + 1 < highColumns.size() && highColumns[x + 1])))
+            return false;
+    return true;
+}
+
 // The numbers of the line whose separators the scan lost written as their
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
@@ -842,7 +879,8 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         return again;
     };
     std::vector<TLaidWord> out;
-    for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain)) {
+    auto stopAlone = [&](size_t word, size_t at) { return word < line.size() && StopInkAlone(page, line[word], at); };
+    for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone)) {
         out.push_back(span(r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;
         out.back().Text = r.Text;

@@ -644,6 +644,32 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     }
 }
 
+// True when the engine split one run of digits into words a and b (each
+// of digits alone, as read) where the page shows no room: the centre of
+// a's last digit stands from that of b's first under 1.3 times the run's
+// pitch (the median distance between the centres of digits side by side
+// within the two words, of three at least), the least room a separator
+// leaves (RoomBefore). The documents' digits all stand one pitch apart, so
+// a blank between two numbers adds half a pitch or more, and so does a
+// separator lost to the scan ("12 34567890" read for "1234567890" is
+// joined, "2024 12345678" for "2024/12345678" is not).
+bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
+    auto digits = [](const TOcrWord& w) {
+        return !w.Symbols.empty() && std::all_of(w.Symbols.begin(), w.Symbols.end(),
+                                                 [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); });
+    };
+    if (!digits(a) || !digits(b)) return false;
+    std::vector<int> pitches;
+    for (const TOcrWord* w : {&a, &b})
+        for (size_t j = 1; j < w->Symbols.size(); ++j)
+            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
+    if (pitches.size() < 3) return false;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    const int pitch2 = pitches[pitches.size() / 2];
+    const int across = b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
+    return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
+}
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -704,6 +730,19 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         UnreadMarksInDigitRuns(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
+    // A word with a digit close beside the two may make a number of a shape
+    // with them whose separator the scan lost in little room ("15" "123"
+    // "456-7"): RestoreLostSeparators weighs those.
+    auto numberBeside = [&](size_t k, size_t of) {
+        const int gap = k < of ? words[of].Left - words[k].Right : words[k].Left - words[of].Right;
+        return gap < 1.5 * xHeight && std::any_of(out[k].Text.begin(), out[k].Text.end(), IsDigit);
+    };
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (Simple(words[i]) && Simple(words[i + 1]) && out[i].Text.size() == words[i].Symbols.size() &&
+            out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
+            (i == 0 || (!out[i - 1].JoinsNext && !numberBeside(i - 1, i))) &&
+            (i + 2 >= words.size() || !numberBeside(i + 2, i + 1)) && SplitWithoutRoom(words[i], words[i + 1]))
+            out[i].JoinsNext = true;
     return out;
 }
 
@@ -717,6 +756,10 @@ struct TLostSeparators {
         size_t Length = 0;            // marks after it: the shape's length
         std::vector<size_t> From;     // for each character, its place in the words'
                                       // characters one after another, or kWritten
+        int Faults = 0;               // separators lost, misread or read twice, splits
+        // Where a stop was read as two marks side by side: the word of the
+        // span and the place of the first mark in it.
+        std::vector<std::pair<size_t, size_t>> DoubledStops;
     };
     size_t First = 0, Count = 0;      // the words of the line it stands in
     std::vector<TOption> Options;     // every shape the words form that way
@@ -834,6 +877,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
                                        chars[p].Word == chars[p - 1].Word && chars[p + 1].Word == chars[p].Word &&
                                        IsDigit(chars[p + 1].C);
             if (p < chars.size() && (chars[p].C == want || besideAnother)) {
+                if (want == u'.' && chars[p].Word == chars[p - 1].Word && p >= 2 && IsDigit(chars[p - 2].C) &&
+                    chars[p - 2].Word == chars[p].Word && p + 1 < chars.size() && IsDigit(chars[p + 1].C) &&
+                    chars[p + 1].Word == chars[p].Word)
+                    out.DoubledStops.push_back({chars[p - 1].Word, chars[p - 1].At});
                 ++twice;
                 ++p;
             }
@@ -842,6 +889,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
                    chars[p + 1].Word == chars[p].Word && chars[p + 2].Word == chars[p].Word &&
                    IsDigit(chars[p - 1].C) && IsDigit(chars[p + 2].C)) {
             // Another mark read beside it between two digits (":.").
+            if (want == u'.') out.DoubledStops.push_back({chars[p].Word, chars[p].At});
             ++twice;
             out.From.push_back(p + 1);
             out.Text += want;
@@ -874,12 +922,15 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
     // read over, the more runs of digits it would take.
+    out.Faults = lost + twice + misread + split;
     if (twice + misread + split > 0) return lost + twice + misread + split <= kMostFaultsWithAMisreading;
     return lost > 0;
 }
 
-// The most words a number that lost its separators may stand in.
-constexpr size_t kMostWordsApart = 3;
+// The most words a number that lost its separators may stand in: a
+// federal receipt number split at each of its five separators
+// ("12" "34" "56.78" "90-12" lost two and split at a third).
+constexpr size_t kMostWordsApart = 6;
 
 // The places of the line where a separator may have been lost, the words
 // from first on, each the most words that form shapes first: a place of
@@ -971,7 +1022,8 @@ int ConfirmedSeparators(const TLostSeparators& site, const std::vector<std::u16s
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
-    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain) {
+    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
+    const std::function<bool(size_t word, size_t at)>& stopAlone) {
     std::vector<TRestoredWord> out;
     size_t next = 0;
     auto keep = [&](size_t upTo) {
@@ -982,7 +1034,18 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         int pick = -1;
         std::vector<TLostSeparators> sites = FindLostSeparators(words, texts, rivals, xHeight, first);
         auto at = sites.begin();
-        for (; at != sites.end() && pick < 0; ++at) pick = ConfirmedSeparators(*at, readAgain(at->First, at->Count));
+        for (; at != sites.end() && pick < 0; ++at) {
+            const std::vector<std::u16string> again = readAgain(at->First, at->Count);
+            pick = ConfirmedSeparators(*at, again);
+            // A stop read as two marks, its one fault, where the page shows
+            // a stop's ink alone there.
+            for (size_t k = 0; k < at->Options.size() && pick < 0 && stopAlone; ++k) {
+                const TLostSeparators::TOption& o = at->Options[k];
+                if (o.Faults == 1 && o.DoubledStops.size() == 1 &&
+                    stopAlone(at->First + o.DoubledStops[0].first, o.DoubledStops[0].second))
+                    pick = static_cast<int>(k);
+            }
+        }
         if (pick < 0) {
             ++first;
             continue;

@@ -134,7 +134,13 @@ bool IsHexCodeReadWithO(const std::u16string& text);
 constexpr float kDigitDoubt = 5;
 
 // The line's words (left to right) read with the vocabulary. xHeight is the
-// line's height of small letters in pixels as the engine measures it.
+// line's height of small letters in pixels as the engine measures it. Two
+// words of digits alone that stand no further apart than the digits of
+// each (under 1.3 times their pitch from centre to centre, too little room
+// for a separator or a blank) are one number the engine split: the first
+// joins the next ("12" "34567890" is "1234567890"), unless a word with a
+// digit stands close beside the two ("15" "123" "456-7": a registration
+// whose stops the scan lost in little room).
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank
@@ -193,11 +199,17 @@ struct TRestoredWord {
 // that do not map onto texts[i] show no room), texts how they are to be
 // written, rivals beside each text (TOcrWordReading::Rivals; may be
 // empty), xHeight as for ReadLineWithVocabulary. readAgain is called only
-// for places where a separator may have been lost.
+// for places where a separator may have been lost. A number whose one
+// fault is a stop read as two marks side by side between two digits of a
+// word (":.", ".:") and that no further reading confirms is written with
+// the stop where stopAlone(word, at), when given, finds the page's ink
+// between the digits before the marks at..at+1 of that word and after them
+// to be a stop's alone: ink at the baseline and none higher up.
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
-    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain);
+    const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
+    const std::function<bool(size_t word, size_t at)>& stopAlone = {});
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as

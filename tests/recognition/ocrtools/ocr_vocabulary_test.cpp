@@ -546,12 +546,75 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
          {{0, {u"10 1112", u"1011:12"}}}, "10 1112", true},
         {"a stop of the added-value return's receipt lost, seen again",
          Line({{u"123.456", {}}, {u"789.012-3", {}}}, 16), {{0, {u"123.456.789.012-3"}}}, "123.456.789.012-3", true},
+        {"a federal receipt number in four words, two stops lost, seen again",
+         Line({{u"12", {}}, {u"34", {}}, {u"56.78", {}}, {u"90-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}},
+         "12.34.56.78.90-12", true},
+        {"a federal receipt number in six words, seen again",
+         Line({{u"12", {}}, {u"34", {}}, {u"56", {}}, {u"78", {}}, {u"90", {}}, {u"12", {}}}, 16),
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
         EXPECT_EQ(WithSeparators(c.Line, c.Again, asked), c.Expected) << c.Behaviour;
         EXPECT_EQ(asked > 0, c.Asked) << c.Behaviour;
     }
+}
+
+TEST(OcrVocabulary, AStopReadAsTwoMarksIsReadOnceWhereThePageShowsAStop) {
+    // No further reading gives the CNPJ once: a speck beside the stop reads
+    // as a second mark again.
+    std::vector<std::pair<size_t, size_t>> looked;
+    auto restore = [&](const std::vector<TOcrWord>& line, const std::vector<std::u16string>& again, bool stop) {
+        std::vector<std::u16string> texts;
+        for (const TOcrWord& w : line) {
+            texts.emplace_back();
+            for (const TOcrSymbol& s : w.Symbols) texts.back() += s.Best;
+        }
+        looked.clear();
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(
+                 line, texts, {}, 32, [&](size_t, size_t) { return again; },
+                 [&](size_t word, size_t at) {
+                     looked.push_back({word, at});
+                     return stop;
+                 })) {
+            for (char16_t c : r.Text) out += static_cast<char>(c);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        return out;
+    };
+    const std::vector<TOcrWord> cnpj = Line({{u"CNPJ:", {}}, {u"11.222:.333/0001-81", {}}}, 16);
+    EXPECT_EQ(restore(cnpj, {u"11.222..333/0001-81"}, true), "CNPJ: 11.222.333/0001-81");
+    EXPECT_EQ(looked, (std::vector<std::pair<size_t, size_t>>{{1, 6}}));   // the word and its ':'
+    EXPECT_EQ(restore(cnpj, {u"11.222..333/0001-81"}, false), "CNPJ: 11.222:.333/0001-81");
+    EXPECT_EQ(restore({Word(u"11.222.:333/0001-81")}, {}, true), "11.222.333/0001-81");
+    EXPECT_EQ(looked, (std::vector<std::pair<size_t, size_t>>{{0, 6}}));
+    // The stop's ink answers for that fault alone: with a dash lost as well
+    // the number waits for a reading that shows it whole.
+    EXPECT_EQ(restore(Line({{u"11.222:.333/0001", {}}, {u"81", {}}}, 16), {u"11.222..333/0001-81"}, true),
+              "11.222:.333/0001 81");
+    // A colon the shape does not hold a stop for is not looked at.
+    EXPECT_EQ(restore({Word(u"12:.34")}, {}, true), "12:.34");
+    EXPECT_TRUE(looked.empty());
+}
+
+TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
+    // 20-pixel digits side by side: a pitch of 20; the gap adds to it.
+    const TCase cases[] = {
+        {"a protocol split where the page shows no room", {{u"12", {}}, {u"34567890", {}}}, 4, "1234567890"},
+        {"the room a separator or a blank leaves", {{u"12", {}}, {u"34567890", {}}}, 6, "12 34567890"},
+        {"two numbers a blank apart", {{u"2024", {}}, {u"12345678", {}}}, 10, "2024 12345678"},
+        {"too few digits to know their pitch", {{u"12", {}}, {u"3", {}}}, 0, "12 3"},
+        {"a word with a letter", {{u"12", {}}, {u"34a", {}}}, 0, "12 34a"},
+        {"a date and a time side by side", {{u"10/04/2024", {}}, {u"14:30", {}}}, 0, "10/04/2024 14:30"},
+        {"a label before, a word after", {{u"Protocolo:", {}}, {u"12", {}}, {u"34567890", {}}, {u"SIM", {}}}, 4,
+         "Protocolo: 1234567890 SIM"},
+        {"a number's piece close after the two", {{u"15", {}}, {u"123", {}}, {u"456-7", {}}}, 4, "15 123 456-7"},
+        {"a number's piece close before the two", {{u"15.123", {}}, {u"456", {}}, {u"789", {}}}, 4,
+         "15.123 456 789"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
 }
 
 TEST(OcrVocabulary, ALostSeparatorKeepsTheDoubtsBesideTheDigits) {
