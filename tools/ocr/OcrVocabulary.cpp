@@ -824,16 +824,29 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     const std::u16string_view form = shape.Form;
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0, twice = 0, split = 0;
+    int lost = 0, misread = 0, twice = 0, split = 0, stray = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
-    for (const char16_t want : form) {
+    // A date's or time's digits stand in groups of two or four: a blank or
+    // a stray mark between two digits of one group, read as they stand,
+    // split the group.
+    const bool stamp = shape.Check == TCheck::Date || shape.Check == TCheck::Time;
+    for (size_t f = 0; f < form.size(); ++f) {
+        const char16_t want = form[f];
         const bool wordStarts = p > 0 && p < chars.size() && chars[p].Word != chars[p - 1].Word && !crossed;
         crossed = false;
         if (want == u'd') {
+            const bool inGroup = stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
+                                 out.From.back() == p - 1 && IsDigit(chars[p - 1].C);
             // A blank after the shape's separator read as it stands split
             // the number there.
             if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
                 ++split;
+            } else if (wordStarts && inGroup) {
+                ++split;   // a blank inside a group ("10:1" "1:12")
+            } else if (!wordStarts && inGroup && p + 1 < chars.size() && !IsLetterOrDigit(chars[p].C) &&
+                       chars[p].C != kUnreadDigit && chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C)) {
+                ++stray;   // a mark inside a group, left out ("16:1:7")
+                ++p;
             } else if (p >= chars.size() || wordStarts) {
                 return false;
             }
@@ -922,8 +935,8 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
     // read over, the more runs of digits it would take.
-    out.Faults = lost + twice + misread + split;
-    if (twice + misread + split > 0) return lost + twice + misread + split <= kMostFaultsWithAMisreading;
+    out.Faults = lost + twice + misread + split + stray;
+    if (twice + misread + split + stray > 0) return out.Faults <= kMostFaultsWithAMisreading;
     return lost > 0;
 }
 

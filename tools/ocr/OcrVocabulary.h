@@ -172,6 +172,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
 //   "14." "05:09"                            14:05:09
 //
+// or, a date or time (its digits in groups of two or four), when a blank
+// or a mark between two digits of one group split the group; the mark is
+// left out (on a light 200-dpi print a speck beside a 7 read as a colon):
+//
+//   "15:16:1:7"                              15:16:17
+//   "10,1" "1:12"                            10:11:12
+//
 // A number may have two such faults, of any of these kinds, never more
 // where one of them is no lost separator:
 //
