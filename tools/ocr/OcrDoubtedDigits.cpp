@@ -100,6 +100,38 @@ bool ForAMark(char16_t rival) {
     return rival && !IsDigit(rival) && !(rival >= u'a' && rival <= u'z') && !(rival >= u'A' && rival <= u'Z');
 }
 
+// Where the word, a CNPJ or CPF with one place too many inside it, holds
+// that place (a digit or an unread digit), or npos: every further reading
+// made (two or more) gives one same number in a taxpayer's shape that passes
+// its check (marks glued to the readings' and the word's edges left out),
+// and it is the word without that place alone. Of places that each give it
+// (one of a run of like digits), a doubted one is taken.
+size_t OnePlaceTooMany(const std::u16string& text, const std::u16string& rivals,
+                       const std::vector<std::u16string>& again) {
+    constexpr size_t none = std::u16string::npos;
+    if (rivals.size() != text.size() || !TaxpayerDigits(text).empty()) return none;
+    std::u16string clean;
+    size_t made = 0;
+    for (const std::u16string& a : again) {
+        if (a.empty()) continue;
+        size_t ignored = 0;
+        const std::u16string read = WithoutEdgeMarks(a, ignored);
+        if (made++ > 0 && read != clean) return none;
+        clean = read;
+    }
+    if (made < 2 || !PassesCheck(TaxpayerDigits(clean))) return none;
+    size_t from = 0;
+    const std::u16string core = WithoutEdgeMarks(text, from);
+    if (core.size() != clean.size() + 1) return none;
+    size_t at = none;
+    for (size_t k = 1; k + 1 < core.size(); ++k) {
+        if (!IsDigit(core[k]) && core[k] != kUnreadDigit) continue;
+        if (core.compare(0, k, clean, 0, k) != 0 || core.compare(k + 1, none, clean, k, none) != 0) continue;
+        if (at == none || (rivals[from + k] && !rivals[from + at])) at = k;
+    }
+    return at == none ? none : from + at;
+}
+
 }  // namespace
 
 bool IsNumberWord(const std::u16string& text) {
@@ -142,6 +174,17 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
             break;
         }
         if (!HasDoubtedDigit(rivals) && !unlike) return text;
+    }
+    // A CNPJ or CPF read with one place too many inside it, where every
+    // further reading made gives the number whole, in its shape, without
+    // that place, and it passes its check: the engine read a speck, or a
+    // piece of a glyph it split, as a digit of its own ("0001" read "00014",
+    // the third 0 broken up by light print). A place at the number's edges
+    // is left: a reading may have clipped it.
+    const size_t at = OnePlaceTooMany(text, rivals, again);
+    if (at != std::u16string::npos) {
+        for (std::u16string* s : {&text, &rivals, &votes, &barely}) s->erase(at, 1);
+        if (!HasDoubtedDigit(rivals) && votes.find(kUnreadDigit) == std::u16string::npos) return text;
     }
     std::vector<std::u16string> others;
     for (const std::u16string& a : again) others.push_back(Aligned(text, a));

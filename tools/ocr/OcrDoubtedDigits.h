@@ -93,6 +93,18 @@
 //   read "11.222.333/6001-81,", the 6 doubted (0 also seen); read again
 //       "11.222.333/0001-81" -> "11.222.333/0001-81,"
 //
+// A CNPJ or CPF read with one place too many inside it (a digit or an
+// unread digit: a speck, or a piece of a glyph the engine split, read as a
+// digit of its own) loses that place where every further reading made, two
+// at least, gives one same number in its shape, marks glued to its edges
+// left out, that is the word without that place alone and passes its check.
+// The readings choose the place and the check is the second proof; a place
+// at the number's edges is kept, as a reading may have clipped it.
+//
+//   read "11.222.333/00014-81", the 4 doubted; read again
+//       "11.222.333/0001-81" twice -> "11.222.333/0001-81"
+//   the same, one reading "11.222.333/0004-81" -> "11.222.333/000??-81"
+//
 // A digit written unread for a gap in a run (its rival kUnreadDigit, see
 // OcrVocabulary.h) is taken out again when a further reading gives the
 // word's digits exactly as they stand without it: that reading, by other

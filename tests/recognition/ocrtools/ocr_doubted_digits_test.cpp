@@ -113,6 +113,32 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
 }
 
+// A CNPJ or CPF read with one place too many inside it loses that place only
+// where every further reading made, two at least, gives the number whole
+// without it, and that number passes its check.
+TEST(OcrDoubtedDigits, ACnpjOrCpfWithOnePlaceTooManyLosesItOnlyWhereEveryReadingAndTheCheckAgree) {
+    const TReadingsCase cases[] = {
+        {"a piece of a broken 0 read as a digit of its own", u"11.222.333/00014-81", {{14, u'4'}, {15, u'0'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81"},
+        {"the readings with marks glued to their edges", u"11.222.333/00014-81", {{14, u'4'}, {15, u'0'}},
+         {u"-11.222.333/0001-81", u"11.222.333/0001-81,"}, "11.222.333/0001-81"},
+        {"a CPF, a reading that could not be made aside", u"111.444.7717-35", {{10, u'4'}},
+         {u"111.444.777-35", u"111.444.777-35", u""}, "111.444.777-35"},
+        {"one reading alone", u"11.222.333/00014-81", {{14, u'4'}, {15, u'0'}}, {u"11.222.333/0001-81", u""},
+         "11.222.333/000??-81"},
+        {"the readings differ", u"11.222.333/00014-81", {{14, u'4'}, {15, u'0'}},
+         {u"11.222.333/0001-81", u"11.222.333/0004-81"}, "11.222.333/000??-81"},
+        {"the number without it fails its check", u"11.222.333/00014-82", {{14, u'4'}, {15, u'0'}},
+         {u"11.222.333/0001-82", u"11.222.333/0001-82"}, "11.222.333/0001?-82"},
+        {"at its edge: the readings may have clipped it", u"411.222.333/0001-81", {{0, u'1'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "?11.222.333/0001-81"},
+        {"a receipt number has no check", u"12.34.56.78.790-12", {{13, u'1'}},
+         {u"12.34.56.78.90-12", u"12.34.56.78.90-12"}, "12.34.56.78.?90-12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
 // A digit the engine was sure of is given up only in a number, and only when
 // two further readings agree on another digit at its place.
 TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContradictIsUnread) {
