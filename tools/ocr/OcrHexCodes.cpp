@@ -16,7 +16,8 @@ char16_t PlainHexLetter(char16_t c) {
 }
 
 // Letters and marks the engine reads for a code's characters: o for 0,
-// t and r for f, l, I, i and | for 1, capitals for small letters...
+// t and r for f, l, I, i and | for 1, capitals for small letters, accented
+// vowels for a and e...
 bool IsMisreadHexCharacter(char16_t c) {
     return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos ||
            PlainHexLetter(c) != 0;
