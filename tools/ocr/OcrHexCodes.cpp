@@ -7,10 +7,20 @@ namespace {
 
 bool IsHexCharacter(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); }
 
+// The code's letter an accented vowel is drawn on ("à" to "å" an a, "è" to
+// "ë" an e: a speck over the glyph read as its accent), or 0.
+char16_t PlainHexLetter(char16_t c) {
+    if (c >= 0xE0 && c <= 0xE5) return u'a';
+    if (c >= 0xE8 && c <= 0xEB) return u'e';
+    return 0;
+}
+
 // Letters and marks the engine reads for a code's characters: o for 0,
-// t and r for f, l, I, i and | for 1, capitals for small letters...
+// t and r for f, l, I, i and | for 1, capitals for small letters, accented
+// vowels for a and e...
 bool IsMisreadHexCharacter(char16_t c) {
-    return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos;
+    return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos ||
+           PlainHexLetter(c) != 0;
 }
 
 // The most letters read for a code's characters that a code as read may hold.
@@ -75,7 +85,8 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
         const char16_t given = (*witnesses[0])[k];
         const bool agreed = std::all_of(witnesses.begin(), witnesses.end(),
                                         [&](const std::u16string* w) { return (*w)[k] == given; });
-        if (agreed && (p.Read == given || p.Offered.find(given) != std::u16string::npos)) out[k] = given;
+        if (agreed && (p.Read == given || PlainHexLetter(p.Read) == given || p.Offered.find(given) != std::u16string::npos))
+            out[k] = given;
     }
     return out;
 }

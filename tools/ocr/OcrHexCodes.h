@@ -17,8 +17,10 @@
 // readings of its box that give 32 characters agree on that character and
 // the engine offered it there (its best reading, or one of its
 // alternatives scored 30 or more: it offers a dozen at low scores, "b" for a
-// plain 6 among them); elsewhere as kUnreadDigit. Nothing relies on
-// the code's value: receipts are random.
+// plain 6 among them); elsewhere as kUnreadDigit. An accented vowel read
+// for an a or an e (a speck over it read as its accent: "á") counts as
+// that letter read there. Nothing relies on the code's value: receipts
+// are random.
 //
 //   read "0123456789abedef...", the e offering c; readings give c there
 //       -> c
@@ -26,6 +28,8 @@
 //   read "...abcdet", the t offering f; readings give f      -> f
 //   read "...abcdef", the c undoubted; readings all give e there, the
 //       engine offered no e                                   -> ?
+//   read "...89ábcdef"; readings give a there                -> a
+//   the same, no readings                                     -> ?
 #include "OcrDoubtedDigits.h"
 
 #include <cstddef>
@@ -50,7 +54,7 @@ struct THexCodeSpan {
 // left out, are kHexCodeLength characters of a code as the engine reads
 // them: digits, letters a to f, kUnreadDigit and at most four letters or
 // marks the engine reads for a code's characters ("o" for 0, "t" or "r" for
-// f, "l" for 1, "£" for f...; a lone mark among kHexCodeLength characters
+// f, "l" for 1, "£" for f, "á" for a...; a lone mark among kHexCodeLength characters
 // is one of them, not a stray); 24 of them or more digits and letters a to
 // f, both kinds among them. The run starts at a word's start and ends at a
 // word's end.
@@ -69,7 +73,8 @@ struct THexPlace {
 
 // The code as it is to be written: each place the character all of
 // again's readings of kHexCodeLength characters give there, where two or
-// more do and the engine read or offered that character there; else
+// more do and the engine read or offered that character there (an "á" read
+// counting as an a); else
 // kUnreadDigit. With fewer than two such readings, every place the engine
 // read as a character of the code and did not doubt is kept, the others
 // unread.

@@ -891,13 +891,15 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
 }
 
 // The line's words that may be labels misread beyond the engine's choices
-// written as the label where the word's box read again (ReadBoxAgain) as one
-// word at twice the scale gives exactly it (ReadMisreadLabels in
-// OcrVocabulary.h): the engine's box, and where it takes in specks above or
+// written as the label where the word's box read again (ReadBoxAgain) at
+// twice the scale gives exactly it (ReadMisreadLabels in OcrVocabulary.h):
+// as one word, the engine's box, and where it takes in specks above or
 // below the print, the box cut to the rows of its print (PrintRows on the
-// cleaned page). Read with the specks, the box of a heavy or speckled title
-// gave no word at all ("DCTE" read again as "peter"); cut, it gave the name.
-// Other words are left as they are.
+// cleaned page); and the engine's box as one line. Read with the specks,
+// the box of a heavy or speckled title gave no word at all ("DCTE" read
+// again as "peter"); cut, it gave the name. The "h" of a light scan's
+// "Chancela" was read "ri" by the engine and again as one word, and "h" as
+// one line. Other words are left as they are.
 void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
@@ -909,6 +911,7 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
         const TLaidWord print = CutToPrintRows(cleaned, line[i]);
         if (print.Top != line[i].Top || print.Bottom != line[i].Bottom)
             again.push_back(ReadBoxAgain(*reader, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
+        again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_LINE));
         return again;
     };
     const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);

@@ -63,6 +63,7 @@ TEST(OcrHexCodes, ACodeIsFoundAsReadOnItsLine) {
         {"unread places and misread letters", {With(code, {{3, u'?'}, {7, u't'}, {20, u'o'}, {30, u'l'}})}, 0, 1,
          std::u16string::npos},
         {"a mark read for one of its characters", {With(code, {{15, u'£'}})}, 0, 1, std::u16string::npos},
+        {"an accented vowel read for a letter", {With(code, {{26, u'á'}, {13, u'é'}})}, 0, 1, std::u16string::npos},
         {"a character short", {u"recibo:", code.substr(1)}, 0, 0, 0},
         {"a character over", {code + u"a"}, 0, 0, 0},
         {"two stray marks", {code.substr(0, 10) + u"." + code.substr(10, 10) + u"," + code.substr(20)}, 0, 0, 0},
@@ -87,6 +88,7 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
         const std::u16string code = RandomCode(seed);
         // A character of the code other than the one at k.
         auto other = [&](size_t k) { return code[k] == u'c' ? u'e' : u'c'; };
+        const std::u16string withA = With(code, {{26, u'a'}});
         const struct {
             const char* Behaviour;
             std::vector<THexPlace> Places;
@@ -110,6 +112,13 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
              {code.substr(1), code + u"0", code}, With(code, {{4, u'?'}})},
             {"no readings: the engine's undoubted characters", Places(With(code, {{20, u't'}}), {}, {4}), {},
              With(code, {{4, u'?'}, {20, u'?'}})},
+            // A speck over an a read as its accent ("á", offered "ã" alone).
+            {"an accented vowel the readings give plain", Places(With(withA, {{26, u'á'}}), {{26, u"ã"}}),
+             {withA, withA}, withA},
+            {"an accented vowel with no readings", Places(With(withA, {{26, u'á'}})), {},
+             With(withA, {{26, u'?'}})},
+            {"an accented vowel the readings give as another letter", Places(With(withA, {{26, u'á'}})),
+             {With(withA, {{26, u'e'}}), With(withA, {{26, u'e'}})}, With(withA, {{26, u'?'}})},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Ascii(SettleHexCode(c.Places, c.Again)), Ascii(c.Expected)) << c.Behaviour << ", seed " << seed;

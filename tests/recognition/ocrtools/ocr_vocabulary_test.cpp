@@ -671,6 +671,8 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"the stops around the label stay", u"(Coritribuições:", {u"Contribuições"}, u"(Contribuições:"},
         {"marks the box's margin takes in are left out", u"REVIBO", {u"|RECIBO.-"}, u"RECIBO"},
         {"any further reading may confirm it", u"REVIBO", {u"REV1BO", u"RECIBO"}, u"RECIBO"},
+        {"an h read as ri, then as h by the reading as one line", u"Criancela", {u"Criancela", u"Chancela."},
+         u"Chancela"},
         {"a reading as misread confirms nothing", u"Coritribuições", {u"Coritribuições"}, u"Coritribuições"},
         {"no reading: left as read", u"REVIBO", {}, u"REVIBO"},
         {"the label's accents must be read", u"Coritribuições", {u"Contribuicoes"}, u"Coritribuições"},
