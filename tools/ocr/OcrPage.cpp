@@ -799,20 +799,25 @@ void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
 }
 
 // True when the cleaned page's ink between the digit of the word before
-// the marks at..at+1 and the digit after them shows a stop: ink at the
-// digits' baseline, within the lowest third of their height, and none
+// its marks at..at+marks-1 and the digit after them shows a stop: ink at
+// the digits' baseline, within the lowest third of their height, and none
 // higher up over the same columns (a colon's upper dot, a slash). A speck
-// beside the stop, higher up, was what the engine read as the second mark.
+// beside the stop, higher up, was what the engine read as a second mark;
+// a stop read as one mark, that a further reading gave as a colon, shows
+// the colon's upper dot is not there.
 // The digits' rows are their print rows (PrintRows) in the word's box.
-bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at) {
+bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
     const std::vector<TOcrSymbol>& s = w.Symbols.Symbols;
-    if (!page || pixGetDepth(page) != 8 || at == 0 || at + 2 >= s.size() || s.size() != w.Text.size()) return false;
-    if (!IsDigit(w.Text[at - 1]) || !IsDigit(w.Text[at + 2])) return false;
+    if (!page || pixGetDepth(page) != 8 || at == 0 || marks == 0 || at + marks >= s.size() ||
+        s.size() != w.Text.size())
+        return false;
+    const size_t next = at + marks;
+    if (!IsDigit(w.Text[at - 1]) || !IsDigit(w.Text[next])) return false;
     const TGlyphBox before = PrintRows(page, {s[at - 1].Left, w.Top, s[at - 1].Right, w.Bottom});
-    const TGlyphBox after = PrintRows(page, {s[at + 2].Left, w.Top, s[at + 2].Right, w.Bottom});
+    const TGlyphBox after = PrintRows(page, {s[next].Left, w.Top, s[next].Right, w.Bottom});
     const int top = std::min(before.Top, after.Top), bottom = std::max(before.Bottom, after.Bottom);
     const int height = bottom - top;
-    const int left = std::max(0, s[at - 1].Right), right = std::min<int>(pixGetWidth(page), s[at + 2].Left);
+    const int left = std::max(0, s[at - 1].Right), right = std::min<int>(pixGetWidth(page), s[next].Left);
     if (height < 8 || right - left < 2) return false;
     const int low = bottom - height / 3;   // the lowest third
     const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
@@ -879,7 +884,9 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         return again;
     };
     std::vector<TLaidWord> out;
-    auto stopAlone = [&](size_t word, size_t at) { return word < line.size() && StopInkAlone(page, line[word], at); };
+    auto stopAlone = [&](size_t word, size_t at, size_t marks) {
+        return word < line.size() && StopInkAlone(page, line[word], at, marks);
+    };
     for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone)) {
         out.push_back(span(r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;

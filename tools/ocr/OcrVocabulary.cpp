@@ -760,6 +760,9 @@ struct TLostSeparators {
         // Where a stop was read as two marks side by side: the word of the
         // span and the place of the first mark in it.
         std::vector<std::pair<size_t, size_t>> DoubledStops;
+        // Beside each character of Text, the word of the span and the place
+        // in it it was read at ({kWritten, kWritten} for one written).
+        std::vector<std::pair<size_t, size_t>> ReadAt;
     };
     size_t First = 0, Count = 0;      // the words of the line it stands in
     std::vector<TOption> Options;     // every shape the words form that way
@@ -978,10 +981,18 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
             for (size_t at = 0; at < texts[k].size(); ++at)
                 chars.push_back({texts[k][at], withRivals ? rivals[k][at] : char16_t(0), k - i, at});
         }
+        auto readAt = [&](TLostSeparators::TOption& option) {
+            for (const size_t from : option.From)
+                option.ReadAt.push_back(from == TLostSeparators::kWritten
+                                            ? std::make_pair(TLostSeparators::kWritten, TLostSeparators::kWritten)
+                                            : std::make_pair(chars[from].Word, chars[from].At));
+        };
         for (const TShape& shape : kShapes) {
             TLostSeparators::TOption option;
-            if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check))
+            if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check)) {
+                readAt(option);
                 site.Options.push_back(option);
+            }
         }
         // The separators as the engine read them, where the vocabulary took
         // another of its choices for one: a number that lost two separators
@@ -1003,8 +1014,10 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
                 !Exists(option.Text, shape.Check))
                 continue;
             if (std::none_of(site.Options.begin(), site.Options.end(),
-                             [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; }))
+                             [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; })) {
+                readAt(option);
                 site.Options.push_back(option);
+            }
         }
         if (site.Options.empty()) continue;
         site.First = i;
@@ -1014,18 +1027,51 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
     return found;
 }
 
-// The option of site that some further reading gives exactly (blanks and
-// the marks before its first digit and after its last left out), or -1.
+// A further reading as it is weighed against a site's options: blanks, and
+// the marks before its first digit and after its last, left out (marks of
+// the neighbouring words the box's margin takes in stand there; every
+// shape starts and ends with a digit).
+std::u16string DigitsAndSeparators(const std::u16string& reading) {
+    std::u16string text;
+    for (char16_t c : reading)
+        if (c != u' ' && (IsDigit(c) || !text.empty())) text += c;
+    while (!text.empty() && !IsDigit(text.back())) text.pop_back();
+    return text;
+}
+
+// The option of site that some further reading gives exactly, or -1.
 int ConfirmedSeparators(const TLostSeparators& site, const std::vector<std::u16string>& again) {
     for (const std::u16string& reading : again) {
-        // Marks of the neighbouring words the box's margin takes in stand
-        // before or after the digits; every shape starts and ends with one.
-        std::u16string text;
-        for (char16_t c : reading)
-            if (c != u' ' && (IsDigit(c) || !text.empty())) text += c;
-        while (!text.empty() && !IsDigit(text.back())) text.pop_back();
+        const std::u16string text = DigitsAndSeparators(reading);
         for (size_t k = 0; k < site.Options.size(); ++k)
             if (site.Options[k].Text.compare(0, site.Options[k].Length, text) == 0) return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// An option of site whose every digit and every separator but one some
+// further reading gives as it stands, that one a stop the words read as a
+// stop and the reading as another separator ("12.34.56:78.90-12" for
+// "12.34.56.78." "90" "12"): the option's place, and the place of the text
+// of its stop (at). -1 when there is none.
+int ConfirmedButOneStop(const TLostSeparators& site, const std::vector<std::u16string>& again, size_t& at) {
+    for (const std::u16string& reading : again) {
+        const std::u16string text = DigitsAndSeparators(reading);
+        for (size_t k = 0; k < site.Options.size(); ++k) {
+            const TLostSeparators::TOption& o = site.Options[k];
+            if (text.size() != o.Length) continue;
+            size_t differ = 0, place = 0;
+            for (size_t p = 0; p < o.Length; ++p) {
+                if (text[p] == o.Text[p]) continue;
+                ++differ;
+                place = p;
+            }
+            if (differ == 1 && o.Text[place] == u'.' && IsSeparatorMark(text[place]) &&
+                o.ReadAt[place].first != TLostSeparators::kWritten) {
+                at = place;
+                return static_cast<int>(k);
+            }
+        }
     }
     return -1;
 }
@@ -1036,7 +1082,7 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
-    const std::function<bool(size_t word, size_t at)>& stopAlone) {
+    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone) {
     std::vector<TRestoredWord> out;
     size_t next = 0;
     auto keep = [&](size_t upTo) {
@@ -1050,12 +1096,20 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         for (; at != sites.end() && pick < 0; ++at) {
             const std::vector<std::u16string> again = readAgain(at->First, at->Count);
             pick = ConfirmedSeparators(*at, again);
+            // The one separator a reading gives otherwise, a stop where the
+            // page shows a stop's ink alone.
+            size_t stop = 0;
+            const int butOne = pick < 0 && stopAlone ? ConfirmedButOneStop(*at, again, stop) : -1;
+            if (butOne >= 0) {
+                const std::pair<size_t, size_t> read = at->Options[static_cast<size_t>(butOne)].ReadAt[stop];
+                if (stopAlone(at->First + read.first, read.second, 1)) pick = butOne;
+            }
             // A stop read as two marks, its one fault, where the page shows
             // a stop's ink alone there.
             for (size_t k = 0; k < at->Options.size() && pick < 0 && stopAlone; ++k) {
                 const TLostSeparators::TOption& o = at->Options[k];
                 if (o.Faults == 1 && o.DoubledStops.size() == 1 &&
-                    stopAlone(at->First + o.DoubledStops[0].first, o.DoubledStops[0].second))
+                    stopAlone(at->First + o.DoubledStops[0].first, o.DoubledStops[0].second, 2))
                     pick = static_cast<int>(k);
             }
         }

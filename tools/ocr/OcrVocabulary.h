@@ -209,14 +209,19 @@ struct TRestoredWord {
 // for places where a separator may have been lost. A number whose one
 // fault is a stop read as two marks side by side between two digits of a
 // word (":.", ".:") and that no further reading confirms is written with
-// the stop where stopAlone(word, at), when given, finds the page's ink
+// the stop where stopAlone(word, at, 2), when given, finds the page's ink
 // between the digits before the marks at..at+1 of that word and after them
-// to be a stop's alone: ink at the baseline and none higher up.
+// to be a stop's alone: ink at the baseline and none higher up. A number
+// that a further reading gives as its shape but for one stop, given there
+// as another separator ("12.34.56:78.90-12" for "12.34.56.78." "90" "12"),
+// is written as its shape where the words read that stop as a stop between
+// two digits of a word, at, and stopAlone(word, at, 1) finds its ink a
+// stop's alone; a separator the words lost must be given by the reading.
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
-    const std::function<bool(size_t word, size_t at)>& stopAlone = {});
+    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone = {});
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as

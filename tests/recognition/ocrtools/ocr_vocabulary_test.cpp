@@ -588,7 +588,8 @@ TEST(OcrVocabulary, AStopReadAsTwoMarksIsReadOnceWhereThePageShowsAStop) {
         std::string out;
         for (const TRestoredWord& r : RestoreLostSeparators(
                  line, texts, {}, 32, [&](size_t, size_t) { return again; },
-                 [&](size_t word, size_t at) {
+                 [&](size_t word, size_t at, size_t marks) {
+                     EXPECT_EQ(marks, 2u);
                      looked.push_back({word, at});
                      return stop;
                  })) {
@@ -611,6 +612,48 @@ TEST(OcrVocabulary, AStopReadAsTwoMarksIsReadOnceWhereThePageShowsAStop) {
     // A colon the shape does not hold a stop for is not looked at.
     EXPECT_EQ(restore({Word(u"12:.34")}, {}, true), "12:.34");
     EXPECT_TRUE(looked.empty());
+}
+
+TEST(OcrVocabulary, AStopReadAsAnotherSeparatorAgainIsKeptWhereThePageShowsAStop) {
+    // The stop's places asked about: the word and the place of the mark in it.
+    std::vector<std::pair<size_t, size_t>> looked;
+    auto restore = [&](const std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>>& words,
+                       const std::vector<std::u16string>& again, bool stop) {
+        const std::vector<TOcrWord> line = Line(words, 16);
+        std::vector<std::u16string> texts;
+        for (const auto& w : words) texts.push_back(w.first);
+        looked.clear();
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(
+                 line, texts, {}, 32, [&](size_t, size_t) { return again; },
+                 [&](size_t word, size_t at, size_t marks) {
+                     if (marks == 1) looked.push_back({word, at});
+                     return stop;
+                 })) {
+            for (char16_t c : r.Text) out += static_cast<char>(c);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        return out;
+    };
+    // A blank after the fourth stop, the dash lost in the next blank; the
+    // reading gives the dash, and the third stop as a colon.
+    const std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> receipt = {
+        {u"12.34.56.78.", {}}, {u"90", {}}, {u"12", {}}};
+    EXPECT_EQ(restore(receipt, {u"12.34.56:78.90-12"}, true), "12.34.56.78.90-12");
+    EXPECT_EQ(looked, (std::vector<std::pair<size_t, size_t>>{{0, 8}}));
+    EXPECT_EQ(restore(receipt, {u"12.34.56:78.90-12"}, false), "12.34.56.78. 90 12");
+    // The colon in the reading stands where the words lost the separator:
+    // nothing on the page was read there to look at.
+    EXPECT_EQ(restore(receipt, {u"12.34.56.78.90:12"}, true), "12.34.56.78. 90 12");
+    EXPECT_TRUE(looked.empty());
+    // Two separators otherwise, or a digit otherwise, confirm nothing.
+    EXPECT_EQ(restore(receipt, {u"12.34:56:78.90-12"}, true), "12.34.56.78. 90 12");
+    EXPECT_EQ(restore(receipt, {u"12.34.56:78.90-17"}, true), "12.34.56.78. 90 12");
+    EXPECT_TRUE(looked.empty());
+    // A reading that gives the shape's colon where the words read a stop
+    // weighs no stop: only a stop of the shape is looked for.
+    EXPECT_EQ(restore({{u"10:11.", {}}, {u"12", {}}}, {u"10.11:12"}, true), "10:11. 12");
 }
 
 TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
