@@ -12,10 +12,14 @@
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
+#include <Stream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace {
@@ -243,10 +247,131 @@ private:
     std::string fontName_;
 };
 
+// The fewest bytes a cross-reference entry can take as poppler reads it:
+// "0 0 n" and its line end.
+constexpr size_t kLeastXrefEntryBytes = 6;
+
+bool IsPdfSpace(int c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0; }
+bool IsPdfDigit(int c) { return c >= '0' && c <= '9'; }
+
+// A count cut to fit: its digits' place in the file and the digits to
+// write there.
+struct TXrefCountCut {
+    size_t At = 0;
+    std::string Digits;
+};
+
+// The cuts the file's subsection counts need, reading the bytes through
+// byte(i) (-1 past the end of size bytes). Only the "xref" keyword at a
+// line's start is looked at ("startxref" is not one), and each of its
+// subsections' headers in turn, their entries skipped line by line.
+template<typename TByte>
+std::vector<TXrefCountCut> XrefCountCuts(size_t size, const TByte& byte, const std::vector<size_t>& keywords) {
+    std::vector<TXrefCountCut> cuts;
+    for (const size_t keyword : keywords) {
+        size_t p = keyword + 4;
+        if (!IsPdfSpace(byte(p))) continue;
+        for (;;) {
+            while (p < size && IsPdfSpace(byte(p))) ++p;
+            auto number = [&](size_t& at, size_t& digits) {
+                at = p;
+                uint64_t n = 0;
+                while (p < size && IsPdfDigit(byte(p)) && p - at < 20) n = n * 10 + uint64_t(byte(p++) - '0');
+                digits = p - at;
+                return n;
+            };
+            size_t firstAt = 0, firstDigits = 0, countAt = 0, countDigits = 0;
+            number(firstAt, firstDigits);
+            if (firstDigits == 0 || byte(p) != ' ') break;
+            while (byte(p) == ' ') ++p;
+            uint64_t count = number(countAt, countDigits);
+            if (countDigits == 0) break;
+            while (p < size && byte(p) != '\r' && byte(p) != '\n') ++p;
+            const uint64_t fits = (size - std::min(size, p)) / kLeastXrefEntryBytes;
+            if (count > fits) {
+                std::string digits = std::to_string(fits);
+                digits.insert(0, countDigits - std::min(countDigits, digits.size()), '0');
+                cuts.push_back({countAt, digits});
+                count = fits;
+            }
+            for (uint64_t k = 0; k < count && p < size; ++k) {
+                while (p < size && (byte(p) == '\r' || byte(p) == '\n')) ++p;
+                while (p < size && byte(p) != '\r' && byte(p) != '\n') ++p;
+            }
+        }
+    }
+    return cuts;
+}
+
+// Where "xref" starts a line (or the file) in bytes [from, to).
+template<typename TByte>
+void FindXrefKeywords(size_t from, size_t to, const TByte& byte, std::vector<size_t>& out) {
+    for (size_t i = from; i + 4 <= to; ++i)
+        if (byte(i) == 'x' && byte(i + 1) == 'r' && byte(i + 2) == 'e' && byte(i + 3) == 'f' &&
+            (i == 0 || byte(i - 1) == '\r' || byte(i - 1) == '\n'))
+            out.push_back(i);
+}
+
+// The file's bytes with its counts cut, or empty when none needs cutting
+// or the file cannot be read (poppler then reports that as it will). The
+// file is read through a window, so that a large document is not held
+// twice; only one that needs a cut is read whole.
+std::string FileWithXrefCountsThatFit(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end <= 0) return {};
+    const size_t size = static_cast<size_t>(end);
+    constexpr size_t kWindow = 1 << 16;
+    std::vector<char> window(kWindow);
+    size_t windowAt = 0, windowLength = 0;
+    bool failed = false;
+    auto byte = [&](size_t i) -> int {
+        if (i >= size || failed) return -1;
+        if (i < windowAt || i >= windowAt + windowLength) {
+            windowAt = i >= 8 ? i - 8 : 0;
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(windowAt));
+            in.read(window.data(), static_cast<std::streamsize>(std::min(kWindow, size - windowAt)));
+            windowLength = static_cast<size_t>(std::max<std::streamsize>(0, in.gcount()));
+            if (windowLength == 0 || i >= windowAt + windowLength) {
+                failed = true;
+                return -1;
+            }
+        }
+        return static_cast<unsigned char>(window[i - windowAt]);
+    };
+    std::vector<size_t> keywords;
+    FindXrefKeywords(0, size, byte, keywords);
+    const std::vector<TXrefCountCut> cuts = XrefCountCuts(size, byte, keywords);
+    if (cuts.empty() || failed) return {};
+    in.clear();
+    in.seekg(0);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() != size) return {};
+    for (const TXrefCountCut& c : cuts) bytes.replace(c.At, c.Digits.size(), c.Digits);
+    return bytes;
+}
+
 }  // namespace
+
+std::string WithXrefCountsThatFit(std::string_view pdf) {
+    auto byte = [&](size_t i) -> int { return i < pdf.size() ? static_cast<unsigned char>(pdf[i]) : -1; };
+    std::vector<size_t> keywords;
+    FindXrefKeywords(0, pdf.size(), byte, keywords);
+    const std::vector<TXrefCountCut> cuts = XrefCountCuts(pdf.size(), byte, keywords);
+    if (cuts.empty()) return {};
+    std::string bytes(pdf);
+    for (const TXrefCountCut& c : cuts) bytes.replace(c.At, c.Digits.size(), c.Digits);
+    return bytes;
+}
 
 struct TWkPdfDocument::Impl {
     std::string path;
+    // The file's bytes, where its cross-reference counts had to be cut:
+    // both documents below read them, so they are freed after them.
+    std::string bytes;
     std::unique_ptr<PDFDoc> doc;
     // Rendering goes through poppler-cpp, opened on first use.
     std::unique_ptr<poppler::document> cppDoc;
@@ -264,8 +389,18 @@ bool TWkPdfDocument::LoadFromFile(const std::string& path) {
     d_->doc.reset();
     d_->path.clear();
     page_ = 0;
-    auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
-    if (!doc->isOk() || doc->getNumPages() < 0) return false;
+    d_->bytes = FileWithXrefCountsThatFit(path);
+    std::unique_ptr<PDFDoc> doc;
+    if (d_->bytes.empty())
+        doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+    else
+        doc = std::make_unique<PDFDoc>(
+            new MemStream(d_->bytes.data(), 0, static_cast<Goffset>(d_->bytes.size()), Object(objNull)));
+    if (!doc->isOk() || doc->getNumPages() < 0) {
+        doc.reset();
+        d_->bytes.clear();
+        return false;
+    }
     d_->doc = std::move(doc);
     d_->path = path;
     return true;
@@ -321,7 +456,9 @@ bool TWkPdfDocument::RenderPage(double dpi, int rotateDegrees, TPdfGrayImage& ou
     d_->doc->displayPage(&probe, page_, 72, 72, 0, true, false, false, TBoundedDevice::Stop, &probe);
     if (probe.Stopped()) return false;
     if (!d_->cppDoc) {
-        d_->cppDoc.reset(poppler::document::load_from_file(d_->path));
+        d_->cppDoc.reset(d_->bytes.empty() ? poppler::document::load_from_file(d_->path)
+                                           : poppler::document::load_from_raw_data(
+                                                 d_->bytes.data(), static_cast<int>(d_->bytes.size())));
         if (!d_->cppDoc || d_->cppDoc->is_locked()) {
             d_->cppDoc.reset();
             return false;

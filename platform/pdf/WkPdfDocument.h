@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One string shown by a text operator (Tj, ', ", or one string of a TJ
@@ -45,6 +46,17 @@ struct TPdfGrayImage {
     int BytesPerRow = 0;
     std::vector<uint8_t> Pixels;
 };
+
+// The bytes of a PDF with every cross-reference subsection count ("xref",
+// then "first count" lines) that claims more entries than the rest of the
+// file could hold cut to what it could hold, written in the same number of
+// digits so that no offset moves; empty when no count needs cutting. poppler
+// sizes its table of objects for a subsection's count before it reads an
+// entry: a damaged or hostile count of millions in a file of a few
+// kilobytes took seconds and a gigabyte to open, for a table it then found
+// broken and rebuilt from the objects. With the count cut it reads the
+// entries that are there and rebuilds the same way.
+std::string WithXrefCountsThatFit(std::string_view pdf);
 
 class TWkPdfDocument {
 public:
