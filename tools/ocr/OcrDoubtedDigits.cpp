@@ -330,6 +330,11 @@ bool IsStampWord(const std::u16string& text) {
     return false;
 }
 
+bool IsStampWordWithinMarks(const std::u16string& text) {
+    size_t from = 0;
+    return IsStampWord(WithoutEdgeMarks(text, from));
+}
+
 namespace {
 
 // Whether the stamp (every place a digit) is a date or a time that exists.
@@ -425,13 +430,24 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
 
 }  // namespace
 
-std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
-                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
-                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
-    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
-    return SettleByWitnesses(
-        settled, read, again, otherWays, votes, [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; },
-        StampExists, rivals);
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& givenRead,
+                                 const std::u16string& givenRivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& givenVotes) {
+    if (givenRead.size() != settled.size() || givenRivals.size() != settled.size()) return settled;
+    // Marks glued to the stamp's edges are no part of it and stay as read.
+    size_t from = 0;
+    const std::u16string stamp = WithoutEdgeMarks(settled, from);
+    if (!IsStampWord(stamp)) return settled;
+    auto part = [&](const std::u16string& s) {
+        return s.size() == settled.size() ? s.substr(from, stamp.size()) : std::u16string();
+    };
+    const std::u16string read = part(givenRead), rivals = part(givenRivals);
+    std::u16string out = settled;
+    out.replace(from, stamp.size(),
+                SettleByWitnesses(
+                    stamp, read, again, otherWays, part(givenVotes),
+                    [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; }, StampExists, rivals));
+    return out;
 }
 
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,

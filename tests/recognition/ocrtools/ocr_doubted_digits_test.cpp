@@ -397,6 +397,13 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
         {"readings torn between the digit read and a rival on no calendar", u"?0/04/2024", u"10/04/2024", {{0, u'4'}},
          {u"10/04/2024", u"40/04/2024", u"10/04/2024"}, {u"40/04/2024", u"40/04/2024", u"10/04/2024"}, "10/04/2024",
          {{0, u'1'}}},
+        // A mark glued to the stamp's edge is no part of it.
+        {"a quote glued after the seconds", u"10:?1:12\"", u"10:11:12\"", {{1, u'6'}, {3, u'4'}, {7, u'3'}},
+         {u"012", u"02", u"410112"}, {u"-10:11:12-", u"-10:11:12", u"10:11:12\""}, "10:11:12\""},
+        {"the same, a reading in other ways disputes", u"10:?1:12\"", u"10:11:12\"", {{3, u'4'}}, {},
+         {u"-10:11:12-", u"10:41:12", u"10:11:12\""}, "10:?1:12\""},
+        {"a comma glued before a date", u",1?/04/2024", u",18/04/2024", {{2, u'0'}}, {},
+         {u"10/04/2024", u"10/04/2024", u"10/04/2024"}, ",10/04/2024"},
     };
     for (const TStampCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
