@@ -1161,7 +1161,10 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // giving 5. A date, time or month's one unread digit is the engine's where
 // its glyph votes for it and every reading gives it or the engine's rival
 // alone, a rival that makes no date, time or month ("14:30" read again
-// "44:30" everywhere, the glyph voting 1).
+// "44:30" everywhere, the glyph voting 1); or, where the engine barely
+// doubted it, most readings give it and the others that rival ("10:11:12"
+// read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
+// print, the glyph voting 1).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1228,7 +1231,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
                 w.Text = IsStampWordWithinMarks(w.Text)
-                             ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
+                             ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes, barely)
                              : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print), again, otherWays,
                                                   votes);
             }
