@@ -330,6 +330,11 @@ bool IsStampWord(const std::u16string& text) {
     return false;
 }
 
+bool IsStampWordWithinMarks(const std::u16string& text) {
+    size_t from = 0;
+    return IsStampWord(WithoutEdgeMarks(text, from));
+}
+
 namespace {
 
 // Whether the stamp (every place a digit) is a date or a time that exists.
@@ -348,13 +353,16 @@ bool StampExists(const std::u16string& t) {
 // it was. With rivals (a date, time or month), a single unread place may be
 // given the digit the engine read there instead, where its glyph votes for
 // it and the witnesses give it or the engine's rival alone, a rival with
-// which the word does not exist (an hour 44, a month 42, a day 40).
+// which the word does not exist (an hour 44, a month 42, a day 40). With
+// barely (nonzero where the engine barely doubted the digit it read), so may
+// a single place the engine barely doubted, where more than half of the
+// witnesses give the digit read and the others the engine's rival alone.
 std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16string& read,
                                  const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
                                  const std::function<bool(size_t, char16_t)>& offered,
                                  const std::function<bool(const std::u16string&)>& exists,
-                                 const std::u16string& rivals = {}) {
+                                 const std::u16string& rivals = {}, const std::u16string& barely = {}) {
     // The word's places for digits, and which of them are unread.
     std::vector<size_t> places, open;
     for (size_t k = 0; k < settled.size(); ++k) {
@@ -379,7 +387,7 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         }
         return true;
     };
-    std::u16string agreed, given, seen;
+    std::u16string agreed, given, seen, all;
     size_t witnesses = 0, otherWitnesses = 0;
     bool split = false;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays}) {
@@ -388,6 +396,7 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
             split = split || (!agreed.empty() && given != agreed);
             agreed = given;
             if (seen.find(given) == std::u16string::npos) seen += given;
+            all += given;
             ++witnesses;
             otherWitnesses += readings == &otherWays;
         }
@@ -405,9 +414,14 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         withRead[k] = d;
         withRival[k] = r;
         if (IsDigit(d) && IsDigit(r) && d != r && k < votes.size() && votes[k] == d &&
-            std::all_of(seen.begin(), seen.end(), [&](char16_t c) { return c == d || c == r; }) &&
-            !exists(withRival) && exists(withRead))
-            return withRead;
+            std::all_of(seen.begin(), seen.end(), [&](char16_t c) { return c == d || c == r; }) && exists(withRead)) {
+            if (!exists(withRival)) return withRead;
+            // A heavy print's 1 the engine barely doubted against a 4, that
+            // its glyph votes 1 and most readings give as 1, while one reads
+            // the speck glued to its stem as a 4's bar.
+            const size_t giving = static_cast<size_t>(std::count(all.begin(), all.end(), d));
+            if (k < barely.size() && barely[k] && giving * 2 > witnesses) return withRead;
+        }
     }
     if (split) return settled;
     std::u16string out = settled;
@@ -425,13 +439,26 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
 
 }  // namespace
 
-std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
-                                 const std::u16string& rivals, const std::vector<std::u16string>& again,
-                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes) {
-    if (!IsStampWord(settled) || read.size() != settled.size() || rivals.size() != settled.size()) return settled;
-    return SettleByWitnesses(
-        settled, read, again, otherWays, votes, [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; },
-        StampExists, rivals);
+std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& givenRead,
+                                 const std::u16string& givenRivals, const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& givenVotes,
+                                 const std::u16string& givenBarely) {
+    if (givenRead.size() != settled.size() || givenRivals.size() != settled.size()) return settled;
+    // Marks glued to the stamp's edges are no part of it and stay as read.
+    size_t from = 0;
+    const std::u16string stamp = WithoutEdgeMarks(settled, from);
+    if (!IsStampWord(stamp)) return settled;
+    auto part = [&](const std::u16string& s) {
+        return s.size() == settled.size() ? s.substr(from, stamp.size()) : std::u16string();
+    };
+    const std::u16string read = part(givenRead), rivals = part(givenRivals);
+    std::u16string out = settled;
+    out.replace(from, stamp.size(),
+                SettleByWitnesses(
+                    stamp, read, again, otherWays, part(givenVotes),
+                    [&](size_t k, char16_t d) { return d == read[k] || d == rivals[k]; }, StampExists, rivals,
+                    part(givenBarely)));
+    return out;
 }
 
 std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16string& read,

@@ -200,6 +200,10 @@ std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vec
 // (kUnreadDigit).
 bool IsStampWord(const std::u16string& text);
 
+// True when the word, marks glued to its edges left out (a speck read as a
+// quote or a comma after the seconds), is a stamp word (IsStampWord).
+bool IsStampWordWithinMarks(const std::u16string& text);
+
 // A stamp word (IsStampWord) that SettleDoubtedDigits left with one or two
 // digits unread, settled by readings of it made in other ways (otherWays:
 // another page image, another scale, another model). settled is the word as
@@ -235,9 +239,27 @@ bool IsStampWord(const std::u16string& text);
 //   "?4:30", read "14:30" (4 rival), every reading "44:30", the glyph's
 //       vote 1 -> "14:30"
 //   the same, no glyph vote, or a reading "24:30" -> "?4:30"
+//
+// So is one the engine barely doubted (barely, beside the word, nonzero
+// there: it scored its rival weakly) where the glyph votes for the digit
+// read and more than half of the witnesses give it, the others the
+// engine's rival alone, a rival that makes a time that exists: one reading
+// of a heavy print took the speck glued to a 1 for a 4's bar.
+//
+//   "10:1?:12", read "10:11:12" (4 rival, barely), the glyph's vote 1;
+//       other ways "10:14:12", "10:11:12", "10:11:12" -> "10:11:12"
+//   the same where the engine was in doubt, or with two readings
+//       "10:14:12" of four -> "10:1?:12"
+//
+// Marks glued to the stamp's edges (a speck read as a quote after the
+// seconds) are no part of it and stay as read.
+//
+//   "10:?1:12\"", read "10:11:12\"" (4 rival); other ways "-10:11:12-",
+//       "-10:11:12", "10:11:12\"" -> "10:11:12\""
 std::u16string SettleStampDigits(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
-                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes = {},
+                                 const std::u16string& barely = {});
 
 // A number of the vocabulary's other shapes (HasNumberShape: a CNPJ, a
 // receipt number, a registration, a date, a month; no stamp word) that

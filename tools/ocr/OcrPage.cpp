@@ -1142,10 +1142,11 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // "09" read "89" on a heavy mono print), and one whose digit broken up by
 // light print is so in its number's rows (a CNPJ's 3 read 2 on a 7-point
 // mono print): see GlyphVotes.
-// A delivery stamp's date or time (IsStampWord) that this leaves with one
-// or two digits unread is read three times more, in other ways: from the
-// cleaned page (the print alone on white) as one line, as cut and at three
-// times the scale, and by the Portuguese model as one word. The readings
+// A delivery stamp's date or time (IsStampWord, marks glued to its edges
+// left out: a speck read as a quote after the seconds) that this leaves
+// with one or two digits unread is read three times more, in other ways:
+// from the cleaned page (the print alone on white) as one line, as cut and
+// at three times the scale, and by the Portuguese model as one word. The readings
 // from the evened page often gave nothing for a stamp the cleaned page reads
 // whole ("11:12:13" read again "" and "."). An unread digit is settled only
 // where every reading that gives the stamp's other digits agrees on it, two
@@ -1160,7 +1161,10 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // giving 5. A date, time or month's one unread digit is the engine's where
 // its glyph votes for it and every reading gives it or the engine's rival
 // alone, a rival that makes no date, time or month ("14:30" read again
-// "44:30" everywhere, the glyph voting 1).
+// "44:30" everywhere, the glyph voting 1); or, where the engine barely
+// doubted it, most readings give it and the others that rival ("10:11:12"
+// read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
+// print, the glyph voting 1).
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1215,7 +1219,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
-            if (reader && (IsStampWord(w.Text) || HasNumberShape(w.Text)) &&
+            if (reader && (IsStampWordWithinMarks(w.Text) || HasNumberShape(w.Text)) &&
                 w.Text.find(kUnreadDigit) != std::u16string::npos) {
                 // Read in other ways: from the cleaned page, as one line as
                 // cut and at three times the scale, and by the Portuguese
@@ -1226,9 +1230,10 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 if (tesseract::TessBaseAPI* words = second.Words())
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
                 // print still holds the word as the engine read it.
-                w.Text = IsStampWord(w.Text) ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes)
-                                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print),
-                                                                  again, otherWays, votes);
+                w.Text = IsStampWordWithinMarks(w.Text)
+                             ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes, barely)
+                             : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print), again, otherWays,
+                                                  votes);
             }
         }
     }

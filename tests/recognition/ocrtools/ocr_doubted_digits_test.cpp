@@ -356,7 +356,7 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
         std::initializer_list<std::pair<size_t, char16_t>> Doubts;
         std::vector<std::u16string> Again, OtherWays;
         const char* Expected;
-        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {}, Barely = {};
     };
     const TStampCase cases[] = {
         {"three readings in other ways give the digit read", u"11:12:1?", u"11:12:13", {{7, u'8'}}, {u"", u"."},
@@ -397,10 +397,31 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
         {"readings torn between the digit read and a rival on no calendar", u"?0/04/2024", u"10/04/2024", {{0, u'4'}},
          {u"10/04/2024", u"40/04/2024", u"10/04/2024"}, {u"40/04/2024", u"40/04/2024", u"10/04/2024"}, "10/04/2024",
          {{0, u'1'}}},
+        // A mark glued to the stamp's edge is no part of it.
+        {"a quote glued after the seconds", u"10:?1:12\"", u"10:11:12\"", {{1, u'6'}, {3, u'4'}, {7, u'3'}},
+         {u"012", u"02", u"410112"}, {u"-10:11:12-", u"-10:11:12", u"10:11:12\""}, "10:11:12\""},
+        {"the same, a reading in other ways disputes", u"10:?1:12\"", u"10:11:12\"", {{3, u'4'}}, {},
+         {u"-10:11:12-", u"10:41:12", u"10:11:12\""}, "10:?1:12\""},
+        {"a comma glued before a date", u",1?/04/2024", u",18/04/2024", {{2, u'0'}}, {},
+         {u"10/04/2024", u"10/04/2024", u"10/04/2024"}, ",10/04/2024"},
+        // The digit the engine read and barely doubted, where its glyph
+        // votes for it and most readings give it, the others its rival.
+        {"a barely doubted 1 most readings give, one a 4", u"10:1?:12", u"10:11:12", {{4, u'4'}},
+         {u"", u"10337442", u"401312:"}, {u"10:14:12", u"10:11:12", u"10:11:12"}, "10:11:12", {{4, u'1'}},
+         {{4, 1}}},
+        {"the same where the engine was in doubt", u"10:1?:12", u"10:11:12", {{4, u'4'}}, {u"", u"10337442"},
+         {u"10:14:12", u"10:11:12", u"10:11:12"}, "10:1?:12", {{4, u'1'}}},
+        {"the same with no glyph vote", u"10:1?:12", u"10:11:12", {{4, u'4'}}, {u"", u"10337442"},
+         {u"10:14:12", u"10:11:12", u"10:11:12"}, "10:1?:12", {}, {{4, 1}}},
+        {"the same, half the readings give the rival", u"10:1?:12", u"10:11:12", {{4, u'4'}}, {u"10:11:12"},
+         {u"10:14:12", u"10:14:12", u"10:11:12"}, "10:1?:12", {{4, u'1'}}, {{4, 1}}},
+        {"the same, a reading gives a third digit", u"10:1?:12", u"10:11:12", {{4, u'4'}}, {},
+         {u"10:17:12", u"10:11:12", u"10:11:12"}, "10:1?:12", {{4, u'1'}}, {{4, 1}}},
     };
     for (const TStampCase& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
-        EXPECT_EQ(Ascii(SettleStampDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), c.Again, c.OtherWays, votes)),
+        EXPECT_EQ(Ascii(SettleStampDigits(c.Settled, c.Read, Rivals(c.Read, c.Doubts), c.Again, c.OtherWays, votes,
+                                          Rivals(c.Read, c.Barely))),
                   c.Expected)
             << c.Behaviour;
     }
