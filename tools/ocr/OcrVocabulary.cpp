@@ -252,6 +252,10 @@ bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(hav
 
 bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
+// The fewest letters of a name read with one small letter among capitals
+// that is written in capitals with no colon after it.
+constexpr size_t kShortestCapitalsName = 4;
+
 // The label or name read over symbols s[from..from+n), the fewest changes
 // first, or Found false. A letter read as another letter is taken where the
 // engine was in doubt (kDoubt) in a label of five letters or more or a name
@@ -264,6 +268,7 @@ bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c 
 struct TLabelRead {
     TRead Read;
     bool Found = false;
+    bool Name = false;   // one of kNames
 };
 
 TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
@@ -289,6 +294,7 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
             (r.Changes == pick.Read.Changes && r.Penalty < pick.Read.Penalty)) {
             pick.Read = r;
             pick.Found = true;
+            pick.Name = name;
         }
     };
     for (const char16_t* label : kLabels) consider(label, false);
@@ -364,9 +370,19 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = fals
         if (colon) text.back() = u':';
         return true;
     }
-    if (pick.Read.Changes == 0 && !colon && !asLabelToo) return false;
+    // A name the documents print in capitals, read with letters in the
+    // other case: where a colon follows it (a field's label, "CNPj:" or
+    // "Cnpj:") or one letter alone among capitals is small ("CNPj"), it is
+    // written in capitals, as the patterns of the recognition look for it.
+    std::u16string read = pick.Read.Text;
+    if (pick.Name) {
+        const auto small = std::count_if(read.begin(), read.end(), [](char16_t c) { return IsLetter(c) && !IsCapital(c); });
+        if (small > 0 && (colonAfter || (small == 1 && n >= kShortestCapitalsName)))
+            std::transform(read.begin(), read.end(), read.begin(), Capital);
+    }
+    if (read == pick.Read.Text && pick.Read.Changes == 0 && !colon && !asLabelToo) return false;
     text = BestText(w);
-    text.replace(from, n, pick.Read.Text);
+    text.replace(from, n, read);
     if (colon) text.back() = u':';
     return true;
 }

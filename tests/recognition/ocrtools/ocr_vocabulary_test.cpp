@@ -195,6 +195,26 @@ TEST(OcrVocabulary, ReadsALetterAsALabelsWhereNoOtherWordCouldStand) {
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
+// The patterns of the recognition look for the names as printed, in
+// capitals; a name read with a letter in the other case is written so.
+TEST(OcrVocabulary, ANameReadInTheOtherCaseIsWrittenInCapitals) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Read;
+        const char* Expected;
+    } cases[] = {
+        {"a field's label, its last letter small", u"CNPj:", "CNPJ:"},
+        {"a field's label in small letters but the first", u"Cnpj:", "CNPJ:"},
+        {"a short field's label", u"Cpf:", "CPF:"},
+        {"one small letter among capitals", u"CNPj", "CNPJ"},
+        {"small letters with no colon after them may be printed so", u"Cnpj", "Cnpj"},
+        {"a short name, one small letter, no colon", u"CPf", "CPf"},
+        {"a name printed in both cases", u"DCTFWeb", "DCTFWeb"},
+        {"a label keeps the case it was read in", u"Data:", "Data:"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({Word(c.Read)}), c.Expected) << c.Behaviour;
+}
+
 // One glyph read as a letter and a mark, or as two dashes, is read once.
 TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     // Symbol k of the word given the extent [left, right).
