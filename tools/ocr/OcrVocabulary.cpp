@@ -660,6 +660,38 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     }
 }
 
+// A glyph of a 1 the engine read as a mark like it ("]", "|", "!", "l",
+// "I") at the end of a word, right after the first check digit of a CNPJ
+// or CPF ("...0001-8]"): no number of the documents ends in such a mark
+// there, and the check digits come in pairs. It is written as the digit
+// the engine offered for it, where it offered one alone, with the mark as
+// its rival, else as an unread digit beside kUnreadDigit, as a mark between
+// two digits is (UnreadMarksInDigitRuns); further readings and the number's
+// check settle it (OcrDoubtedDigits.h).
+bool LooksLikeOne(char16_t c) { return c == u']' || c == u'|' || c == u'!' || c == u'l' || c == u'I'; }
+
+void MarkForTaxpayersLastDigit(const TOcrWord& w, TOcrWordReading& r) {
+    const std::u16string& t = r.Text;
+    const size_t k = t.size() - 1;
+    if (t.size() < 4 || !LooksLikeOne(t[k]) || !IsDigit(t[k - 1]) || t[k - 2] != u'-' || !IsDigit(t[k - 3])) return;
+    // "/dddd-d" ends a CNPJ (or its part after a lost stop) alone; a CPF is
+    // taken whole, "ddd.ddd.ddd-d", as a registration ends ".ddd-d" too.
+    size_t run = 0;
+    while (run < k - 2 && IsDigit(t[k - 3 - run])) ++run;
+    const bool cnpj = run == 4 && k >= 8 && t[k - 7] == u'/';
+    if (!cnpj && !FitsForm(u"ddd.ddd.ddd-d", t.substr(0, k))) return;
+    char16_t offered = 0;
+    int offers = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        const float score = ScoreOf(w.Symbols[k], d);
+        if (score >= kDigitDoubt) ++offers;
+        if (score >= kDoubt) offered = d;
+    }
+    const bool digit = offers == 1 && offered;
+    r.Rivals[k] = digit ? t[k] : kUnreadDigit;
+    r.Text[k] = digit ? offered : kUnreadDigit;
+}
+
 // True when the engine split one run of digits into words a and b (each
 // of digits alone, as read) where the page shows no room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
@@ -744,6 +776,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
         UnreadMarksInDigitRuns(words[i], out[i]);
+        MarkForTaxpayersLastDigit(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
     // A word with a digit close beside the two may make a number of a shape
