@@ -271,7 +271,26 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         open.push_back({k, seen});
         out[k] = kUnreadDigit;
     }
-    if (open.empty() || open.size() > 2 || TaxpayerDigits(text).empty()) return out;
+    // A digit written for a mark at the end of a number (the look-alike of a
+    // 1 after a CNPJ's or CPF's first check digit, see OcrVocabulary.h) stays
+    // only where more than half of the further readings give it there, none
+    // another digit, and the number so written passes its check: the check
+    // alone never writes it.
+    auto proven = [&](std::u16string result) {
+        size_t last = result.size();
+        for (size_t k = 0; k < result.size(); ++k)
+            if (IsDigit(text[k]) || text[k] == kUnreadDigit) last = k;
+        if (last == result.size() || !ForAMark(rivals[last]) || !IsDigit(result[last])) return result;
+        size_t giving = 0;
+        bool disputed = false;
+        for (const std::u16string& o : others) {
+            giving += o[last] == result[last];
+            disputed = disputed || (IsDigit(o[last]) && o[last] != result[last]);
+        }
+        if (disputed || giving * 2 <= others.size() || !PassesCheck(TaxpayerDigits(result))) result[last] = kUnreadDigit;
+        return result;
+    };
+    if (open.empty() || open.size() > 2 || TaxpayerDigits(text).empty()) return proven(out);
     // Every choice of the digits seen at the open places; exactly one may pass.
     std::u16string settled;
     int passing = 0;
@@ -287,7 +306,7 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         while (p < open.size() && ++pick[p] == open[p].second.size()) pick[p++] = 0;
         if (p == open.size()) break;
     }
-    return passing == 1 ? settled : out;
+    return proven(passing == 1 ? settled : out);
 }
 
 bool HasLongDigitRun(const std::u16string& text) {

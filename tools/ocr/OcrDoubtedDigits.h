@@ -119,6 +119,15 @@
 //
 //   read "1234567890123+4", the + offering 4, written "123456789012344";
 //       read again "12345678901234" -> "12345678901234"
+//
+// Such a digit at the end of a CNPJ or CPF (a 1 read as "]" after its first
+// check digit) stays only where more than half of the further readings give
+// it there, none gives another digit, and the number passes its check; the
+// check never chooses it.
+//
+//   read "11.222.333/0001-8]", written "11.222.333/0001-81"; read again
+//       "11.222.333/0001-81" twice -> "11.222.333/0001-81"
+//   the same, read again "11.222.333/0001-84" -> "11.222.333/0001-8?"
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -252,6 +252,10 @@ bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(hav
 
 bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
+// The fewest letters of a name read with one small letter among capitals
+// that is written in capitals with no colon after it.
+constexpr size_t kShortestCapitalsName = 4;
+
 // The label or name read over symbols s[from..from+n), the fewest changes
 // first, or Found false. A letter read as another letter is taken where the
 // engine was in doubt (kDoubt) in a label of five letters or more or a name
@@ -264,6 +268,7 @@ bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c 
 struct TLabelRead {
     TRead Read;
     bool Found = false;
+    bool Name = false;   // one of kNames
 };
 
 TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
@@ -289,6 +294,7 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
             (r.Changes == pick.Read.Changes && r.Penalty < pick.Read.Penalty)) {
             pick.Read = r;
             pick.Found = true;
+            pick.Name = name;
         }
     };
     for (const char16_t* label : kLabels) consider(label, false);
@@ -364,9 +370,19 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = fals
         if (colon) text.back() = u':';
         return true;
     }
-    if (pick.Read.Changes == 0 && !colon && !asLabelToo) return false;
+    // A name the documents print in capitals, read with letters in the
+    // other case: where a colon follows it (a field's label, "CNPj:" or
+    // "Cnpj:") or one letter alone among capitals is small ("CNPj"), it is
+    // written in capitals, as the patterns of the recognition look for it.
+    std::u16string read = pick.Read.Text;
+    if (pick.Name) {
+        const auto small = std::count_if(read.begin(), read.end(), [](char16_t c) { return IsLetter(c) && !IsCapital(c); });
+        if (small > 0 && (colonAfter || (small == 1 && n >= kShortestCapitalsName)))
+            std::transform(read.begin(), read.end(), read.begin(), Capital);
+    }
+    if (read == pick.Read.Text && pick.Read.Changes == 0 && !colon && !asLabelToo) return false;
     text = BestText(w);
-    text.replace(from, n, pick.Read.Text);
+    text.replace(from, n, read);
     if (colon) text.back() = u':';
     return true;
 }
@@ -644,6 +660,38 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     }
 }
 
+// A glyph of a 1 the engine read as a mark like it ("]", "|", "!", "l",
+// "I") at the end of a word, right after the first check digit of a CNPJ
+// or CPF ("...0001-8]"): no number of the documents ends in such a mark
+// there, and the check digits come in pairs. It is written as the digit
+// the engine offered for it, where it offered one alone, with the mark as
+// its rival, else as an unread digit beside kUnreadDigit, as a mark between
+// two digits is (UnreadMarksInDigitRuns); further readings and the number's
+// check settle it (OcrDoubtedDigits.h).
+bool LooksLikeOne(char16_t c) { return c == u']' || c == u'|' || c == u'!' || c == u'l' || c == u'I'; }
+
+void MarkForTaxpayersLastDigit(const TOcrWord& w, TOcrWordReading& r) {
+    const std::u16string& t = r.Text;
+    const size_t k = t.size() - 1;
+    if (t.size() < 4 || !LooksLikeOne(t[k]) || !IsDigit(t[k - 1]) || t[k - 2] != u'-' || !IsDigit(t[k - 3])) return;
+    // "/dddd-d" ends a CNPJ (or its part after a lost stop) alone; a CPF is
+    // taken whole, "ddd.ddd.ddd-d", as a registration ends ".ddd-d" too.
+    size_t run = 0;
+    while (run < k - 2 && IsDigit(t[k - 3 - run])) ++run;
+    const bool cnpj = run == 4 && k >= 8 && t[k - 7] == u'/';
+    if (!cnpj && !FitsForm(u"ddd.ddd.ddd-d", t.substr(0, k))) return;
+    char16_t offered = 0;
+    int offers = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        const float score = ScoreOf(w.Symbols[k], d);
+        if (score >= kDigitDoubt) ++offers;
+        if (score >= kDoubt) offered = d;
+    }
+    const bool digit = offers == 1 && offered;
+    r.Rivals[k] = digit ? t[k] : kUnreadDigit;
+    r.Text[k] = digit ? offered : kUnreadDigit;
+}
+
 // True when the engine split one run of digits into words a and b (each
 // of digits alone, as read) where the page shows no room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
@@ -728,6 +776,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
         UnreadMarksInDigitRuns(words[i], out[i]);
+        MarkForTaxpayersLastDigit(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
     // A word with a digit close beside the two may make a number of a shape

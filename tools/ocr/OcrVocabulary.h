@@ -20,6 +20,9 @@
 // label of eight letters or more wherever the engine offered the label's
 // letter ("CONTROLI" reads "CONTROLE"). A closing quote the engine also took
 // for a colon, after a label, is the label's colon ("Chave\"" reads "Chave:").
+// A name read with letters in the other case is written in capitals, as the
+// documents print it, where a colon follows it or one letter alone among
+// capitals is small ("CNPj:" and "Cnpj:" read "CNPJ:", "CNPj" reads "CNPJ").
 //
 // A glyph read as a letter and a mark is read once: a colon or semicolon
 // wholly within the letter before it is part of that letter ("DE:" reads
@@ -49,6 +52,12 @@
 // engine offered for it or as unread, to be settled by further readings
 // (OcrDoubtedDigits.h); between two shapes it is the blank that parts them
 // ("10/04/2024'10:11:12" reads "10/04/2024 10:11:12").
+//
+// So is a mark like a 1 ("]", "|", "!", "l", "I") that ends a word right
+// after the first check digit of a CNPJ ("333/0001-8]", the part of one
+// whose stop the scan lost, too) or of a whole CPF ("111.444.777-3|"):
+// the check digits come in pairs, and the further readings and the
+// number's check are to give the digit (OcrDoubtedDigits.h).
 //
 // A digit the engine missed inside a run of digits is written as the
 // unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
@@ -102,7 +111,8 @@ struct TOcrWord {
 // instead, OcrHexCodes.h); for a 0 of such a
 // code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
 // written for a gap, kUnreadDigit; for a mark read between two digits of a
-// number ("123+4"), which is never written as read, the mark beside the
+// number ("123+4") or at a CNPJ's or CPF's end ("...-8]"), which is never
+// written as read, the mark beside the
 // digit the engine offered for it, or kUnreadDigit beside an unread digit;
 // 0 for every other character. Empty when the word's symbols
 // do not map onto its text.

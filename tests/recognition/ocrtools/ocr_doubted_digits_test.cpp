@@ -113,6 +113,28 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfIsSettledByItsCheckDigitsWhenExactlyOneChoicePa
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), {c.Again})), c.Expected) << c.Behaviour;
 }
 
+// A CNPJ's or CPF's last digit written for a mark like a 1 (its rival that
+// mark, or the unread digit where the engine offered no one digit) stays
+// only where the readings give it and the number passes its check.
+TEST(OcrDoubtedDigits, ATaxpayersLastDigitWrittenForAMarkNeedsTheReadingsAndTheCheck) {
+    const TReadingsCase cases[] = {
+        {"every reading gives it, the number passes", u"11.222.333/0001-81", {{17, u']'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81"},
+        {"the readings give another digit", u"11.222.333/0001-81", {{17, u']'}},
+         {u",333/0001-84:", u"11.222.333/0001-84"}, "11.222.333/0001-8?"},
+        {"one reading of two gives it, the other has no digit there", u"11.222.333/0001-81", {{17, u']'}},
+         {u"11.222.333/0001-81", u"11.222.333/0001-8"}, "11.222.333/0001-8"},
+        {"given, but the number fails its check", u"11.222.333/0002-81", {{17, u']'}},
+         {u"11.222.333/0002-81", u"11.222.333/0002-81"}, "11.222.333/0002-8?"},
+        {"unread (no one digit offered): the readings write no digit the engine did not", u"11.222.333/0001-8?",
+         {{17, kUnreadDigit}}, {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-8?"},
+        {"a CPF, read again with marks at its edges", u"111.444.777-35", {{13, u'|'}},
+         {u"111.444.777-35.", u"-111.444.777-35"}, "111.444.777-35"},
+    };
+    for (const TReadingsCase& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
 // A CNPJ or CPF read with one place too many inside it loses that place only
 // where every further reading made, two at least, gives the number whole
 // without it, and that number passes its check.

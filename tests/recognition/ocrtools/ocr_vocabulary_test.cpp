@@ -195,6 +195,26 @@ TEST(OcrVocabulary, ReadsALetterAsALabelsWhereNoOtherWordCouldStand) {
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
 
+// The patterns of the recognition look for the names as printed, in
+// capitals; a name read with a letter in the other case is written so.
+TEST(OcrVocabulary, ANameReadInTheOtherCaseIsWrittenInCapitals) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Read;
+        const char* Expected;
+    } cases[] = {
+        {"a field's label, its last letter small", u"CNPj:", "CNPJ:"},
+        {"a field's label in small letters but the first", u"Cnpj:", "CNPJ:"},
+        {"a short field's label", u"Cpf:", "CPF:"},
+        {"one small letter among capitals", u"CNPj", "CNPJ"},
+        {"small letters with no colon after them may be printed so", u"Cnpj", "Cnpj"},
+        {"a short name, one small letter, no colon", u"CPf", "CPf"},
+        {"a name printed in both cases", u"DCTFWeb", "DCTFWeb"},
+        {"a label keeps the case it was read in", u"Data:", "Data:"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({Word(c.Read)}), c.Expected) << c.Behaviour;
+}
+
 // One glyph read as a letter and a mark, or as two dashes, is read once.
 TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
     // Symbol k of the word given the extent [left, right).
@@ -381,6 +401,28 @@ TEST(OcrVocabulary, AMarkInsideADigitRunIsNeverWrittenAsRead) {
         {"a colon in a run of digits no time has", Word(u"123456:7890"), "123456?7890", "______?____"},
         {"a time's colon", Word(u"14:30"), "14:30", "_____"},
         {"a colon among other separators", Word(u"11.222:333/0001-81"), "11.222:333/0001-81", "__________________"},
+    };
+    for (const auto& c : cases) ExpectReadAs(c);
+}
+
+// The glyph of a 1 read as a mark like it where a CNPJ's or CPF's last
+// check digit stands is a digit that further readings and the check are to
+// settle; the ends of other numbers stay as read.
+TEST(OcrVocabulary, AOneReadAsAMarkLikeItAtATaxpayersEndIsADigitToSettle) {
+    // Whole, with the 1 offered, the shape reads it as the 1; the part of a
+    // number split where the scan lost a stop forms no shape.
+    const TWordCase cases[] = {
+        {"a CNPJ's last 1 read as a bracket, 1 offered", Word(u"333/0001-8]", {{10, u"1"}}), "333/0001-81",
+         "__________]"},
+        {"the same, 1 and 4 offered", Word(u"333/0001-8]", {{10, u"14"}}), "333/0001-8?", "__________?"},
+        {"the same, nothing offered", Word(u"11.222.333/0001-8]"), "11.222.333/0001-8?", "_________________?"},
+        {"read as a small l", Word(u"333/0001-8l", {{10, u"1"}}), "333/0001-81", "__________l"},
+        {"a CPF's last 1 read as a bar", Word(u"111.444.777-3|"), "111.444.777-3?", "_____________?"},
+        {"a registration of the CPF's tail", Word(u"12.345.678-9|"), "12.345.678-9|", "_____________"},
+        {"a receipt number's end", Word(u"56.78.90-1]", {{10, u"2"}}), "56.78.90-1]", "___________"},
+        {"another registration's end", Word(u"123456.12-1]", {{11, u"2"}}), "123456.12-1]", "____________"},
+        {"a bracket closing a CPF", Word(u"111.444.777-35)", {{14, u"1"}}), "111.444.777-35)", "_______________"},
+        {"a word of letters", Word(u"ABCD/EFGH-I|"), "ABCD/EFGH-I|", "____________"},
     };
     for (const auto& c : cases) ExpectReadAs(c);
 }
