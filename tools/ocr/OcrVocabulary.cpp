@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -644,13 +645,30 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     }
 }
 
+// Twice the pitch of the runs of digits that are the words' symbols: the
+// median distance between the centres of symbols side by side within each
+// word, of three pairs at least; 0 where there are fewer.
+int PitchAcross(std::initializer_list<const TOcrWord*> words) {
+    std::vector<int> pitches;
+    for (const TOcrWord* w : words)
+        for (size_t j = 1; j < w->Symbols.size(); ++j)
+            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
+    if (pitches.size() < 3) return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    return std::max(0, pitches[pitches.size() / 2]);
+}
+
+// Twice the distance from the centre of a's last symbol to that of b's first.
+int CentresAcross(const TOcrWord& a, const TOcrWord& b) {
+    return b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
+}
+
 // True when the engine split one run of digits into words a and b (each
 // of digits alone, as read) where the page shows no room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
-// pitch (the median distance between the centres of digits side by side
-// within the two words, of three at least), the least room a separator
-// leaves (RoomBefore). The documents' digits all stand one pitch apart, so
-// a blank between two numbers adds half a pitch or more, and so does a
+// pitch (PitchAcross the two words), the least room a separator leaves
+// (RoomBefore). The documents' digits all stand one pitch apart, so a
+// blank between two numbers adds half a pitch or more, and so does a
 // separator lost to the scan ("12 34567890" read for "1234567890" is
 // joined, "2024 12345678" for "2024/12345678" is not).
 bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
@@ -659,14 +677,7 @@ bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
                                                  [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); });
     };
     if (!digits(a) || !digits(b)) return false;
-    std::vector<int> pitches;
-    for (const TOcrWord* w : {&a, &b})
-        for (size_t j = 1; j < w->Symbols.size(); ++j)
-            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
-    if (pitches.size() < 3) return false;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch2 = pitches[pitches.size() / 2];
-    const int across = b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
+    const int pitch2 = PitchAcross({&a, &b}), across = CentresAcross(a, b);
     return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
 }
 
