@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -692,13 +693,30 @@ void MarkForTaxpayersLastDigit(const TOcrWord& w, TOcrWordReading& r) {
     r.Text[k] = digit ? offered : kUnreadDigit;
 }
 
+// Twice the pitch of the runs of digits that are the words' symbols: the
+// median distance between the centres of symbols side by side within each
+// word, of three pairs at least; 0 where there are fewer.
+int PitchAcross(std::initializer_list<const TOcrWord*> words) {
+    std::vector<int> pitches;
+    for (const TOcrWord* w : words)
+        for (size_t j = 1; j < w->Symbols.size(); ++j)
+            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
+    if (pitches.size() < 3) return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    return std::max(0, pitches[pitches.size() / 2]);
+}
+
+// Twice the distance from the centre of a's last symbol to that of b's first.
+int CentresAcross(const TOcrWord& a, const TOcrWord& b) {
+    return b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
+}
+
 // True when the engine split one run of digits into words a and b (each
 // of digits alone, as read) where the page shows no room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
-// pitch (the median distance between the centres of digits side by side
-// within the two words, of three at least), the least room a separator
-// leaves (RoomBefore). The documents' digits all stand one pitch apart, so
-// a blank between two numbers adds half a pitch or more, and so does a
+// pitch (PitchAcross the two words), the least room a separator leaves
+// (RoomBefore). The documents' digits all stand one pitch apart, so a
+// blank between two numbers adds half a pitch or more, and so does a
 // separator lost to the scan ("12 34567890" read for "1234567890" is
 // joined, "2024 12345678" for "2024/12345678" is not).
 bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
@@ -707,14 +725,7 @@ bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
                                                  [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); });
     };
     if (!digits(a) || !digits(b)) return false;
-    std::vector<int> pitches;
-    for (const TOcrWord* w : {&a, &b})
-        for (size_t j = 1; j < w->Symbols.size(); ++j)
-            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
-    if (pitches.size() < 3) return false;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch2 = pitches[pitches.size() / 2];
-    const int across = b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
+    const int pitch2 = PitchAcross({&a, &b}), across = CentresAcross(a, b);
     return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
 }
 
@@ -1125,6 +1136,104 @@ int ConfirmedButOneStop(const TLostSeparators& site, const std::vector<std::u16s
     return -1;
 }
 
+// The fewest digits of each of the two runs a lost slash is looked for
+// between: a date's and a time's groups of two never enter.
+constexpr size_t kFewestDigitsBesideASlash = 3;
+
+// The places of the line, from word first on, where a slash may have been
+// lost between two runs of digits of three or more each: the words first
+// and first+1, then word first alone, each with the words' text with the
+// slash written where it may have stood. Two words of digits alone stand
+// as far apart as a separator puts them, the centre of the first's last
+// digit from that of the second's first 1.3 to 2.3 times their pitch
+// (PitchAcross), with a gap narrower than one and a half x-heights
+// between their boxes ("123456" "2024"). One word of digits alone shows
+// the room a separator leaves (RoomBefore) between two of its digits and
+// nowhere else ("2024123456"), or before and after one digit whose box
+// took the separator in, which leaves the slash on either side of it. A
+// number printed without a separator shows no such room. Words whose
+// symbols do not map onto their text, and words with a word with a digit
+// close beside them (pieces of one number of another shape), are not
+// looked at.
+std::vector<TLostSeparators> RunsThatMayHaveLostASlash(const std::vector<TOcrWord>& words,
+                                                       const std::vector<std::u16string>& texts, double xHeight,
+                                                       size_t first) {
+    std::vector<TLostSeparators> found;
+    const size_t n = std::min(words.size(), texts.size());
+    auto digitsAlone = [&](size_t i) {
+        return i < n && texts[i].size() >= kFewestDigitsBesideASlash && words[i].Symbols.size() == texts[i].size() &&
+               std::all_of(texts[i].begin(), texts[i].end(), IsDigit);
+    };
+    auto close = [&](size_t a, size_t b) { return words[b].Left - words[a].Right < 1.5 * xHeight; };
+    auto numberBeside = [&](size_t from, size_t count) {
+        auto digit = [&](size_t i) { return std::any_of(texts[i].begin(), texts[i].end(), IsDigit); };
+        return (from > 0 && close(from - 1, from) && digit(from - 1)) ||
+               (from + count < n && close(from + count - 1, from + count) && digit(from + count));
+    };
+    // The site of words first..first+count-1 (their characters one after
+    // another), an option for each place the slash may stand before.
+    auto site = [&](size_t count, const std::vector<size_t>& places) {
+        TLostSeparators s;
+        s.First = first;
+        s.Count = count;
+        for (const size_t at : places) {
+            TLostSeparators::TOption o;
+            size_t p = 0;
+            for (size_t k = first; k < first + count; ++k)
+                for (size_t j = 0; j < texts[k].size(); ++j, ++p) {
+                    if (p == at) {
+                        o.Text += u'/';
+                        o.From.push_back(TLostSeparators::kWritten);
+                        o.ReadAt.push_back({TLostSeparators::kWritten, TLostSeparators::kWritten});
+                    }
+                    o.Text += texts[k][j];
+                    o.From.push_back(p);
+                    o.ReadAt.push_back({k - first, j});
+                }
+            o.Length = o.Text.size();
+            o.Faults = 1;
+            s.Options.push_back(std::move(o));
+        }
+        return s;
+    };
+    if (!digitsAlone(first)) return found;
+    const TOcrWord& w = words[first];
+    const size_t digits = texts[first].size();
+    if (digitsAlone(first + 1) && close(first, first + 1) && !numberBeside(first, 2)) {
+        const int pitch2 = PitchAcross({&w, &words[first + 1]}), across = CentresAcross(w, words[first + 1]);
+        if (pitch2 > 0 && 10 * across >= 13 * pitch2 && 10 * across <= 23 * pitch2)
+            found.push_back(site(2, {digits}));
+    }
+    if (digits >= 2 * kFewestDigitsBesideASlash && !numberBeside(first, 1)) {
+        std::vector<size_t> rooms, places;
+        for (size_t k = 1; k < digits; ++k)
+            if (RoomBefore(w, k)) rooms.push_back(k);
+        const bool onePlace = rooms.size() == 1 || (rooms.size() == 2 && rooms[1] == rooms[0] + 1);
+        for (const size_t k : rooms)
+            if (onePlace && k >= kFewestDigitsBesideASlash && digits - k >= kFewestDigitsBesideASlash)
+                places.push_back(k);
+        if (!places.empty()) found.push_back(site(1, places));
+    }
+    return found;
+}
+
+// The option of a site RunsThatMayHaveLostASlash found that some further
+// reading gives exactly, or -1: the same digits with the slash between
+// them, no blank and no other mark among them (the marks and letters of
+// the neighbouring words the box's margin takes in, before the first digit
+// and after the last, left out).
+int SlashBetweenRuns(const TLostSeparators& site, const std::vector<std::u16string>& again) {
+    for (const std::u16string& reading : again) {
+        const auto from = std::find_if(reading.begin(), reading.end(), IsDigit);
+        const auto to = std::find_if(reading.rbegin(), reading.rend(), IsDigit).base();
+        if (from >= to) continue;
+        const std::u16string text(from, to);
+        for (size_t k = 0; k < site.Options.size(); ++k)
+            if (site.Options[k].Text == text) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::vector<TRestoredWord> RestoreLostSeparators(
@@ -1162,11 +1271,20 @@ std::vector<TRestoredWord> RestoreLostSeparators(
                     pick = static_cast<int>(k);
             }
         }
-        if (pick < 0) {
+        const TLostSeparators* chosen = pick >= 0 ? &*(at - 1) : nullptr;
+        // A slash lost between two runs of digits, no shape of the
+        // vocabulary there: written where a further reading gives it.
+        const std::vector<TLostSeparators> slashes =
+            chosen ? std::vector<TLostSeparators>() : RunsThatMayHaveLostASlash(words, texts, xHeight, first);
+        for (auto s = slashes.begin(); s != slashes.end() && !chosen; ++s) {
+            pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
+            if (pick >= 0) chosen = &*s;
+        }
+        if (!chosen) {
             ++first;
             continue;
         }
-        const TLostSeparators& site = *(at - 1);
+        const TLostSeparators& site = *chosen;
         first += site.Count;
         keep(site.First);
         std::u16string all;

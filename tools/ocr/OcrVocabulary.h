@@ -194,10 +194,22 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //
 //   "11.222," "333/0001" "44"                11.222.333/0001-44
 //
+// A slash lost between two runs of digits of three or more each is written
+// back though no shape holds it: two words of digits alone standing as far
+// apart as a separator puts them (their facing digits' centres 1.3 to 2.3
+// pitches apart, a gap under one and a half x-heights), or one word of
+// digits alone with a separator's room between two of its digits and
+// nowhere else:
+//
+//   "123456" "2024"                          123456/2024
+//   "2024123456", a slash's room after "2024"   2024/123456
+//
 // Nothing is written from this alone: the words are written as the shape
 // only where a further reading of their box gives exactly that shape, with
 // the same digits; where none gives the shape of the most words, the
-// shapes of fewer are tried. A separator nobody read is never written, and
+// shapes of fewer are tried; a slash between two runs is written only
+// where a reading gives the two runs with the slash between them, no blank
+// and no other digit. A separator nobody read is never written, and
 // a run of digits printed as it stands ("202403") has no room to take one.
 //
 // One word of a line as written once its lost separators are restored:

@@ -736,6 +736,71 @@ TEST(OcrVocabulary, ALostSeparatorKeepsTheDoubtsBesideTheDigits) {
     EXPECT_EQ(restored[0].Count, 2u);
 }
 
+// A slash lost between two runs of digits is no shape of the vocabulary:
+// it is written only where a reading gives the same two runs with the
+// slash between them, and the box is read again only where the page shows
+// the room a separator leaves there. 20-pixel digits: a pitch of 20; the
+// gap between two words adds to it.
+TEST(OcrVocabulary, ASlashLostBetweenTwoRunsOfDigitsIsWrittenOnlyWhereAReadingGivesIt) {
+    const TSeparatorCase cases[] = {
+        {"two runs a slash's room apart, seen again", Line({{u"123456", {}}, {u"2024", {}}}, 10),
+         {{0, {u"123456/2024"}}}, "123456/2024", true},
+        {"marks of the box's margin around the reading are left out", Line({{u"123456", {}}, {u"2024", {}}}, 10),
+         {{0, {u"-123456/2024.", u"123456 2024"}}}, "123456/2024", true},
+        {"the reading with a blank beside the slash", Line({{u"123456", {}}, {u"2024", {}}}, 10),
+         {{0, {u"123456/ 2024", u"123456 /2024"}}}, "123456 2024", true},
+        {"the reading with a digit more or another", Line({{u"123456", {}}, {u"2024", {}}}, 10),
+         {{0, {u"123456/20241", u"1234567/2024", u"123456/2021"}}}, "123456 2024", true},
+        {"the reading with another mark or none", Line({{u"123456", {}}, {u"2024", {}}}, 10),
+         {{0, {u"123456-2024", u"123456 2024", u"1234562024"}}}, "123456 2024", true},
+        {"runs standing at one pitch: no room", Line({{u"123456", {}}, {u"2024", {}}}, 4), {{0, {u"123456/2024"}}},
+         "123456 2024", false},
+        {"runs further apart than a separator puts them", Line({{u"123456", {}}, {u"2024", {}}}, 30),
+         {{0, {u"123456/2024"}}}, "123456 2024", false},
+        {"a run of two digits", Line({{u"12", {}}, {u"345678", {}}}, 10), {{0, {u"12/345678"}}}, "12 345678", false},
+        {"a run with a letter", Line({{u"123456", {}}, {u"2O24", {}}}, 10), {{0, {u"123456/2024"}}}, "123456 2O24",
+         false},
+        {"a piece of another number close before the runs",
+         Line({{u"15", {}}, {u"123456", {}}, {u"2024", {}}}, 10), {{0, {u"15 123456/2024"}}, {1, {u"123456/2024"}}},
+         "15 123456 2024", false},
+        {"one word with a slash's room between two digits, seen again", {RoomAfter(u"2024123456", 3, 12)},
+         {{0, {u"2024/123456"}}}, "2024/123456", true},
+        {"one word with the slash taken into the box of the digit before it",
+         {RoomAfter(u"2024123456", 3, 12, true)}, {{0, {u"2024/123456"}}}, "2024/123456", true},
+        {"one word whose reading gives the slash elsewhere", {RoomAfter(u"2024123456", 3, 12)},
+         {{0, {u"20241/23456", u"2024/ 123456"}}}, "2024123456", true},
+        {"one word printed without a separator", {Word(u"2024123456")}, {{0, {u"2024/123456"}}}, "2024123456",
+         false},
+        {"one word with the room after two digits", {RoomAfter(u"12345678", 1, 12)}, {{0, {u"12/345678"}}},
+         "12345678", false},
+    };
+    for (const TSeparatorCase& c : cases) {
+        int asked = 0;
+        EXPECT_EQ(WithSeparators(c.Line, c.Again, asked), c.Expected) << c.Behaviour;
+        EXPECT_EQ(asked > 0, c.Asked) << c.Behaviour;
+    }
+    // A date that lost both slashes shows room at two places: the slash
+    // rule offers no place there, and a reading of one slash confirms nothing.
+    TOcrWord date = RoomAfter(u"10042024", 3, 12);
+    for (size_t k = 2; k < date.Symbols.size(); ++k) {
+        date.Symbols[k].Left += 12;
+        date.Symbols[k].Right += 12;
+    }
+    date.Right += 12;
+    int asked = 0;
+    EXPECT_EQ(WithSeparators({date}, {{0, {u"1004/2024"}}}, asked), "10042024");
+    EXPECT_EQ(WithSeparators({date}, {{0, {u"10/04/2024"}}}, asked), "10/04/2024");
+    // The digits keep their doubts; the slash written has none.
+    const std::vector<TRestoredWord> restored = RestoreLostSeparators(
+        Line({{u"123456", {}}, {u"2024", {}}}, 10), {u"123456", u"2024"},
+        {std::u16string(u"\0\0\0\0\0\x38", 6), std::u16string(u"\x37\0\0\0", 4)}, 32,
+        [](size_t, size_t) { return std::vector<std::u16string>{u"123456/2024"}; });
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].Text, u"123456/2024");
+    EXPECT_EQ(restored[0].Rivals, std::u16string(u"\0\0\0\0\0\x38\0\x37\0\0\0", 11));
+    EXPECT_EQ(restored[0].Count, 2u);
+}
+
 namespace {
 
 // A word of a line and what its box read again gives.
