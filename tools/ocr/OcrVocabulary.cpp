@@ -596,14 +596,48 @@ bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
     return false;
 }
 
+// True when the separator mark at k, alone among digits in the word
+// ("123-4567890123"), stands where the page shows no room for one: the
+// centres of the digits on both sides stand under 1.3 times the word's
+// pitch apart (the median distance from the centre of a digit to the next,
+// of three pairs at least, the mark's neighbours left out), the least room
+// a printed separator leaves (RoomBefore), and no shape of the vocabulary
+// holds the word's characters around it with that mark there.
+bool SeparatorWithoutRoom(const TOcrWord& w, const std::u16string& text, size_t k) {
+    if (text.size() != w.Symbols.size() || k == 0 || k + 1 >= text.size() || !IsSeparatorMark(text[k])) return false;
+    for (size_t j = 0; j < text.size(); ++j)
+        if (j != k && !IsDigit(text[j])) return false;
+    auto centre2 = [&](size_t j) { return w.Symbols[j].Left + w.Symbols[j].Right; };   // twice the centre
+    std::vector<int> pitches;
+    for (size_t j = 1; j < text.size(); ++j)
+        if (j != k && j != k + 1) pitches.push_back(centre2(j) - centre2(j - 1));
+    if (pitches.size() < 3) return false;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    const int pitch2 = pitches[pitches.size() / 2];
+    if (pitch2 <= 0 || 10 * (centre2(k + 1) - centre2(k - 1)) >= 13 * pitch2) return false;
+    for (const TShape& shape : kShapes) {
+        const std::u16string_view form = shape.Form;
+        for (size_t from = k + 1 >= form.size() ? k + 1 - form.size() : 0; from <= k; ++from) {
+            if (from + form.size() > text.size()) break;
+            bool fits = true;
+            for (size_t f = 0; f < form.size() && fits; ++f) fits = ShapeFits(form[f], text[from + f]);
+            if (fits) return false;
+        }
+    }
+    return true;
+}
+
 // A mark that no number holds ("+", "'", "*", a bracket: anything but a
 // letter, a digit or a separator of the shapes) read between two digits of
 // a word, or between a digit and a separator of the number ("2024/+23456"),
 // stands for a digit misread or for a speck inside the number
 // ("12345678901234567890123+4" for "123456789012345678901234"), and is
-// never written as read. So is a colon in a word of digits and that colon
-// alone with three digits or more beside it ("123456:7890"): the documents
-// print colons in times only, between two digits and two. A mark between
+// never written as read. So is a separator mark alone among the word's
+// digits where the page leaves it no room and no shape holds it there
+// ("123-456789012345678901234", SeparatorWithoutRoom). So is a colon in a
+// word of digits and that colon alone with three digits or more beside it
+// ("123456:7890"): the documents print colons in times only, between two
+// digits and two. A mark between
 // two shapes ("10/04/2024'10:11:12") is a blank misread, and is written as
 // one: the digits on both sides stay as read. Where the engine offered one
 // digit for it (scored kDoubt or more, no other digit kDigitDoubt or more)
@@ -635,6 +669,9 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
             // A word of digits and this colon alone, a run of three or more beside it.
             if (before + after != digits || before + after + 1 != r.Text.size() || std::max(before, after) < 3)
                 continue;
+        } else if (IsSeparatorMark(c) && inRun && SeparatorWithoutRoom(w, r.Text, k)) {
+            // A speck or a glyph's stroke read as a separator: no number
+            // has one there, and the page leaves it no room.
         } else if (IsLetterOrDigit(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ') {
             continue;
         }

@@ -111,7 +111,9 @@ struct TOcrWord {
 // instead, OcrHexCodes.h); for a 0 of such a
 // code read as the letter o or O, that letter (IsHexCodeReadWithO); for an unread digit
 // written for a gap, kUnreadDigit; for a mark read between two digits of a
-// number ("123+4") or at a CNPJ's or CPF's end ("...-8]"), which is never
+// number ("123+4"), for a separator mark alone among a word's digits where
+// the page leaves it no room and no shape holds it ("123-4567890", a speck),
+// or at a CNPJ's or CPF's end ("...-8]"), which is never
 // written as read, the mark beside the
 // digit the engine offered for it, or kUnreadDigit beside an unread digit;
 // 0 for every other character. Empty when the word's symbols

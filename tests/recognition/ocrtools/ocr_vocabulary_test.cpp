@@ -716,6 +716,35 @@ TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
     for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
 }
 
+// A separator mark read between two digits that stand one pitch apart, as
+// the rest of the run, is a speck or a glyph's stroke: never written as
+// read, it goes the way of any mark inside a run (an unread digit a further
+// reading without it takes out). A printed separator leaves room.
+TEST(OcrVocabulary, ASeparatorWithoutRoomInADigitRunIsNeverWrittenAsRead) {
+    // 20-pixel digits side by side; the mark's narrow box over the seam
+    // of the two digits beside it, the digits after it one pitch on.
+    auto speck = [](const std::u16string& text, size_t at, std::u16string offered = u"") {
+        TOcrWord w = RoomAfter(text, at, -20);
+        w.Symbols[at].Left = 20 * static_cast<int>(at) - 4;
+        w.Symbols[at].Right = 20 * static_cast<int>(at) + 4;
+        for (char16_t d : offered) w.Symbols[at].Alternatives.push_back({std::u16string(1, d), 40});
+        return w;
+    };
+    const TWordCase cases[] = {
+        {"a hyphen in a receipt's run of digits", speck(u"123-456789012345678901234", 3),
+         "123?456789012345678901234", "___?_____________________"},
+        {"a stop offering one digit", speck(u"2024.0123456", 4, u"7"), "202470123456", "____._______"},
+        {"a hyphen offering two digits", speck(u"2024-0123456", 4, u"17"), "2024?0123456", "____?_______"},
+        {"a hyphen printed a pitch wide", Word(u"1234-5678901234"), "1234-5678901234", "_______________"},
+        {"a stop printed narrower than a digit", RoomAfter(u"1234.5678", 4, -6), "1234.5678", "_________"},
+        {"a postal code's hyphen", RoomAfter(u"12345-678", 5, -8), "12345-678", "_________"},
+        {"a month and a year the shape holds", speck(u"03/2024", 2), "03/2024", "_______"},
+        {"a mark among other separators", speck(u"12.345678-90", 9), "12.345678-90", "____________"},
+        {"too few digits to know their pitch", speck(u"12-34", 2), "12-34", "_____"},
+    };
+    for (const auto& c : cases) ExpectReadAs(c);
+}
+
 TEST(OcrVocabulary, ALostSeparatorKeepsTheDoubtsBesideTheDigits) {
     // An unread digit written for the gap the slash left stands for the slash.
     const std::vector<std::u16string> gapRivals = {std::u16string(2, 0) + kUnreadDigit + std::u16string(4, 0)};
