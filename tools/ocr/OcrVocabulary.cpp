@@ -596,15 +596,20 @@ bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
     return false;
 }
 
-// True when the separator mark at k, alone among digits in the word
-// ("123-4567890123"), stands where the page shows no room for one: the
-// centres of the digits on both sides stand under 1.3 times the word's
-// pitch apart (the median distance from the centre of a digit to the next,
-// of three pairs at least, the mark's neighbours left out), the least room
-// a printed separator leaves (RoomBefore), and no shape of the vocabulary
-// holds the word's characters around it with that mark there.
+// True when the separator mark at k, alone among digits in the word and
+// with three digits or more on each side ("123-4567890123"), stands where
+// the page shows no room for one: the centres of the digits on both sides
+// stand under 1.3 times the word's pitch apart (the median distance from
+// the centre of a digit to the next, of three pairs at least, the mark's
+// neighbours left out), the least room a printed separator leaves
+// (RoomBefore), and no shape of the vocabulary holds the word's characters
+// around it with that mark there. A slash stays as read: the documents
+// print it between a month and a year, and a month of one digit before it
+// ("3/2024") has been scanned with the two standing that close.
 bool SeparatorWithoutRoom(const TOcrWord& w, const std::u16string& text, size_t k) {
-    if (text.size() != w.Symbols.size() || k == 0 || k + 1 >= text.size() || !IsSeparatorMark(text[k])) return false;
+    if (text.size() != w.Symbols.size() || k < 3 || k + 3 >= text.size() || !IsSeparatorMark(text[k]) ||
+        text[k] == u'/')
+        return false;
     for (size_t j = 0; j < text.size(); ++j)
         if (j != k && !IsDigit(text[j])) return false;
     auto centre2 = [&](size_t j) { return w.Symbols[j].Left + w.Symbols[j].Right; };   // twice the centre

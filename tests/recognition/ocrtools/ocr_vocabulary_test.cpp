@@ -740,6 +740,9 @@ TEST(OcrVocabulary, ASeparatorWithoutRoomInADigitRunIsNeverWrittenAsRead) {
         {"a postal code's hyphen", RoomAfter(u"12345-678", 5, -8), "12345-678", "_________"},
         {"a month and a year the shape holds", speck(u"03/2024", 2), "03/2024", "_______"},
         {"a mark among other separators", speck(u"12.345678-90", 9), "12.345678-90", "____________"},
+        {"a month and a year short of the shape's first digit", speck(u"3/2024", 1), "3/2024", "______"},
+        {"a slash in a run", speck(u"2024/0123456", 4), "2024/0123456", "____________"},
+        {"two digits before the mark", speck(u"12-34567890", 2), "12-34567890", "___________"},
         {"too few digits to know their pitch", speck(u"12-34", 2), "12-34", "_____"},
     };
     for (const auto& c : cases) ExpectReadAs(c);
