@@ -186,11 +186,13 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     // A receipt run on past a mark into more digits ("...0123+4"), or past a
     // blank into a short run of digits that is no date or other number
     // ("...678901 234"), or with an unread place beside it, was cut short by
-    // the scan: no receipt, rather than its first digits.
+    // the scan: no receipt, rather than its first digits. So was one whose
+    // first digits the label's gap passed over ("123-456789..."): a speck
+    // read as a mark inside it.
     const std::string receipt = "(" + Ocr("NUMERO DE RECIBO") +
                                 ")(.*?)([0-9]{18,30})([^\\s0-9][0-9]|[ \\t][0-9]{1,6}(?![0-9]|[^a-zA-Z0-9\\s][0-9]))?";
     std::string number = Trim(declhelp::WholeNumberGroup(receipt, text, 3));
-    if (!Group(receipt, text, 4).empty()) number.clear();
+    if (!Group(receipt, text, 4).empty() || declhelp::SkippedNumber(Group(receipt, text, 2))) number.clear();
     guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
 }
 

@@ -262,6 +262,10 @@ const ParseCase kDamagedStampCases[] = {
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
      "Número de Recibo: 12345678901234567890123+4\r\n",
      "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
+    {"iva receipt with a mark after its first digits", 73,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
+     "Número de Recibo: 123-456789012345678901234\r\n",
+     "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"iva receipt split by a blank", 73,
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
      "Número de Recibo: 123456789012345678901 234.\r\n",
