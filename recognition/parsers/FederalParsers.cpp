@@ -90,12 +90,14 @@ bool SpanUnread(const std::string& text) {
     return declhelp::HasUnread(Group(span, text, 1)) || declhelp::HasUnread(Group(span, text, 3));
 }
 
-// Whether a date that lost a separator to a blank ("01:01 2023") stands
-// before position `at` of the text. A line break is no lost separator.
+// Whether a date that lost a separator to a blank ("01:01 2023"), or lost
+// one outright ("0101/2023", "01/012023"), stands before position `at` of
+// the text. A line break is no lost separator.
 bool DamagedDateBefore(const std::string& text, int at) {
     const std::string d = "[0-9oO°l|]";
     const std::string sep = "[^a-zA-Z0-9\\r\\n]{1,2}";
-    TRegExpr loose("(" + d + "{2}" + sep + d + "{2}" + sep + d + "{4})");
+    TRegExpr loose("(" + d + "{2}" + sep + d + "{2}" + sep + d + "{4}|(?<![0-9])(?:" + d + "{4}" + sep + d + "{4}|" +
+                   d + "{2}" + sep + d + "{6})(?![0-9]))");
     return loose.Exec(text) && loose.MatchPos(1) < at;
 }
 
@@ -169,10 +171,11 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     guia.Documento = OnlyDigits(rebuilt) == doc ? doc : std::string();
 
     const std::string w = WideDigit;
-    // A month and year with an unread place give no period, not the stamp's.
+    // A month and year with an unread place, or split by a blank ("03/2 024"),
+    // give no period, not the stamp's.
     const std::string mmyyyy = OnlyDigits(Repaired(declhelp::GroupPastIntactGaps(
         "(" + Ocr("Competencia") + ")(.*?)(([" + w + "]{2})([^a-zA-Z0-9 ]{1,2})([" + w + "]{4}))", text, 3, {2},
-        declhelp::HasUnread)));
+        declhelp::SkippedNumber)));
     guia.Periodo = MonthEnd(StrToIntDef(Copy(mmyyyy, 3, 4), 0), StrToIntDef(Copy(mmyyyy, 1, 2), 0));
 
     TTimedStamp s;
@@ -183,11 +186,13 @@ void ParseIva(uint8_t kind, TReconhecimento&, const std::string& text, TGuia& gu
     // A receipt run on past a mark into more digits ("...0123+4"), or past a
     // blank into a short run of digits that is no date or other number
     // ("...678901 234"), or with an unread place beside it, was cut short by
-    // the scan: no receipt, rather than its first digits.
+    // the scan: no receipt, rather than its first digits. So was one whose
+    // first digits the label's gap passed over ("123-456789..."): a speck
+    // read as a mark inside it.
     const std::string receipt = "(" + Ocr("NUMERO DE RECIBO") +
                                 ")(.*?)([0-9]{18,30})([^\\s0-9][0-9]|[ \\t][0-9]{1,6}(?![0-9]|[^a-zA-Z0-9\\s][0-9]))?";
     std::string number = Trim(declhelp::WholeNumberGroup(receipt, text, 3));
-    if (!Group(receipt, text, 4).empty()) number.clear();
+    if (!Group(receipt, text, 4).empty() || declhelp::SkippedNumber(Group(receipt, text, 2))) number.clear();
     guia.Descricao = TimedStamp(s, text, guia.Periodo, number);
 }
 

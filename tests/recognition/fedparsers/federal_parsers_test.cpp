@@ -205,6 +205,19 @@ const ParseCase kDamagedCases[] = {
     {"ecf start date lost a separator", 34,
      "ECF\r\n" SPAN_HEAD "Período da Escrituração: 01:01 2019 a 31/12.2019\r\n" SERPRO, "11.222.333/0001-81", "",
      SERPRO_PARAMS},
+    // The start date lost a separator outright: the span would run from the
+    // end date to the stamp's date.
+    {"defis start date lost a separator", 28,
+     "DEFIS\r\n" SPAN_HEAD "Período: 0101/2023 a 31/12/2023\r\n"
+     "Transmissão da declaração em 20/03/2024 às 10:11:12\r\nRecibo: 12.34.12345.1234567-1\r\n",
+     "11222333000181", "", "DATA_BAIXA=20/03/2024;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
+    {"defis start date lost its second separator", 28,
+     "DEFIS\r\n" SPAN_HEAD "Período: 01/012023 a 31/12/2023\r\n"
+     "Transmissão da declaração em 20/03/2024 às 10:11:12\r\nRecibo: 12.34.12345.1234567-1\r\n",
+     "11222333000181", "", "DATA_BAIXA=20/03/2024;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
+    {"iva month and year split by a blank", 71,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2 024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n",
+     "11222333000181", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"efd contribuicoes start date lost a separator", 35,
      "EFD CONTRIBUIÇÕES\r\n" SPAN_HEAD "Período: 01 01/2019 a 31/01/2019\r\n" SERPRO, "11.222.333/0001-81", "",
      SERPRO_PARAMS},
@@ -248,6 +261,10 @@ const ParseCase kDamagedStampCases[] = {
     {"iva receipt cut by a mark", 72,
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
      "Número de Recibo: 12345678901234567890123+4\r\n",
+     "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
+    {"iva receipt with a mark after its first digits", 73,
+     "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
+     "Número de Recibo: 123-456789012345678901234\r\n",
      "11222333000181", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"iva receipt split by a blank", 73,
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n"
