@@ -632,6 +632,24 @@ bool SeparatorWithoutRoom(const TOcrWord& w, const std::u16string& text, size_t 
     return true;
 }
 
+// The mark read at place k of the word written as the digit the engine
+// offered for it, where it offered one alone (scored kDoubt or more, no
+// other digit kDigitDoubt or more), with the mark as its rival, a doubted
+// digit that further readings must give at its place; else as an unread
+// digit with kUnreadDigit as its rival.
+void DigitOrUnreadForMark(const TOcrWord& w, TOcrWordReading& r, size_t k) {
+    char16_t offered = 0;
+    int offers = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        const float score = ScoreOf(w.Symbols[k], d);
+        if (score >= kDigitDoubt) ++offers;
+        if (score >= kDoubt) offered = d;
+    }
+    const bool digit = offers == 1 && offered;
+    r.Rivals[k] = digit ? r.Text[k] : kUnreadDigit;
+    r.Text[k] = digit ? offered : kUnreadDigit;
+}
+
 // A mark that no number holds ("+", "'", "*", a bracket: anything but a
 // letter, a digit or a separator of the shapes) read between two digits of
 // a word, or between a digit and a separator of the number ("2024/+23456"),
@@ -689,17 +707,7 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
             if (c != u':') r.Text[k] = u' ';
             continue;
         }
-        // The digit offered, when one alone is.
-        char16_t offered = 0;
-        int offers = 0;
-        for (char16_t d = u'0'; d <= u'9'; ++d) {
-            const float score = ScoreOf(w.Symbols[k], d);
-            if (score >= kDigitDoubt) ++offers;
-            if (score >= kDoubt) offered = d;
-        }
-        const bool digit = offers == 1 && offered;
-        r.Text[k] = digit ? offered : kUnreadDigit;
-        r.Rivals[k] = digit ? c : kUnreadDigit;
+        DigitOrUnreadForMark(w, r, k);
     }
 }
 
@@ -723,16 +731,7 @@ void MarkForTaxpayersLastDigit(const TOcrWord& w, TOcrWordReading& r) {
     while (run < k - 2 && IsDigit(t[k - 3 - run])) ++run;
     const bool cnpj = run == 4 && k >= 8 && t[k - 7] == u'/';
     if (!cnpj && !FitsForm(u"ddd.ddd.ddd-d", t.substr(0, k))) return;
-    char16_t offered = 0;
-    int offers = 0;
-    for (char16_t d = u'0'; d <= u'9'; ++d) {
-        const float score = ScoreOf(w.Symbols[k], d);
-        if (score >= kDigitDoubt) ++offers;
-        if (score >= kDoubt) offered = d;
-    }
-    const bool digit = offers == 1 && offered;
-    r.Rivals[k] = digit ? t[k] : kUnreadDigit;
-    r.Text[k] = digit ? offered : kUnreadDigit;
+    DigitOrUnreadForMark(w, r, k);
 }
 
 // Twice the pitch of the runs of digits that are the words' symbols: the
