@@ -2,6 +2,7 @@
 //
 //   ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT]
 //                 [--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose] [--size N]
+//                 [--variant TEXT]
 //
 // Writes the generated federal, state and regional declarations and
 // receipts as text-layer PDFs, each several times over (--seeds, default 4):
@@ -42,8 +43,9 @@
 // scans are handled at a time (default 3). --keep leaves the PDFs in DIR.
 // --no-plain leaves the plain pipeline out; --text-only the engine's records
 // (the page text alone is measured); --size N keeps only the copies drawn at
-// N points (each copy keeps its seed, so they are the same copies as in the
-// whole set). For every scan whose record
+// N points, --variant TEXT only those whose description holds TEXT (say
+// "200dpi" or "Times") (each copy keeps its seed, so they are the same copies
+// as in the whole set). For every scan whose record
 // differs it prints the fields that differ and each line of the text layer,
 // all pages, that pdf2txtocr does not give as it stands, beside the OCR line
 // closest to it; --verbose adds the whole texts, and the OCR text the engine
@@ -596,7 +598,7 @@ std::string ShareWith(const std::vector<TScan>& scans, const std::vector<TOutcom
 int main(int argc, char** argv) {
     int jobs = 3, seeds = 4, size = 0;
     unsigned firstSeed = 1000;
-    std::string only, keep, half = "tuning", fonts;
+    std::string only, keep, half = "tuning", fonts, variantText;
     bool verbose = false, plain = true, records = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -611,9 +613,11 @@ int main(int argc, char** argv) {
         else if (a == "--no-plain") plain = false;
         else if (a == "--text-only") records = false;
         else if (a == "--size" && i + 1 < argc) size = std::atoi(argv[++i]);
+        else if (a == "--variant" && i + 1 < argc) variantText = argv[++i];
         else {
             std::fprintf(stderr, "usage: ocrscan_bench [--half tuning|held-out|all] [--seeds N] [--first-seed N] [--jobs N] [--only TEXT] "
-                                 "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose] [--size N]\n");
+                                 "[--fonts DIR] [--keep DIR] [--no-plain] [--text-only] [--verbose] [--size N] "
+                                 "[--variant TEXT]\n");
             return 2;
         }
     }
@@ -653,6 +657,7 @@ int main(int argc, char** argv) {
             if ((half == "tuning" && heldOut) || (half == "held-out" && !heldOut)) continue;
             const TVariant variant = VariantOf(seed);
             if (size > 0 && variant.Size != size) continue;
+            if (!variantText.empty() && variant.Describe().find(variantText) == std::string::npos) continue;
             scans.push_back({i, seed, variant, docs[i].Name + "_" + std::to_string(seed)});
         }
     }
