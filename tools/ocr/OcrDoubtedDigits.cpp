@@ -524,3 +524,77 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
     out[from + at] = digit;
     return out;
 }
+
+// A CNPJ printed with its leading zero left out ("1.234.567/0001-95"):
+// its digits with the zero, else empty.
+std::u16string ShortCnpjDigits(const std::u16string& word) {
+    size_t from = 0;
+    const std::u16string text = WithoutEdgeMarks(word, from);
+    return FitsForm(u"d.ddd.ddd/dddd-dd", text) && text.find(kUnreadDigit) == std::u16string::npos
+               ? u"0" + DigitsOf(text)
+               : std::u16string();
+}
+
+bool HoldsTaxpayerNumber(const std::u16string& word) {
+    std::u16string digits = TaxpayerDigits(word);
+    if (digits.empty()) digits = ShortCnpjDigits(word);
+    return !digits.empty() && PassesCheck(digits);
+}
+
+std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings) {
+    static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"d.ddd.ddd/dddd-dd"};
+    // A digit, or a separator with a digit beyond it, beside the number
+    // makes it part of a longer one.
+    auto joins = [](const std::u16string& s, size_t at, int step) {
+        if (IsDigit(s[at])) return true;
+        const size_t beyond = at + static_cast<size_t>(step);
+        return (s[at] == u'.' || s[at] == u'/' || s[at] == u'-' || s[at] == u',') && beyond < s.size() &&
+               IsDigit(s[beyond]);
+    };
+    // The numbers each reading gives.
+    std::vector<std::vector<std::u16string>> given;
+    for (const std::u16string& s : readings) {
+        std::vector<std::u16string> found;
+        for (size_t at = 0; at < s.size(); ++at) {
+            if (!IsDigit(s[at]) || (at > 0 && joins(s, at - 1, -1))) continue;
+            for (const char16_t* shape : shapes) {
+                const std::u16string form = shape;
+                if (at + form.size() > s.size() || (at + form.size() < s.size() && joins(s, at + form.size(), 1)))
+                    continue;
+                bool fits = true;
+                for (size_t k = 0; k < form.size() && fits; ++k)
+                    fits = form[k] == u'd' ? IsDigit(s[at + k]) : form[k] == s[at + k];
+                const std::u16string number = s.substr(at, form.size());
+                if (fits && std::find(found.begin(), found.end(), number) == found.end()) found.push_back(number);
+            }
+        }
+        given.push_back(std::move(found));
+    }
+    // The number most readings give as their one number.
+    std::u16string best;
+    size_t votes = 0;
+    for (const std::vector<std::u16string>& g : given) {
+        if (g.size() != 1) continue;
+        const size_t n = static_cast<size_t>(std::count_if(
+            given.begin(), given.end(), [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; }));
+        if (n > votes) {
+            best = g[0];
+            votes = n;
+        }
+    }
+    // A CNPJ printed without its leading zero is also what readings that
+    // all drop a narrow leading 1 give: three must give it.
+    auto digitsOf = [](const std::u16string& number) {
+        const std::u16string digits = DigitsOf(number);
+        return digits.size() == 13 ? u"0" + digits : digits;
+    };
+    if (votes < (digitsOf(best).size() != DigitsOf(best).size() ? 3u : 2u) || !PassesCheck(digitsOf(best))) return {};
+    size_t against = 0;
+    for (const std::vector<std::u16string>& g : given) {
+        if (g.size() == 1 && g[0] == best) continue;
+        against += !g.empty();
+        for (const std::u16string& other : g)
+            if (other != best && PassesCheck(digitsOf(other))) return {};
+    }
+    return votes > against ? best : std::u16string();
+}

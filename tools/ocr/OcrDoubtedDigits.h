@@ -314,3 +314,27 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
 //   the same, read again "41.222.333/0001-81"             -> "?1.222.333/0001-81" (fails the check)
 //   the same, read again "1.222.333/0001-81"              -> "?1.222.333/0001-81"
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again);
+
+// True when the word is a CNPJ or CPF (its punctuated shape or its digits
+// alone, marks glued to its edges left out), or a CNPJ printed without its
+// leading zero ("1.234.567/0001-95"), that passes its check.
+bool HoldsTaxpayerNumber(const std::u16string& word);
+
+// The CNPJ or CPF, in its punctuated shape, that further readings of the
+// place after a taxpayer's label agree on, each made in another way (the
+// place read whole, blanks left out): the number that two readings or more
+// give whole in its shape, as the one number they give, standing apart
+// from other digits and separators, where more readings give it than give
+// anything else in a taxpayer's shape. It must pass its check, and no other
+// number any reading gives there may: the agreement is the proof, the check
+// a second one. A CNPJ printed without its leading zero
+// ("1.234.567/0001-95") must be given by three readings: readings that all
+// drop a narrow leading 1 give a number of that shape too. Empty when no
+// number is so agreed: the place stays as it was read.
+//
+//   {"11.222.333/0001-81", ":11.222.333/0001-81", ""}    -> "11.222.333/0001-81"
+//   {"11.222.333/0001-81", "11222333/0001-81"}            -> "" (one in its shape)
+//   {"11.222.333/0001-82", "11.222.333/0001-82"}          -> "" (fails the check)
+//   {"11.222.333/0001-81", "11.222.333/0001-81", "12.345.678/0001-95"} -> "" (another passes)
+//   {"111.222.333/0001-81", "111.222.333/0001-81"}        -> "" (a digit before it)
+std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings);

@@ -588,13 +588,13 @@ std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
 
 // The word's box read again by the second engine (TSecondReader) from the
 // page as it was before everything but the print turned white (the evened,
-// straightened grey page): cut out with a margin of half its height, scaled
-// by scale, and read as one line, or as one word. Without blanks; empty
-// when it cannot be read.
+// straightened grey page): cut out with a margin of half its height (on
+// the left, none before leftEdge), scaled by scale, and read as one line,
+// or as one word. Without blanks; empty when it cannot be read.
 std::u16string ReadBoxAgain(tesseract::TessBaseAPI& second, PIX* page, const TLaidWord& w, int scale,
-                            tesseract::PageSegMode mode = tesseract::PSM_SINGLE_LINE) {
+                            tesseract::PageSegMode mode = tesseract::PSM_SINGLE_LINE, int leftEdge = 0) {
     const int pad = std::max(4, (w.Bottom - w.Top) / 2);
-    const int x = std::max(0, w.Left - pad), y = std::max(0, w.Top - pad);
+    const int x = std::max({0, leftEdge, w.Left - pad}), y = std::max(0, w.Top - pad);
     const int width = std::min(pixGetWidth(page), w.Right + pad) - x;
     const int height = std::min(pixGetHeight(page), w.Bottom + pad) - y;
     if (width <= 0 || height <= 0) return {};
@@ -1096,6 +1096,81 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
     }
 }
 
+// A taxpayer's number damaged beyond the repair of its own words ("11222
+// 33Y0001-8]", "1. 22.333/0001-81": stops and digits lost, marks read for
+// digits, the number split where no separator was lost), read again whole.
+// Where a line holds a taxpayer's label (IsTaxpayerLabel) and no word after
+// it on the line is a CNPJ or CPF that passes its check
+// (HoldsTaxpayerNumber), the words after the label that may be the
+// number's pieces (those with a digit, unread or not, and fragments of two
+// characters or less, up to the first longer word with no digit, within
+// the room of 22 of the label's characters) are read again
+// as one box, in other ways: from the evened page as one line, cut to the
+// rows of its print, as scanned and at twice the scale; from the cleaned
+// page as scanned and at three times the scale; by the Portuguese model at
+// twice the scale; and, where the engine's box takes in more rows than the
+// print, that box at twice the scale. The box starts after the label, so
+// that none of its letters is read as a digit. The words are written as
+// the one number those readings agree on (AgreedTaxpayerNumber), else left
+// as they were read. The engine's own reading is no witness: it is the
+// reading that failed. A line whose number was read is never read again,
+// nor one whose one number is a CNPJ's root printed alone and read whole
+// ("12.345.678", "12.345.678/0001").
+void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line,
+                              double pt) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!IsTaxpayerLabel(line[i].Text)) continue;
+        const auto after = line.begin() + static_cast<std::ptrdiff_t>(i + 1);
+        if (std::any_of(after, line.end(), [](const TLaidWord& w) { return HoldsTaxpayerNumber(w.Text); })) continue;
+        tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
+        if (!reader) return;
+        const TLaidWord& label = line[i];
+        const double room = label.Right + 22.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
+        size_t end = i + 1;
+        std::vector<std::u16string> digitWords;
+        for (; end < line.size(); ++end) {
+            const std::u16string& text = line[end].Text;
+            const bool digit =
+                std::any_of(text.begin(), text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
+            if (line[end].Right > room || (!digit && text.size() > 2)) break;
+            if (digit) digitWords.push_back(text);
+        }
+        // A CNPJ's root printed alone, read whole, is no damage.
+        auto root = [](const std::u16string& text) {
+            return text.find(kUnreadDigit) == std::u16string::npos &&
+                   (FitsForm(u"dd.ddd.ddd", text) || FitsForm(u"dd.ddd.ddd/dddd", text));
+        };
+        if (digitWords.empty() || (digitWords.size() == 1 && root(digitWords[0]))) continue;
+        TLaidWord box = line[i + 1];
+        for (size_t k = i + 2; k < end; ++k) {
+            box.Top = std::min(box.Top, line[k].Top);
+            box.Bottom = std::max(box.Bottom, line[k].Bottom);
+        }
+        box.Right = line[end - 1].Right;
+        const int edge = label.Right + 1;
+        const TLaidWord print = CutToPrintRows(cleaned, box);
+        std::vector<std::u16string> again;
+        for (const int scale : {1, 2})
+            again.push_back(ReadBoxAgain(*reader, unmasked, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+        for (const int scale : {1, 3})
+            again.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+        if (tesseract::TessBaseAPI* words = second.Words())
+            again.push_back(ReadBoxAgain(*words, unmasked, print, 2, tesseract::PSM_SINGLE_LINE, edge));
+        if (print.Top != box.Top || print.Bottom != box.Bottom)
+            again.push_back(ReadBoxAgain(*reader, unmasked, box, 2, tesseract::PSM_SINGLE_LINE, edge));
+        const std::u16string number = AgreedTaxpayerNumber(again);
+        if (number.empty()) continue;
+        box.Text = number;
+        box.Rivals.assign(number.size(), 0);
+        box.Symbols = TOcrWord();
+        box.DroppedDigit = false;
+        box.X = box.Left * pt;
+        box.Width = (box.Right - box.Left) * pt;
+        line.erase(after, line.begin() + static_cast<std::ptrdiff_t>(end));
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(box));
+    }
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there), its box
@@ -1263,6 +1338,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         MarkDroppedDigits(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
+    for (std::vector<TLaidWord>& line : lines) ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
     // A receipt number still read with a wrong separator has it unread.
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) w.Text = UnreadMisreadReceiptSeparators(w.Text);

@@ -1656,3 +1656,13 @@ size_t NumberAfterLabel(const std::u16string& text) {
         return std::u16string::npos;
     return first;
 }
+
+bool IsTaxpayerLabel(const std::u16string& word) {
+    static const char16_t* const labels[] = {u"CNPJ", u"CPF", u"CNPJ/CPF"};
+    const TLabelPlace place = LabelPlace(word);
+    const std::u16string folded = FoldedText(word.substr(place.From, place.To - place.From));
+    const std::u16string misread = MisreadLabelOf(word);
+    for (const char16_t* label : labels)
+        if (folded == FoldedText(label) || misread == label) return true;
+    return false;
+}

@@ -321,3 +321,12 @@ bool HasNumberShape(const std::u16string& text);
 //   "CNPJ:11.222.333/0001-81" -> 5
 //   "12:34", "às14:05:09", "recibo:", "Nome:ACME", ":12.34" -> npos
 size_t NumberAfterLabel(const std::u16string& text);
+
+// True when the word is a taxpayer's label ("CNPJ", "CPF", "CNPJ/CPF"),
+// the quotes, brackets and stops around it left out, in either case or
+// misread as MisreadLabelOf finds it ("CNPj:", "CNP]:" read where the
+// engine took the J for a bracket).
+//
+//   "CNPJ:", "cnpj", "CPF;", "(CNPJ/CPF:" -> true
+//   "CNPJ:11.222.333/0001-81", "Nome:", "CN" -> false
+bool IsTaxpayerLabel(const std::u16string& word);

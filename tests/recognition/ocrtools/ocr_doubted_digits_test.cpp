@@ -520,3 +520,61 @@ TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndThe
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(SettleDroppedTaxpayerDigit(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
+
+// The place after a taxpayer's label read again whole, in other ways: a
+// number is written only where two readings give it whole in its shape and
+// its check passes; a number the check alone would pass, or one reading
+// alone gives, stays unread.
+TEST(OcrDoubtedDigits, ATaxpayerReadAgainAfterItsLabelIsWrittenOnlyWhereReadingsAgreeAndTheCheckPasses) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Readings;
+        const char* Expected;
+    } cases[] = {
+        {"two readings give it, others nothing", {u"11.222.333/0001-81", u"", u"11.222.333/0001-81", u"..."},
+         "11.222.333/0001-81"},
+        {"marks and letters the box took in around it", {u":11.222.333/0001-81.", u"11.222.333/0001-81Nome", u"-"},
+         "11.222.333/0001-81"},
+        {"a CPF", {u"123.456.789-09", u"123.456.789-09"}, "123.456.789-09"},
+        {"a CNPJ printed without its leading zero, three readings",
+         {u"1.234.567/0001-95", u"1.234.567/0001-95", u"1234567/0001-95", u"1.234.567/0001-95."},
+         "1.234.567/0001-95"},
+        {"the same, two readings: all may have dropped a narrow leading 1",
+         {u"1.234.567/0001-95", u"1.234.567/0001-95", u"1234567/0001-95"}, ""},
+        {"the digits of a CNPJ without its leading zero that pass the check",
+         {u"11.222.333/0001-81", u"11.222.333/0001-81", u"1.234.567/0001-95"}, ""},
+        {"a misread reading outvoted", {u"11.222.333/0001-81", u"11.222.333/0001-81", u"11.222.338/0001-81"},
+         "11.222.333/0001-81"},
+        {"one reading alone", {u"11.222.333/0001-81", u"11222 333/0001-81", u""}, ""},
+        {"the digits alone, without the shape", {u"11222333000181", u"11222333000181"}, ""},
+        {"the readings agree on a number that fails the check", {u"11.222.333/0001-88", u"11.222.333/0001-88"},
+         ""},
+        {"another number that passes is given too",
+         {u"11.222.333/0001-81", u"11.222.333/0001-81", u"12.345.678/0001-95"}, ""},
+        {"as many readings give another number",
+         {u"11.222.333/0001-81", u"11.222.333/0001-81", u"11.222.383/0001-81", u"11.222.333/0004-81"}, ""},
+        {"a reading gives another number that passes beside it",
+         {u"11.222.333/0001-81", u"11.222.333/0001-81", u"11.222.333/0001-81:12.345.678/0001-95"}, ""},
+        {"a reading gives two numbers, the other failing the check",
+         {u"11.222.333/0001-81", u"11.222.333/0001-81", u"11.222.333/0001-81:11.222.333/0001-88"},
+         "11.222.333/0001-81"},
+        {"a digit glued before it: part of a longer number", {u"111.222.333/0001-81", u"111.222.333/0001-81"}, ""},
+        {"a digit glued after it", {u"11.222.333/0001-811", u"11.222.333/0001-811"}, ""},
+        {"a separator and a digit after it", {u"123.456.789-09.1", u"123.456.789-09.1"}, ""},
+        {"nothing read", {u"", u""}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(AgreedTaxpayerNumber(c.Readings)), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, TellsAWordThatHoldsATaxpayersNumberThatPassesItsCheck) {
+    const struct {
+        std::u16string Word;
+        bool Holds;
+    } cases[] = {
+        {u"11.222.333/0001-81", true}, {u"11222333000181,", true},   {u"123.456.789-09", true},
+        {u"11.222.333/0001-8?", false}, {u"11.222.333/0001-82", false}, {u"11222 33Y0001-8]", false},
+        {u"12.34.56.78.90-12", false}, {u"1.234.567/0001-95", true},    {u"1.234.567/0001-96", false},
+        {u"12.345.678", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldsTaxpayerNumber(c.Word), c.Holds) << Ascii(c.Word);
+}

@@ -952,3 +952,17 @@ TEST(OcrVocabulary, ANumberGluedToItsLabelStartsAtItsFirstDigit) {
     for (const auto& c : cases)
         EXPECT_EQ(NumberAfterLabel(c.Text), c.Expected) << std::string(c.Text.begin(), c.Text.end());
 }
+
+TEST(OcrVocabulary, TellsATaxpayersLabel) {
+    const struct {
+        std::u16string Word;
+        bool Label;
+    } cases[] = {
+        {u"CNPJ:", true},  {u"CNPJ", true},   {u"cnpj:", true},         {u"CPF;", true},
+        {u"CNPJ/CPF:", true}, {u"(CNPJ", true}, {u"CNPj:", true},
+        {u"CNPJ:11.222.333/0001-81", false}, {u"Nome:", false}, {u"CN", false}, {u"CNAE:", false},
+        {u"11.222.333/0001-81", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTaxpayerLabel(c.Word), c.Label) << std::string(c.Word.begin(), c.Word.end());
+}
