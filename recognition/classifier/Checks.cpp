@@ -89,6 +89,13 @@ const std::vector<TKeywordThresholdCheck>& KeywordThresholdChecks() {
         {EfdContribuicoesPenalty, {"EFD", "CONTRIBUIÇÕES"}, 2, 5},
         {DaiPenalty, {"DAI", "PREFEITURA", "DECLARAÇÃO", "RECEBIDA", "INTERNET"}, 5, 5},
         {DirbiPenalty, {"DIRBI", "EQUIPE NACIONAL", "RENUNCIAS", "DECLARANTE", "SECRETARIA ESPECIAL"}, 5, 5},
+        // The three IVA receipts share every word but their bookkeeping's
+        // name: a receipt whose name was lost (a scan read "Entrega ECD" for
+        // "Entrega - ECD") scores the same for all three and would be taken
+        // for the first. Without its name, none of them is its kind.
+        {IvaEfdIcmsIpiPenalty, {"EFD ICMS IPI"}, 1, 5},
+        {IvaEfdContribuicoesPenalty, {"EFD Contribuições"}, 1, 5},
+        {IvaEcdPenalty, {"\\ega - ECD"}, 1, 5},
     };
     return checks;
 }

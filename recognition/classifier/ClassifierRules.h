@@ -75,6 +75,9 @@ enum class TCheck : uint8_t {
     EfdContribuicoesPenalty,
     DaiPenalty,
     DirbiPenalty,
+    IvaEfdIcmsIpiPenalty,
+    IvaEfdContribuicoesPenalty,
+    IvaEcdPenalty,
     // the other checks
     ReceiptWordsPenalty,
     DefisReceiptPenalty,
@@ -86,7 +89,7 @@ enum class TCheck : uint8_t {
     ESocialReturnPenalty,
     ReinfRetConsPenalty,
 };
-constexpr int KeywordThresholdCheckCount = 31;   // the first 31 entries above
+constexpr int KeywordThresholdCheckCount = 34;   // the first 34 entries above
 
 enum class TTextRef : uint8_t { T, TE, TP, TX };
 enum class TPage : uint8_t { Last, Second };

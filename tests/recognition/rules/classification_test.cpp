@@ -762,3 +762,16 @@ TEST_F(Classification, ScratchScores) {
 }
 
 }  // namespace
+
+// The three IVA receipts differ only in their bookkeeping's name. A scan
+// that lost it ("Entrega ECD") must not be taken for the first of them.
+TEST_F(Classification, AnIvaReceiptWithoutItsBookkeepingsNameIsNoIvaKind) {
+    const Lines nameless = {
+        "PMS - SEFAZ - IVA - SALVADOR",
+        "RECIBO DE ENTREGA - Escrituração Contábil - Entrega ECD",
+        "CNPJ: 11.222.333/0001-81",
+        "Data/hora de transmissão: 10/04/2024 14:30",
+        "Extração: 10/04/2024",
+    };
+    EXPECT_EQ(Classify(nameless), 0) << Top();
+}
