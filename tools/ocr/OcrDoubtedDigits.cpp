@@ -561,11 +561,10 @@ std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings)
                 const std::u16string form = shape;
                 if (at + form.size() > s.size() || (at + form.size() < s.size() && joins(s, at + form.size(), 1)))
                     continue;
-                bool fits = true;
-                for (size_t k = 0; k < form.size() && fits; ++k)
-                    fits = form[k] == u'd' ? IsDigit(s[at + k]) : form[k] == s[at + k];
                 const std::u16string number = s.substr(at, form.size());
-                if (fits && std::find(found.begin(), found.end(), number) == found.end()) found.push_back(number);
+                if (FitsForm(form, number) && number.find(kUnreadDigit) == std::u16string::npos &&
+                    std::find(found.begin(), found.end(), number) == found.end())
+                    found.push_back(number);
             }
         }
         given.push_back(std::move(found));
