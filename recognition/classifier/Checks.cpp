@@ -96,6 +96,11 @@ const std::vector<TKeywordThresholdCheck>& KeywordThresholdChecks() {
         {IvaEfdIcmsIpiPenalty, {"EFD ICMS IPI"}, 1, 5},
         {IvaEfdContribuicoesPenalty, {"EFD Contribuições"}, 1, 5},
         {IvaEcdPenalty, {"\\ega - ECD"}, 1, 5},
+        // The DIF and GIAM receipts of Tocantins likewise share every word
+        // but their names, and the GIAM check already wants its own. A GIAM
+        // receipt whose name was misread would still pass the DIF's check
+        // and be taken for a DIF; without its name, it is no DIF.
+        {DifTocantinsNamePenalty, {"DIF"}, 1, 5},
     };
     return checks;
 }

@@ -78,6 +78,7 @@ enum class TCheck : uint8_t {
     IvaEfdIcmsIpiPenalty,
     IvaEfdContribuicoesPenalty,
     IvaEcdPenalty,
+    DifTocantinsNamePenalty,
     // the other checks
     ReceiptWordsPenalty,
     DefisReceiptPenalty,
@@ -89,7 +90,7 @@ enum class TCheck : uint8_t {
     ESocialReturnPenalty,
     ReinfRetConsPenalty,
 };
-constexpr int KeywordThresholdCheckCount = 34;   // the first 34 entries above
+constexpr int KeywordThresholdCheckCount = 35;   // the first 35 entries above
 
 enum class TTextRef : uint8_t { T, TE, TP, TX };
 enum class TPage : uint8_t { Last, Second };

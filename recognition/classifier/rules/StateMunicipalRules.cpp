@@ -251,7 +251,8 @@ std::vector<TKindRule> RegionalRules58To69() {
         Rule(62, {Set({Kw({"GOVERNO", "ESTADO", "BAHIA", "SECRETARIA", "FAZENDA", "DMD", "DECLARACAO",
                            "MOVIMENTACAO", "EMISSAO", "CONTROLE"}), -Chk(DmdBahiaPenalty)})}),
         Rule(63, {Set({Kw({"GOVERNO", "ESTADO", "TOCANTINS", "RECIBO", "ENTREGA", "DIF", "SECRETARIA",
-                           "SUPERINTENDÊNCIA", "GESTAO", "TRIBUTARIA"}), -Chk(DifTocantinsPenalty)})}),
+                           "SUPERINTENDÊNCIA", "GESTAO", "TRIBUTARIA"}), -Chk(DifTocantinsPenalty),
+                       -Chk(DifTocantinsNamePenalty)})}),
         Rule(64, {Set({Kw({"GOVERNO", "ESTADO", "TOCANTINS", "RECIBO", "ENTREGA", "GIAM", "SECRETARIA",
                            "SUPERINTENDÊNCIA", "GESTAO", "APURAÇÃO"}), -Chk(GiamTocantinsPenalty)})}),
         // 65 DIEF of Pará keeps page 2 for its parser

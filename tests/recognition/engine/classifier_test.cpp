@@ -232,7 +232,7 @@ TEST(ClassifierChecks, KeywordThresholdTable) {
     const auto& checks = KeywordThresholdChecks();
     ASSERT_EQ(checks.size(), static_cast<size_t>(KeywordThresholdCheckCount));
     const size_t counts[] = {4, 4, 4, 3, 3, 3, 3, 3, 4, 3, 5, 8, 4, 5, 5, 5, 5, 5, 5, 4, 4, 4, 6, 5, 4, 4, 4, 2, 2, 5, 5,
-                             1, 1, 1};
+                             1, 1, 1, 1};
     for (size_t i = 0; i < checks.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(checks[i].Check), i);
         EXPECT_EQ(checks[i].Keywords.size(), counts[i]) << i;

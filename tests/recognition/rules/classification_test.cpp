@@ -775,3 +775,18 @@ TEST_F(Classification, AnIvaReceiptWithoutItsBookkeepingsNameIsNoIvaKind) {
     };
     EXPECT_EQ(Classify(nameless), 0) << Top();
 }
+
+// DIF and GIAM receipts of Tocantins share every word but their names. A
+// GIAM receipt whose name was misread must not be taken for a DIF, nor the
+// other way round.
+TEST_F(Classification, ATocantinsReceiptWithoutItsNameIsNeitherKind) {
+    for (const char* receipt : {"RECIBO DE ENTREGA DA CIAM - GUIA DE APURAÇÃO", "RECIBO DE ENTREGA DA DIE"}) {
+        SCOPED_TRACE(receipt);
+        const Lines nameless = {
+            "GOVERNO DO ESTADO DO TOCANTINS - SECRETARIA DA FAZENDA",
+            "SUPERINTENDÊNCIA DE GESTAO TRIBUTARIA",
+            receipt,
+        };
+        EXPECT_EQ(Classify(nameless), 0) << Top();
+    }
+}
