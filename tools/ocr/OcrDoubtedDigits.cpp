@@ -574,8 +574,8 @@ std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings)
     size_t votes = 0;
     for (const std::vector<std::u16string>& g : given) {
         if (g.size() != 1) continue;
-        const size_t n = static_cast<size_t>(std::count_if(
-            given.begin(), given.end(), [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; }));
+        auto same = [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; };
+        const size_t n = static_cast<size_t>(std::count_if(given.begin(), given.end(), same));
         if (n > votes) {
             best = g[0];
             votes = n;
@@ -596,4 +596,192 @@ std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings)
             if (other != best && PassesCheck(digitsOf(other))) return {};
     }
     return votes > against ? best : std::u16string();
+}
+
+namespace {
+
+// The word in lower case, the marks around it left out.
+std::u16string FoldedWord(const std::u16string& word) {
+    size_t from = 0;
+    std::u16string out = WithoutEdgeMarks(word, from);
+    for (char16_t& c : out)
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    return out;
+}
+
+// The word that joins a stamp's date to its time.
+bool IsStampConnector(const std::u16string& word) {
+    const std::u16string w = FoldedWord(word);
+    return w == u"\u00e0s" || w == u"as" || w == u"\u00e1s";
+}
+
+// Whether the word holds a digit, read or unread.
+bool HoldsDigitPlace(const std::u16string& word) {
+    return std::any_of(word.begin(), word.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
+}
+
+// The word, the marks glued to its edges left out, when it is a stamp's
+// date (form "dd/dd/dddd") or time ("dd:dd:dd", "dd:dd") read whole, no
+// digit unread; else empty.
+std::u16string WholeStampPart(const std::u16string& word, bool date) {
+    size_t from = 0;
+    const std::u16string text = WithoutEdgeMarks(word, from);
+    if (text.find(kUnreadDigit) != std::u16string::npos) return {};
+    if (date) return FitsForm(u"dd/dd/dddd", text) ? text : std::u16string();
+    return FitsForm(u"dd:dd:dd", text) || FitsForm(u"dd:dd", text) ? text : std::u16string();
+}
+
+// Whether the date or time (every place a digit) exists: a calendar day,
+// an hour of the clock.
+bool StampPartExists(const std::u16string& t, bool date) {
+    auto number = [&](size_t at) { return (t[at] - u'0') * 10 + (t[at + 1] - u'0'); };
+    if (!date) return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
+    const int day = number(0), month = number(3), year = number(6) * 100 + number(8);
+    if (month < 1 || month > 12 || day < 1) return false;
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && !leap ? 28 : days[month - 1]);
+}
+
+// The date (date) or time one reading gives: every run of its shape that
+// stands apart from other digits and separators (a digit, or a separator
+// with a digit beyond it, beside it makes it part of a longer number). The
+// readings leave blanks out: a date and a time glued
+// ("10/03/202414:05:09") stand apart all the same.
+std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
+    // The date right before at, or the time right from at, a stop or a
+    // comma read for the blank between them allowed.
+    auto timeFrom = [&](size_t at) {
+        for (const size_t from : {at, at + 1})
+            if (from + 5 <= s.size() && FitsForm(u"dd:dd", s.substr(from, 5)) &&
+                (from == at || s[at] == u'.' || s[at] == u','))
+                return true;
+        return false;
+    };
+    auto dateBefore = [&](size_t at) {
+        for (const size_t to : {at + 1, at})
+            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) &&
+                (to == at + 1 || s[at] == u'.' || s[at] == u','))
+                return true;
+        return false;
+    };
+    auto joins = [&](size_t at, int step) {
+        if (date && step > 0 && timeFrom(at)) return false;
+        if (!date && step < 0 && dateBefore(at)) return false;
+        if (IsDigit(s[at]) || s[at] == kUnreadDigit) return true;
+        const size_t beyond = at + static_cast<size_t>(step);
+        return (s[at] == u'.' || s[at] == u'/' || s[at] == u'-' || s[at] == u',' || s[at] == u':') &&
+               beyond < s.size() && IsDigit(s[beyond]);
+    };
+    static const char16_t* const dates[] = {u"dd/dd/dddd"};
+    static const char16_t* const times[] = {u"dd:dd:dd", u"dd:dd"};
+    std::vector<std::u16string> found;
+    for (size_t at = 0; at < s.size(); ++at) {
+        if (!IsDigit(s[at]) || (at > 0 && joins(at - 1, -1))) continue;
+        for (const char16_t* shape : date ? std::vector<const char16_t*>(std::begin(dates), std::end(dates))
+                                          : std::vector<const char16_t*>(std::begin(times), std::end(times))) {
+            const std::u16string form = shape;
+            if (at + form.size() > s.size() || (at + form.size() < s.size() && joins(at + form.size(), 1))) continue;
+            const std::u16string part = s.substr(at, form.size());
+            if (FitsForm(form, part) && part.find(kUnreadDigit) == std::u16string::npos &&
+                std::find(found.begin(), found.end(), part) == found.end())
+                found.push_back(part);
+        }
+    }
+    return found;
+}
+
+// The date (date) or time the readings agree on: the one that two readings
+// or more give as their one date or time, where more readings give it than
+// give anything else, and that exists; else empty.
+std::u16string AgreedStampPart(const std::vector<std::u16string>& readings, bool date) {
+    std::vector<std::vector<std::u16string>> given;
+    for (const std::u16string& s : readings) given.push_back(StampPartsOf(s, date));
+    std::u16string best;
+    size_t votes = 0;
+    for (const std::vector<std::u16string>& g : given) {
+        if (g.size() != 1) continue;
+        auto same = [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; };
+        const size_t n = static_cast<size_t>(std::count_if(given.begin(), given.end(), same));
+        if (n > votes) {
+            best = g[0];
+            votes = n;
+        }
+    }
+    if (votes < kStampReadingsAgreeing || !StampPartExists(best, date)) return {};
+    size_t against = 0;
+    for (const std::vector<std::u16string>& g : given) against += !g.empty() && !(g.size() == 1 && g[0] == best);
+    return votes > against ? best : std::u16string();
+}
+
+}  // namespace
+
+bool IsStampLabel(const std::u16string& word) {
+    static const char16_t* const labels[] = {
+        u"em",       u"\u00e0s",          u"as",          u"entrega",      u"envio",   u"recep\u00e7\u00e3o",
+        u"recepcao", u"transmiss\u00e3o", u"transmissao", u"emiss\u00e3o", u"emissao", u"data",
+        u"hora",     u"data/hora",
+    };
+    const std::u16string w = FoldedWord(word);
+    return std::any_of(std::begin(labels), std::end(labels), [&](const char16_t* l) { return w == l; });
+}
+
+bool IsBrokenStamp(const std::vector<std::u16string>& words) {
+    size_t places = 0;
+    bool broken = false;
+    for (const std::u16string& w : words) {
+        if (!HoldsDigitPlace(w)) continue;
+        places += static_cast<size_t>(
+            std::count_if(w.begin(), w.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }));
+        size_t from = 0;
+        const std::u16string text = WithoutEdgeMarks(w, from);
+        // A date written year first is a date of its own shape.
+        broken = broken || !(IsStampWord(text) || FitsForm(u"dddd-dd-dd", text));
+    }
+    return broken && places >= 4;
+}
+
+std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
+                                             const std::vector<std::u16string>& readings) {
+    if (!IsBrokenStamp(words)) return {};
+    std::u16string date = AgreedStampPart(readings, true), time = AgreedStampPart(readings, false);
+    if (date.empty() && time.empty()) return {};
+    // A date or time the words hold whole must be what the readings agree
+    // on; a time may be the minutes and seconds of the agreed one, its hour
+    // split from it.
+    std::u16string connector;
+    bool slash = false, colon = false;
+    for (const std::u16string& w : words) {
+        if (connector.empty() && IsStampConnector(w)) connector = w;
+        slash = slash || w.find(u'/') != std::u16string::npos;
+        colon = colon || w.find(u':') != std::u16string::npos;
+        const std::u16string wholeDate = WholeStampPart(w, true), wholeTime = WholeStampPart(w, false);
+        if (!wholeDate.empty()) {
+            if (!date.empty() && date != wholeDate) return {};
+            date = wholeDate;
+        }
+        if (!wholeTime.empty()) {
+            const bool tail = time.size() == 8 && wholeTime.size() == 5 && time.compare(3, 5, wholeTime) == 0;
+            if (!time.empty() && time != wholeTime && !tail) return {};
+            if (time.empty()) time = wholeTime;
+        }
+    }
+    // The words' date or time is not to be lost.
+    if ((slash && date.empty()) || (colon && time.empty())) return {};
+    std::vector<std::u16string> out;
+    if (!date.empty()) out.push_back(date);
+    if (!date.empty() && !time.empty() && !connector.empty()) out.push_back(connector);
+    if (!time.empty()) out.push_back(time);
+    // Every digit the engine read is in what is written, in its order: the
+    // readings may add what the engine lost, never change what it read.
+    std::u16string read, written;
+    for (const std::u16string& w : words)
+        for (const char16_t c : w)
+            if (IsDigit(c)) read += c;
+    for (const std::u16string& w : out) written += DigitsOf(w);
+    size_t k = 0;
+    for (const char16_t c : written)
+        if (k < read.size() && read[k] == c) ++k;
+    if (k < read.size()) return {};
+    return out == words ? std::vector<std::u16string>() : out;
 }

@@ -338,3 +338,59 @@ bool HoldsTaxpayerNumber(const std::u16string& word);
 //   {"11.222.333/0001-81", "11.222.333/0001-81", "12.345.678/0001-95"} -> "" (another passes)
 //   {"111.222.333/0001-81", "111.222.333/0001-81"}        -> "" (a digit before it)
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings);
+
+// True when the word is a label or a word of context a delivery stamp's
+// date or time follows on its line ("em", "às", "entrega:", "envio:",
+// "recepção:", "transmissão:", "emissão:", "Data:", "Hora:"), in either
+// case, the marks around it left out.
+//
+//   "em", "Em", "às", "entrega:", "Recepção:", "Data/hora:" -> true
+//   "Entregue", "emitido", "10/03/2024" -> false
+bool IsStampLabel(const std::u16string& word);
+
+// True when the words after a stamp's label (IsStampLabel), those that may
+// be pieces of its date and time, hold a stamp whose shape broke: four
+// digits or more, read or unread, and a word with a digit that is neither a
+// date nor a time in its shape (IsStampWord, unread digits allowed; the
+// marks glued to its edges left out), nor a date written year first. A
+// stamp read whole, or with digits unread in its shape, is no such fault.
+//
+//   "10/03/2024" "às" "J4:" "05:09"        -> true
+//   "10:1" "112"                           -> true
+//   "10/03/2024" "às" "14:05:?9"           -> false
+//   "2024-04-15" "10:11:12"                -> false
+//   "15"                                   -> false (two digits)
+bool IsBrokenStamp(const std::vector<std::u16string>& words);
+
+// Readings of a broken stamp (IsBrokenStamp) that must give one same whole
+// date, or one same whole time, for it to be written: a stamp has no check
+// digit to vouch for what two readings of one blurred glyph share.
+constexpr size_t kStampReadingsAgreeing = 3;
+
+// The words of a broken stamp (IsBrokenStamp) as they are to be written,
+// given further readings of their box made in other ways (readings); empty
+// when they stay as read. A date (dd/dd/dddd, a day of the calendar) or a
+// time (hh:mm:ss or hh:mm, in range) is agreed when kStampReadingsAgreeing
+// readings or more give it whole, standing apart from other digits and
+// separators (the readings leave blanks out: a date glued to a time, or
+// with a stop or comma between them, stands apart), as their one date or
+// time, more readings give it than give anything else of its shape, and it
+// exists. The words are written as the date, the word joining it to the
+// time ("às") where they held one, and the time: each agreed, or held
+// whole by the words. Nothing is written where a date or time the words
+// hold whole is not the agreed one (a time may be the agreed one's minutes
+// and seconds, its hour split from it), where the words held a date (a
+// slash) or a time (a colon) that is neither agreed nor whole, or where a
+// digit the engine read is not in what would be written, in order: there
+// is no check digit, so the readings may add what the engine lost, never
+// change a digit it read.
+//
+//   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
+//       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
+//   the same, three more readings "10/03/2024 às 14:06:09" -> as read
+//   "10:1" "112"; readings "10:11:12" three times -> "10:11:12"
+//   "10:1" "112"; readings "10:11:12" twice -> as read (two readings)
+//   "10:1" "112"; readings "10:11:17" three times -> as read (the 2 read)
+//   "31/02?2024"; readings "31/02/2024" three times -> as read (no such day)
+std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
+                                             const std::vector<std::u16string>& readings);

@@ -1171,6 +1171,101 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
     }
 }
 
+// A delivery stamp whose date or time lost its shape ("às J4: 05:09",
+// "10:1 112", "15/03?202?4": a separator lost, read as a digit or a mark,
+// a digit read as a letter), read again whole after its label. Where a
+// line holds a stamp's label (IsStampLabel) and the words after it that may
+// be the stamp's pieces (from the first with a digit, unread or not, two
+// fragments of two characters or less allowed before it, up to the first
+// longer word with no digit or the first time read whole, within the room
+// of 28 of the label's characters) hold a broken stamp (IsBrokenStamp),
+// those words are read again as one box, in the ways the taxpayer's
+// number after its label is (ReadTaxpayersAfterLabels), and written as the
+// date and time those readings agree on (AgreedStampWords), laid over the
+// box in turn; else left as read. The engine's reading is no
+// witness: it is the reading that failed.
+void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line,
+                           double pt) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!IsStampLabel(line[i].Text)) continue;
+        const TLaidWord& label = line[i];
+        const double room = label.Right + 28.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
+        auto digitPlace = [](const std::u16string& text) {
+            return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
+        };
+        size_t first = i + 1;
+        while (first < line.size() && !line[first].NewLine && !digitPlace(line[first].Text) &&
+               line[first].Text.size() <= 2 && first < i + 3)
+            ++first;
+        if (first >= line.size() || line[first].NewLine || !digitPlace(line[first].Text)) continue;
+        // The stamp ends with its time read whole; a fragment after its
+        // last digits, where they end with a separator, may be its seconds
+        // read as letters ("05: og").
+        size_t end = first;
+        for (size_t k = first; k < line.size() && !line[k].NewLine && line[k].Right <= room; ++k) {
+            const std::u16string& text = line[k].Text;
+            if (!digitPlace(text)) {
+                if (text.size() > 2) break;
+                continue;
+            }
+            end = k + 1;
+            if (IsStampWordWithinMarks(text) && text.find(u':') != std::u16string::npos) break;
+        }
+        const std::u16string& last = line[end > first ? end - 1 : first].Text;
+        if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room &&
+            line[end].Text.size() <= 2 && !digitPlace(line[end].Text) && !last.empty() &&
+            (last.back() == u':' || last.back() == u'/'))
+            ++end;
+        std::vector<std::u16string> words;
+        for (size_t k = first; k < end; ++k) words.push_back(line[k].Text);
+        if (end == first || !IsBrokenStamp(words)) continue;
+        tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
+        if (!reader) return;
+        TLaidWord box = line[first];
+        for (size_t k = first + 1; k < end; ++k) {
+            box.Top = std::min(box.Top, line[k].Top);
+            box.Bottom = std::max(box.Bottom, line[k].Bottom);
+        }
+        box.Right = line[end - 1].Right;
+        const int edge = line[first - 1].Right + 1;
+        const TLaidWord print = CutToPrintRows(cleaned, box);
+        std::vector<std::u16string> again;
+        for (const int scale : {1, 2})
+            again.push_back(ReadBoxAgain(*reader, unmasked, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+        for (const int scale : {1, 3})
+            again.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+        if (tesseract::TessBaseAPI* portuguese = second.Words())
+            again.push_back(ReadBoxAgain(*portuguese, unmasked, print, 2, tesseract::PSM_SINGLE_LINE, edge));
+        if (print.Top != box.Top || print.Bottom != box.Bottom)
+            again.push_back(ReadBoxAgain(*reader, unmasked, box, 2, tesseract::PSM_SINGLE_LINE, edge));
+        const std::vector<std::u16string> stamp = AgreedStampWords(words, again);
+        if (stamp.empty()) continue;
+        // The written words share the box by their characters, a blank's
+        // room between them.
+        size_t characters = stamp.size() - 1;
+        for (const std::u16string& s : stamp) characters += s.size();
+        const double pitch = static_cast<double>(box.Right - box.Left) / static_cast<double>(characters);
+        std::vector<TLaidWord> written;
+        size_t at = 0;
+        for (const std::u16string& s : stamp) {
+            TLaidWord w = box;
+            w.Text = s;
+            w.Rivals.assign(s.size(), 0);
+            w.Symbols = TOcrWord();
+            w.DroppedDigit = false;
+            w.Left = box.Left + static_cast<int>(std::lround(static_cast<double>(at) * pitch));
+            w.Right = box.Left + static_cast<int>(std::lround(static_cast<double>(at + s.size()) * pitch));
+            w.X = w.Left * pt;
+            w.Width = (w.Right - w.Left) * pt;
+            written.push_back(std::move(w));
+            at += s.size() + 1;
+        }
+        line.erase(line.begin() + static_cast<std::ptrdiff_t>(first), line.begin() + static_cast<std::ptrdiff_t>(end));
+        line.insert(line.begin() + static_cast<std::ptrdiff_t>(first), written.begin(), written.end());
+        i = first + written.size() - 1;
+    }
+}
+
 // Every word with a doubted digit, and every long number (HasLongDigitRun),
 // read again (ReadBoxAgain) twice, as scanned and at twice the scale (the
 // engine sees the strokes of a heavy or blurred print apart there), its box
@@ -1338,7 +1433,10 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         MarkDroppedDigits(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
-    for (std::vector<TLaidWord>& line : lines) ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
+    for (std::vector<TLaidWord>& line : lines) {
+        ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
+        ReadStampsAfterLabels(second, page, unmasked, line, pt);
+    }
     // A receipt number still read with a wrong separator has it unread.
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) w.Text = UnreadMisreadReceiptSeparators(w.Text);

@@ -578,3 +578,96 @@ TEST(OcrDoubtedDigits, TellsAWordThatHoldsATaxpayersNumberThatPassesItsCheck) {
     };
     for (const auto& c : cases) EXPECT_EQ(HoldsTaxpayerNumber(c.Word), c.Holds) << Ascii(c.Word);
 }
+
+std::string Joined(const std::vector<std::u16string>& words) {
+    std::string out;
+    for (const std::u16string& w : words) out += (out.empty() ? "" : "|") + Ascii(w);
+    return out;
+}
+
+TEST(OcrDoubtedDigits, TellsAStampsLabel) {
+    for (const std::u16string word : {u"em", u"Em", u"\u00e0s", u"entrega:", u"Recep\u00e7\u00e3o:", u"Data/hora:",
+                                      u"TRANSMISS\u00c3O:", u"envio:"})
+        EXPECT_TRUE(IsStampLabel(word)) << Ascii(word);
+    for (const std::u16string word : {u"Entregue", u"emitido", u"10/03/2024", u"e", u"Curitiba,"})
+        EXPECT_FALSE(IsStampLabel(word)) << Ascii(word);
+}
+
+TEST(OcrDoubtedDigits, TellsAStampWhoseShapeBroke) {
+    const struct {
+        std::vector<std::u16string> Words;
+        bool Broken;
+    } cases[] = {
+        {{u"10/03/2024", u"\u00e0s", u"J4:", u"05:09"}, true},
+        {{u"10:1", u"112"}, true},
+        {{u"15/03?202?4", u"10:11:12"}, true},
+        {{u"10/04/202410:1", u"1:12", u"*"}, true},
+        {{u"10/05/2024", u"08/0910"}, true},
+        {{u"10/03/2024", u"\u00e0s", u"14:05:09"}, false},
+        {{u"10/03/2024", u"\u00e0s", u"14:05:?9"}, false},
+        {{u"1?/06/2024", u"\u00e0s", u"10:11:12,"}, false},
+        {{u"2024-04-15", u"10:11:12"}, false},
+        {{u"15"}, false},
+        {{u"1-2"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsBrokenStamp(c.Words), c.Broken) << Joined(c.Words);
+}
+
+TEST(OcrDoubtedDigits, WritesABrokenStampOnlyWhereTheReadingsAgreeOnItWhole) {
+    const std::u16string at = u"\u00e0s";
+    // Three readings of one stamp.
+    auto thrice = [](const std::u16string& reading) { return std::vector<std::u16string>(3, reading); };
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Words, Readings;
+        std::vector<std::u16string> Expected;
+    } cases[] = {
+        {"the hour's first digit read as a letter, the colon split off",
+         {u"10/03/2024", at, u"J4:", u"05:09"},
+         {u"10/03/2024 \u00e0s 14:05:09", u"10/03/2024 as 14:05:09", u"10/03/2024 \u00e0s 14:05:09", u""},
+         {u"10/03/2024", at, u"14:05:09"}},
+        {"readings that glue the date to the time",
+         {u"10/03/2024", at, u"J4:", u"05:09"},
+         {u"10/03/202414:05:09", u"10/03/2024as14:05:09", u"10/03/202414:05:09", u"1:08:09."},
+         {u"10/03/2024", at, u"14:05:09"}},
+        {"a stop or a comma read for the blank between date and time", {u"10/05/2024", u"08/0910"},
+         {u"10/05/2024.08:09:10", u"10,05:2024080910", u"10/05/202408:09:10", u"10/05/2024,08:09:10"},
+         {u"10/05/2024", u"08:09:10"}},
+        {"the seconds read as letters", {u"10/03/2024", u"\u00e0s'14:", u"05:", u"og"}, thrice(u"10/03/202414:05:09"),
+         {u"10/03/2024", u"14:05:09"}},
+        {"digits glued between the date and the time make neither", {u"10/03/2024", u"\u00e0s'14:", u"05:"},
+         thrice(u"10/03/20242514:05:"), {}},
+        {"a colon lost and the time split", {u"10:1", u"112"}, {u"10:11:12", u"10:11:12", u"10:1112", u"10:11:12"},
+         {u"10:11:12"}},
+        {"a date's slashes read as unread digits",
+         {u"15/03?202?4", u"10:11:12"},
+         {u"15/03/2024 10:11:12", u"15/03/2024 10:11:12", u"15/03202410:11:12", u"15/03/2024 10.11.12."},
+         {u"15/03/2024", u"10:11:12"}},
+        {"date and time glued", {u"10/04/202410:1", u"1:12", u"*"}, thrice(u"10/04/202410:11:12"),
+         {u"10/04/2024", u"10:11:12"}},
+        {"a misread reading outvoted", {u"10:1", u"112"}, {u"10:11:12", u"10:11:12", u"10:11:17", u"10:11:12"},
+         {u"10:11:12"}},
+        {"two readings alone: there is no check digit", {u"10:1", u"112"}, {u"10:11:12", u"10:11:12", u"10:1 112"},
+         {}},
+        {"as many readings give something else", {u"10:1", u"112"},
+         {u"10:11:12", u"10:11:12", u"10:11:12", u"10:14:12", u"10:11:42", u"10:11:12 10:14:12"}, {}},
+        {"the readings change a digit the engine read", {u"10:1", u"112"}, thrice(u"10:11:17"), {}},
+        {"the readings leave out a digit the engine read", {u"10/03/2024", at, u"14", u"2:05:09"},
+         thrice(u"10/03/2024 \u00e0s 14:05:09"), {}},
+        {"no such day", {u"31/02?2024"}, thrice(u"31/02/2024"), {}},
+        {"no such hour", {u"24:1", u"112"}, thrice(u"24:11:12"), {}},
+        {"the date held whole is not the one agreed", {u"10/03/2024", at, u"J4:", u"05:09"},
+         thrice(u"10/08/2024 \u00e0s 14:05:09"), {}},
+        {"the time held whole is not the one agreed", {u"15/03?202?4", u"10:11:12"}, thrice(u"15/03/2024 10:14:12"),
+         {}},
+        {"a time the words held is lost where none is agreed", {u"15/03?202?4", u"10:1", u"112"},
+         {u"15/03/2024 10:11:1", u"15/03/2024", u"15/03/2024 10:1112"}, {}},
+        {"the time agreed with a digit glued beside it: part of a longer number", {u"10:1", u"112"},
+         thrice(u"10:11:123"), {}},
+        {"a stamp read whole is left alone", {u"10/03/2024", at, u"14:05:09"}, thrice(u"10/03/2024 \u00e0s 14:05:09"),
+         {}},
+        {"nothing read", {u"10:1", u"112"}, thrice(u""), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings)), Joined(c.Expected)) << c.Behaviour;
+}
