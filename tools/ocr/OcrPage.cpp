@@ -1339,9 +1339,12 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     }
     SettleDoubts(second, page, unmasked, lines);
     for (std::vector<TLaidWord>& line : lines) ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
-    // A receipt number still read with a wrong separator has it unread.
+    // A receipt number still read with a wrong separator has it unread; a
+    // date, month or time with a field that does not exist, and a CNPJ or
+    // CPF that fails its check, the digits that may be misread.
     for (std::vector<TLaidWord>& line : lines)
-        for (TLaidWord& w : line) w.Text = UnreadMisreadReceiptSeparators(w.Text);
+        for (TLaidWord& w : line)
+            w.Text = UnreadFailingTaxpayerDigits(UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(w.Text)));
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;
     bool pending = false;
