@@ -354,6 +354,44 @@ bool IsStampWordWithinMarks(const std::u16string& text) {
     return IsStampWord(WithoutEdgeMarks(text, from));
 }
 
+std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
+    // Each shape with its fields: where each starts in the shape, and the
+    // least and the greatest value it takes.
+    struct TField {
+        size_t At;
+        int Least, Greatest;
+    };
+    struct TDateShape {
+        std::u16string_view Form;
+        std::vector<TField> Fields;
+    };
+    static const TDateShape kDateShapes[] = {
+        {u"dd/dd/dddd", {{0, 1, 31}, {3, 1, 12}}},
+        {u"dddd-dd-dd", {{5, 1, 12}, {8, 1, 31}}},
+        {u"dd/dddd", {{0, 1, 12}}},
+        {u"dd:dd:dd", {{0, 0, 23}, {3, 0, 59}, {6, 0, 59}}},
+        {u"dd:dd", {{0, 0, 23}, {3, 0, 59}}},
+    };
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    std::u16string out = text;
+    for (const TDateShape& shape : kDateShapes) {
+        if (!FitsForm(shape.Form, word)) continue;
+        // A month's year begins 19 or 20; other numbers take that shape too.
+        if (shape.Form == u"dd/dddd" && word.compare(3, 2, u"19") != 0 && word.compare(3, 2, u"20") != 0) break;
+        for (const TField& f : shape.Fields) {
+            const char16_t tens = word[f.At], units = word[f.At + 1];
+            if (!IsDigit(tens) || !IsDigit(units)) continue;
+            const int value = (tens - u'0') * 10 + (units - u'0');
+            if (value >= f.Least && value <= f.Greatest) continue;
+            out[from + f.At] = kUnreadDigit;
+            if ((tens - u'0') * 10 <= f.Greatest) out[from + f.At + 1] = kUnreadDigit;
+        }
+        break;
+    }
+    return out;
+}
+
 namespace {
 
 // Whether the stamp (every place a digit) is a date or a time that exists.
@@ -539,6 +577,32 @@ bool HoldsTaxpayerNumber(const std::u16string& word) {
     std::u16string digits = TaxpayerDigits(word);
     if (digits.empty()) digits = ShortCnpjDigits(word);
     return !digits.empty() && PassesCheck(digits);
+}
+
+std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text) {
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    if (!FitsForm(u"dd.ddd.ddd/dddd-dd", word) && !FitsForm(u"ddd.ddd.ddd-dd", word)) return text;
+    if (word.find(kUnreadDigit) != std::u16string::npos) return text;
+    std::u16string digits = DigitsOf(word);
+    if (PassesCheck(digits)) return text;
+    // The places of its digits in the word, and those where one other digit
+    // would make the number pass.
+    std::vector<size_t> places, mended;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (IsDigit(word[k])) places.push_back(k);
+    for (size_t d = 0; d < digits.size(); ++d) {
+        const char16_t read = digits[d];
+        for (char16_t other = u'0'; other <= u'9' && (mended.empty() || mended.back() != places[d]); ++other) {
+            if (other == read) continue;
+            digits[d] = other;
+            if (PassesCheck(digits)) mended.push_back(places[d]);
+        }
+        digits[d] = read;
+    }
+    std::u16string out = text;
+    for (const size_t k : mended.empty() ? places : mended) out[from + k] = kUnreadDigit;
+    return out;
 }
 
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings) {

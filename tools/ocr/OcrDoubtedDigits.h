@@ -213,6 +213,26 @@ bool IsStampWord(const std::u16string& text);
 // quote or a comma after the seconds), is a stamp word (IsStampWord).
 bool IsStampWordWithinMarks(const std::u16string& text);
 
+// A date, month or time (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19
+// or 20, dd:dd:dd, dd:dd; marks glued to its edges left out) with a day,
+// month, hour, minute or second that does not exist: a digit of it was read
+// as another, with no doubt the engine showed (a heavy mono print's 0 read
+// as 6 or 9). No such field is ever printed, so it is written unread: its
+// tens alone where the tens digit already makes the field impossible (no
+// minute begins with 6, no day with 9), which is then the digit misread;
+// both digits where either may be (a month 16 may be 10 or 06, a day 00
+// any day). A field with an unread digit, and every other text, stays as
+// it is.
+//
+//   "09:60"        -> "09:?0"
+//   "91/03/2024"   -> "?1/03/2024"
+//   "62/2024"      -> "?2/2024"
+//   "10/16/2024"   -> "10/??/2024"
+//   "00/2024,"     -> "??/2024,"
+//   "45/1234"      -> as read (no year of a month)
+//   "23:59:59"     -> as read
+std::u16string UnreadImpossibleDateFields(const std::u16string& text);
+
 // A stamp word (IsStampWord) that SettleDoubtedDigits left with one or two
 // digits unread, settled by readings of it made in other ways (otherWays:
 // another page image, another scale, another model). settled is the word as
@@ -319,6 +339,20 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
 // alone, marks glued to its edges left out), or a CNPJ printed without its
 // leading zero ("1.234.567/0001-95"), that passes its check.
 bool HoldsTaxpayerNumber(const std::u16string& word);
+
+// A CNPJ or CPF in its punctuated shape (marks glued to its edges left
+// out), every digit read, that fails its check: a digit of it was read as
+// another with no doubt the engine showed (a heavy print's 1 read as 4).
+// Each place where one other digit would make the number pass is written
+// unread (kUnreadDigit): the misread digit is among them where one digit
+// alone was misread, and the check never chooses the digit written there.
+// Where no place would, every digit is unread. Numbers that pass, numbers
+// with a digit unread and numbers of other shapes stay as they are.
+//
+//   "11.222.333/0004-81"  -> "11.222.333/000?-81" (no other place mends it)
+//   "11.222.333/0001-81"  -> as read
+//   "11.222.333/0001-8?"  -> as read
+std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text);
 
 // The CNPJ or CPF, in its punctuated shape, that further readings of the
 // place after a taxpayer's label agree on, each made in another way (the

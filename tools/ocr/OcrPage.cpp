@@ -666,6 +666,19 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
         }
 }
 
+// The word with a speck read as a digit at its start or its end
+// (SpeckReadAsDigit; a word of one digit alone is both) written unread:
+// the engine's symbol there must still be the word's character, so a
+// word whose edges the vocabulary or the further readings changed is left
+// as it is.
+void UnreadSpeckDigits(TLaidWord& w) {
+    const std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
+    if (w.Text.empty() || symbols.empty()) return;
+    auto speck = [](char16_t c, const TOcrSymbol& s) { return IsDigit(c) && SymbolChar(s) == c && SpeckReadAsDigit(s); };
+    if (speck(w.Text.back(), symbols.back())) w.Text.back() = kUnreadDigit;
+    if (speck(w.Text.front(), symbols.front())) w.Text.front() = kUnreadDigit;
+}
+
 // The word's box cut to the rows of its print (PrintRows): specks over and
 // under the print left out.
 TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
@@ -1437,9 +1450,15 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
         ReadStampsAfterLabels(second, page, unmasked, line, pt);
     }
-    // A receipt number still read with a wrong separator has it unread.
+    // A receipt number still read with a wrong separator has it unread; a
+    // speck read as a digit at a word's edge, a date, month or time with a
+    // field that does not exist, and a CNPJ or CPF that fails its check, the
+    // digits that may be misread.
     for (std::vector<TLaidWord>& line : lines)
-        for (TLaidWord& w : line) w.Text = UnreadMisreadReceiptSeparators(w.Text);
+        for (TLaidWord& w : line) {
+            UnreadSpeckDigits(w);
+            w.Text = UnreadFailingTaxpayerDigits(UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(w.Text)));
+        }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;
     bool pending = false;

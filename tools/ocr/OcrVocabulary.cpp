@@ -1,6 +1,7 @@
 #include "OcrVocabulary.h"
 
 #include "OcrDoubtedDigits.h"
+#include "OcrStrayMarks.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -249,6 +250,22 @@ float ScoreOf(const TOcrSymbol& s, char16_t c) {
 // glyph (where it was sure, it scores its alternatives near 0).
 const float kDoubt = 30;
 
+}  // namespace
+
+bool SpeckReadAsDigit(const TOcrSymbol& s) {
+    const char16_t digit = One(s.Best);
+    if (!IsDigit(digit)) return false;
+    const float score = ScoreOf(s, digit);
+    if (score <= 0 || score >= kFaintDigit) return false;
+    for (const TOcrChoice& a : s.Alternatives) {
+        const char16_t c = One(a.Text);
+        if (c && SpeckLikeMark(c) && a.Score >= kSpeckMark && a.Score + kSpeckMarkBelow >= score) return true;
+    }
+    return false;
+}
+
+namespace {
+
 bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(have); }
 
 bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
@@ -417,6 +434,14 @@ bool Offers(const TOcrSymbol& s, char16_t c) {
 // blurred 7-point "1234567" gave its "2" and a "3" boxed narrow beside it,
 // 4 pixels apart, each offering the other at a score of 0, and read as one
 // glyph the number was a well-formed "124567".
+//
+// A glyph read as digits and letters so (each symbol's box touching or
+// overlapping the one before it, each offering the reading of the one
+// before it and that one its reading, together no wider than one and a
+// half of the word's usual digits) is written as one unread digit: a light
+// print's "2" of a code read "2Z2", the Z inside the 2's box, the three
+// offering 2 and Z at scores of 82 and more. Which of its readings it is,
+// the engine did not tell.
 TOcrWord OnceEachGlyph(const TOcrWord& w) {
     std::vector<int> widths;
     for (const TOcrSymbol& s : w.Symbols)
@@ -426,7 +451,36 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
     const int usual = widths[widths.size() / 2];
     TOcrWord out = w;
     out.Symbols.clear();
-    for (const TOcrSymbol& s : w.Symbols) {
+    for (size_t k = 0; k < w.Symbols.size(); ++k) {
+        const TOcrSymbol& s = w.Symbols[k];
+        // The symbols from k on that read one glyph, digits and letters.
+        size_t end = k + 1;
+        int left = s.Left, right = s.Right;
+        bool digit = IsDigit(One(s.Best)), letter = IsLetter(One(s.Best));
+        while ((digit || letter) && end < w.Symbols.size()) {
+            const TOcrSymbol& prev = w.Symbols[end - 1];
+            const TOcrSymbol& next = w.Symbols[end];
+            const char16_t a = One(prev.Best), b = One(next.Best);
+            const int l = std::min(left, next.Left), r = std::max(right, next.Right);
+            if (!(IsDigit(b) || IsLetter(b)) || a == b || next.Left > prev.Right || 2 * (r - l) > 3 * usual ||
+                !Offers(prev, b) || !Offers(next, a))
+                break;
+            left = l;
+            right = r;
+            digit = digit || IsDigit(b);
+            letter = letter || IsLetter(b);
+            ++end;
+        }
+        if (digit && letter && end > k + 1) {
+            TOcrSymbol unread;
+            unread.Best = std::u16string(1, kUnreadDigit);
+            unread.Confidence = s.Confidence;
+            unread.Left = left;
+            unread.Right = right;
+            out.Symbols.push_back(unread);
+            k = end - 1;
+            continue;
+        }
         if (!out.Symbols.empty()) {
             TOcrSymbol& prev = out.Symbols.back();
             const char16_t a = One(prev.Best), b = One(s.Best);

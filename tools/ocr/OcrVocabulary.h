@@ -139,6 +139,26 @@ struct TOcrWordReading {
 //                                                -> the o a doubted 0
 bool IsHexCodeReadWithO(const std::u16string& text);
 
+// A speck of the scan read as a digit (a word of its own, or a digit glued
+// to a word's end: "12345678-12" read "12345678- 120" for a speck after
+// it, a lone "1" in the blank after a line's text): the engine scored the
+// digit weakly (under kFaintDigit, though it offered it), and a mark a speck
+// is read as (a stop, comma, colon, semicolon, quote or apostrophe) at
+// kSpeckMark or more, no more than kSpeckMarkBelow under the digit. On the
+// scan benchmark no printed digit scored under kFaintDigit with such a mark
+// beside it (the few that scored so low offered no mark; a digit the engine
+// did not offer at all is given choices of a neighbouring glyph, a quote
+// at 96 among them); specks read as digits scored 62 to 71, a mark at 57 to
+// 82 beside them.
+//
+//   "0" scored 62, "." 57           -> a speck
+//   "1" scored 69, ":" 82           -> a speck
+//   "0" scored 62, nothing else     -> a digit
+//   "2" scored 90, "'" 96           -> a digit
+//   "2" not offered, "'" 96         -> a digit
+constexpr float kFaintDigit = 75, kSpeckMark = 30, kSpeckMarkBelow = 10;
+bool SpeckReadAsDigit(const TOcrSymbol& s);
+
 // The score from which another digit the engine offers for a digit makes it
 // doubt the digit. Where it is sure, it scores its other digits 0 or nearly;
 // misread digits of the scan benchmark had their printed digit offered at 10

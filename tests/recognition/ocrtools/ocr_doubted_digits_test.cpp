@@ -671,3 +671,52 @@ TEST(OcrDoubtedDigits, WritesABrokenStampOnlyWhereTheReadingsAgreeOnItWhole) {
     for (const auto& c : cases)
         EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings)), Joined(c.Expected)) << c.Behaviour;
 }
+
+TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        const char* Expected;
+    } cases[] = {
+        {"minutes 60: a 0 read 6, no minute begins with 6", u"09:60", "09:?0"},
+        {"seconds 75 of a whole time", u"14:05:75", "14:05:?5"},
+        {"hour 26: either digit may be the misread one", u"26:11:12", "??:11:12"},
+        {"hour 31: its tens alone", u"31:11:12", "?1:11:12"},
+        {"day 91 of a date: a 0 read 9", u"91/03/2024", "?1/03/2024"},
+        {"day 00", u"00/03/2024", "??/03/2024"},
+        {"month 16 of a date: 10 or 06", u"10/16/2024", "10/??/2024"},
+        {"month 62 of a month and year", u"62/2024", "?2/2024"},
+        {"month 13 of a year-first date", u"2024-13-15", "2024-??-15"},
+        {"day 40 of a year-first date", u"2024-04-40", "2024-04-?0"},
+        {"marks glued to its edges stay", u"\"62/2024,", "\"?2/2024,"},
+        {"two fields that cannot be", u"91/62/2024", "?1/?2/2024"},
+        // Kept as read.
+        {"the last minute of a day", u"23:59:59", "23:59:59"},
+        {"the first day of a year", u"01/01/2024", "01/01/2024"},
+        {"a number of a month's shape whose year no month has", u"45/1234", "45/1234"},
+        {"a field with an unread digit", u"09:6?", "09:6?"},
+        {"a receipt number", u"12.34.56.78.90-12", "12.34.56.78.90-12"},
+        {"a word of letters", u"Data:", "Data:"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadImpossibleDateFields(c.Word)), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, ACnpjOrCpfThatFailsItsCheckHasThePlacesThatWouldMendItUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        const char* Expected;
+    } cases[] = {
+        {"a heavy 1 read 4: one place mends it", u"11.222.333/0004-81", "11.222.333/000?-81"},
+        {"a CPF two places of which would mend it", u"123.456.780-09", "123.45?.78?-09"},
+        {"a comma glued after it stays", u"11.222.333/0004-81,", "11.222.333/000?-81,"},
+        {"two digits misread, no one place mends it", u"41.222.333/0004-81", "??.???.???/????-??"},
+        // Kept as read.
+        {"a CNPJ that passes", u"11.222.333/0001-81", "11.222.333/0001-81"},
+        {"a CPF that passes", u"123.456.789-09", "123.456.789-09"},
+        {"a digit already unread", u"11.222.333/0004-8?", "11.222.333/0004-8?"},
+        {"fourteen digits without punctuation: any long number", u"11222333000481", "11222333000481"},
+        {"a receipt number", u"12.34.56.78.90-12", "12.34.56.78.90-12"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadFailingTaxpayerDigits(c.Word)), c.Expected) << c.Behaviour;
+}

@@ -50,7 +50,7 @@ TTestPdfPage ScannedForm(int rotate) {
     page.Height = 200;
     page.ImageOnly = true;
     page.Rotate = rotate;
-    page.Texts = {{20, 140, 18, "RECIBO DE ENTREGA"}, {20, 90, 14, "CNPJ 12.345.678/0001-90"}};
+    page.Texts = {{20, 140, 18, "RECIBO DE ENTREGA"}, {20, 90, 14, "CNPJ 12.345.678/0001-95"}};
     return page;
 }
 
@@ -80,7 +80,7 @@ TEST_F(OcrTools, Pdf2txtocrReadsTheRequestedPage) {
     ASSERT_EQ(RunTool({PDF2TXTOCR, "-firstpage", "2", "-lastpage", "2", "-ocr", "-lang", "por", pdf, txt}), 0);
     const std::string text = ReadAll(txt);
     EXPECT_NE(text.find("RECIBO DE ENTREGA"), std::string::npos) << text;
-    EXPECT_NE(text.find("12.345.678/0001-90"), std::string::npos) << text;
+    EXPECT_NE(text.find("12.345.678/0001-95"), std::string::npos) << text;
     EXPECT_EQ(text.find("OUTRA"), std::string::npos) << text;
     // nothing but the output is left in the folder
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
@@ -118,7 +118,7 @@ TEST_F(OcrTools, Pdf2txtocrTakesTheTrainedDataBesideIt) {
     fs::create_symlink(fs::path(system) / "por.traineddata", data / "por.traineddata");
     fs::remove(txt);
     ASSERT_EQ(RunTool(run), 0);
-    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-90"), std::string::npos) << ReadAll(txt);
+    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-95"), std::string::npos) << ReadAll(txt);
 }
 
 TEST_F(OcrTools, LumetraReadsTheRequestedPage) {
@@ -126,7 +126,7 @@ TEST_F(OcrTools, LumetraReadsTheRequestedPage) {
     WriteTestPdf(pdf, {ScannedForm(0)});
     const std::string txt = dir.File("out.txt");
     ASSERT_EQ(RunTool({LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt, "-doc", "12345678000190"}), 0);
-    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-90"), std::string::npos) << ReadAll(txt);
+    EXPECT_NE(ReadAll(txt).find("12.345.678/0001-95"), std::string::npos) << ReadAll(txt);
     // the account digits may be missing altogether
     ASSERT_EQ(RunTool({LUMETRA, "-page", "1", "-pdf", pdf, "-txt", txt, "-doc"}), 0);
 }
@@ -252,7 +252,7 @@ TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
         page.Width = 420;
         page.Height = 200;
         page.ImageOnly = true;
-        page.Texts = {{20, 140, size, "RECIBO DE ENTREGA"}, {20, 90, size, "CNPJ"}, {250, 90, size, "12.345.678/0001-90"}};
+        page.Texts = {{20, 140, size, "RECIBO DE ENTREGA"}, {20, 90, size, "CNPJ"}, {250, 90, size, "12.345.678/0001-95"}};
         WriteTestPdf(pdf, {page});
         const std::string txt = dir.File("out.txt");
         const std::vector<std::string> runs[] = {
@@ -273,7 +273,7 @@ TEST_F(OcrTools, WordLayoutKeepsThePagesColumns) {
             while (std::getline(lines, line)) {
                 if (line.find("RECIBO DE ENTREGA") != std::string::npos) title = line.find("RECIBO") == 5;
                 if (line.find("CNPJ") != std::string::npos)
-                    columns = line.find("CNPJ") == 5 && line.find("12.345.678/0001-90") == 51;
+                    columns = line.find("CNPJ") == 5 && line.find("12.345.678/0001-95") == 51;
             }
             EXPECT_TRUE(title && columns) << run[0] << " " << size << " pt\n" << text;
         }

@@ -317,6 +317,38 @@ TEST(OcrVocabulary, AGlyphReadAsTwoDigitsIsReadOnce) {
     EXPECT_EQ(Written({apart}), "124567");
 }
 
+TEST(OcrVocabulary, AGlyphReadAsADigitAndALetterIsOneUnreadDigit) {
+    // A code "1A2B3C4D" whose 2 was read "2Z2": the Z inside the 2's box,
+    // the second 2 over both, each offering the reading of its neighbours.
+    auto code = [](const std::vector<std::pair<int, int>>& boxes) {
+        TOcrWord w = Word(u"1A2Z2B3C4D", {{2, u"Z"}, {3, u"2"}, {4, u"Z"}}, 0, 82);
+        for (size_t k = 0; k < boxes.size(); ++k) {
+            w.Symbols[k].Left = boxes[k].first;
+            w.Symbols[k].Right = boxes[k].second;
+        }
+        return w;
+    };
+    const std::vector<std::pair<int, int>> read = {{0, 8},    {13, 39},   {41, 58},   {51, 56},   {55, 63},
+                                                   {59, 81},  {84, 100},  {102, 126}, {127, 145}, {148, 173}};
+    EXPECT_EQ(Written({code(read)}), "1A?B3C4D");
+    // Side by side, each in its own room, they are glyphs of their own.
+    std::vector<std::pair<int, int>> apart;
+    for (int k = 0; k < 10; ++k) apart.push_back({20 * k, 20 * k + 17});
+    EXPECT_EQ(Written({code(apart)}), "1A2Z2B3C4D");
+    // Over each other, but the letter offers no digit: as read.
+    TOcrWord silent = code(read);
+    silent.Symbols[3].Alternatives.resize(1);
+    EXPECT_EQ(Written({silent}), "1A2Z2B3C4D");
+    // A digit over a digit stays the pair read once, as before.
+    TOcrWord digits = Word(u"12934", {{2, u"3"}, {3, u"9"}});
+    digits.Symbols[2].Left = 40;
+    digits.Symbols[2].Right = 53;
+    digits.Symbols[3].Left = 44;
+    digits.Symbols[3].Right = 64;
+    digits.Symbols[3].Confidence = 93;
+    EXPECT_EQ(Written({digits}), "1234");
+}
+
 // The digits the engine doubted, each with the other digit it saw there.
 TEST(OcrVocabulary, MarksTheDigitsTheEngineDoubted) {
     auto rivals = [](const std::vector<TOcrWord>& line) {
@@ -965,4 +997,31 @@ TEST(OcrVocabulary, TellsATaxpayersLabel) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsTaxpayerLabel(c.Word), c.Label) << std::string(c.Word.begin(), c.Word.end());
+}
+
+TEST(OcrVocabulary, TellsASpeckReadAsADigitByTheEnginesScores) {
+    auto symbol = [](const char16_t* best, std::vector<TOcrChoice> alternatives) {
+        TOcrSymbol s;
+        s.Best = best;
+        s.Alternatives = std::move(alternatives);
+        return s;
+    };
+    const struct {
+        const char* Behaviour;
+        TOcrSymbol Symbol;
+        bool Speck;
+    } cases[] = {
+        {"a weak 0 with a stop scored just under it", symbol(u"0", {{u"0", 62}, {u".", 57}, {u":", 40}}), true},
+        {"a weak 1 with a colon scored over it", symbol(u"1", {{u":", 82}, {u"1", 69}, {u",", 62}}), true},
+        {"a weak 1 with a quote scored as high", symbol(u"1", {{u"1", 71}, {u"\u201C", 71}}), true},
+        // Digits.
+        {"a weak 0 offering no mark", symbol(u"0", {{u"0", 62}, {u"9", 20}}), false},
+        {"a weak 0 whose stop lies far under it", symbol(u"0", {{u"0", 70}, {u".", 45}}), false},
+        {"a sure 2 offering a quote", symbol(u"2", {{u"2", 90}, {u"'", 96}}), false},
+        {"a 2 the engine does not offer: its choices are a neighbour's",
+         symbol(u"2", {{u"'", 96}, {u"\"", 31}}), false},
+        {"a weak 4 offering a plus, which no speck is read as", symbol(u"4", {{u"+", 96}, {u"4", 59}}), false},
+        {"a mark itself", symbol(u".", {{u".", 62}, {u"0", 57}}), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SpeckReadAsDigit(c.Symbol), c.Speck) << c.Behaviour;
 }
