@@ -605,6 +605,28 @@ std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text) {
     return out;
 }
 
+namespace {
+
+// Of what each reading gives (the numbers, dates or times found in it), the
+// one that most readings give as the only one they give, and how many do
+// (votes); empty, with votes 0, where none gives only one.
+std::u16string MostGivenAlone(const std::vector<std::vector<std::u16string>>& given, size_t& votes) {
+    std::u16string best;
+    votes = 0;
+    for (const std::vector<std::u16string>& g : given) {
+        if (g.size() != 1) continue;
+        auto same = [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; };
+        const size_t n = static_cast<size_t>(std::count_if(given.begin(), given.end(), same));
+        if (n > votes) {
+            best = g[0];
+            votes = n;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings) {
     static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd", u"d.ddd.ddd/dddd-dd"};
     // A digit, or a separator with a digit beyond it, beside the number
@@ -634,17 +656,8 @@ std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings)
         given.push_back(std::move(found));
     }
     // The number most readings give as their one number.
-    std::u16string best;
     size_t votes = 0;
-    for (const std::vector<std::u16string>& g : given) {
-        if (g.size() != 1) continue;
-        auto same = [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; };
-        const size_t n = static_cast<size_t>(std::count_if(given.begin(), given.end(), same));
-        if (n > votes) {
-            best = g[0];
-            votes = n;
-        }
-    }
+    const std::u16string best = MostGivenAlone(given, votes);
     // A CNPJ printed without its leading zero is also what readings that
     // all drop a narrow leading 1 give: three must give it.
     auto digitsOf = [](const std::u16string& number) {
@@ -755,23 +768,14 @@ std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
     return found;
 }
 
-// The date (date) or time the readings agree on: the one that two readings
-// or more give as their one date or time, where more readings give it than
+// The date (date) or time the readings agree on: the one that
+// kStampReadingsAgreeing readings or more give as their one date or time, where more readings give it than
 // give anything else, and that exists; else empty.
 std::u16string AgreedStampPart(const std::vector<std::u16string>& readings, bool date) {
     std::vector<std::vector<std::u16string>> given;
     for (const std::u16string& s : readings) given.push_back(StampPartsOf(s, date));
-    std::u16string best;
     size_t votes = 0;
-    for (const std::vector<std::u16string>& g : given) {
-        if (g.size() != 1) continue;
-        auto same = [&](const std::vector<std::u16string>& o) { return o.size() == 1 && o[0] == g[0]; };
-        const size_t n = static_cast<size_t>(std::count_if(given.begin(), given.end(), same));
-        if (n > votes) {
-            best = g[0];
-            votes = n;
-        }
-    }
+    const std::u16string best = MostGivenAlone(given, votes);
     if (votes < kStampReadingsAgreeing || !StampPartExists(best, date)) return {};
     size_t against = 0;
     for (const std::vector<std::u16string>& g : given) against += !g.empty() && !(g.size() == 1 && g[0] == best);

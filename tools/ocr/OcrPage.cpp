@@ -1109,6 +1109,35 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
     }
 }
 
+// Words first..end-1 of the line as one box (the first word's, its rows
+// spanning theirs, its right edge the last's), and that box read again as
+// one line from edge on (again), in six ways: from the evened page cut to
+// the rows of its print, as scanned and at twice the scale; from the
+// cleaned page as scanned and at three times the scale; by the Portuguese
+// model at twice the scale; and, where the box takes in more rows than the
+// print, the box at twice the scale.
+TLaidWord ReadWordsAgainWhole(tesseract::TessBaseAPI& reader, TSecondReader& second, PIX* cleaned, PIX* unmasked,
+                              const std::vector<TLaidWord>& line, size_t first, size_t end, int edge,
+                              std::vector<std::u16string>& again) {
+    TLaidWord box = line[first];
+    for (size_t k = first + 1; k < end; ++k) {
+        box.Top = std::min(box.Top, line[k].Top);
+        box.Bottom = std::max(box.Bottom, line[k].Bottom);
+    }
+    box.Right = line[end - 1].Right;
+    const TLaidWord print = CutToPrintRows(cleaned, box);
+    again.clear();
+    for (const int scale : {1, 2})
+        again.push_back(ReadBoxAgain(reader, unmasked, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+    for (const int scale : {1, 3})
+        again.push_back(ReadBoxAgain(reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE, edge));
+    if (tesseract::TessBaseAPI* portuguese = second.Words())
+        again.push_back(ReadBoxAgain(*portuguese, unmasked, print, 2, tesseract::PSM_SINGLE_LINE, edge));
+    if (print.Top != box.Top || print.Bottom != box.Bottom)
+        again.push_back(ReadBoxAgain(reader, unmasked, box, 2, tesseract::PSM_SINGLE_LINE, edge));
+    return box;
+}
+
 // A taxpayer's number damaged beyond the repair of its own words ("11222
 // 33Y0001-8]", "1. 22.333/0001-81": stops and digits lost, marks read for
 // digits, the number split where no separator was lost), read again whole.
@@ -1154,23 +1183,8 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
                    (FitsForm(u"dd.ddd.ddd", text) || FitsForm(u"dd.ddd.ddd/dddd", text));
         };
         if (digitWords.empty() || (digitWords.size() == 1 && root(digitWords[0]))) continue;
-        TLaidWord box = line[i + 1];
-        for (size_t k = i + 2; k < end; ++k) {
-            box.Top = std::min(box.Top, line[k].Top);
-            box.Bottom = std::max(box.Bottom, line[k].Bottom);
-        }
-        box.Right = line[end - 1].Right;
-        const int edge = label.Right + 1;
-        const TLaidWord print = CutToPrintRows(cleaned, box);
         std::vector<std::u16string> again;
-        for (const int scale : {1, 2})
-            again.push_back(ReadBoxAgain(*reader, unmasked, print, scale, tesseract::PSM_SINGLE_LINE, edge));
-        for (const int scale : {1, 3})
-            again.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE, edge));
-        if (tesseract::TessBaseAPI* words = second.Words())
-            again.push_back(ReadBoxAgain(*words, unmasked, print, 2, tesseract::PSM_SINGLE_LINE, edge));
-        if (print.Top != box.Top || print.Bottom != box.Bottom)
-            again.push_back(ReadBoxAgain(*reader, unmasked, box, 2, tesseract::PSM_SINGLE_LINE, edge));
+        TLaidWord box = ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, i + 1, end, label.Right + 1, again);
         const std::u16string number = AgreedTaxpayerNumber(again);
         if (number.empty()) continue;
         box.Text = number;
@@ -1192,8 +1206,8 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // fragments of two characters or less allowed before it, up to the first
 // longer word with no digit or the first time read whole, within the room
 // of 28 of the label's characters) hold a broken stamp (IsBrokenStamp),
-// those words are read again as one box, in the ways the taxpayer's
-// number after its label is (ReadTaxpayersAfterLabels), and written as the
+// those words are read again as one box (ReadWordsAgainWhole), as the
+// taxpayer's number after its label is, and written as the
 // date and time those readings agree on (AgreedStampWords), laid over the
 // box in turn; else left as read. The engine's reading is no
 // witness: it is the reading that failed.
@@ -1234,23 +1248,9 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, s
         if (end == first || !IsBrokenStamp(words)) continue;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return;
-        TLaidWord box = line[first];
-        for (size_t k = first + 1; k < end; ++k) {
-            box.Top = std::min(box.Top, line[k].Top);
-            box.Bottom = std::max(box.Bottom, line[k].Bottom);
-        }
-        box.Right = line[end - 1].Right;
-        const int edge = line[first - 1].Right + 1;
-        const TLaidWord print = CutToPrintRows(cleaned, box);
         std::vector<std::u16string> again;
-        for (const int scale : {1, 2})
-            again.push_back(ReadBoxAgain(*reader, unmasked, print, scale, tesseract::PSM_SINGLE_LINE, edge));
-        for (const int scale : {1, 3})
-            again.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE, edge));
-        if (tesseract::TessBaseAPI* portuguese = second.Words())
-            again.push_back(ReadBoxAgain(*portuguese, unmasked, print, 2, tesseract::PSM_SINGLE_LINE, edge));
-        if (print.Top != box.Top || print.Bottom != box.Bottom)
-            again.push_back(ReadBoxAgain(*reader, unmasked, box, 2, tesseract::PSM_SINGLE_LINE, edge));
+        const TLaidWord box =
+            ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, first, end, line[first - 1].Right + 1, again);
         const std::vector<std::u16string> stamp = AgreedStampWords(words, again);
         if (stamp.empty()) continue;
         // The written words share the box by their characters, a blank's
