@@ -692,11 +692,6 @@ bool IsStampConnector(const std::u16string& word) {
     return w == u"\u00e0s" || w == u"as" || w == u"\u00e1s";
 }
 
-// Whether the word holds a digit, read or unread.
-bool HoldsDigitPlace(const std::u16string& word) {
-    return std::any_of(word.begin(), word.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
-}
-
 // The word, the marks glued to its edges left out, when it is a stamp's
 // date (form "dd/dd/dddd") or time ("dd:dd:dd", "dd:dd") read whole, no
 // digit unread; else empty.
@@ -708,13 +703,13 @@ std::u16string WholeStampPart(const std::u16string& word, bool date) {
     return FitsForm(u"dd:dd:dd", text) || FitsForm(u"dd:dd", text) ? text : std::u16string();
 }
 
-// Whether the date or time (every place a digit) exists: a calendar day,
-// an hour of the clock.
+// Whether the date or time (every place a digit) exists (StampExists), a
+// date a day of its month in the calendar.
 bool StampPartExists(const std::u16string& t, bool date) {
+    if (!StampExists(t)) return false;
+    if (!date) return true;
     auto number = [&](size_t at) { return (t[at] - u'0') * 10 + (t[at + 1] - u'0'); };
-    if (!date) return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
     const int day = number(0), month = number(3), year = number(6) * 100 + number(8);
-    if (month < 1 || month > 12 || day < 1) return false;
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return day <= (month == 2 && !leap ? 28 : days[month - 1]);
@@ -783,6 +778,10 @@ std::u16string AgreedStampPart(const std::vector<std::u16string>& readings, bool
 }
 
 }  // namespace
+
+bool HoldsDigitPlace(const std::u16string& word) {
+    return std::any_of(word.begin(), word.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
+}
 
 bool IsStampLabel(const std::u16string& word) {
     static const char16_t* const labels[] = {

@@ -373,6 +373,9 @@ std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text);
 //   {"111.222.333/0001-81", "111.222.333/0001-81"}        -> "" (a digit before it)
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings);
 
+// True when the word holds a digit, read or unread (kUnreadDigit).
+bool HoldsDigitPlace(const std::u16string& word);
+
 // True when the word is a label or a word of context a delivery stamp's
 // date or time follows on its line ("em", "às", "entrega:", "envio:",
 // "recepção:", "transmissão:", "emissão:", "Data:", "Hora:"), in either

@@ -1172,8 +1172,7 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
         std::vector<std::u16string> digitWords;
         for (; end < line.size(); ++end) {
             const std::u16string& text = line[end].Text;
-            const bool digit =
-                std::any_of(text.begin(), text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
+            const bool digit = HoldsDigitPlace(text);
             if (line[end].Right > room || (!digit && text.size() > 2)) break;
             if (digit) digitWords.push_back(text);
         }
@@ -1217,21 +1216,18 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, s
         if (!IsStampLabel(line[i].Text)) continue;
         const TLaidWord& label = line[i];
         const double room = label.Right + 28.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
-        auto digitPlace = [](const std::u16string& text) {
-            return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; });
-        };
         size_t first = i + 1;
-        while (first < line.size() && !line[first].NewLine && !digitPlace(line[first].Text) &&
+        while (first < line.size() && !line[first].NewLine && !HoldsDigitPlace(line[first].Text) &&
                line[first].Text.size() <= 2 && first < i + 3)
             ++first;
-        if (first >= line.size() || line[first].NewLine || !digitPlace(line[first].Text)) continue;
+        if (first >= line.size() || line[first].NewLine || !HoldsDigitPlace(line[first].Text)) continue;
         // The stamp ends with its time read whole; a fragment after its
         // last digits, where they end with a separator, may be its seconds
         // read as letters ("05: og").
         size_t end = first;
         for (size_t k = first; k < line.size() && !line[k].NewLine && line[k].Right <= room; ++k) {
             const std::u16string& text = line[k].Text;
-            if (!digitPlace(text)) {
+            if (!HoldsDigitPlace(text)) {
                 if (text.size() > 2) break;
                 continue;
             }
@@ -1240,7 +1236,7 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, s
         }
         const std::u16string& last = line[end > first ? end - 1 : first].Text;
         if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room &&
-            line[end].Text.size() <= 2 && !digitPlace(line[end].Text) && !last.empty() &&
+            line[end].Text.size() <= 2 && !HoldsDigitPlace(line[end].Text) && !last.empty() &&
             (last.back() == u':' || last.back() == u'/'))
             ++end;
         std::vector<std::u16string> words;
