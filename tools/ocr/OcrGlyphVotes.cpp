@@ -241,3 +241,21 @@ bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t di
     }
     return true;
 }
+
+void TPageDigitWidths::Add(char16_t digit, int width, double rowHeight) {
+    if (digit < u'0' || digit > u'9' || digit == u'1' || width <= 0 || rowHeight <= 0) return;
+    sure_.push_back({width, rowHeight});
+}
+
+bool TPageDigitWidths::Collapsed(int width, size_t characters, double rowHeight) const {
+    std::vector<int> widths;
+    for (const TSure& s : sure_)
+        if (std::fabs(s.RowHeight - rowHeight) * 5 <= rowHeight) widths.push_back(s.Width);
+    if (widths.size() < kMinSure) return false;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return characters > 0 && width >= 2 * static_cast<int>(characters) * widths[widths.size() / 2];
+}
+
+bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box) {
+    return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9' && box.Right - box.Left > box.Bottom - box.Top;
+}

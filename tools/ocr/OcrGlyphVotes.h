@@ -29,6 +29,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // A glyph's box on the page, pixels; Right and Bottom lie past it.
@@ -145,3 +146,52 @@ private:
     PIX* page_;
     std::vector<TGlyph> exemplars_[10];
 };
+
+// The widths of the engine's boxes of the page's sure digits, to tell a
+// word whose box holds far more glyphs than the characters read. On broken
+// print the engine can take a run of glyphs for one blob and read it as a
+// short word: "7 8." of a receipt read as a word "1", 43 pixels wide among
+// digits 16 wide. No word of any face is, over its characters, twice as wide
+// as the page's digits of its size. A single digit's box is no measure: the
+// engine's box of a digit read right inside a long number reached 2.5 times
+// the digits' median, the next one's narrower. The 1s are left out of the
+// page's digits (narrow in proportional faces, they would lower the
+// median).
+//
+//   sure digits 16, 16, 17, 18, 20 pixels wide on lines 40 high, a word of
+//   one character 43 wide on such a line -> collapsed; one 31 wide -> not
+//   a word of three characters 90 wide -> not
+//   a word of one character 43 wide on a line 80 high (a title) -> not: no
+//   sure digit of its size
+//   two sure digits of its size alone -> not
+class TPageDigitWidths {
+public:
+    // Fewer sure digits of a glyph's size than this tell nothing.
+    static constexpr size_t kMinSure = 3;
+
+    // A digit ('0' to '9') the engine read with no doubt, its box width
+    // pixels wide, on a line rowHeight pixels high.
+    void Add(char16_t digit, int width, double rowHeight);
+
+    // True when a word of characters characters, its box width pixels wide
+    // on a line rowHeight high, is at least twice as wide for each character
+    // as the median of the sure digits on lines of its height (within a
+    // fifth), kMinSure or more of them.
+    bool Collapsed(int width, size_t characters, double rowHeight) const;
+
+private:
+    struct TSure {
+        int Width = 0;
+        double RowHeight = 0;
+    };
+    std::vector<TSure> sure_;
+};
+
+// True when a word of one digit alone has a box wider than high: no digit
+// of any face is, so the engine's box holds a run of glyphs or a stroke
+// read as that digit (a stamp's time "15:16:17" on heavy 7-point mono
+// print read as one 4 in a box 26 pixels wide and 10 high).
+//
+//   "4" in a box 26 wide, 10 high -> true; "0" 13 wide, 20 high -> false
+//   "14" 26 wide, 20 high -> false (two characters)
+bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box);

@@ -652,7 +652,9 @@ std::vector<TGlyphBox> GlyphBoxes(const TLaidWord& w) {
 // symbols map onto its text.
 constexpr float kSureDigit = 90;
 
-void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaidWord>>& lines) {
+// Calls add with each sure digit of the page's words and its symbol.
+template <typename TAdd>
+void ForEachSureDigit(const std::vector<std::vector<TLaidWord>>& lines, TAdd add) {
     for (const std::vector<TLaidWord>& line : lines)
         for (const TLaidWord& w : line) {
             if (w.Rivals.size() != w.Text.size()) continue;
@@ -661,9 +663,23 @@ void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaid
                 const TOcrSymbol* symbol = symbols[k];
                 if (symbol && !w.Rivals[k] && IsDigit(w.Text[k]) && symbol->Best[0] == w.Text[k] &&
                     symbol->Confidence >= kSureDigit)
-                    glyphs.AddExemplar(w.Text[k], BoxOf(w, *symbol));
+                    add(w, k, *symbol);
             }
         }
+}
+
+void AddSureDigits(TPageDigitGlyphs& glyphs, const std::vector<std::vector<TLaidWord>>& lines) {
+    ForEachSureDigit(lines, [&](const TLaidWord& w, size_t k, const TOcrSymbol& symbol) {
+        glyphs.AddExemplar(w.Text[k], BoxOf(w, symbol));
+    });
+}
+
+// The widths of the page's sure digits' boxes (TPageDigitWidths), each on
+// its line's height.
+void AddSureDigitWidths(TPageDigitWidths& widths, const std::vector<std::vector<TLaidWord>>& lines) {
+    ForEachSureDigit(lines, [&](const TLaidWord& w, size_t k, const TOcrSymbol& symbol) {
+        widths.Add(w.Text[k], symbol.Right - symbol.Left, w.HeightPx);
+    });
 }
 
 // The word with a speck read as a digit at its start or its end
@@ -677,6 +693,23 @@ void UnreadSpeckDigits(TLaidWord& w) {
     auto speck = [](char16_t c, const TOcrSymbol& s) { return IsDigit(c) && SymbolChar(s) == c && SpeckReadAsDigit(s); };
     if (speck(w.Text.back(), symbols.back())) w.Text.back() = kUnreadDigit;
     if (speck(w.Text.front(), symbols.front())) w.Text.front() = kUnreadDigit;
+}
+
+// The word's digits written unread where its box holds far more glyphs
+// than the characters read: twice as wide for each character as the page's
+// digits of its size (TPageDigitWidths::Collapsed), or a word of one digit
+// alone wider than high (LoneDigitWiderThanHigh). The word's symbols must
+// still be its characters, so a word the vocabulary or the further
+// readings changed is left as it is.
+void UnreadCollapsedDigits(const TPageDigitWidths& widths, TLaidWord& w) {
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    if (symbols.empty() || std::find(symbols.begin(), symbols.end(), nullptr) != symbols.end()) return;
+    for (size_t k = 0; k < symbols.size(); ++k)
+        if (symbols[k]->Best[0] != w.Text[k]) return;
+    if (!widths.Collapsed(w.Right - w.Left, w.Text.size(), w.HeightPx) &&
+        !LoneDigitWiderThanHigh(w.Text, {w.Left, w.Top, w.Right, w.Bottom}))
+        return;
+    std::replace_if(w.Text.begin(), w.Text.end(), IsDigit, kUnreadDigit);
 }
 
 // The word's box cut to the rows of its print (PrintRows): specks over and
@@ -1447,12 +1480,15 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         ReadStampsAfterLabels(second, page, unmasked, line, pt);
     }
     // A receipt number still read with a wrong separator has it unread; a
-    // speck read as a digit at a word's edge, a date, month or time with a
-    // field that does not exist, and a CNPJ or CPF that fails its check, the
-    // digits that may be misread.
+    // speck read as a digit at a word's edge, a glyph read as one digit that
+    // holds several, a date, month or time with a field that does not exist,
+    // and a CNPJ or CPF that fails its check, the digits that may be misread.
+    TPageDigitWidths widths;
+    AddSureDigitWidths(widths, lines);
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
+            UnreadCollapsedDigits(widths, w);
             w.Text = UnreadFailingTaxpayerDigits(UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(w.Text)));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);

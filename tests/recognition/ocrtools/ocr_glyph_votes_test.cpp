@@ -246,3 +246,53 @@ TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
         EXPECT_EQ(PrintRows(page.get(), box).Bottom - PrintRows(page.get(), box).Top, 12) << c.Behaviour;
     }
 }
+
+// A word whose box is, over its characters, as wide as two of the page's
+// digits of its size holds glyphs collapsed into the characters read; a
+// word printed as read, with a neighbour's speck in its box or not, is
+// narrower.
+TEST(OcrGlyphVotes, AWordAsWideAsTwoOfThePagesDigitsForEachCharacterIsCollapsed) {
+    const struct {
+        const char* Behaviour;
+        std::u16string SureDigits;   // the page's sure digits...
+        std::vector<int> Widths;     // ...their boxes' widths...
+        double SureRow;              // ...on lines this high
+        int Width;                   // the word's box
+        size_t Characters;
+        double Row;
+        bool Expected;
+    } cases[] = {
+        {"a receipt's '7 8.' read as one 1", u"02234", {16, 16, 17, 18, 20}, 40, 43, 1, 40, true},
+        {"as wide as two digits exactly", u"02234", {16, 16, 17, 18, 20}, 40, 34, 1, 40, true},
+        {"a digit with a neighbour's speck in its box", u"02234", {16, 16, 17, 18, 20}, 40, 31, 1, 40, false},
+        {"three characters in the room of five", u"02234", {16, 16, 17, 18, 20}, 40, 90, 3, 40, false},
+        {"a wide 0 of a monospace face", u"0235", {13, 13, 13, 13}, 20, 15, 1, 20, false},
+        {"a narrow 1 of a proportional face among many sure 1s", u"1111112034", {7, 7, 7, 7, 7, 7, 16, 17, 16, 18},
+         40, 17, 1, 40, false},
+        {"a title's digit, twice the lines' size", u"02234", {16, 16, 17, 18, 20}, 40, 40, 1, 80, false},
+        {"a line within a fifth of the sure digits' lines", u"02234", {16, 16, 17, 18, 20}, 40, 43, 1, 45, true},
+        {"two sure digits of its size alone", u"02", {13, 13}, 20, 26, 1, 20, false},
+        {"sure 1s alone on the page", u"11111", {7, 7, 7, 7, 7}, 40, 17, 1, 40, false},
+    };
+    for (const auto& c : cases) {
+        TPageDigitWidths widths;
+        for (size_t i = 0; i < c.SureDigits.size(); ++i) widths.Add(c.SureDigits[i], c.Widths[i], c.SureRow);
+        EXPECT_EQ(widths.Collapsed(c.Width, c.Characters, c.Row), c.Expected) << c.Behaviour;
+    }
+}
+
+TEST(OcrGlyphVotes, AWordOfOneDigitWiderThanHighIsNoDigit) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Text;
+        TGlyphBox Box;
+        bool Expected;
+    } cases[] = {
+        {"a stamp's time read as one 4, a low wide box", u"4", {492, 439, 518, 449}, true},
+        {"a 0 of a monospace face", u"0", {100, 200, 113, 220}, false},
+        {"a bold 0 as wide as high", u"0", {100, 200, 120, 220}, false},
+        {"two digits in the box", u"14", {100, 200, 126, 220}, false},
+        {"a dash read as a mark, no digit", u"-", {100, 200, 126, 210}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LoneDigitWiderThanHigh(c.Text, c.Box), c.Expected) << c.Behaviour;
+}
