@@ -151,8 +151,12 @@ private:
 // word whose box holds far more glyphs than the characters read. On broken
 // print the engine can take a run of glyphs for one blob and read it as a
 // short word: "7 8." of a receipt read as a word "1", 43 pixels wide among
-// digits 16 wide. No word of any face is, over its characters, twice as wide
-// as the page's digits of its size. A single digit's box is no measure: the
+// digits 16 wide. A word read as printed was, for each of its characters,
+// at most 1.5 times as wide as the median of the page's digits of its size
+// (the digits' boxes hold their ink, a word's box their spacing too); the
+// words that held glyphs they did not read, 1.7 to 2.7 times. Twice takes
+// the wider of those alone, with a margin over any word read as printed.
+// A single digit's box is no measure: the
 // engine's box of a digit read right inside a long number reached 2.5 times
 // the digits' median, the next one's narrower. The 1s are left out of the
 // page's digits (narrow in proportional faces, they would lower the
