@@ -579,6 +579,39 @@ bool HoldsTaxpayerNumber(const std::u16string& word) {
     return !digits.empty() && PassesCheck(digits);
 }
 
+std::u16string TaxpayerInItsShape(const std::u16string& text) {
+    static const char16_t* const shapes[] = {u"dd.ddd.ddd/dddd-dd", u"d.ddd.ddd/dddd-dd", u"ddd.ddd.ddd-dd"};
+    auto markForStop = [](char16_t c) { return c == u':' || c == u',' || c == u';'; };
+    auto likeOne = [](char16_t c) { return c == u']' || c == u'|' || c == u'!'; };
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    for (const char16_t* shape : shapes) {
+        const std::u16string_view form = shape;
+        if (form.size() != word.size()) continue;
+        std::u16string written = word;
+        size_t misread = 0;
+        bool fits = true;
+        for (size_t k = 0; k < form.size() && fits; ++k) {
+            if (form[k] == u'd') {
+                fits = IsDigit(word[k]);
+            } else if (word[k] != form[k]) {
+                fits = form[k] == u'.' && markForStop(word[k]) && ++misread == 1;
+                written[k] = form[k];
+            }
+        }
+        if (!fits) continue;
+        // A CNPJ without its leading zero is checked with it.
+        const std::u16string digits = std::u16string(form.size() == 17 ? 1 : 0, u'0') + DigitsOf(word);
+        if (!PassesCheck(digits)) return text;
+        const size_t to = from + word.size();
+        size_t glued = 0;
+        while (to + glued < text.size() && likeOne(text[to + glued])) ++glued;
+        if (misread == 0 && glued == 0) return text;
+        return text.substr(0, from) + written + text.substr(to + glued);
+    }
+    return text;
+}
+
 std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text) {
     size_t from = 0;
     const std::u16string word = WithoutEdgeMarks(text, from);

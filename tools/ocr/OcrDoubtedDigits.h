@@ -340,6 +340,23 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
 // leading zero ("1.234.567/0001-95"), that passes its check.
 bool HoldsTaxpayerNumber(const std::u16string& word);
 
+// A CNPJ or CPF (or a CNPJ printed without its leading zero) whose digits
+// are all read and pass its check, in its punctuated shape but for one stop
+// read as another mark (a colon: the stop and a speck above it; a comma or
+// a semicolon), is written in its shape; so is one with a mark like a 1
+// ("]", "|", "!") glued after its last check digit, the mark left out: no
+// number of the documents ends so, and the check digits are all there. The
+// check digits are the proof: no digit is ever changed, added or taken out.
+// Every other text stays as it is: a number that fails its check, one with
+// a digit unread, or two marks misread.
+//
+//   "11.222:333/0001-81"  -> "11.222.333/0001-81"
+//   "11,222.333/0001-81," -> "11.222.333/0001-81,"
+//   "11.222.333/0001-81]" -> "11.222.333/0001-81"
+//   "11.222:333/0001-82"  -> as read (fails its check)
+//   "11:222:333/0001-81"  -> as read
+std::u16string TaxpayerInItsShape(const std::u16string& text);
+
 // A CNPJ or CPF in its punctuated shape (marks glued to its edges left
 // out), every digit read, that fails its check: a digit of it was read as
 // another with no doubt the engine showed (a heavy print's 1 read as 4).

@@ -976,6 +976,31 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
     }
 }
 
+// The line's label phrases read with a mark between their words written
+// without it (WithoutMarksInLabelPhrases in OcrVocabulary.h): the phrase's
+// words, and the marks alone between them, make one word over their box.
+void DropMarksInLabelPhrases(std::vector<TLaidWord>& line) {
+    std::vector<std::u16string> texts;
+    for (const TLaidWord& w : line) texts.push_back(w.Text);
+    std::vector<TLaidWord> out;
+    for (const TRestoredWord& r : WithoutMarksInLabelPhrases(texts)) {
+        out.push_back(line[r.First]);
+        if (r.Count == 1 && r.Text == line[r.First].Text) continue;
+        TLaidWord& w = out.back();
+        const TLaidWord& last = line[r.First + r.Count - 1];
+        for (size_t k = r.First + 1; k < r.First + r.Count; ++k) {
+            w.Top = std::min(w.Top, line[k].Top);
+            w.Bottom = std::max(w.Bottom, line[k].Bottom);
+        }
+        w.Right = last.Right;
+        w.Width = last.X + last.Width - w.X;
+        w.Text = r.Text;
+        w.Rivals.clear();
+        w.Symbols = TOcrWord();
+    }
+    line = std::move(out);
+}
+
 // The places of words first..first+count-1 of the line, one after another,
 // as a hexadecimal code (OcrHexCodes.h), the character at skipped left
 // out, each with the characters the engine offered for its glyph at
@@ -1470,6 +1495,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
+        DropMarksInLabelPhrases(lines.back());
         SettleLineHexCode(second, page, unmasked, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
         MarkDroppedDigits(page, lines.back(), pt);
@@ -1479,17 +1505,20 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
         ReadStampsAfterLabels(second, page, unmasked, line, pt);
     }
-    // A receipt number still read with a wrong separator has it unread; a
-    // speck read as a digit at a word's edge, a glyph read as one digit that
-    // holds several, a date, month or time with a field that does not exist,
-    // and a CNPJ or CPF that fails its check, the digits that may be misread.
+    // A CNPJ or CPF that passes its check, read with a stop misread or a
+    // mark like a 1 glued after it, is written in its shape; a receipt
+    // number still read with a wrong separator has it unread; a speck read
+    // as a digit at a word's edge, a glyph read as one digit that holds
+    // several, a date, month or time with a field that does not exist, and a
+    // CNPJ or CPF that fails its check, the digits that may be misread.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            w.Text = UnreadFailingTaxpayerDigits(UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(w.Text)));
+            w.Text = UnreadFailingTaxpayerDigits(
+                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;

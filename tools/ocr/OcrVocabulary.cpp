@@ -29,6 +29,14 @@ const char16_t* const kLabels[] = {
     u"RETIFICADORA",
 };
 
+// The labels of several words the recognition looks for as one phrase,
+// with no more than a blank between its words.
+const char16_t* const kLabelPhrases[] = {
+    u"NÚMERO DA DECLARAÇÃO", u"NÚMERO DE RECIBO", u"NÚMERO DO RECIBO", u"PERÍODO DA DIEF",
+    u"DATA DA TRANSMISSÃO", u"DE TRANSMISSÃO", u"INSCRIÇÃO ESTADUAL", u"INSCRIÇÃO MUNICIPAL",
+    u"ANO DE COMPETÊNCIA", u"DATA DE EMISSÃO", u"DATA DE GERAÇÃO", u"PROTOCOLO TED", u"DADOS DO CONTRIBUINTE",
+};
+
 // The names the documents print in capitals: the declarations' and the
 // offices'. Being no words of the language, a name of four letters or more
 // read in capitals may have a letter the engine was in doubt about read as
@@ -1649,6 +1657,109 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
             const TLabelPlace place = LabelPlace(texts[i]);
             out[i].replace(place.From, place.To - place.From, letters);
             break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A mark read between the words of a label phrase: a speck or a blank the
+// engine took for a stop, comma, colon, semicolon or quote.
+bool MarkInPhrase(char16_t c) {
+    return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'"' || c == u'\'' || c == 0x2018 ||
+           c == 0x2019 || c == 0x201C || c == 0x201D;
+}
+
+// The runs of letters of text, each with where it starts, and whether
+// everything between them is blanks and MarkInPhrase marks alone.
+struct TLetterRuns {
+    std::vector<std::pair<size_t, size_t>> Runs;   // from, length
+    bool MarksBetween = false;                     // a mark between two runs
+    bool Clean = true;                             // nothing else between them
+};
+
+TLetterRuns LetterRuns(const std::u16string& text) {
+    TLetterRuns r;
+    for (size_t k = 0; k < text.size();) {
+        if (IsLetter(text[k])) {
+            size_t to = k;
+            while (to < text.size() && IsLetter(text[to])) ++to;
+            r.Runs.push_back({k, to - k});
+            k = to;
+            continue;
+        }
+        if (!r.Runs.empty()) {
+            // Between two runs only where a run follows.
+            size_t next = k;
+            while (next < text.size() && !IsLetter(text[next])) ++next;
+            if (next < text.size()) {
+                for (size_t j = k; j < next; ++j) {
+                    if (MarkInPhrase(text[j])) r.MarksBetween = true;
+                    else if (text[j] != u' ') r.Clean = false;
+                }
+            }
+            k = next;
+            continue;
+        }
+        ++k;
+    }
+    return r;
+}
+
+}  // namespace
+
+std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16string>& texts) {
+    static const std::vector<std::vector<std::u16string>> phrases = [] {
+        std::vector<std::vector<std::u16string>> out;
+        for (const char16_t* phrase : kLabelPhrases) {
+            std::vector<std::u16string> words;
+            const std::u16string folded = FoldedText(phrase);
+            for (size_t k = 0; k <= folded.size();) {
+                const size_t blank = std::min(folded.find(u' ', k), folded.size());
+                words.push_back(folded.substr(k, blank - k));
+                k = blank + 1;
+            }
+            out.push_back(words);
+        }
+        return out;
+    }();
+    std::vector<TRestoredWord> out;
+    for (size_t i = 0; i < texts.size();) {
+        bool found = false;
+        for (const std::vector<std::u16string>& phrase : phrases) {
+            // The words i..i+count-1 joined by blanks; the phrase's words
+            // with marks alone between them take up to twice as many.
+            std::u16string joined;
+            for (size_t count = 1; count <= 2 * phrase.size() && i + count <= texts.size(); ++count) {
+                joined += (count > 1 ? u" " : u"") + texts[i + count - 1];
+                const TLetterRuns r = LetterRuns(joined);
+                if (r.Runs.empty() || r.Runs.size() > phrase.size() || !r.Clean) break;
+                if (r.Runs.size() < phrase.size()) continue;
+                bool same = true;
+                for (size_t w = 0; w < phrase.size() && same; ++w)
+                    same = FoldedText(joined.substr(r.Runs[w].first, r.Runs[w].second)) == phrase[w];
+                // The last word of the phrase must end its word of the line.
+                const size_t end = r.Runs.back().first + r.Runs.back().second;
+                const size_t lastWordFrom = joined.size() - texts[i + count - 1].size();
+                if (!same || !r.MarksBetween || end <= lastWordFrom) break;
+                bool trailingLetters = false;
+                for (size_t k = end; k < joined.size(); ++k) trailingLetters |= IsLetterOrDigit(joined[k]);
+                if (trailingLetters) break;
+                std::u16string text = joined.substr(0, r.Runs.front().first);
+                for (size_t w = 0; w < phrase.size(); ++w)
+                    text += (w ? u" " : u"") + joined.substr(r.Runs[w].first, r.Runs[w].second);
+                text += joined.substr(end);
+                out.push_back({i, count, text, {}});
+                i += count;
+                found = true;
+                break;
+            }
+            if (found) break;
+        }
+        if (!found) {
+            out.push_back({i, 1, texts[i], {}});
+            ++i;
         }
     }
     return out;

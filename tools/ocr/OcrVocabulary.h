@@ -308,6 +308,26 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain);
 
+// The line's words (texts as they are to be written) with the marks read
+// between the words of a label of several words dropped: a label the
+// documents print as one phrase ("Número da declaração", "Período da
+// DIEF"), its words read right but for a stop, comma, colon, semicolon or
+// quote glued to one of them or standing alone between two (a speck, or a
+// blank misread). No label prints a mark inside itself, and a pattern
+// looking for the label finds it only whole. The words of the phrase make
+// one: its words as read, parted by single blanks, with the marks before
+// its first word and after its last kept as read. Letters are matched
+// blind to case and accents and never changed; words that are no such
+// label, or hold anything else between its words (a digit, a hyphen, a
+// word more), stay as they are.
+//
+//   "NUMERO:" "DA" "DECLARAÇÃO:"           -> "NUMERO DA DECLARAÇÃO:"
+//   "Número;" "de" "Recibo:"               -> "Número de Recibo:"
+//   "Período" "da." "DIEF:"                -> "Período da DIEF:"
+//   "Período" "da" "." "DIEF:"             -> "Período da DIEF:"
+//   "Data:" "de" "pagamento"               -> as read (no such label)
+std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16string>& texts);
+
 // A receipt number of the vocabulary's shapes read with a separator the
 // shape does not hold there, or with two marks where it holds one, has
 // each such separator written unread (kUnreadDigit): the further readings

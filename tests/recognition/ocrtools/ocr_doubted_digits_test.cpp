@@ -720,3 +720,29 @@ TEST(OcrDoubtedDigits, ACnpjOrCpfThatFailsItsCheckHasThePlacesThatWouldMendItUnr
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadFailingTaxpayerDigits(c.Word)), c.Expected) << c.Behaviour;
 }
+
+TEST(OcrDoubtedDigits, ACnpjOrCpfThatPassesItsCheckIsWrittenInItsShapeButForOneMark) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        const char* Expected;
+    } cases[] = {
+        {"a stop read as a colon", u"11.222:333/0001-81", "11.222.333/0001-81"},
+        {"a stop read as a comma, a comma glued after it kept", u"11,222.333/0001-81,", "11.222.333/0001-81,"},
+        {"a stop read as a semicolon in a CPF", u"123.456;789-09", "123.456.789-09"},
+        {"a CNPJ printed without its leading zero", u"1.234:567/0001-95", "1.234.567/0001-95"},
+        {"a mark like a 1 glued after the whole number", u"11.222.333/0001-81]", "11.222.333/0001-81"},
+        {"a bar glued after a CPF, a quote before it kept", u"\"123.456.789-09|", "\"123.456.789-09"},
+        // Kept as read.
+        {"a colon where the check fails", u"11.222:333/0001-82", "11.222:333/0001-82"},
+        {"two stops misread", u"11:222:333/0001-81", "11:222:333/0001-81"},
+        {"a slash read as a colon: only stops are mended", u"11.222.333:0001-81", "11.222.333:0001-81"},
+        {"a digit unread", u"11.222:333/0001-8?", "11.222:333/0001-8?"},
+        {"a digit missing", u"11.222:333/0001-8", "11.222:333/0001-8"},
+        {"a mark like a 1 after a number that fails", u"11.222.333/0001-82]", "11.222.333/0001-82]"},
+        {"a stop glued after a whole number", u"11.222.333/0001-81.", "11.222.333/0001-81."},
+        {"a receipt number", u"12.34:56.78.90-12", "12.34:56.78.90-12"},
+        {"a time", u"14:05:09", "14:05:09"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(TaxpayerInItsShape(c.Word)), c.Expected) << c.Behaviour;
+}

@@ -1025,3 +1025,64 @@ TEST(OcrVocabulary, TellsASpeckReadAsADigitByTheEnginesScores) {
     };
     for (const auto& c : cases) EXPECT_EQ(SpeckReadAsDigit(c.Symbol), c.Speck) << c.Behaviour;
 }
+
+namespace {
+
+// The line's words as WithoutMarksInLabelPhrases writes them, the words
+// each took in ("NUMERO DA DECLARAÇÃO:" <- 3).
+std::vector<std::u16string> PhrasesRead(const std::vector<std::u16string>& line) {
+    std::vector<std::u16string> out;
+    size_t next = 0;
+    for (const TRestoredWord& r : WithoutMarksInLabelPhrases(line)) {
+        EXPECT_EQ(r.First, next);
+        next = r.First + r.Count;
+        const std::u16string count(1, static_cast<char16_t>(u'0' + r.Count));
+        out.push_back(r.Count == 1 ? r.Text : r.Text + u" <- " + count);
+    }
+    EXPECT_EQ(next, line.size());
+    return out;
+}
+
+}  // namespace
+
+TEST(OcrVocabulary, AMarkBetweenTheWordsOfALabelPhraseIsDropped) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Line, Expected;
+    } cases[] = {
+        {"a speck read as a colon after the first word",
+         {u".", u"NUMERO:", u"DA", u"DECLARAÇÃO:", u"12345678.0324.123456.1.12345678-12"},
+         {u".", u"NUMERO DA DECLARAÇÃO: <- 3", u"12345678.0324.123456.1.12345678-12"}},
+        {"a semicolon, the label's own colon kept", {u"Número;", u"de", u"Recibo:", u"123456789012345678"},
+         {u"Número de Recibo: <- 3", u"123456789012345678"}},
+        {"a quote before a word", {u"NUMERO", u"\"DA", u"DECLARAÇÃO:"}, {u"NUMERO DA DECLARAÇÃO: <- 3"}},
+        {"a stop glued between two words of one word", {u"Período", u"da.DIEF:", u"202403"},
+         {u"Período da DIEF: <- 2", u"202403"}},
+        {"a mark standing alone between two words", {u"Período", u"da", u".", u"DIEF:"},
+         {u"Período da DIEF: <- 4"}},
+        {"a stop after a word in small letters", {u"Numero", u"do.", u"recibo:", u"12345678"},
+         {u"Numero do recibo: <- 3", u"12345678"}},
+        {"marks before the label and after it kept", {u"(Inscrição;", u"Estadual):"},
+         {u"(Inscrição Estadual): <- 2"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhrasesRead(c.Line), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrVocabulary, WordsThatAreNoLabelPhraseWithAMarkStayAsRead) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Line;
+    } cases[] = {
+        {"a label phrase read right", {u"NUMERO", u"DA", u"DECLARAÇÃO:", u"123"}},
+        {"a colon truly printed between a label and words that are no label", {u"Data:", u"de", u"pagamento"}},
+        {"a mark between words that are no label", {u"Recibo.", u"De", u"entrega"}},
+        {"a hyphen between the words", {u"Período", u"da-DIEF:"}},
+        {"a digit between the words", {u"Número", u"1", u"da", u"declaração"}},
+        {"a word more between the words", {u"Número", u"da", u"nova", u"declaração"}},
+        {"a word that runs on past the label", {u"Número:", u"da", u"declarações"}},
+        {"a number glued to the label's end", {u"Número:", u"do", u"recibo:123"}},
+        {"a letter misread in the label", {u"Número:", u"da", u"declaraçõo"}},
+        {"the label's colon alone", {u"Inscrição", u"Estadual", u":", u"123"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PhrasesRead(c.Line), c.Line) << c.Behaviour;
+}
