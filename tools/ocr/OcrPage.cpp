@@ -586,6 +586,21 @@ std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
     return out;
 }
 
+// The line without its specks read as a digit word of their own right
+// before a number (SpeckWordBeforeNumber); the word after one that opened
+// a line opens it.
+void LeaveOutSpeckWords(std::vector<TLaidWord>& line, double xHeight) {
+    for (size_t i = 0; i + 1 < line.size();) {
+        if (line[i + 1].NewLine ||
+            !SpeckWordBeforeNumber(line[i].Text, line[i].Bottom - line[i].Top, xHeight, line[i + 1].Text)) {
+            ++i;
+            continue;
+        }
+        line[i + 1].NewLine = line[i + 1].NewLine || line[i].NewLine;
+        line.erase(line.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 // The word's box read again by the second engine (TSecondReader) from the
 // page as it was before everything but the print turned white (the evened,
 // straightened grey page): cut out with a margin of half its height (on
@@ -1492,6 +1507,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     std::vector<std::vector<TLaidWord>> lines;
     for (const TLaidLine& line : RecognisedLines(api, page, pt)) {
         lines.push_back(WordsWithVocabulary(line));
+        LeaveOutSpeckWords(lines.back(), line.XHeight);
         PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());

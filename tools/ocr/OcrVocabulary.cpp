@@ -773,6 +773,41 @@ void UnreadMarksInDigitRuns(const TOcrWord& w, TOcrWordReading& r) {
     }
 }
 
+// A mark no number holds ("+", a quote, a bracket) read as a word's first
+// character where, read as a digit, it makes the word up to its last digit
+// one of the vocabulary's shapes ("+5/03/2024" for "15/03/2024", the mark
+// standing in the place of the date's first digit): a digit misread, or a
+// speck over it. A digit the engine offered there the shape already took
+// (BestShape); the mark, which offered none, is written as an unread digit
+// with no rival: a glyph stands in the digit's place, so no further reading
+// that clipped it (the readings leave out the marks before a number's first
+// digit) may take the place out and shorten the number. A mark before a
+// whole number ("(10/03/2024") leaves it no place; nor does a month and
+// year, which the documents also print with a month of one digit
+// ("3/2024"), so that the mark may stand before a whole one.
+void MarkForNumbersFirstDigit(const TOcrWord& w, TOcrWordReading& r) {
+    const std::u16string& t = r.Text;
+    if (t.size() < 2 || t.size() != w.Symbols.size() || One(w.Symbols[0].Best) != t[0]) return;
+    const char16_t c = t[0];
+    if (IsLetterOrDigit(c) || IsSeparatorMark(c) || c == kUnreadDigit || c <= u' ' || !IsDigit(t[1])) return;
+    size_t to = t.size();
+    while (to > 1 && !IsDigit(t[to - 1])) {
+        if (IsLetterOrDigit(t[to - 1]) || t[to - 1] == kUnreadDigit) return;
+        --to;
+    }
+    bool fits = false;
+    for (const TShape& shape : kShapes) {
+        const std::u16string_view form = shape.Form;
+        if (shape.Check == TCheck::MonthYear || form.size() != to) continue;
+        fits = form[0] == u'd';
+        for (size_t k = 1; k < to && fits; ++k) fits = ShapeFits(form[k], t[k]);
+        if (fits) break;
+    }
+    if (!fits) return;
+    r.Text[0] = kUnreadDigit;
+    r.Rivals[0] = 0;
+}
+
 // A glyph of a 1 the engine read as a mark like it ("]", "|", "!", "l",
 // "I") at the end of a word, right after the first check digit of a CNPJ
 // or CPF ("...0001-8]"): no number of the documents ends in such a mark
@@ -890,6 +925,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             out[i].Rivals += hex && IsHexLetter(c) ? RivalHexLetter(words[i].Symbols[k], c) : RivalDigit(words[i].Symbols[k], c);
         }
         UnreadMarksInDigitRuns(words[i], out[i]);
+        MarkForNumbersFirstDigit(words[i], out[i]);
         MarkForTaxpayersLastDigit(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
     }
@@ -976,6 +1012,30 @@ bool RoomBefore(const TOcrWord& w, size_t k, size_t minPitches = 3) {
 // of whose separators was misread or read twice.
 constexpr int kMostFaultsWithAMisreading = 2;
 
+// True when the digit at at of b stands from the digit at before of a (a
+// word before b) no further than the digits of the two words
+// stand from one another: their centres under 1.3 times the words' pitch
+// apart (the median distance from the centre of a digit to the next
+// within a word, of three pairs at least). A blank between two numbers
+// adds half a pitch or more, and so does a separator's room (RoomBefore):
+// a blank read there split one run of digits.
+bool DigitsWithoutRoom(const TOcrWord& a, size_t before, const TOcrWord& b, size_t at) {
+    if (before >= a.Symbols.size() || at >= b.Symbols.size()) return false;
+    auto digit = [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); };
+    auto centre2 = [](const TOcrSymbol& s) { return s.Left + s.Right; };   // twice the centre
+    if (!digit(a.Symbols[before]) || !digit(b.Symbols[at])) return false;
+    std::vector<int> pitches;
+    for (const TOcrWord* w : {&a, &b})
+        for (size_t j = 1; j < w->Symbols.size(); ++j)
+            if (digit(w->Symbols[j - 1]) && digit(w->Symbols[j]))
+                pitches.push_back(centre2(w->Symbols[j]) - centre2(w->Symbols[j - 1]));
+    if (pitches.size() < 3) return false;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    const int pitch2 = pitches[pitches.size() / 2];
+    const int across = centre2(b.Symbols[at]) - centre2(a.Symbols[before]);
+    return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
+}
+
 // The span's characters read as form, a separator of the form standing
 // where the words part, in the room of a gap inside a run of digits, or
 // where an unread digit was written for such a gap; or, with one other
@@ -1009,6 +1069,11 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
                 ++split;
             } else if (wordStarts && inGroup) {
                 ++split;   // a blank inside a group ("10:1" "1:12")
+            } else if (wordStarts && !stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
+                       out.From.back() == p - 1 && p < chars.size() && IsDigit(chars[p - 1].C) &&
+                       DigitsWithoutRoom(*words[chars[p - 1].Word], chars[p - 1].At, *words[chars[p].Word],
+                                         chars[p].At)) {
+                ++split;   // a blank where the page shows no room ("123.456.789.01" "2-3")
             } else if (!wordStarts && inGroup && p + 1 < chars.size() && !IsLetterOrDigit(chars[p].C) &&
                        chars[p].C != kUnreadDigit && chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C)) {
                 ++stray;   // a mark inside a group, left out ("16:1:7")
@@ -1808,6 +1873,10 @@ bool HasNumberShape(const std::u16string& text) {
     for (const TShape& shape : kShapes)
         if (FitsForm(shape.Form, text) && (unread || Exists(text, shape.Check))) return true;
     return false;
+}
+
+bool SpeckWordBeforeNumber(const std::u16string& text, int height, double xHeight, const std::u16string& next) {
+    return text.size() == 1 && IsDigit(text[0]) && height >= 0 && 2 * height < xHeight && HasNumberShape(next);
 }
 
 size_t NumberAfterLabel(const std::u16string& text) {

@@ -53,6 +53,12 @@
 // (OcrDoubtedDigits.h); between two shapes it is the blank that parts them
 // ("10/04/2024'10:11:12" reads "10/04/2024 10:11:12").
 //
+// Such a mark read as a word's first character where, read as a digit, it
+// makes the word a shape other than a month and year ("+5/03/2024"), and
+// the engine offered no digit for it, is written as an unread digit that no
+// further reading takes out: it stands in the place of the number's first
+// digit.
+//
 // So is a mark like a 1 ("]", "|", "!", "l", "I") that ends a word right
 // after the first check digit of a CNPJ ("333/0001-8]", the part of one
 // whose stop the scan lost, too) or of a whole CPF ("111.444.777-3|"):
@@ -211,6 +217,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "15:16:1:7"                              15:16:17
 //   "10,1" "1:12"                            10:11:12
 //
+// or, a number of any shape, when a blank split one of its groups where the
+// page shows no room for one (the digits on both sides stand under 1.3
+// times the words' pitch apart, as the digits of each word do); two numbers
+// printed apart, a blank's room between them, stay apart:
+//
+//   "123.456.789.01" "2-3"                   123.456.789.012-3
+//
 // A number may have two such faults, of any of these kinds, never more
 // where one of them is no lost separator:
 //
@@ -341,6 +354,16 @@ std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16
 //   "12.:34.56.78.90-12"     -> "12?34.56.78.90-12"
 //   "12345678.9:123456"      -> "12345678?9?123456"
 std::u16string UnreadMisreadReceiptSeparators(const std::u16string& text);
+
+// True when a word of one digit alone (text), whose box is height pixels
+// tall, standing right before the word next, is a speck the engine read as
+// a digit: its box under half the line's x-height tall (xHeight pixels; a
+// printed digit stands taller than the x-height), and next one of the
+// vocabulary's number shapes (HasNumberShape). Such a word is left out of
+// the line, so that it is never taken for a part of the number ("em 1
+// 10/03/2024", the "1" a speck under the line 4 pixels tall). A digit word
+// of a printed digit's height stays, before a number or not ("1 de 2").
+bool SpeckWordBeforeNumber(const std::u16string& text, int height, double xHeight, const std::u16string& next);
 
 // True when the text has one of the vocabulary's number shapes (a CNPJ, a
 // receipt number, a registration, a date, a month, a time), its unread

@@ -459,6 +459,30 @@ TEST(OcrVocabulary, AOneReadAsAMarkLikeItAtATaxpayersEndIsADigitToSettle) {
     for (const auto& c : cases) ExpectReadAs(c);
 }
 
+// A mark read for a number's first digit ("+5/03/2024" for "15/03/2024")
+// is an unread digit, never taken out again (no rival); a mark before a
+// whole number stays as read.
+TEST(OcrVocabulary, AMarkReadForANumbersFirstDigitIsUnread) {
+    const TWordCase cases[] = {
+        {"a date's first 1 read as a plus, nothing offered", Word(u"+5/03/2024"), "?5/03/2024", "__________"},
+        {"the same, 1 offered: the date's shape reads it", Word(u"+5/03/2024", {{0, u"1"}}), "15/03/2024",
+         "__________"},
+        {"a stop after the date", Word(u"+5/03/2024."), "?5/03/2024.", "___________"},
+        {"a time's first digit read as a quote", Word(u"'4:05:09"), "?4:05:09", "________"},
+        {"a bracket before a whole date", Word(u"(10/03/2024", {{0, u"1"}}), "(10/03/2024", "___________"},
+        {"a mark before a whole CNPJ", Word(u"*12.345.678/0001-95"), "*12.345.678/0001-95", "___________________"},
+        {"a month of one digit, printed so", Word(u"+3/2024", {{0, u"1"}}), "+3/2024", "_______"},
+        {"a dash before a date", Word(u"-5/03/2024"), "-5/03/2024", "__________"},
+        {"a mark before a digit of no shape", Word(u"+5"), "+5", "__"},
+        {"a mark before a date with a letter", Word(u"+5/03/2O24"), "+5/03/2O24", "__________"},
+    };
+    for (const auto& c : cases) ExpectReadAs(c);
+    // A further reading that clipped the glyph, the date's digits without
+    // it, does not take the place out.
+    const TOcrWordReading r = ReadLineWithVocabulary({Word(u"+5/03/2024")}, 32)[0];
+    EXPECT_EQ(SettleDoubtedDigits(r.Text, r.Rivals, {u"5/03/2024", u"5/03/2024"}), u"?5/03/2024");
+}
+
 // A digit the engine missed inside a run leaves the room of a digit.
 TEST(OcrVocabulary, ADigitMissedInsideARunIsUnread) {
     auto shifted = [](std::u16string text, size_t from, int by) {
@@ -640,6 +664,38 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a federal receipt number in six words, seen again",
          Line({{u"12", {}}, {u"34", {}}, {u"56", {}}, {u"78", {}}, {u"90", {}}, {u"12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+    };
+    for (const TSeparatorCase& c : cases) {
+        int asked = 0;
+        EXPECT_EQ(WithSeparators(c.Line, c.Again, asked), c.Expected) << c.Behaviour;
+        EXPECT_EQ(asked > 0, c.Asked) << c.Behaviour;
+    }
+}
+
+// A blank read inside a group of a number's digits where the page shows no
+// room for one (the digits on both sides one pitch apart, as the rest) split
+// the number: the words are one where a further reading gives the shape.
+// Two numbers printed apart, and a number with a blank's room inside, stay.
+TEST(OcrVocabulary, ABlankWithoutRoomInsideANumbersGroupSplitTheNumber) {
+    // 20-pixel glyphs side by side: a pitch of 20; the gap adds to it.
+    const TSeparatorCase cases[] = {
+        {"a receipt number split without room, seen again",
+         Line({{u"Recibo:", {}}, {u"123.456.789.01", {}}, {u"2-3", {}}}, 4), {{1, {u"123.456.789.01 2-3"}}},
+         "Recibo: 123.456.789.012-3", true},
+        {"the same, the reading gives another digit", Line({{u"Recibo:", {}}, {u"123.456.789.01", {}}, {u"2-3", {}}}, 4),
+         {{1, {u"123.456.789.01 2-8"}}}, "Recibo: 123.456.789.01 2-3", true},
+        {"the same with a blank's room", Line({{u"Recibo:", {}}, {u"123.456.789.01", {}}, {u"2-3", {}}}, 10),
+         {{1, {u"123.456.789.012-3"}}}, "Recibo: 123.456.789.01 2-3", true},
+        {"a CNPJ split without room, seen again", Line({{u"11.2", {}}, {u"22.333/0001-81", {}}}, 4),
+         {{0, {u"11.222.333/0001-81"}}}, "11.222.333/0001-81", true},
+        {"a time and a fraction printed close", Line({{u"14:05:09", {}}, {u"1/2", {}}}, 4), {{0, {u"14:05:091/2"}}},
+         "14:05:09 1/2", false},
+        {"a CNPJ and a code printed close", Line({{u"11.222.333/0001-81", {}}, {u"1234", {}}}, 4),
+         {{0, {u"11.222.333/0001-811234"}}}, "11.222.333/0001-81 1234", false},
+        {"a registration split without room, seen again", Line({{u"12.34", {}}, {u"5.678", {}}}, 4),
+         {{0, {u"12.345.678"}}}, "12.345.678", true},
+        {"a registration split where the page shows room", Line({{u"12.34", {}}, {u"5.678", {}}}, 12),
+         {{0, {u"12.345.678"}}}, "12.34 5.678", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
@@ -1085,4 +1141,29 @@ TEST(OcrVocabulary, WordsThatAreNoLabelPhraseWithAMarkStayAsRead) {
         {"the label's colon alone", {u"Inscrição", u"Estadual", u":", u"123"}},
     };
     for (const auto& c : cases) EXPECT_EQ(PhrasesRead(c.Line), c.Line) << c.Behaviour;
+}
+
+// A speck under the line read as a word of one digit right before a date
+// is left out, so that it never glues to it; a printed digit stays.
+TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Text;
+        int Height;
+        const char16_t* Next;
+        bool Speck;
+    } cases[] = {
+        {"a speck 4 pixels tall before a date", u"1", 4, u"10/03/2024", true},
+        {"a speck before a time", u"1", 4, u"14:05:09", true},
+        {"a speck before a receipt number", u"7", 5, u"12.34.56.78.90-12", true},
+        {"a printed 1 before a date", u"1", 24, u"10/03/2024", false},
+        {"a printed 1 of a page count", u"1", 24, u"de", false},
+        {"a speck before a word", u"1", 4, u"de", false},
+        {"a speck before a date that is on no calendar", u"1", 4, u"40/03/2024", false},
+        {"two digits", u"11", 4, u"10/03/2024", false},
+        {"a mark", u".", 4, u"10/03/2024", false},
+        {"a digit just half the x-height tall", u"1", 12, u"10/03/2024", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpeckWordBeforeNumber(c.Text, c.Height, 24, c.Next), c.Speck) << c.Behaviour;
 }
