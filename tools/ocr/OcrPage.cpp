@@ -901,6 +901,20 @@ bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
     return true;
 }
 
+// The box of the line's words first..first+count-1, as one word: the first
+// word's, stretched over the others.
+TLaidWord WordsBox(const std::vector<TLaidWord>& line, size_t first, size_t count) {
+    TLaidWord w = line[first];
+    const TLaidWord& last = line[first + count - 1];
+    for (size_t k = first + 1; k < first + count; ++k) {
+        w.Top = std::min(w.Top, line[k].Top);
+        w.Bottom = std::max(w.Bottom, line[k].Bottom);
+    }
+    w.Right = last.Right;
+    w.Width = last.X + last.Width - w.X;
+    return w;
+}
+
 // The numbers of the line whose separators the scan lost written as their
 // shape where the words' box read again (ReadBoxAgain), at twice the scale
 // or as scanned, gives exactly that shape; those words then make one
@@ -921,23 +935,11 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         texts.push_back(w.Text);
         rivals.push_back(w.Rivals);
     }
-    // The box of words first..first+count-1.
-    auto span = [&](size_t first, size_t count) {
-        TLaidWord w = line[first];
-        const TLaidWord& last = line[first + count - 1];
-        for (size_t k = first + 1; k < first + count; ++k) {
-            w.Top = std::min(w.Top, line[k].Top);
-            w.Bottom = std::max(w.Bottom, line[k].Bottom);
-        }
-        w.Right = last.Right;
-        w.Width = last.X + last.Width - w.X;
-        return w;
-    };
     auto readAgain = [&](size_t first, size_t count) {
         std::vector<std::u16string> again;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return again;
-        const TLaidWord box = span(first, count);
+        const TLaidWord box = WordsBox(line, first, count);
         const TLaidWord print = CutToPrintRows(page, box);
         for (const int scale : {2, 1}) again.push_back(ReadBoxAgain(*reader, unmasked, print, scale));
         if (print.Top != box.Top || print.Bottom != box.Bottom)
@@ -949,7 +951,7 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         return word < line.size() && StopInkAlone(page, line[word], at, marks);
     };
     for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone)) {
-        out.push_back(span(r.First, r.Count));
+        out.push_back(WordsBox(line, r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;
         out.back().Text = r.Text;
         out.back().Rivals = r.Rivals;
@@ -999,16 +1001,9 @@ void DropMarksInLabelPhrases(std::vector<TLaidWord>& line) {
     for (const TLaidWord& w : line) texts.push_back(w.Text);
     std::vector<TLaidWord> out;
     for (const TRestoredWord& r : WithoutMarksInLabelPhrases(texts)) {
-        out.push_back(line[r.First]);
+        out.push_back(WordsBox(line, r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;
         TLaidWord& w = out.back();
-        const TLaidWord& last = line[r.First + r.Count - 1];
-        for (size_t k = r.First + 1; k < r.First + r.Count; ++k) {
-            w.Top = std::min(w.Top, line[k].Top);
-            w.Bottom = std::max(w.Bottom, line[k].Bottom);
-        }
-        w.Right = last.Right;
-        w.Width = last.X + last.Width - w.X;
         w.Text = r.Text;
         w.Rivals.clear();
         w.Symbols = TOcrWord();
@@ -1062,14 +1057,7 @@ void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::
     const THexCodeSpan span = FindHexCode(texts);
     if (span.Count == 0) return;
     const std::vector<THexPlace> places = HexPlaces(line, span);
-    TLaidWord code = line[span.First];
-    const TLaidWord& last = line[span.First + span.Count - 1];
-    for (size_t i = span.First + 1; i < span.First + span.Count; ++i) {
-        code.Top = std::min(code.Top, line[i].Top);
-        code.Bottom = std::max(code.Bottom, line[i].Bottom);
-    }
-    code.Right = last.Right;
-    code.Width = last.X + last.Width - code.X;
+    TLaidWord code = WordsBox(line, span.First, span.Count);
     std::vector<std::u16string> again;
     if (tesseract::TessBaseAPI* hex = unmasked ? second.Hex() : nullptr) {
         const TLaidWord print = CutToPrintRows(cleaned, code);
