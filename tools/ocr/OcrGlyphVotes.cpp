@@ -1,5 +1,7 @@
 #include "OcrGlyphVotes.h"
 
+#include "OcrDoubtedDigits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -240,6 +242,16 @@ bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t di
         if (!another) return false;
     }
     return true;
+}
+
+std::u16string UnreadUnlikeDigitsForLetters(const TPageDigitGlyphs& glyphs, const std::u16string& read,
+                                            const std::vector<TGlyphBox>& boxes, std::u16string written) {
+    if (written.size() != read.size() || boxes.size() != read.size()) return written;
+    for (size_t k = 0; k < written.size(); ++k)
+        if (!IsDigit(read[k]) && IsDigit(written[k]) && boxes[k].Right > boxes[k].Left &&
+            glyphs.Unlike(boxes[k], written[k]))
+            written[k] = kUnreadDigit;
+    return written;
 }
 
 void TPageDigitWidths::Add(char16_t digit, int width, double rowHeight) {

@@ -147,6 +147,23 @@ private:
     std::vector<TGlyph> exemplars_[10];
 };
 
+// The word written in place of one the engine read as read, of its length
+// (each character over the glyph of boxes, an empty box where it has none),
+// with each digit written where the engine read no digit unread where its
+// glyph is unlike the page's sure glyphs of that digit
+// (TPageDigitGlyphs::Unlike). The further readings that give a digit for a
+// glyph the engine read as a letter share that glyph's faults: a heavy mono
+// 1 with specks on its stem and under its foot, read as t, was read 2 by
+// three readings of four, and its likeness to the page's sure 2s was 0.37
+// (to its 1s 0.66). A digit the engine read is left as written.
+//
+//   read "1t", written "12", the glyph a 1 -> "1?"
+//   read "1t", written "12", the glyph a 2 -> "12"
+//   read "11", written "12" -> "12"
+//   written of another length -> as written
+std::u16string UnreadUnlikeDigitsForLetters(const TPageDigitGlyphs& glyphs, const std::u16string& read,
+                                            const std::vector<TGlyphBox>& boxes, std::u16string written);
+
 // The widths of the engine's boxes of the page's sure digits, to tell a
 // word whose box holds far more glyphs than the characters read. On broken
 // print the engine can take a run of glyphs for one blob and read it as a

@@ -1270,9 +1270,13 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // taxpayer's number after its label is, and written as the
 // date and time those readings agree on (AgreedStampWords), laid over the
 // box in turn; else left as read. The engine's reading is no
-// witness: it is the reading that failed.
-void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line,
-                           double pt) {
+// witness: it is the reading that failed. Nor are the readings where the
+// engine read a letter: a written word over an engine's word of its length,
+// one whose digits and separators it keeps, has each digit written over a
+// letter unread where its glyph is unlike the page's sure glyphs of that
+// digit (UnreadUnlikeDigitsForLetters).
+void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, const TPageDigitGlyphs& glyphs,
+                           std::vector<TLaidWord>& line, double pt) {
     for (size_t i = 0; i < line.size(); ++i) {
         if (!IsStampLabel(line[i].Text)) continue;
         const TLaidWord& label = line[i];
@@ -1308,8 +1312,18 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, s
         std::vector<std::u16string> again;
         const TLaidWord box =
             ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, first, end, line[first - 1].Right + 1, again);
-        const std::vector<std::u16string> stamp = AgreedStampWords(words, again);
+        std::vector<std::u16string> stamp = AgreedStampWords(words, again);
         if (stamp.empty()) continue;
+        for (std::u16string& s : stamp)
+            for (size_t k = first; k < end; ++k) {
+                const std::u16string& read = line[k].Text;
+                bool over = read.size() == s.size();
+                for (size_t c = 0; c < read.size() && over; ++c)
+                    over = IsDigit(read[c]) ? read[c] == s[c] : IsDigit(s[c]) || read[c] == s[c];
+                if (!over) continue;
+                s = UnreadUnlikeDigitsForLetters(glyphs, read, GlyphBoxes(line[k]), s);
+                break;
+            }
         // The written words share the box by their characters, a blank's
         // room between them.
         size_t characters = stamp.size() - 1;
@@ -1505,9 +1519,11 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         MarkDroppedDigits(page, lines.back(), pt);
     }
     SettleDoubts(second, page, unmasked, lines);
+    TPageDigitGlyphs glyphs(page);
+    AddSureDigits(glyphs, lines);
     for (std::vector<TLaidWord>& line : lines) {
         ReadTaxpayersAfterLabels(second, page, unmasked, line, pt);
-        ReadStampsAfterLabels(second, page, unmasked, line, pt);
+        ReadStampsAfterLabels(second, page, unmasked, glyphs, line, pt);
     }
     // A CNPJ or CPF that passes its check, read with a stop misread or a
     // mark like a 1 glued after it, is written in its shape; a receipt

@@ -296,3 +296,34 @@ TEST(OcrGlyphVotes, AWordOfOneDigitWiderThanHighIsNoDigit) {
     };
     for (const auto& c : cases) EXPECT_EQ(LoneDigitWiderThanHigh(c.Text, c.Box), c.Expected) << c.Behaviour;
 }
+
+// A stamp's time whose 1 the engine read as a letter (a speck on its stem
+// made it a t), written again as a digit the further readings agreed on:
+// the digit written over the letter stays only where its glyph is like the
+// page's sure glyphs of it.
+TEST(OcrGlyphVotes, ADigitWrittenOverALetterUnlikeThePagesGlyphsOfItIsUnread) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;   // the page's sure glyphs
+        char16_t Printed;            // the second glyph, a speck on its right
+        const char16_t* Read;
+        const char16_t* Written;
+        const char16_t* Expected;
+    } cases[] = {
+        {"a 1 read as t, written 2", u"111222", u'1', u"1t", u"12", u"1?"},
+        {"a 2 read as z, written 2", u"111222", u'2', u"1z", u"12", u"12"},
+        {"a 1 read as t, written 1", u"111222", u'1', u"1t", u"11", u"11"},
+        {"a 1 read as t, no sure 2 on the page to weigh it against", u"111", u'1', u"1t", u"12", u"12"},
+        {"the engine read a digit there: left as written", u"111222", u'1', u"14", u"12", u"12"},
+        {"written of another length", u"111222", u'1', u"1t", u"112", u"112"},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars);
+        std::vector<TGlyphBox> boxes = {Draw(page.get(), u'1', 10, 120, 4), Draw(page.get(), c.Printed, 40, 120, 4)};
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 2; ++dx) pixSetPixel(page.get(), 40 + 5 * 4 + dx, 132 + dy, 20);
+        EXPECT_EQ(UnreadUnlikeDigitsForLetters(glyphs, c.Read, boxes, c.Written), c.Expected) << c.Behaviour;
+    }
+}
