@@ -103,11 +103,15 @@ bool DamagedDateBefore(const std::string& text, int at) {
 
 // The span's end date as read; empty when the span was damaged: a date of
 // it unread, or its first date lost a separator, so that the span found
-// ("31/12.2023" to the stamp's date) is no span of the document.
+// ("31/12.2023" to the stamp's date) is no span of the document; or a digit
+// or an unread place stands between its two dates, the end date damaged
+// past a date's shape ("01/01/2023 a31/1 2/2023"), so that the span found
+// runs on to a later date of the page.
 std::string SpanEnd(const std::string& text) {
     if (SpanUnread(text)) return {};
     TRegExpr span(PeriodSpanPattern);
     if (!span.Exec(text) || DamagedDateBefore(text, span.MatchPos(1))) return {};
+    if (span.Match(6).find_first_of("0123456789?") != std::string::npos) return {};
     return span.Match(7);
 }
 

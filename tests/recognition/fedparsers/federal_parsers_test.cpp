@@ -200,6 +200,14 @@ const ParseCase kDamagedCases[] = {
      "11222333000181", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},
     {"ecf end date unread", 34, "ECF\r\n" SPAN_HEAD "Período de Apuração: 01/01/2019 a 31/1?/2019\r\n" SERPRO,
      "11.222.333/0001-81", "", SERPRO_PARAMS},
+    // The end date broken by a blank or an unread place past a date's
+    // shape: the span would run on to the stamp's date.
+    {"ecf end date split by a blank", 34,
+     "ECF\r\n" SPAN_HEAD "Período da Escrituração: 01/01/2019 a31/1 2/2019\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
+    {"ecf end date unread and split", 34,
+     "ECF\r\n" SPAN_HEAD "Período da Escrituração: 01/01/2019 a3?/ 12/2019\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
     // The start date's separators lost to a blank, the end date read with
     // another separator: the span would run to the stamp's date.
     {"ecf start date lost a separator", 34,
