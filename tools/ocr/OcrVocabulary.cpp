@@ -833,12 +833,15 @@ void MarkForTaxpayersLastDigit(const TOcrWord& w, TOcrWordReading& r) {
 
 // Twice the pitch of the runs of digits that are the words' symbols: the
 // median distance between the centres of symbols side by side within each
-// word, of three pairs at least; 0 where there are fewer.
-int PitchAcross(std::initializer_list<const TOcrWord*> words) {
+// word, of three pairs at least; 0 where there are fewer. With digitsOnly,
+// only pairs of two digits count (words that also hold separators).
+int PitchAcross(std::initializer_list<const TOcrWord*> words, bool digitsOnly = false) {
     std::vector<int> pitches;
     for (const TOcrWord* w : words)
         for (size_t j = 1; j < w->Symbols.size(); ++j)
-            pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left - w->Symbols[j - 1].Right);
+            if (!digitsOnly || (IsDigit(One(w->Symbols[j - 1].Best)) && IsDigit(One(w->Symbols[j].Best))))
+                pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left -
+                                  w->Symbols[j - 1].Right);
     if (pitches.size() < 3) return 0;
     std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
     return std::max(0, pitches[pitches.size() / 2]);
@@ -1024,14 +1027,7 @@ bool DigitsWithoutRoom(const TOcrWord& a, size_t before, const TOcrWord& b, size
     auto digit = [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); };
     auto centre2 = [](const TOcrSymbol& s) { return s.Left + s.Right; };   // twice the centre
     if (!digit(a.Symbols[before]) || !digit(b.Symbols[at])) return false;
-    std::vector<int> pitches;
-    for (const TOcrWord* w : {&a, &b})
-        for (size_t j = 1; j < w->Symbols.size(); ++j)
-            if (digit(w->Symbols[j - 1]) && digit(w->Symbols[j]))
-                pitches.push_back(centre2(w->Symbols[j]) - centre2(w->Symbols[j - 1]));
-    if (pitches.size() < 3) return false;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch2 = pitches[pitches.size() / 2];
+    const int pitch2 = PitchAcross({&a, &b}, true);
     const int across = centre2(b.Symbols[at]) - centre2(a.Symbols[before]);
     return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
 }
