@@ -969,7 +969,11 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
 // the box of a heavy or speckled title gave no word at all ("DCTE" read
 // again as "peter"); cut, it gave the name. The "h" of a light scan's
 // "Chancela" was read "ri" by the engine and again as one word, and "h" as
-// one line. Other words are left as they are.
+// one line. Then a label word of a phrase misread in small print is
+// written as the label's where the phrase's other words stand beside it read
+// as printed (ReadLabelWordsOfPhrases): "Inserção Municipal:", the "ri" of
+// 7-point print read "r", reads "Inscrição Municipal:". Other words are left
+// as they are.
 void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
@@ -984,7 +988,7 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
         again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_LINE));
         return again;
     };
-    const std::vector<std::u16string> read = ReadMisreadLabels(texts, readAgain);
+    const std::vector<std::u16string> read = ReadLabelWordsOfPhrases(ReadMisreadLabels(texts, readAgain));
     for (size_t i = 0; i < line.size(); ++i) {
         if (read[i] == line[i].Text) continue;
         line[i].Text = read[i];

@@ -1563,13 +1563,22 @@ const TLookAlike kLookAlikes[] = {
     {u"O", u"E"},  {u"H", u"B"},  {u"B", u"H"},  {u"T", u"F"}, {u"F", u"T"}, {u"I", u"L"},  {u"L", u"I"},
 };
 
+// Pieces of print the engine takes for others in small print, taken only
+// for a word of a label phrase whose other words are read as printed
+// (ReadLabelWordsOfPhrases): an "E" whose middle arm ran into the stem, read
+// as an "F", and "ri" read as an "r", the "i" lost against the "r"'s arm.
+const TLookAlike kPhraseLookAlikes[] = {
+    {u"E", u"F"},
+    {u"RI", u"R"},
+};
+
 // The marks a word read with look-alikes may hold for letters.
 bool LookAlikeMark(char16_t c) { return c == u'!' || c == u'|' || c == u')'; }
 
-// The fewest look-alikes (kLookAlikes) that make the printed word read as
-// word, the other letters read as printed (texts folded); more than the
-// word's length where none do.
-size_t LookAlikesApart(const std::u16string& word, const std::u16string& printed) {
+// The fewest look-alikes (kLookAlikes, and kPhraseLookAlikes as well where
+// inPhrase) that make the printed word read as word, the other letters read
+// as printed (texts folded); more than the word's length where none do.
+size_t LookAlikesApart(const std::u16string& word, const std::u16string& printed, bool inPhrase = false) {
     const size_t n = word.size(), m = printed.size(), none = n + m + 1;
     // fewest[i][j]: printed[0..i) read as word[0..j).
     std::vector<std::vector<size_t>> fewest(m + 1, std::vector<size_t>(n + 1, none));
@@ -1579,12 +1588,15 @@ size_t LookAlikesApart(const std::u16string& word, const std::u16string& printed
             const size_t at = fewest[i][j];
             if (at == none) continue;
             if (i < m && j < n && printed[i] == word[j]) fewest[i + 1][j + 1] = std::min(fewest[i + 1][j + 1], at);
-            for (const TLookAlike& l : kLookAlikes) {
+            auto take = [&](const TLookAlike& l) {
                 const std::u16string_view p = l.Printed, r = l.Read;
-                if (printed.compare(i, p.size(), p) != 0 || word.compare(j, r.size(), r) != 0) continue;
+                if (printed.compare(i, p.size(), p) != 0 || word.compare(j, r.size(), r) != 0) return;
                 size_t& to = fewest[i + p.size()][j + r.size()];
                 to = std::min(to, at + 1);
-            }
+            };
+            for (const TLookAlike& l : kLookAlikes) take(l);
+            if (inPhrase)
+                for (const TLookAlike& l : kPhraseLookAlikes) take(l);
         }
     return fewest[m][n];
 }
@@ -1822,6 +1834,95 @@ std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16
             out.push_back({i, 1, texts[i], {}});
             ++i;
         }
+    }
+    return out;
+}
+
+namespace {
+
+// The label phrases a word of which, misread, costs the field or the kind the
+// phrase tells, each with the place of that word in it.
+struct TPhraseLabelWord {
+    const char16_t* Phrase;
+    size_t Word;
+};
+
+const TPhraseLabelWord kPhraseLabelWords[] = {
+    {u"INSCRIÇÃO MUNICIPAL", 0},
+    {u"INSCRIÇÃO ESTADUAL", 0},
+    {u"CONTÁBIL - ENTREGA - ECD", 4},
+};
+
+// A word of the line as a word of a phrase: its letters folded, the quotes,
+// brackets and stops around them left out; a word of marks alone ("-") as
+// it stands.
+std::u16string AsPhraseWord(const std::u16string& text) {
+    const TLabelPlace place = LabelPlace(text);
+    if (place.To <= place.From) return text;
+    return FoldedText(text.substr(place.From, place.To - place.From));
+}
+
+char16_t Small(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+// The label word (held in capitals) written as the word was read: in
+// capitals where it was read in capitals, else in small letters, its first
+// a capital where the word's first was.
+std::u16string InCaseOf(const std::u16string& label, const std::u16string& read) {
+    if (std::all_of(read.begin(), read.end(), IsCapital)) return label;
+    std::u16string out;
+    for (char16_t c : label) out += Small(c);
+    if (IsCapital(read.front())) out.front() = Capital(out.front());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16string>& texts) {
+    static const std::vector<std::pair<std::vector<std::u16string>, size_t>> phrases = [] {
+        std::vector<std::pair<std::vector<std::u16string>, size_t>> out;
+        for (const TPhraseLabelWord& p : kPhraseLabelWords) {
+            std::vector<std::u16string> words;
+            const std::u16string held = p.Phrase;
+            for (size_t k = 0; k <= held.size();) {
+                const size_t blank = std::min(held.find(u' ', k), held.size());
+                words.push_back(held.substr(k, blank - k));
+                k = blank + 1;
+            }
+            out.push_back({words, p.Word});
+        }
+        return out;
+    }();
+    std::vector<std::u16string> out = texts;
+    std::vector<std::u16string> folded;
+    for (const std::u16string& t : texts) folded.push_back(AsPhraseWord(t));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::u16string& word = folded[i];
+        if (word.empty() || !std::all_of(word.begin(), word.end(), IsLetter)) continue;
+        // A label or a name of its own stays as read.
+        if (std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
+                        [&](const TMisreadTarget& t) { return t.Folded == word; }))
+            continue;
+        std::u16string label;
+        bool one = true;
+        for (const auto& [phrase, at] : phrases) {
+            if (at > i || i - at + phrase.size() > texts.size()) continue;
+            bool others = true;
+            for (size_t k = 0; k < phrase.size() && others; ++k)
+                if (k != at) others = folded[i - at + k] == FoldedText(phrase[k]);
+            if (!others) continue;
+            const std::u16string target = FoldedText(phrase[at]);
+            const size_t allowed = target.size() >= kShortestTwiceMisreadLabel ? 2 : 1;
+            if (word == target || LookAlikesApart(word, target, true) > allowed) continue;
+            if (!label.empty() && label != phrase[at]) one = false;
+            label = phrase[at];
+        }
+        if (label.empty() || !one) continue;
+        const TLabelPlace place = LabelPlace(texts[i]);
+        const std::u16string read = texts[i].substr(place.From, place.To - place.From);
+        out[i].replace(place.From, place.To - place.From, InCaseOf(label, read));
     }
     return out;
 }

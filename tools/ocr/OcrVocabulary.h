@@ -321,6 +321,26 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain);
 
+// The line's words (texts as they are to be written) with a label word of
+// a phrase the documents print, misread in small print, written as the
+// label's where every other word of the phrase stands beside it read as
+// printed (blind to case and accents, the stops around it aside): a word
+// that the engine's look-alikes (kLookAlikes above, and as well an "E" read
+// as "F" and "ri" read as "r") lead to from the label word, one of them in a
+// word of fewer than eight letters, two in a longer one. The phrases are
+// those whose misread word costs a field or the kind ("Inscrição
+// Municipal", "Inscrição Estadual", "Contábil - Entrega - ECD"). A word
+// that is itself a label or a name the documents print stays as read, as
+// does a word that two phrases would read as different labels, and a word
+// whose phrase is not whole around it. The label is written in the case
+// the word was read in, with its accents.
+//
+//   "Inserção" "Municipal:"                  -> "Inscrição" "Municipal:"
+//   "Contábil" "-" "Entrega" "-" "FCD"       -> ... "ECD"
+//   "Inserção" "Federal:"                    -> as read (no such phrase)
+//   "Contábil" "-" "Entrega" "-" "EFD"       -> as read (a name of its own)
+std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16string>& texts);
+
 // The line's words (texts as they are to be written) with the marks read
 // between the words of a label of several words dropped: a label the
 // documents print as one phrase ("Número da declaração", "Período da

@@ -1143,6 +1143,49 @@ TEST(OcrVocabulary, WordsThatAreNoLabelPhraseWithAMarkStayAsRead) {
     for (const auto& c : cases) EXPECT_EQ(PhrasesRead(c.Line), c.Line) << c.Behaviour;
 }
 
+// A label word of a phrase read with a letter lost or changed, in small
+// print, where the phrase's other words are read as printed.
+TEST(OcrVocabulary, AMisreadLabelWordOfAPhraseIsReadAsTheLabels) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Line, Expected;
+    } cases[] = {
+        {"ri read as r and c as e before the municipal registration's label",
+         {u"Inserção", u"Municipal:", u"12345-6"}, {u"Inscrição", u"Municipal:", u"12345-6"}},
+        {"the same before the state registration's, no colon read", {u"Inserção", u"Estadual", u"062.123456.00-12"},
+         {u"Inscrição", u"Estadual", u"062.123456.00-12"}},
+        {"read in capitals, marks around it kept", {u"(INSERÇÃO", u"ESTADUAL:"}, {u"(INSCRIÇÃO", u"ESTADUAL:"}},
+        {"read without accents, written with the label's", {u"Insercao", u"Municipal"},
+         {u"Inscrição", u"Municipal"}},
+        {"ri read as n and c as e", {u"Insenção", u"Municipal:"}, {u"Inscrição", u"Municipal:"}},
+        {"an E read as F in the bookkeeping's name ending the receipt's title",
+         {u"Contábil", u"-", u"Entrega", u"-", u"FCD", u"-"}, {u"Contábil", u"-", u"Entrega", u"-", u"ECD", u"-"}},
+        {"the phrase's words read without accents", {u"CONTABIL", u"-", u"ENTREGA", u"-", u"FCD"},
+         {u"CONTABIL", u"-", u"ENTREGA", u"-", u"ECD"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadLabelWordsOfPhrases(c.Line), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrVocabulary, WordsOfAPhraseThatMayStandThereStayAsRead) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Line;
+    } cases[] = {
+        {"the label word read right", {u"Inscrição", u"Municipal:", u"12345-6"}},
+        {"another bookkeeping's name, a name of its own", {u"Contábil", u"-", u"Entrega", u"-", u"EFD"}},
+        {"a misread word with no phrase around it", {u"Inserção", u"12345-6"}},
+        {"another word after it", {u"Inserção", u"Federal:", u"12345-6"}},
+        {"a word of the phrase misread too", {u"Inserção", u"Muricipal:", u"12345-6"}},
+        {"the phrase's word before it missing", {u"Entrega", u"-", u"FCD"}},
+        {"a word between the phrase's words", {u"Contábil", u"-", u"Entrega", u"da", u"-", u"FCD"}},
+        {"three look-alikes from the label", {u"Insenjão", u"Municipal:"}},
+        {"two look-alikes from a short label", {u"Contábil", u"-", u"Entrega", u"-", u"FED"}},
+        {"a misread word holding a digit", {u"Insen5ão", u"Municipal:"}},
+        {"an E read as F in a word of no phrase", {u"Entrega", u"-", u"FFD", u"ICMS", u"IPI"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadLabelWordsOfPhrases(c.Line), c.Line) << c.Behaviour;
+}
+
 // A speck under the line read as a word of one digit right before a date
 // is left out, so that it never glues to it; a printed digit stays.
 TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
