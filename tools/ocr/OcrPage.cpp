@@ -422,32 +422,104 @@ void AddPrintedMarks(TPrintedMarks& marks, PIX* page, const TOcrWord& w, const s
         }
 }
 
+// Mark k of word w is faint (FaintMark), its columns weighed from the top to
+// the bottom of the word's other glyphs.
+bool FaintSymbol(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, size_t k, PIX* page,
+                 const TPrintedMarks& marks) {
+    const char16_t c = SymbolChar(w.Symbols[k]);
+    if (c != u'.' && c != u',' && c != u':' && c != u';' && c != u'-') return false;
+    const TMarkBox box = SymbolBox(w, extents, k);
+    TMarkBox columns = box;
+    for (size_t j = 0; j < w.Symbols.size(); ++j) {
+        if (j == k) continue;
+        columns.Top = std::min(columns.Top, extents[j].Top);
+        columns.Bottom = std::max(columns.Bottom, extents[j].Bottom);
+    }
+    const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
+    return FaintMark(c, ink, columnInk, marks);
+}
+
+// The characters of the word's symbols, 0 for a symbol read as more or
+// less than one.
+std::u16string SymbolChars(const TOcrWord& w) {
+    std::u16string out;
+    for (const TOcrSymbol& s : w.Symbols) out += SymbolChar(s) ? SymbolChar(s) : u'\0';
+    return out;
+}
+
+// Symbols from..to-1 of word w as a word of their own, its box theirs.
+TLaidWord WordOfSymbols(const TLaidWord& w, const std::vector<TGlyphExtent>& extents, size_t from, size_t to,
+                        double pt) {
+    TLaidWord part = w;
+    part.Symbols.Symbols.assign(w.Symbols.Symbols.begin() + static_cast<std::ptrdiff_t>(from),
+                                w.Symbols.Symbols.begin() + static_cast<std::ptrdiff_t>(to));
+    part.Text.clear();
+    for (const TOcrSymbol& s : part.Symbols.Symbols) part.Text += s.Best;
+    part.Left = part.Symbols.Left = part.Symbols.Symbols.front().Left;
+    part.Right = part.Symbols.Right = part.Symbols.Symbols.back().Right;
+    part.Top = extents[from].Top;
+    part.Bottom = extents[from].Bottom;
+    for (size_t k = from; k < to; ++k) {
+        part.Top = std::min(part.Top, extents[k].Top);
+        part.Bottom = std::max(part.Bottom, extents[k].Bottom);
+    }
+    part.X = part.Left * pt;
+    part.Width = (part.Right - part.Left) * pt;
+    return part;
+}
+
+// The line's words split where specks in the blank between two words were
+// read as marks inside one word (InnerMarkRuns in OcrStrayMarks.h): a run
+// whose every mark is faint (FaintSymbol) or a colon of a single dot
+// (SingleDotColon, xHeight the line's) is left out, and the symbols before
+// and after it make two words. extents and baselines run beside words and
+// are split with them. A word whose symbols do not spell its text, one
+// character each, is left as read.
+void SplitAtSpeckRuns(std::vector<TLaidWord>& words, std::vector<std::vector<TGlyphExtent>>& extents,
+                      std::vector<double>& baselines, double xHeight, double pt, PIX* page,
+                      const TPrintedMarks& marks) {
+    for (size_t j = 0; j < words.size(); ++j) {
+        const TLaidWord& w = words[j];
+        const std::vector<TGlyphExtent>& e = extents[j];
+        if (e.size() != w.Symbols.Symbols.size() || SymbolChars(w.Symbols) != w.Text) continue;
+        for (const TMarkRun& run : InnerMarkRuns(w.Text)) {
+            bool specks = true;
+            for (size_t k = run.From; k < run.To && specks; ++k)
+                specks = SingleDotColon(w.Text[k], e[k].Bottom - e[k].Top, xHeight) ||
+                         FaintSymbol(w.Symbols, e, k, page, marks);
+            if (!specks) continue;
+            TLaidWord after = WordOfSymbols(w, e, run.To, e.size(), pt);
+            after.NewLine = false;
+            TLaidWord before = WordOfSymbols(w, e, 0, run.From, pt);
+            std::vector<TGlyphExtent> afterExtents(e.begin() + static_cast<std::ptrdiff_t>(run.To), e.end());
+            extents[j].resize(run.From);
+            words[j] = std::move(before);
+            words.insert(words.begin() + static_cast<std::ptrdiff_t>(j + 1), std::move(after));
+            extents.insert(extents.begin() + static_cast<std::ptrdiff_t>(j + 1), std::move(afterExtents));
+            const double baseline = baselines[j];
+            baselines.insert(baselines.begin() + static_cast<std::ptrdiff_t>(j + 1), baseline);
+            break;   // the word after is looked at next
+        }
+    }
+}
+
 // The word without the specks read as marks at its ends (OcrStrayMarks.h:
 // StrayMarksOf, baseline the line's at the word, and FaintMark, weighed on
 // the cleaned page against the page's printed marks), its box narrowed to
-// the symbols kept. A word whose symbols do not spell its text is left as
-// read, and so is every symbol of a word that would keep none.
+// the symbols kept. After a word of the line that ends in a letter
+// (letterBefore), the marks glued before a small letter
+// (MarksBeforeSmallLetter) are specks as well. A word whose symbols do not
+// spell its text is left as read, and so is every symbol of a word that
+// would keep none.
 void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt,
-                        PIX* page, const TPrintedMarks& marks, bool digitBefore, bool digitAfter) {
+                        PIX* page, const TPrintedMarks& marks, bool digitBefore, bool digitAfter,
+                        bool letterBefore) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size() || symbols.empty()) return;
     TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
     const size_t n = symbols.size();
-    // Mark k is faint, its columns weighed from the top to the bottom of the
-    // word's other glyphs.
-    auto faint = [&](size_t k) {
-        const char16_t c = SymbolChar(symbols[k]);
-        if (c != u'.' && c != u',' && c != u':' && c != u';' && c != u'-') return false;
-        const TMarkBox box = SymbolBox(w.Symbols, extents, k);
-        TMarkBox columns = box;
-        for (size_t j = 0; j < n; ++j) {
-            if (j == k) continue;
-            columns.Top = std::min(columns.Top, extents[j].Top);
-            columns.Bottom = std::max(columns.Bottom, extents[j].Bottom);
-        }
-        const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
-        return FaintMark(c, ink, columnInk, marks);
-    };
+    if (letterBefore) stray.Leading = std::max(stray.Leading, MarksBeforeSmallLetter(SymbolChars(w.Symbols)));
+    auto faint = [&](size_t k) { return FaintSymbol(w.Symbols, extents, k, page, marks); };
     // A mark between the word's digits and a neighbour's is no speck to weigh
     // by ink: the engine split "12.34.56.78.90-12" into "12:34." "56."
     // "78.90-" "12" on heavy print, whose stops at the pieces' ends carry
@@ -537,11 +609,15 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, d
     } while (it->Next(tesseract::RIL_WORD));
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<TLaidWord>& words = lines[i].Words;
+        SplitAtSpeckRuns(words, extents[i], baselines[i], lines[i].XHeight, pt, page, marks);
         for (size_t j = 0; j < words.size(); ++j) {
             const bool digitBefore = j > 0 && !words[j - 1].Text.empty() && IsDigit(words[j - 1].Text.back());
+            const char16_t last = j > 0 && !words[j - 1].Text.empty() ? words[j - 1].Text.back() : u' ';
+            const bool letterBefore = IsLetterOrDigit(last) && !IsDigit(last);
             const bool digitAfter =
                 j + 1 < words.size() && !words[j + 1].Text.empty() && IsDigit(words[j + 1].Text.front());
-            LeaveOutStrayMarks(words[j], extents[i][j], baselines[i][j], pt, page, marks, digitBefore, digitAfter);
+            LeaveOutStrayMarks(words[j], extents[i][j], baselines[i][j], pt, page, marks, digitBefore, digitAfter,
+                               letterBefore);
         }
     }
     return lines;

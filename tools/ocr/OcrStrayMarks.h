@@ -23,6 +23,7 @@
 // and a word of marks alone is kept as read.
 #include <climits>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 typedef struct Pix PIX;
@@ -148,3 +149,37 @@ private:
 // columnInk (its box stretched over the rows of the word's other glyphs),
 // is a speck by its ink (see above).
 bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page);
+
+// Specks glued to a word where the print has a blank: a speck in the blank
+// before a word is read glued before it, and one in the blank between two
+// words joins them into one word with a mark inside.
+//
+// A stop, comma, colon or semicolon opens no word of small letters in
+// print (a stop or colon ends the word before it, glued to that word):
+// read so after a word of the line that ends in a letter, they are specks
+// in the blank before it. MarksBeforeSmallLetter gives how many of the
+// word's first characters are such marks (0 when the first character that
+// is no such mark is no small letter):
+//
+//   "Encerrada" ".em"   -> 1, the word "em"
+//   "Período" ".da"     -> 1, the word "da"
+//   ".EM", ".5", "-em"  -> 0
+size_t MarksBeforeSmallLetter(const std::u16string& word);
+
+// The runs of stops, commas, colons, semicolons and hyphens inside a word,
+// between two letters or between a letter and a digit; a run between two
+// digits is part of a number ("10:11:12", "12345678-9-123456") and is
+// none. [From, To) of the word's characters.
+//
+//   "do:-recibo:"  -> [2, 4)
+//   "15:ABR"       -> [2, 3)
+//   "10:11:12"     -> none
+struct TMarkRun {
+    size_t From = 0, To = 0;
+};
+std::vector<TMarkRun> InnerMarkRuns(const std::u16string& word);
+
+// A colon or semicolon is two marks stacked, as high as the small letters
+// or nearly; one whose box is under a third of their height (xHeight,
+// pixels) is a single dot, no colon of the print.
+bool SingleDotColon(char16_t c, int height, double xHeight);

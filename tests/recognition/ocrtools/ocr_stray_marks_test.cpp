@@ -272,3 +272,70 @@ TEST(OcrStrayMarks, AMarkWithFarLessInkThanThePagesPrintOfItIsASpeck) {
     for (const auto& c : cases)
         EXPECT_EQ(FaintMark(c.Mark, c.Ink, c.ColumnInk, c.Page), c.Speck) << c.Behaviour;
 }
+
+// A speck in the blank before a word of small letters is read glued before
+// it; a mark the print puts there ends the word before, glued to that one.
+TEST(OcrStrayMarks, MarksGluedBeforeASmallLetterAreSpecks) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        size_t Specks;
+    } cases[] = {
+        {"a speck read as a stop before a label's word", u".em", 1},
+        {"a speck read as a comma", u",da", 1},
+        {"two specks", u":.recibo", 2},
+        {"before an accented small letter", u".\u00E0s", 1},
+        {"a word of small letters as read", u"em", 0},
+        {"a stop before a capital may open an abbreviation", u".EM", 0},
+        {"a stop before a digit may open a number", u".5", 0},
+        {"a hyphen opens a word of a list", u"-em", 0},
+        {"a quote opens a quotation", u"'em", 0},
+        {"marks alone", u".:", 0},
+        {"a stop ending the word", u"em.", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarksBeforeSmallLetter(c.Word), c.Specks) << c.Behaviour;
+}
+
+// Marks inside a word where a blank may have been: between two letters or a
+// letter and a digit, never between two digits of a number.
+TEST(OcrStrayMarks, MarksInsideAWordBesideALetterMayStandInABlank) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        std::vector<std::pair<size_t, size_t>> Runs;
+    } cases[] = {
+        {"a speck read as a colon and a hyphen between two words", u"do:-recibo:", {{2, 4}}},
+        {"a speck read as a colon between a day and its month", u"15:ABR", {{2, 3}}},
+        {"a stop between two words", u"de.envio", {{2, 3}}},
+        {"a hyphen between two parts of a name", u"GIA-ST", {{3, 4}}},
+        {"a colon between a label and its number", u"CNPJ:11", {{4, 5}}},
+        {"a time's colons stand between digits", u"10:11:12", {}},
+        {"a number's separators stand between digits", u"12345678-9-123456", {}},
+        {"marks at the word's ends are no run inside it", u".em:", {}},
+        {"a slash is no speck's mark", u"Data/hora", {}},
+        {"two runs", u"a.b-c", {{1, 2}, {3, 4}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (const TMarkRun& r : InnerMarkRuns(c.Word)) runs.push_back({r.From, r.To});
+        EXPECT_EQ(runs, c.Runs) << c.Behaviour;
+    }
+}
+
+// A colon is two dots stacked about as high as the small letters.
+TEST(OcrStrayMarks, AColonOfASingleDotIsNoColon) {
+    const struct {
+        const char* Behaviour;
+        char16_t Mark;
+        int Height;
+        bool Speck;
+    } cases[] = {
+        {"one dot read as a colon, a sixth of the small letters", u':', 6, true},
+        {"one dot read as a semicolon", u';', 5, true},
+        {"a printed colon, nearly the small letters' height", u':', 25, false},
+        {"a printed colon cut short by the engine's box", u':', 12, false},
+        {"a stop is one dot in print", u'.', 6, false},
+        {"no height known", u':', -1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SingleDotColon(c.Mark, c.Height, 33), c.Speck) << c.Behaviour;
+}
