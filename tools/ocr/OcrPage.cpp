@@ -1176,7 +1176,7 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
         if (!DroppedDash(page, before.Right + 1, line[i].Left - 1, baseline, std::max(height[i - 1], height[i]), dash))
             continue;
         TLaidWord w = before;
-        w.Text = u"-";
+        w.Text.assign(1, u'-');
         w.Rivals.assign(1, 0);
         w.Symbols = TOcrWord();
         w.Left = dash.Left;
