@@ -243,6 +243,14 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     auto ofWidth = [&](const TGlyph& e) { return OfHeight(e, g.Height) && within(e.Width, g.Width); };
     const std::vector<TGlyph>& read = exemplars_[digit - u'0'];
     if (std::any_of(read.begin(), read.end(), ofWidth)) return false;
+    // Its box as wide as the boxes of the digit read: a narrower box holds
+    // a part of the glyph alone (the engine's box of a 0 round one of its
+    // strokes), like the page's 1s whatever the digit.
+    std::vector<int> boxes;
+    for (const TGlyph& e : read)
+        if (OfHeight(e, g.Height)) boxes.push_back(e.Box.Right - e.Box.Left);
+    std::nth_element(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(boxes.size() / 2), boxes.end());
+    if (!within(boxes[boxes.size() / 2], box.Right - box.Left)) return false;
     // The rival's sure glyphs of the glyph's height and ink width,
     // kMinExemplars or more of them in boxes as wide as its box: a glyph
     // cut to a part of its box (a 0 to one of its strokes) is weighed

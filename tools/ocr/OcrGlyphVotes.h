@@ -127,7 +127,8 @@ public:
     // lie in boxes as wide as its box; each of those sure glyphs is kSteady
     // like the others of them, and the glyph kMinLikeness like them; while
     // the sure glyphs of the digit read (one or more of its height) are
-    // none of them so wide, and the glyph is kMargin less like them.
+    // none of them so wide, their boxes (the median) as wide as its box,
+    // and the glyph is kMargin less like them.
     // Unlike and Vote need kMinExemplars sure glyphs of the digit read, and
     // a page of few numbers has one or two of most digits. On a heavy grey
     // print the bowl of a 0 can print too faintly at its top and bottom to
@@ -146,6 +147,8 @@ public:
     //   a sure 6 cut 8 wide among the 6s -> false
     //   read 0, rival 1, cut 8 wide in a box 17 wide, like the page's 1s cut
     //   7 wide in boxes 7 wide -> false (a 1 is narrow, not cut narrow)
+    //   read 0, rival 1, cut 8 wide in a box 8 wide, the page's 0s in boxes
+    //   21 wide -> false (the box holds a part of the 0 alone)
     bool RivalsPrint(const TGlyphBox& box, char16_t digit, char16_t rival) const;
 
 private:

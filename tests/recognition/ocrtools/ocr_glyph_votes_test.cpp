@@ -257,12 +257,14 @@ TEST(OcrGlyphVotes, ADoubtedGlyphOfTheRivalsPrintIsTold) {
         {"a broken 0 read as 0, rival 1, the page's 1s strokes in narrow boxes", u"llll00", u"111100", u'o', u'0',
          u'1', false},
         {"the page's 1s strokes in boxes as wide as the glyph's", u"LLLL00", u"111100", u'o', u'0', u'1', true},
+        {"a 0's stroke alone in the engine's box, read as 0, rival 1", u"llll00", u"111100", u'l', u'0', u'1', false},
     };
     for (const auto& c : cases) {
         TPage page = WhitePage();
         TPageDigitGlyphs glyphs(page.get());
         AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
-        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        if (c.Printed == u'l') box.Right = box.Left + 3 + 2 * 4 + 3;
         EXPECT_EQ(glyphs.RivalsPrint(box, c.Read, c.Rival), c.Expected) << c.Behaviour;
     }
 }
