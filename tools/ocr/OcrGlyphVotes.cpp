@@ -32,6 +32,17 @@ void LongestRun(const std::vector<bool>& marks, int& begin, int& end) {
     }
 }
 
+// The mean of the three best of scores (all where fewer), -1 where none.
+float MeanOfBest(std::vector<float> scores) {
+    if (scores.empty()) return -1;
+    const size_t top = std::min<size_t>(3, scores.size());
+    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(top), scores.end(),
+                      std::greater<float>());
+    float sum = 0;
+    for (size_t i = 0; i < top; ++i) sum += scores[i];
+    return sum / static_cast<float>(top);
+}
+
 }  // namespace
 
 TGlyphBox PrintRows(PIX* page, const TGlyphBox& box) {
@@ -133,25 +144,23 @@ float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compar
     for (const TGlyph& e : exemplars_[digit - u'0']) {
         if (!OfHeight(e, g.Height)) continue;
         if (at(e.Box, self) || at(e.Box, other)) continue;
-        float best = -1;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                float dot = 0;
-                for (int y = std::max(0, -dy); y < kSide - std::max(0, dy); ++y)
-                    for (int x = std::max(0, -dx); x < kSide - std::max(0, dx); ++x)
-                        dot += g.Ink[y * kSide + x] * e.Ink[(y + dy) * kSide + x + dx];
-                best = std::max(best, dot);
-            }
-        scores.push_back(best);
+        scores.push_back(Correlation(g, e));
     }
     compared = scores.size();
-    if (scores.empty()) return -1;
-    const size_t top = std::min<size_t>(3, scores.size());
-    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(top), scores.end(),
-                      std::greater<float>());
-    float sum = 0;
-    for (size_t i = 0; i < top; ++i) sum += scores[i];
-    return sum / static_cast<float>(top);
+    return MeanOfBest(scores);
+}
+
+float TPageDigitGlyphs::Correlation(const TGlyph& a, const TGlyph& b) {
+    float best = -1;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            float dot = 0;
+            for (int y = std::max(0, -dy); y < kSide - std::max(0, dy); ++y)
+                for (int x = std::max(0, -dx); x < kSide - std::max(0, dx); ++x)
+                    dot += a.Ink[y * kSide + x] * b.Ink[(y + dy) * kSide + x + dx];
+            best = std::max(best, dot);
+        }
+    return best;
 }
 
 char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) const {
@@ -220,6 +229,50 @@ bool TPageDigitGlyphs::BrokenMisread(const TGlyphBox& rows, char16_t digit) cons
     TGlyph g;
     return Normalised(rows, g, true) &&
            (Unlike(g, rows, digit, false) || MoreLikeAnother(g, rows, digit, kBrokenMargin));
+}
+
+bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_t rival) const {
+    if (digit < u'0' || digit > u'9' || rival < u'0' || rival > u'9' || digit == rival) return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    const float own = Likeness(g, digit, compared, &box);
+    if (compared < 1) return false;
+    // Neither wider by a third nor narrower by a quarter than the glyph.
+    auto within = [](int width, int glyph) { return glyph * 3 <= width * 4 && glyph * 4 >= width * 3; };
+    auto ofWidth = [&](const TGlyph& e) { return OfHeight(e, g.Height) && within(e.Width, g.Width); };
+    const std::vector<TGlyph>& read = exemplars_[digit - u'0'];
+    if (std::any_of(read.begin(), read.end(), ofWidth)) return false;
+    // Its box as wide as the boxes of the digit read: a narrower box holds
+    // a part of the glyph alone (the engine's box of a 0 round one of its
+    // strokes), like the page's 1s whatever the digit.
+    std::vector<int> boxes;
+    for (const TGlyph& e : read)
+        if (OfHeight(e, g.Height)) boxes.push_back(e.Box.Right - e.Box.Left);
+    std::nth_element(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(boxes.size() / 2), boxes.end());
+    if (!within(boxes[boxes.size() / 2], box.Right - box.Left)) return false;
+    // The rival's sure glyphs of the glyph's height and ink width,
+    // kMinExemplars or more of them in boxes as wide as its box: a glyph
+    // cut to a part of its box (a 0 to one of its strokes) is weighed
+    // where the page cuts its sure glyphs of the rival so, not where they
+    // are narrow in narrow boxes (1s).
+    std::vector<const TGlyph*> rivals;
+    for (const TGlyph& e : exemplars_[rival - u'0'])
+        if (ofWidth(e)) rivals.push_back(&e);
+    const size_t cutAlike = static_cast<size_t>(std::count_if(rivals.begin(), rivals.end(), [&](const TGlyph* e) {
+        return within(e->Box.Right - e->Box.Left, box.Right - box.Left);
+    }));
+    if (cutAlike < kMinExemplars) return false;
+    std::vector<float> scores;
+    for (const TGlyph* e : rivals) {
+        std::vector<float> others;
+        for (const TGlyph* o : rivals)
+            if (o != e) others.push_back(Correlation(*e, *o));
+        if (MeanOfBest(others) < kSteady) return false;
+        scores.push_back(Correlation(g, *e));
+    }
+    const float like = MeanOfBest(scores);
+    return like >= kMinLikeness && like - own >= kMargin;
 }
 
 bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {

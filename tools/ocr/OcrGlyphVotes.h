@@ -119,6 +119,38 @@ public:
     // The margin of MoreLikeAnother for such a glyph.
     static constexpr float kBrokenMargin = 0.1f;
 
+    // True when the glyph at box, read as digit while the engine also saw
+    // the digit rival there, has the page's print of the rival and not of
+    // the digit read. Cut to its ink as the page's sure glyphs are, it is
+    // as wide as the sure glyphs of the rival of its height (neither wider
+    // by a third nor narrower by a quarter), kMinExemplars or more of which
+    // lie in boxes as wide as its box; each of those sure glyphs is kSteady
+    // like the others of them, and the glyph kMinLikeness like them; while
+    // the sure glyphs of the digit read (one or more of its height) are
+    // none of them so wide, their boxes (the median) as wide as its box,
+    // and the glyph is kMargin less like them.
+    // Unlike and Vote need kMinExemplars sure glyphs of the digit read, and
+    // a page of few numbers has one or two of most digits. On a heavy grey
+    // print the bowl of a 0 can print too faintly at its top and bottom to
+    // join its two strokes: the 0s are cut to one stroke, 8 pixels wide in
+    // boxes 17 wide, while the 6s, held whole by their bar, are cut 16
+    // wide; a 0 read 6 (its rival 0 scored near) was cut as the 0s are,
+    // 0.87 like them and 0.23 like the page's two 6s, and the further
+    // readings of the same pixels gave 6.
+    //
+    //   sure 0s cut 8 wide in boxes 17 wide (four), sure 6s cut 16 wide
+    //   (two); read 6, rival 0, cut 8 wide in a box 18 wide, 0.87 like the
+    //   0s, 0.23 like the 6s -> true
+    //   the same glyph cut 16 wide -> false (the 6s' width)
+    //   no sure 6 of its height on the page -> false
+    //   two such sure 0s -> false
+    //   a sure 6 cut 8 wide among the 6s -> false
+    //   read 0, rival 1, cut 8 wide in a box 17 wide, like the page's 1s cut
+    //   7 wide in boxes 7 wide -> false (a 1 is narrow, not cut narrow)
+    //   read 0, rival 1, cut 8 wide in a box 8 wide, the page's 0s in boxes
+    //   21 wide -> false (the box holds a part of the 0 alone)
+    bool RivalsPrint(const TGlyphBox& box, char16_t digit, char16_t rival) const;
+
 private:
     static constexpr int kSide = 20;
     struct TGlyph {
@@ -140,6 +172,8 @@ private:
     // than the median of the sure glyphs of digit of its height (true when
     // there are none).
     bool OfWidth(const TGlyph& g, char16_t digit) const;
+    // The correlation of two glyphs' inks, the best of shifts by a pixel.
+    static float Correlation(const TGlyph& a, const TGlyph& b);
     float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
                    const TGlyphBox* other = nullptr) const;
 

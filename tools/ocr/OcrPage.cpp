@@ -857,6 +857,35 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
     return votes;
 }
 
+// Beside the word's text, nonzero at each digit of a number the engine
+// doubted between it and another digit where its glyph has the page's
+// print of that rival and not of the digit read
+// (TPageDigitGlyphs::RivalsPrint).
+std::u16string DigitsOfRivalsPrint(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
+    std::u16string out(w.Text.size(), 0);
+    const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
+    if (boxes.empty() || w.Rivals.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
+    for (size_t k = 0; k < w.Text.size(); ++k)
+        if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k]) && IsDigit(w.Rivals[k]) &&
+            glyphs.RivalsPrint(boxes[k], w.Text[k], w.Rivals[k]))
+            out[k] = w.Rivals[k];
+    return out;
+}
+
+// The word as settled (text) from the word as read, each place marked in
+// ofRival (DigitsOfRivalsPrint) that still holds the digit read written
+// unread: the further readings are the same engine on the same pixels and
+// confirm its choice. A place settled to another digit (the rival, by
+// readings in other ways) is left as settled; a word settled to another
+// length, as it is.
+std::u16string UnreadDigitsOfRivalsPrint(const std::u16string& read, const std::u16string& ofRival,
+                                         std::u16string text) {
+    if (text.size() != read.size() || ofRival.size() != read.size()) return text;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (ofRival[k] && text[k] == read[k]) text[k] = kUnreadDigit;
+    return text;
+}
+
 // A doubted digit the engine barely doubted: read as its best symbol, its
 // rival scored under this (where the engine is sure of a glyph, it scores
 // the alternatives near 0; in doubt, 30 and more).
@@ -1476,6 +1505,15 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // "09" read "89" on a heavy mono print), and one whose digit broken up by
 // light print is so in its number's rows (a CNPJ's 3 read 2 on a 7-point
 // mono print): see GlyphVotes.
+// A number's digit the engine doubted between it and another digit, whose
+// glyph has the page's print of that rival and not of the digit read
+// (TPageDigitGlyphs::RivalsPrint: a heavy grey 0 cut to one stroke as the
+// page's sure 0s are, read 6 on a page of two sure 6s, too few to tell it
+// unlike them), is unread where the settling below leaves it as read,
+// whatever the readings give (UnreadDigitsOfRivalsPrint). Settled to
+// another digit by the readings made in other ways, it is left so: a
+// receipt's 4 read 1, 4 its rival, was written 4 there, and a glyph vote
+// unreading it would have kept it unread.
 // A delivery stamp's date or time (IsStampWord, marks glued to its edges
 // left out: a speck read as a quote after the seconds) that this leaves
 // with one or two digits unread is read three times more, in other ways:
@@ -1532,8 +1570,9 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
                 continue;
             }
+            const std::u16string read = w.Text, ofRival = DigitsOfRivalsPrint(glyphs, w);
             if (++wordsReadAgain > kMaxWordsReadAgain) {
-                w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
+                w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, SettleDoubtedDigits(w.Text, w.Rivals, {}, votes));
                 if (HasLongDigitRun(w.Text))
                     std::replace_if(w.Text.begin(), w.Text.end(), IsDigit, kUnreadDigit);
                 continue;
@@ -1569,6 +1608,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                              : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print), again, otherWays,
                                                   votes);
             }
+            w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }
     }
 }

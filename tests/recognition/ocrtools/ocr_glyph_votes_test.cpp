@@ -21,8 +21,20 @@ const std::map<char16_t, std::vector<std::string>> kGlyphs = {
     {u'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", "#####"}},
     {u'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
     {u'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {u'0', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     // A 3 whose middle stroke did not print: its ink in two runs of rows.
     {u'b', {"#####", "....#", "...#.", ".....", "....#", "#...#", ".###."}},
+    // A heavy 0 whose bowl did not print at its top and bottom: its ink in
+    // two runs of columns, each stroke two squares wide.
+    {u'o', {"##.##", "##.##", "##.##", "##.##", "##.##", "##.##", "##.##"}},
+    // Two narrow marks of the broken 0's size, unlike each other.
+    {u'z', {"#....", "#....", "#....", "#....", ".#...", ".#...", ".#..."}},
+    {u'y', {".#...", ".#...", ".#...", ".#...", "#....", "#....", "#...."}},
+    // A bare stroke as wide as one of the broken 0's, as some faces print a
+    // 1; drawn in a box as narrow as its ink.
+    {u'l', {"##...", "##...", "##...", "##...", "##...", "##...", "##..."}},
+    // The same stroke in a box as wide as a whole digit's.
+    {u'L', {"##...", "##...", "##...", "##...", "##...", "##...", "##..."}},
 };
 
 struct TPixDeleter {
@@ -73,9 +85,11 @@ void AddExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& dig
 // place (readAs empty: as drawn).
 void AddDrawnExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& drawn,
                        const std::u16string& readAs = {}) {
-    for (size_t i = 0; i < drawn.size(); ++i)
-        glyphs.AddExemplar(readAs.empty() ? drawn[i] : readAs[i],
-                           Draw(page, drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4));
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        TGlyphBox box = Draw(page, drawn[i], 10 + 30 * static_cast<int>(i), 10 + i % 2, 4);
+        if (drawn[i] == u'l') box.Right = box.Left + 3 + 2 * 4 + 3;
+        glyphs.AddExemplar(readAs.empty() ? drawn[i] : readAs[i], box);
+    }
 }
 
 }  // namespace
@@ -219,6 +233,39 @@ TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         box.Right += c.Cut;
         EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
+    }
+}
+
+// A doubted glyph cut to its ink as the page's sure glyphs of the engine's
+// rival are, and like them, while the digit read is cut otherwise: a heavy
+// 0 broken into its two strokes read as 6 where the page has two sure 6s.
+TEST(OcrGlyphVotes, ADoubtedGlyphOfTheRivalsPrintIsTold) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;  // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        char16_t Printed, Read, Rival;
+        bool Expected;
+    } cases[] = {
+        {"a broken 0 read as 6, rival 0", u"oooo66", u"000066", u'o', u'6', u'0', true},
+        {"a 6 read as 6, rival 0", u"oooo66", u"000066", u'6', u'6', u'0', false},
+        {"a broken 0 read as 8, no sure 8 on the page", u"oooo66", u"000066", u'o', u'8', u'0', false},
+        {"two sure 0s alone", u"oo66", u"0066", u'o', u'6', u'0', false},
+        {"the page's sure 6s cut as narrow as the glyph", u"oooo66oo", u"00006666", u'o', u'6', u'0', false},
+        {"the sure 0s of its width unlike each other: two are marks", u"oozy66", u"000066", u'o', u'6', u'0', false},
+        {"the rival the engine saw is the digit read", u"oooo66", u"000066", u'o', u'6', u'6', false},
+        {"a broken 0 read as 0, rival 1, the page's 1s strokes in narrow boxes", u"llll00", u"111100", u'o', u'0',
+         u'1', false},
+        {"the page's 1s strokes in boxes as wide as the glyph's", u"LLLL00", u"111100", u'o', u'0', u'1', true},
+        {"a 0's stroke alone in the engine's box, read as 0, rival 1", u"llll00", u"111100", u'l', u'0', u'1', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
+        TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        if (c.Printed == u'l') box.Right = box.Left + 3 + 2 * 4 + 3;
+        EXPECT_EQ(glyphs.RivalsPrint(box, c.Read, c.Rival), c.Expected) << c.Behaviour;
     }
 }
 
