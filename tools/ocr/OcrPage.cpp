@@ -534,21 +534,7 @@ void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, 
     std::u16string spelt;
     for (const TOcrSymbol& s : symbols) spelt += s.Best;
     if (spelt != w.Text) return;
-    const size_t first = stray.Leading, end = symbols.size() - stray.Trailing;
-    std::vector<TOcrSymbol> kept(symbols.begin() + first, symbols.begin() + end);
-    w.Text.clear();
-    for (const TOcrSymbol& s : kept) w.Text += s.Best;
-    w.Left = w.Symbols.Left = kept.front().Left;
-    w.Right = w.Symbols.Right = kept.back().Right;
-    w.Top = extents[first].Top;
-    w.Bottom = extents[first].Bottom;
-    for (size_t k = first; k < end; ++k) {
-        w.Top = std::min(w.Top, extents[k].Top);
-        w.Bottom = std::max(w.Bottom, extents[k].Bottom);
-    }
-    w.X = w.Left * pt;
-    w.Width = (w.Right - w.Left) * pt;
-    symbols = std::move(kept);
+    w = WordOfSymbols(w, extents, stray.Leading, symbols.size() - stray.Trailing, pt);
 }
 
 // The recognised lines of the page (page: the cleaned page the engine
