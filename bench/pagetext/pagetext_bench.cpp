@@ -227,7 +227,7 @@ void BM_LayoutHostileRuns(benchmark::State& state) {
     const auto layOut = [&] {
         TPDFTextFunnel f(mode == 3 ? 4294967296.0 : 595, mode == 1 ? 20000 : 842);
         TPdfTextFunnelRun r;
-        r.Text = u"a";
+        r.Text.assign(1, u'a');
         for (int i = 0; i < 250000; ++i) {
             switch (mode) {
                 case 0: r.X = i * 0.01; r.Y = 400; r.Width = r.Height = r.FontSize = 0.001; break;
