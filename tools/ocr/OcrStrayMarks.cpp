@@ -1,5 +1,7 @@
 #include "OcrStrayMarks.h"
 
+#include "OcrDoubtedDigits.h"
+
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -168,13 +170,6 @@ namespace {
 
 bool SmallLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
-bool LetterOrDigit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || SmallLetter(c) ||
-           (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-}
-
-bool Digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 }  // namespace
 
 size_t MarksBeforeSmallLetter(const std::u16string& word) {
@@ -187,10 +182,10 @@ std::vector<TMarkRun> InnerMarkRuns(const std::u16string& word) {
     std::vector<TMarkRun> out;
     const auto mark = [](char16_t c) { return kLowMarks.find(c) != std::u16string_view::npos || c == u'-'; };
     for (size_t k = 1; k < word.size(); ++k) {
-        if (!mark(word[k]) || !LetterOrDigit(word[k - 1])) continue;
+        if (!mark(word[k]) || !IsLetterOrDigit(word[k - 1])) continue;
         size_t to = k;
         while (to < word.size() && mark(word[to])) ++to;
-        if (to < word.size() && LetterOrDigit(word[to]) && !(Digit(word[k - 1]) && Digit(word[to])))
+        if (to < word.size() && IsLetterOrDigit(word[to]) && !(IsDigit(word[k - 1]) && IsDigit(word[to])))
             out.push_back({k, to});
         k = to;
     }

@@ -1780,21 +1780,23 @@ TLetterRuns LetterRuns(const std::u16string& text) {
     return r;
 }
 
+// The words of a phrase held in a table, parted by single blanks.
+std::vector<std::u16string> PhraseWords(const std::u16string& phrase) {
+    std::vector<std::u16string> words;
+    for (size_t k = 0; k <= phrase.size();) {
+        const size_t blank = std::min(phrase.find(u' ', k), phrase.size());
+        words.push_back(phrase.substr(k, blank - k));
+        k = blank + 1;
+    }
+    return words;
+}
+
 }  // namespace
 
 std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16string>& texts) {
     static const std::vector<std::vector<std::u16string>> phrases = [] {
         std::vector<std::vector<std::u16string>> out;
-        for (const char16_t* phrase : kLabelPhrases) {
-            std::vector<std::u16string> words;
-            const std::u16string folded = FoldedText(phrase);
-            for (size_t k = 0; k <= folded.size();) {
-                const size_t blank = std::min(folded.find(u' ', k), folded.size());
-                words.push_back(folded.substr(k, blank - k));
-                k = blank + 1;
-            }
-            out.push_back(words);
-        }
+        for (const char16_t* phrase : kLabelPhrases) out.push_back(PhraseWords(FoldedText(phrase)));
         return out;
     }();
     std::vector<TRestoredWord> out;
@@ -1883,16 +1885,7 @@ std::u16string InCaseOf(const std::u16string& label, const std::u16string& read)
 std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16string>& texts) {
     static const std::vector<std::pair<std::vector<std::u16string>, size_t>> phrases = [] {
         std::vector<std::pair<std::vector<std::u16string>, size_t>> out;
-        for (const TPhraseLabelWord& p : kPhraseLabelWords) {
-            std::vector<std::u16string> words;
-            const std::u16string held = p.Phrase;
-            for (size_t k = 0; k <= held.size();) {
-                const size_t blank = std::min(held.find(u' ', k), held.size());
-                words.push_back(held.substr(k, blank - k));
-                k = blank + 1;
-            }
-            out.push_back({words, p.Word});
-        }
+        for (const TPhraseLabelWord& p : kPhraseLabelWords) out.push_back({PhraseWords(p.Phrase), p.Word});
         return out;
     }();
     std::vector<std::u16string> out = texts;
