@@ -950,6 +950,37 @@ void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
     }
 }
 
+// True when page's ink (pixels darker than ink) in columns left..right-1,
+// between print rows top and bottom (the digits' beside them), shows a stop:
+// ink at the baseline, within the lowest third of those rows (least pixels
+// of it or more), and none higher up over the same columns (a colon's upper
+// dot, a slash).
+bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int least) {
+    const int height = bottom - top;
+    left = std::max(0, left);
+    right = std::min<int>(pixGetWidth(page), right);
+    if (height < 8 || right - left < 2) return false;
+    const int low = bottom - height / 3;   // the lowest third
+    const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size());
+    int lowInk = 0;
+    for (int y = from; y < to; ++y)
+        for (int x = left; x < right; ++x) {
+            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= ink) continue;
+            (y < low ? highColumns : lowColumns)[static_cast<size_t>(x - left)] = 1;
+            lowInk += y >= low;
+        }
+    if (lowInk < least) return false;
+    // Over the stop's columns and the one beside each.
+    for (size_t x = 0; x < lowColumns.size(); ++x)
+        if (lowColumns[x] && (highColumns[x] || (x > 0 && highColumns[x - 1]) ||
+                              (x + 1 < highColumns.size() && highColumns[x + 1])))
+            return false;
+    return true;
+}
+
 // True when the cleaned page's ink between the digit of the word before
 // its marks at..at+marks-1 and the digit after them shows a stop: ink at
 // the digits' baseline, within the lowest third of their height, and none
@@ -967,29 +998,28 @@ bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
     if (!IsDigit(w.Text[at - 1]) || !IsDigit(w.Text[next])) return false;
     const TGlyphBox before = PrintRows(page, {s[at - 1].Left, w.Top, s[at - 1].Right, w.Bottom});
     const TGlyphBox after = PrintRows(page, {s[next].Left, w.Top, s[next].Right, w.Bottom});
-    const int top = std::min(before.Top, after.Top), bottom = std::max(before.Bottom, after.Bottom);
-    const int height = bottom - top;
-    const int left = std::max(0, s[at - 1].Right), right = std::min<int>(pixGetWidth(page), s[next].Left);
-    if (height < 8 || right - left < 2) return false;
-    const int low = bottom - height / 3;   // the lowest third
-    const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
-    const l_uint32* data = pixGetData(page);
-    const int wpl = pixGetWpl(page);
-    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size());
-    int lowInk = 0;
-    for (int y = from; y < to; ++y)
-        for (int x = left; x < right; ++x) {
-            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= 200) continue;
-            (y < low ? highColumns : lowColumns)[static_cast<size_t>(x - left)] = 1;
-            lowInk += y >= low;
-        }
-    if (lowInk < 2) return false;
-    // Over the stop's columns and the one beside each.
-    for (size_t x = 0; x < lowColumns.size(); ++x)
-        if (lowColumns[x] && (highColumns[x] || (x > 0 && highColumns[x - 1]) ||
-                              (x + 1 < highColumns.size() && highColumns[x + 1])))
-            return false;
-    return true;
+    return StopInkIn(page, s[at - 1].Right, s[next].Left, std::min(before.Top, after.Top),
+                     std::max(before.Bottom, after.Bottom), 200, 2);
+}
+
+// True when the blank between words a and b of a line (a ending in a digit,
+// b starting with one) holds a printed stop the cleaning took for a speck:
+// on the evened page (unmasked), its pixels darker than ink (the page's
+// print threshold, PrintThreshold) show a stop's ink alone (StopInkIn), of
+// four pixels at least, between the words' boxes and in the rows of their
+// print on the cleaned page. A heavy scan thinned a receipt's stop to three
+// pixels across, under the size of the specks the cleaning drops: the
+// engine read a blank there ("12 34.56.78.90-12") and the further readings
+// a comma, the grain beside the stop taken for its tail.
+bool StopInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, const TLaidWord& b) {
+    if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
+        pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
+        !IsDigit(a.Text.back()) || !IsDigit(b.Text.front()))
+        return false;
+    const TGlyphBox before = PrintRows(cleaned, {a.Left, a.Top, a.Right, a.Bottom});
+    const TGlyphBox after = PrintRows(cleaned, {b.Left, b.Top, b.Right, b.Bottom});
+    return StopInkIn(unmasked, a.Right + 1, b.Left, std::min(before.Top, after.Top),
+                     std::max(before.Bottom, after.Bottom), ink, 4);
 }
 
 // The box of the line's words first..first+count-1, as one word: the first
@@ -1041,7 +1071,14 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
     auto stopAlone = [&](size_t word, size_t at, size_t marks) {
         return word < line.size() && StopInkAlone(page, line[word], at, marks);
     };
-    for (const TRestoredWord& r : RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone)) {
+    int ink = -1;   // the evened page's print threshold, measured at the first blank weighed
+    auto stopInBlank = [&](size_t word) {
+        if (word + 1 >= line.size() || !unmasked || unmasked == page) return false;
+        if (ink < 0) ink = PrintThreshold(unmasked);
+        return StopInkInBlank(page, unmasked, ink, line[word], line[word + 1]);
+    };
+    for (const TRestoredWord& r :
+         RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone, stopInBlank)) {
         out.push_back(WordsBox(line, r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;
         out.back().Text = r.Text;

@@ -867,7 +867,7 @@ bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
     };
     if (!digits(a) || !digits(b)) return false;
     const int pitch2 = PitchAcross({&a, &b}), across = CentresAcross(a, b);
-    return pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2;
+    return (pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2);
 }
 
 }  // namespace
@@ -1300,6 +1300,39 @@ int ConfirmedButOneStop(const TLostSeparators& site, const std::vector<std::u16s
     return -1;
 }
 
+// An option of site whose every digit and every separator but one some
+// further reading gives as it stands, that one a stop the words lost in
+// the blank between two of them, a digit on each side, and the reading
+// gives as another separator ("12,34.56.78.90-12" for "12" "34.56.78.90-12"):
+// the option's place, and the word of the span the blank follows (word).
+// -1 when there is none.
+int ConfirmedButOneLostStop(const TLostSeparators& site, const std::vector<std::u16string>& again,
+                            size_t& word) {
+    constexpr size_t kWritten = TLostSeparators::kWritten;
+    for (const std::u16string& reading : again) {
+        const std::u16string text = DigitsAndSeparators(reading);
+        for (size_t k = 0; k < site.Options.size(); ++k) {
+            const TLostSeparators::TOption& o = site.Options[k];
+            if (text.size() != o.Length) continue;
+            size_t differ = 0, place = 0;
+            for (size_t p = 0; p < o.Length; ++p) {
+                if (text[p] == o.Text[p]) continue;
+                ++differ;
+                place = p;
+            }
+            if (differ != 1 || place == 0 || place + 1 >= o.Length || o.Text[place] != u'.' ||
+                !IsSeparatorMark(text[place]) || o.ReadAt[place].first != kWritten ||
+                !IsDigit(o.Text[place - 1]) || !IsDigit(o.Text[place + 1]))
+                continue;
+            const std::pair<size_t, size_t> before = o.ReadAt[place - 1], after = o.ReadAt[place + 1];
+            if (before.first == kWritten || after.first != before.first + 1 || after.second != 0) continue;
+            word = before.first;
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
 // The fewest digits of each of the two runs a lost slash is looked for
 // between: a date's and a time's groups of two never enter.
 constexpr size_t kFewestDigitsBesideASlash = 3;
@@ -1404,7 +1437,8 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
-    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone) {
+    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone,
+    const std::function<bool(size_t word)>& stopInBlank) {
     std::vector<TRestoredWord> out;
     size_t next = 0;
     auto keep = [&](size_t upTo) {
@@ -1426,6 +1460,11 @@ std::vector<TRestoredWord> RestoreLostSeparators(
                 const std::pair<size_t, size_t> read = at->Options[static_cast<size_t>(butOne)].ReadAt[stop];
                 if (stopAlone(at->First + read.first, read.second, 1)) pick = butOne;
             }
+            // The one separator a reading gives otherwise, a stop lost in a
+            // blank where the page shows a stop's ink alone.
+            size_t blank = 0;
+            const int butLost = pick < 0 && stopInBlank ? ConfirmedButOneLostStop(*at, again, blank) : -1;
+            if (butLost >= 0 && stopInBlank(at->First + blank)) pick = butLost;
             // A stop read as two marks, its one fault, where the page shows
             // a stop's ink alone there.
             for (size_t k = 0; k < at->Options.size() && pick < 0 && stopAlone; ++k) {

@@ -273,12 +273,17 @@ struct TRestoredWord {
 // as another separator ("12.34.56:78.90-12" for "12.34.56.78." "90" "12"),
 // is written as its shape where the words read that stop as a stop between
 // two digits of a word, at, and stopAlone(word, at, 1) finds its ink a
-// stop's alone; a separator the words lost must be given by the reading.
+// stop's alone; a separator the words lost must be given by the reading,
+// but for a stop lost in the blank between a word ending in a digit and
+// the next ("12" "34.56.78.90-12", read again "12,34.56.78.90-12"): that
+// one is written where stopInBlank(word), when given, finds a stop's ink
+// alone in the blank after the word (a stop the scan thinned to a speck).
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
-    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone = {});
+    const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone = {},
+    const std::function<bool(size_t word)>& stopInBlank = {});
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as

@@ -786,6 +786,61 @@ TEST(OcrVocabulary, AStopReadAsAnotherSeparatorAgainIsKeptWhereThePageShowsAStop
     EXPECT_EQ(restore({{u"10:11.", {}}, {u"12", {}}}, {u"10.11:12"}, true), "10:11. 12");
 }
 
+TEST(OcrVocabulary, AStopLostInABlankIsWrittenWhereThePageShowsAStopThere) {
+    // The blanks asked about: the word of the line each follows.
+    std::vector<size_t> asked;
+    auto restore = [&](const std::vector<std::u16string>& words, const std::vector<std::u16string>& again,
+                       bool stop) {
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> laid;
+        for (const std::u16string& w : words) laid.push_back({w, {}});
+        asked.clear();
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(
+                 Line(laid, 16), words, {}, 32, [&](size_t, size_t) { return again; },
+                 [](size_t, size_t, size_t) { return false; },
+                 [&](size_t word) {
+                     asked.push_back(word);
+                     return stop;
+                 })) {
+            for (char16_t c : r.Text) out += static_cast<char>(c);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        return out;
+    };
+    struct TLostStopCase {
+        const char* Behaviour;
+        std::vector<std::u16string> Words, Again;
+        bool Stop;
+        const char* Expected;
+        std::vector<size_t> Asked;
+    };
+    const TLostStopCase cases[] = {
+        {"a receipt's first stop read again as a comma, its ink there",
+         {u"Recibo:", u"12", u"34.56.78.90-12"}, {u"12,34.56.78.90-12"}, true, "Recibo: 12.34.56.78.90-12", {1}},
+        {"no stop's ink in the blank", {u"Recibo:", u"12", u"34.56.78.90-12"}, {u"12,34.56.78.90-12"}, false,
+         "Recibo: 12 34.56.78.90-12", {1}},
+        {"a CNPJ's stop read again as a colon", {u"11.222", u"333/0001-81"}, {u"11.222:333/0001-81"}, true,
+         "11.222.333/0001-81", {0}},
+        {"read again as the stop: no ink weighed", {u"12", u"34.56.78.90-12"}, {u"12.34.56.78.90-12"}, false,
+         "12.34.56.78.90-12", {}},
+        // The shape's separator in the blank is a dash: a stop's ink tells nothing of it.
+        {"a dash lost in the blank", {u"12.34.56.78.90", u"12"}, {u"12.34.56.78.90:12"}, true, "12.34.56.78.90 12", {}},
+        // One digit otherwise, or a second separator otherwise, confirms nothing.
+        {"a digit otherwise as well", {u"12", u"34.56.78.90-12"}, {u"12,34.56.78.90-17"}, true,
+         "12 34.56.78.90-12", {}},
+        {"another separator otherwise as well", {u"12", u"34.56.78.90-12"}, {u"12,34.56:78.90-12"}, true,
+         "12 34.56.78.90-12", {}},
+        // Nothing stands in the blank in the reading: the blank may be a blank.
+        {"read again with no mark there", {u"12", u"34.56.78.90-12"}, {u"1234.56.78.90-12"}, true,
+         "12 34.56.78.90-12", {}},
+    };
+    for (const TLostStopCase& c : cases) {
+        EXPECT_EQ(restore(c.Words, c.Again, c.Stop), c.Expected) << c.Behaviour;
+        EXPECT_EQ(asked, c.Asked) << c.Behaviour;
+    }
+}
+
 TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
     // 20-pixel digits side by side: a pitch of 20; the gap adds to it.
     const TCase cases[] = {
