@@ -4,6 +4,7 @@
 #include "OcrStrayMarks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -852,6 +853,44 @@ int CentresAcross(const TOcrWord& a, const TOcrWord& b) {
     return b.Symbols.front().Left + b.Symbols.front().Right - a.Symbols.back().Left - a.Symbols.back().Right;
 }
 
+// True when the digits of word b stand where those of word a, one pitch
+// apart, go on: the pitch is the median of the distances between the
+// centres of any two digits of one word, each over the digits between
+// them (of three pairs at least), each word's place the median of its
+// digits' centres less their count of pitches from its first digit, and
+// b's first digit stands under a quarter of a pitch from the place after
+// a's last. A blank or a separator between the two adds half a pitch or
+// more. Single boxes of the engine that stand off their glyph move no
+// median: a receipt's 24 digits split "123456789012345678901" "234", the
+// box of the last 1 over the 0 before it, continue to a tenth of a pitch.
+bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
+    auto centres = [](const TOcrWord& w) {
+        std::vector<double> c;
+        for (const TOcrSymbol& s : w.Symbols) c.push_back((s.Left + s.Right) / 2.0);
+        return c;
+    };
+    const std::vector<double> ca = centres(a), cb = centres(b);
+    std::vector<double> pitches;
+    for (const std::vector<double>* c : {&ca, &cb})
+        for (size_t i = 0; i < c->size(); ++i)
+            for (size_t j = i + 1; j < c->size(); ++j)
+                pitches.push_back(((*c)[j] - (*c)[i]) / static_cast<double>(j - i));
+    if (pitches.size() < 3) return false;
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double pitch = median(pitches);
+    if (pitch <= 0) return false;
+    auto place = [&](const std::vector<double>& c) {
+        std::vector<double> firsts;
+        for (size_t k = 0; k < c.size(); ++k) firsts.push_back(c[k] - static_cast<double>(k) * pitch);
+        return median(firsts);
+    };
+    const double off = place(cb) - (place(ca) + static_cast<double>(ca.size()) * pitch);
+    return std::fabs(off) < 0.25 * pitch;
+}
+
 // True when the engine split one run of digits into words a and b (each
 // of digits alone, as read) where the page shows no room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
@@ -860,6 +899,11 @@ int CentresAcross(const TOcrWord& a, const TOcrWord& b) {
 // blank between two numbers adds half a pitch or more, and so does a
 // separator lost to the scan ("12 34567890" read for "1234567890" is
 // joined, "2024 12345678" for "2024/12345678" is not).
+// The engine's box of a digit may take in a part of its neighbour (a
+// narrow 1 after a 0 whose halves the scan parted, boxed over the 0's right
+// half), and its centre then stands off its glyph's by a third of a pitch
+// and more: one centre tells the room at the split wrongly. So the split
+// is also weighed on every digit of the two words (RunContinuesAcross).
 bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
     auto digits = [](const TOcrWord& w) {
         return !w.Symbols.empty() && std::all_of(w.Symbols.begin(), w.Symbols.end(),
@@ -867,7 +911,7 @@ bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
     };
     if (!digits(a) || !digits(b)) return false;
     const int pitch2 = PitchAcross({&a, &b}), across = CentresAcross(a, b);
-    return (pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2);
+    return (pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2) || RunContinuesAcross(a, b);
 }
 
 }  // namespace

@@ -786,6 +786,39 @@ TEST(OcrVocabulary, AStopReadAsAnotherSeparatorAgainIsKeptWhereThePageShowsAStop
     EXPECT_EQ(restore({{u"10:11.", {}}, {u"12", {}}}, {u"10.11:12"}, true), "10:11. 12");
 }
 
+TEST(OcrVocabulary, ADigitRunSplitIsWeighedOnAllItsDigitsNotOnOneBoxStandingOff) {
+    // 20-pixel digits one pitch of 20 apart; the engine's box of the digit
+    // at one side of the split stands off its glyph (a 1 boxed over the 0
+    // before it), so that the two centres beside the split stand 1.3
+    // pitches apart however the words stand.
+    struct TOffCase {
+        const char* Behaviour;
+        std::u16string First, Second;
+        int Gap;             // pixels the second word stands further than one pitch
+        int LastOff;         // pixels the first word's last box takes in on its left
+        int FirstOff;        // pixels the second word's first box takes in on its right
+        const char* Expected;
+    };
+    const TOffCase cases[] = {
+        {"a receipt split, its last 1 boxed over the 0", u"123456789012345678901", u"234", 0, 12, 0,
+         "123456789012345678901234"},
+        {"the next word's first box wide", u"123456789012345678901", u"234", 0, 0, 12, "123456789012345678901234"},
+        {"a short first piece", u"12", u"34567890", 0, 12, 0, "1234567890"},
+        {"a blank of half a pitch", u"123456789012345678901", u"234", 10, 12, 0, "123456789012345678901 234"},
+        {"a quarter of a pitch: no join", u"123456789012345678901", u"234", 5, 12, 0,
+         "123456789012345678901 234"},
+        {"two numbers a blank apart", u"2024", u"12345678", 10, 12, 0, "2024 12345678"},
+        {"too few digits to know their pitch", u"12", u"3", 0, 12, 0, "12 3"},
+    };
+    for (const TOffCase& c : cases) {
+        std::vector<TOcrWord> line = {Word(c.First)};
+        line[0].Symbols.back().Left -= c.LastOff;
+        line.push_back(Word(c.Second, {}, line[0].Right + c.Gap));
+        line[1].Symbols.front().Right += c.FirstOff;
+        EXPECT_EQ(Written(line), c.Expected) << c.Behaviour;
+    }
+}
+
 TEST(OcrVocabulary, AStopLostInABlankIsWrittenWhereThePageShowsAStopThere) {
     // The blanks asked about: the word of the line each follows.
     std::vector<size_t> asked;
