@@ -175,7 +175,9 @@ constexpr float kDigitDoubt = 5;
 // line's height of small letters in pixels as the engine measures it. Two
 // words of digits alone that stand no further apart than the digits of
 // each (under 1.3 times their pitch from centre to centre, too little room
-// for a separator or a blank) are one number the engine split: the first
+// for a separator or a blank; or, weighed on all their digits, the second's
+// standing under a quarter of a pitch from where the first's, one pitch
+// apart, go on) are one number the engine split: the first
 // joins the next ("12" "34567890" is "1234567890"), unless a word with a
 // digit stands close beside the two ("15" "123" "456-7": a registration
 // whose stops the scan lost in little room).
