@@ -914,6 +914,26 @@ bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
     return (pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2) || RunContinuesAcross(a, b);
 }
 
+// True when the engine split a number right after one of its separators
+// where the page leaves no blank: word a, as written (text), ends in a
+// digit and a separator (".", "/", "-" or ":"), word b, as written (next),
+// starts with a digit, read or unread, and their boxes stand under a
+// quarter of the digits' pitch apart (the median distance between the
+// centres of two digits side by side in the two words, of three pairs at
+// least); a blank leaves half a pitch and more. On heavy 200-dpi print the
+// engine parted "1.234.567/0001-95" into "1.234." "567/0001-" "95", two or
+// three pixels apart, where specks stood over its stops.
+bool SplitAfterSeparator(const TOcrWord& a, const std::u16string& text, const TOcrWord& b,
+                         const std::u16string& next) {
+    const size_t n = text.size();
+    if (n < 2 || next.empty() || a.Symbols.empty() || b.Symbols.empty() || !IsDigit(text[n - 2]) ||
+        (text[n - 1] != u'.' && text[n - 1] != u'/' && text[n - 1] != u'-' && text[n - 1] != u':') ||
+        (!IsDigit(next[0]) && next[0] != kUnreadDigit))
+        return false;
+    const int pitch2 = PitchAcross({&a, &b}, true);
+    return pitch2 > 0 && 8 * (b.Left - a.Right) < pitch2;
+}
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -988,6 +1008,9 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
             (i == 0 || (!out[i - 1].JoinsNext && !numberBeside(i - 1, i))) &&
             (i + 2 >= words.size() || !numberBeside(i + 2, i + 1)) && SplitWithoutRoom(words[i], words[i + 1]))
+            out[i].JoinsNext = true;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (Simple(words[i]) && Simple(words[i + 1]) && SplitAfterSeparator(words[i], out[i].Text, words[i + 1], out[i + 1].Text))
             out[i].JoinsNext = true;
     return out;
 }

@@ -819,6 +819,25 @@ TEST(OcrVocabulary, ADigitRunSplitIsWeighedOnAllItsDigitsNotOnOneBoxStandingOff)
     }
 }
 
+TEST(OcrVocabulary, ANumberSplitRightAfterASeparatorWithoutABlankIsOneNumber) {
+    // 20-pixel digits and marks side by side: a pitch of 20; a blank leaves
+    // 10 pixels and more.
+    const TCase cases[] = {
+        {"a CNPJ parted after a stop and a dash", {{u"1.234.", {}}, {u"567/0001-", {}}, {u"95", {}}}, 2,
+         "1.234.567/0001-95"},
+        {"a date parted after a slash", {{u"10/04/", {}}, {u"2024", {}}}, 3, "10/04/2024"},
+        {"a blank after the separator", {{u"1.234.", {}}, {u"567/0001-", {}}, {u"95", {}}}, 10,
+         "1.234. 567/0001- 95"},
+        {"a quarter of a pitch", {{u"1.234.", {}}, {u"567/0001-", {}}, {u"95", {}}}, 5, "1.234. 567/0001- 95"},
+        {"a word ending in a letter and a stop", {{u"Ltda.", {}}, {u"1234", {}}}, 2, "Ltda. 1234"},
+        {"a separator alone", {{u"-", {}}, {u"1234", {}}}, 2, "- 1234"},
+        {"a comma, which amounts hold", {{u"1.234,", {}}, {u"567", {}}}, 2, "1.234, 567"},
+        {"a word after that starts with a letter", {{u"10/04/", {}}, {u"a2024", {}}}, 2, "10/04/ a2024"},
+        {"a number ending in a digit", {{u"10/04/2024", {}}, {u"10:11:12", {}}}, 2, "10/04/2024 10:11:12"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrVocabulary, AStopLostInABlankIsWrittenWhereThePageShowsAStopThere) {
     // The blanks asked about: the word of the line each follows.
     std::vector<size_t> asked;
