@@ -180,7 +180,10 @@ constexpr float kDigitDoubt = 5;
 // apart, go on) are one number the engine split: the first
 // joins the next ("12" "34567890" is "1234567890"), unless a word with a
 // digit stands close beside the two ("15" "123" "456-7": a registration
-// whose stops the scan lost in little room).
+// whose stops the scan lost in little room). So does a word ending in a
+// digit and a separator (".", "/", "-", ":") the next word that starts with
+// a digit where their boxes stand under a quarter of the digits' pitch
+// apart ("1.234." "567/0001-" "95", no blank on the page).
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank
