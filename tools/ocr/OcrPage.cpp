@@ -877,6 +877,27 @@ std::u16string UnreadDigitsOfRivalsPrint(const std::u16string& read, const std::
 // the alternatives near 0; in doubt, 30 and more).
 constexpr float kBarelyDoubted = 30;
 
+// Beside the word's text, at each digit the engine doubted between digits,
+// the digit it read, its rival or one of those it was torn over (torn, as
+// TornDigits gives) whose print on the page its glyph has
+// (TPageDigitGlyphs::Proves); 0 elsewhere.
+std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w,
+                            const std::vector<std::u16string>& torn) {
+    std::u16string out(w.Text.size(), 0);
+    const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
+    if (boxes.size() != w.Text.size() || w.Rivals.size() != w.Text.size() || torn.size() != w.Text.size())
+        return out;
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k]) || !IsDigit(w.Rivals[k])) continue;
+        for (const char16_t d : std::u16string{w.Text[k], w.Rivals[k]} + torn[k])
+            if (glyphs.Proves(boxes[k], d)) {
+                out[k] = d;
+                break;
+            }
+    }
+    return out;
+}
+
 // Beside the word's text, nonzero at each doubted digit the engine barely
 // doubted (kBarelyDoubted). All 0 where its symbols do not map onto its
 // text.
@@ -1578,12 +1599,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
+            std::vector<std::u16string> otherWays;
             if (reader && (IsStampWordWithinMarks(w.Text) || HasNumberShape(w.Text)) &&
                 w.Text.find(kUnreadDigit) != std::u16string::npos) {
                 // Read in other ways: from the cleaned page, as one line as
                 // cut and at three times the scale, and by the Portuguese
                 // model as one word.
-                std::vector<std::u16string> otherWays;
                 for (const int scale : {1, 3})
                     otherWays.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE));
                 if (tesseract::TessBaseAPI* words = second.Words())
@@ -1593,6 +1614,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                              ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes, barely)
                              : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print), again, otherWays,
                                                   votes);
+            }
+            if (doubted && std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
+                const std::vector<std::u16string> torn = TornDigits(print);
+                w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes,
+                                           ProvenDigits(glyphs, print, torn));
             }
             w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }
