@@ -807,7 +807,11 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 // whose ink rows on page (PrintRows) are under three quarters as high as
 // the median of the number's digits is broken up, its ink cut to a part of
 // it alone: it is weighed in the median rows of the number's digits
-// (TPageDigitGlyphs::BrokenMisread).
+// (TPageDigitGlyphs::BrokenMisread). A doubted digit whose ink rows are
+// taller by a tenth than that median holds a speck glued over or under it
+// (a speck over a 0 of a 200-dpi stamp made it 32 rows high among digits
+// 27 high, 0.63 like the page's sure 0s, and the further readings took it
+// for the hook of a 6): its vote is given in the number's median rows.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
@@ -838,7 +842,10 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
                        (broken && glyphs.BrokenMisread({boxes[k].Left, top, boxes[k].Right, bottom}, digit))))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
-            votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
+            votes[k] = glyphs.Vote(weighBroken && (inked[k].Bottom - inked[k].Top) * 10 > height * 11
+                                       ? TGlyphBox{boxes[k].Left, top, boxes[k].Right, bottom}
+                                       : boxes[k],
+                                   w.Text[k], w.Rivals[k]);
     }
     return votes;
 }

@@ -269,6 +269,22 @@ TEST(OcrGlyphVotes, ADoubtedGlyphOfTheRivalsPrintIsTold) {
     }
 }
 
+// A speck glued over a doubted 0 makes its ink taller than the digits
+// beside it, and no vote is given for it; in the rows of its number's
+// digits the speck is left out and the 0 votes 0.
+TEST(OcrGlyphVotes, ASpeckGluedOverADoubtedGlyphIsLeftOutInItsNumbersRows) {
+    TPage page = WhitePage();
+    TPageDigitGlyphs glyphs(page.get());
+    int x = 10;
+    AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
+    // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued over its top.
+    const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
+    for (int y = 116; y < 120; ++y)
+        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    EXPECT_EQ(glyphs.Vote(box, u'6', u'0'), 0);
+    EXPECT_EQ(glyphs.Vote({box.Left, 120, box.Right, 148}, u'6', u'0'), u'0');
+}
+
 // A doubted glyph proven a digit by the page's print: as like the page's
 // steady sure glyphs of it as they are alike, and clearly unlike every other
 // digit the page holds.
