@@ -323,13 +323,14 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
 
 // A word that the settling left with a single doubted digit unread, given
 // the digit its glyph is proven to be by the page's own print. proven runs
-// beside the word: at a place, the digit whose sure glyphs on the page the
-// glyph there is as like as they are alike, and clearly unlike any other
+// beside the word: at a place, the digit whose steady sure glyphs on the
+// page the glyph there is closely like, while clearly unlike any other
 // digit's (TPageDigitGlyphs::Proves), or 0. The unread place must be one
 // the engine doubted between digits (rivals, beside the word, a digit there),
 // the proven digit one it offered (the digit read, its rival, or one of the
 // digits it was torn over, torn beside the word as in SettleShapedDigits),
-// its glyph vote (votes) no other digit, and two or more of the further
+// its glyph vote (votes) neither another digit nor unlike it (kUnreadDigit),
+// and two or more of the further
 // readings of the evened page (again) that give the word's other digits as
 // written must give it, none another digit; readings made in other ways
 // (otherWays) may give it or the digit read alone. A heavy mono 0 the engine
