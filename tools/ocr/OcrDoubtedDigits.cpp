@@ -535,6 +535,52 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
                              FitsForm(u"dd/dddd", settled) ? rivals : std::u16string());
 }
 
+std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& torn,
+                                 const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                 const std::u16string& proven) {
+    const size_t n = settled.size();
+    if (read.size() != n || rivals.size() != n || torn.size() != n || proven.size() != n ||
+        std::count(settled.begin(), settled.end(), kUnreadDigit) != 1)
+        return settled;
+    const size_t at = settled.find(kUnreadDigit);
+    const char16_t d = proven[at];
+    if (!IsDigit(d) || !IsDigit(read[at]) || !IsDigit(rivals[at])) return settled;
+    if (d != read[at] && d != rivals[at] && torn[at].find(d) == std::u16string::npos) return settled;
+    if (at < votes.size() && votes[at] && votes[at] != d) return settled;
+    // The word's places for digits, and the unread one among them.
+    std::vector<size_t> places;
+    size_t open = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k == at) open = places.size();
+        if (k == at || IsDigit(settled[k])) places.push_back(k);
+    }
+    // The digit a reading gives at the unread place where it gives the
+    // word's other digits as written, else 0.
+    auto given = [&](const std::u16string& reading) -> char16_t {
+        const std::u16string digits = DigitsOf(reading);
+        if (digits.size() != places.size()) return 0;
+        for (size_t p = 0; p < places.size(); ++p)
+            if (p != open && digits[p] != settled[places[p]]) return 0;
+        return digits[open];
+    };
+    size_t giving = 0;
+    for (const std::u16string& reading : again) {
+        const char16_t g = given(reading);
+        if (g && g != d) return settled;
+        giving += g == d;
+    }
+    for (const std::u16string& reading : otherWays) {
+        const char16_t g = given(reading);
+        if (g && g != d && g != read[at]) return settled;
+    }
+    if (giving < 2) return settled;
+    std::u16string out = settled;
+    out[at] = d;
+    return out;
+}
+
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     size_t from = 0;

@@ -321,6 +321,41 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes = {});
 
+// A word that the settling left with a single doubted digit unread, given
+// the digit its glyph is proven to be by the page's own print. proven runs
+// beside the word: at a place, the digit whose steady sure glyphs on the
+// page the glyph there is closely like, while clearly unlike any other
+// digit's (TPageDigitGlyphs::Proves), or 0. The unread place must be one
+// the engine doubted between digits (rivals, beside the word, a digit there),
+// the proven digit one it offered (the digit read, its rival, or one of the
+// digits it was torn over, torn beside the word as in SettleShapedDigits),
+// its glyph vote (votes) neither another digit nor unlike it (kUnreadDigit),
+// and two or more of the further
+// readings of the evened page (again) that give the word's other digits as
+// written must give it, none another digit; readings made in other ways
+// (otherWays) may give it or the digit read alone. A heavy mono 0 the engine
+// read 9 (its rival 8, the 0 scored 61) is 0.97 like the page's five sure
+// 0s and 0.73 at the most like its other digits, and read again "09"; a
+// heavy courier 0 read 6 (rival 0), 0.90 like the page's nine sure 0s, was
+// read again 0 from the evened page and 6 from the cleaned one. The readings
+// alone split, or follow the engine; the glyph alone has no witness of the
+// place: both must agree.
+//
+//   "?9", read "99" (8 rival, 0 torn), again "09", "09", "9", proven 0
+//       -> "09"
+//   the same, proven nothing (no three sure 0s alike) -> "?9"
+//   the same, again "09" once alone -> "?9"
+//   the same, one reading "89" -> "?9"
+//   "10/03/2?24", read "10/03/2624" (0 rival), again "10/03/2024" three
+//       times, other ways "10/03/2624" -> "10/03/2024"
+//   the same, one other way "10/03/2824" -> "10/03/2?24"
+//   two places unread -> as settled
+std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16string& read,
+                                 const std::u16string& rivals, const std::vector<std::u16string>& torn,
+                                 const std::vector<std::u16string>& again,
+                                 const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                 const std::u16string& proven);
+
 // A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
 // with one digit unread for a glyph the engine dropped (DroppedDigit in
 // OcrStrayMarks.h), which no doubt of the engine stands for: the digit is

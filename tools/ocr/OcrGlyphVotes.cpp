@@ -275,6 +275,21 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     return like >= kMinLikeness && like - own >= kMargin;
 }
 
+bool TPageDigitGlyphs::Proves(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    const float like = Likeness(g, digit, compared, &box);
+    if (compared < kMinExemplars || like < kProven || !OfWidth(g, digit) || !Steady(digit, g.Height, box))
+        return false;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        size_t n = 0;
+        if (d != digit && Likeness(g, d, n, &box) > like - kMargin && n > 0) return false;
+    }
+    return true;
+}
+
 bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {
     if (exemplars_[digit - u'0'].size() < kMinExemplars) return false;
     size_t compared = 0;

@@ -151,6 +151,26 @@ public:
     //   21 wide -> false (the box holds a part of the 0 alone)
     bool RivalsPrint(const TGlyphBox& box, char16_t digit, char16_t rival) const;
 
+    // True when the glyph at box has the page's print of digit: kMinExemplars
+    // or more sure glyphs of digit of its height (the glyph itself left
+    // out), each kSteady like the others, the glyph cut as wide as they are
+    // (OfWidth) and kProven like them, and kMargin less like the sure
+    // glyphs of any other digit of its height (those of digits the page has
+    // no sure glyph of are not weighed). A doubted glyph so like the page's
+    // print of a digit is that digit where the further readings give it too
+    // (SettleProvenDigit). Doubted 0s of heavy 200-dpi print were 0.89 to
+    // 0.97 like their pages' sure 0s; other digits came nowhere near (a
+    // heavy mono 9 was 0.77 like the page's 0s, a medium mono 0 0.81 like
+    // its 6s).
+    //
+    //   five sure 0s, the glyph 0.97 like them, 0.73 like the 3s -> true
+    //   the same glyph 0.85 like the 0s -> false
+    //   0.97 like the 0s, 0.86 like the 8s -> false
+    //   two sure 0s -> false
+    bool Proves(const TGlyphBox& box, char16_t digit) const;
+    // The likeness of Proves.
+    static constexpr float kProven = 0.9f;
+
 private:
     static constexpr int kSide = 20;
     struct TGlyph {

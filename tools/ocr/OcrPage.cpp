@@ -807,7 +807,11 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 // whose ink rows on page (PrintRows) are under three quarters as high as
 // the median of the number's digits is broken up, its ink cut to a part of
 // it alone: it is weighed in the median rows of the number's digits
-// (TPageDigitGlyphs::BrokenMisread).
+// (TPageDigitGlyphs::BrokenMisread). A doubted digit whose ink rows are
+// taller by a tenth than that median holds a speck glued over or under it
+// (a speck over a 0 of a 200-dpi stamp made it 32 rows high among digits
+// 27 high, 0.63 like the page's sure 0s, and the further readings took it
+// for the hook of a 6): its vote is given in the number's median rows.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
@@ -838,7 +842,10 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
                        (broken && glyphs.BrokenMisread({boxes[k].Left, top, boxes[k].Right, bottom}, digit))))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
-            votes[k] = glyphs.Vote(boxes[k], w.Text[k], w.Rivals[k]);
+            votes[k] = glyphs.Vote(weighBroken && (inked[k].Bottom - inked[k].Top) * 10 > height * 11
+                                       ? TGlyphBox{boxes[k].Left, top, boxes[k].Right, bottom}
+                                       : boxes[k],
+                                   w.Text[k], w.Rivals[k]);
     }
     return votes;
 }
@@ -876,6 +883,27 @@ std::u16string UnreadDigitsOfRivalsPrint(const std::u16string& read, const std::
 // rival scored under this (where the engine is sure of a glyph, it scores
 // the alternatives near 0; in doubt, 30 and more).
 constexpr float kBarelyDoubted = 30;
+
+// Beside the word's text, at each digit the engine doubted between digits,
+// the digit it read, its rival or one of those it was torn over (torn, as
+// TornDigits gives) whose print on the page its glyph has
+// (TPageDigitGlyphs::Proves); 0 elsewhere.
+std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w,
+                            const std::vector<std::u16string>& torn) {
+    std::u16string out(w.Text.size(), 0);
+    const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
+    if (boxes.size() != w.Text.size() || w.Rivals.size() != w.Text.size() || torn.size() != w.Text.size())
+        return out;
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k]) || !IsDigit(w.Rivals[k])) continue;
+        for (const char16_t d : std::u16string{w.Text[k], w.Rivals[k]} + torn[k])
+            if (glyphs.Proves(boxes[k], d)) {
+                out[k] = d;
+                break;
+            }
+    }
+    return out;
+}
 
 // Beside the word's text, nonzero at each doubted digit the engine barely
 // doubted (kBarelyDoubted). All 0 where its symbols do not map onto its
@@ -1615,12 +1643,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
+            std::vector<std::u16string> otherWays;
             if (reader && (IsStampWordWithinMarks(w.Text) || HasNumberShape(w.Text)) &&
                 w.Text.find(kUnreadDigit) != std::u16string::npos) {
                 // Read in other ways: from the cleaned page, as one line as
                 // cut and at three times the scale, and by the Portuguese
                 // model as one word.
-                std::vector<std::u16string> otherWays;
                 for (const int scale : {1, 3})
                     otherWays.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE));
                 if (tesseract::TessBaseAPI* words = second.Words())
@@ -1630,6 +1658,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                              ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes, barely)
                              : SettleShapedDigits(w.Text, print.Text, w.Rivals, TornDigits(print), again, otherWays,
                                                   votes);
+            }
+            if (doubted && std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
+                const std::vector<std::u16string> torn = TornDigits(print);
+                w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes,
+                                           ProvenDigits(glyphs, print, torn));
             }
             w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }

@@ -500,6 +500,53 @@ TEST(OcrDoubtedDigits, AShapedNumbersUnreadDigitIsSettledOnlyToADigitTheEngineWa
     }
 }
 
+// A single doubted digit left unread is written only where its glyph has the
+// page's print of a digit the engine offered and the further readings give
+// that digit, none another.
+TEST(OcrDoubtedDigits, AnUnreadDoubtedDigitIsWrittenOnlyWhereThePagesPrintAndTheReadingsProveIt) {
+    struct TProvenCase {
+        const char* Behaviour;
+        std::u16string Settled, Read;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts;
+        std::initializer_list<std::pair<size_t, const char16_t*>> Torn;
+        std::vector<std::u16string> Again, OtherWays;
+        std::initializer_list<std::pair<size_t, char16_t>> Proven;
+        const char* Expected;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+    };
+    const std::vector<std::u16string> date(3, u"10/03/2024");
+    const TProvenCase cases[] = {
+        {"seconds read 99, a 0 the engine was torn over, read again 09", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}},
+         {u"09", u"9", u"09"}, {}, {{0, u'0'}}, "09"},
+        {"the same, the glyph not proven", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}}, {u"09", u"9", u"09"}, {}, {},
+         "?9"},
+        {"the same, the glyph proven a digit the engine did not offer", u"?9", u"99", {{0, u'8'}}, {{0, u"8"}},
+         {u"09", u"09"}, {}, {{0, u'0'}}, "?9"},
+        {"the same, one reading alone gives the 0", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}}, {u"09", u"9", u""}, {},
+         {{0, u'0'}}, "?9"},
+        {"the same, a reading gives the rival", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}}, {u"09", u"89", u"09"}, {},
+         {{0, u'0'}}, "?9"},
+        {"the same, the glyph votes for the rival", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}}, {u"09", u"09"}, {},
+         {{0, u'0'}}, "?9", {{0, u'8'}}},
+        {"a year's 0 read 6, read again 0, in other ways as read", u"10/03/2?24", u"10/03/2624", {{7, u'0'}}, {},
+         date, {u"10/63/2624", u"19,63/2624", u"19/03/2624"}, {{7, u'0'}}, "10/03/2024"},
+        {"the same, a way of reading gives a third digit", u"10/03/2?24", u"10/03/2624", {{7, u'0'}}, {}, date,
+         {u"10/03/2824"}, {{7, u'0'}}, "10/03/2?24"},
+        {"the place was never doubted", u"10/03/2?24", u"10/03/2624", {}, {}, date, {}, {{7, u'0'}}, "10/03/2?24"},
+        {"two places unread", u"1?/03/2?24", u"16/03/2624", {{1, u'0'}, {7, u'0'}}, {}, date, {},
+         {{1, u'0'}, {7, u'0'}}, "1?/03/2?24"},
+    };
+    for (const TProvenCase& c : cases) {
+        std::vector<std::u16string> torn(c.Read.size());
+        for (const auto& [k, digits] : c.Torn) torn[k] = digits;
+        const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
+        EXPECT_EQ(Ascii(SettleProvenDigit(c.Settled, c.Read, Rivals(c.Read, c.Doubts), torn, c.Again, c.OtherWays,
+                                          votes, Rivals(c.Read, c.Proven))),
+                  c.Expected)
+            << c.Behaviour;
+    }
+}
+
 TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndTheCheckAgree) {
     const struct {
         const char* Behaviour;

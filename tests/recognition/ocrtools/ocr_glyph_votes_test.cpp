@@ -269,6 +269,55 @@ TEST(OcrGlyphVotes, ADoubtedGlyphOfTheRivalsPrintIsTold) {
     }
 }
 
+// A speck glued over a doubted 0 makes its ink taller than the digits
+// beside it, and no vote is given for it; in the rows of its number's
+// digits the speck is left out and the 0 votes 0.
+TEST(OcrGlyphVotes, ASpeckGluedOverADoubtedGlyphIsLeftOutInItsNumbersRows) {
+    TPage page = WhitePage();
+    TPageDigitGlyphs glyphs(page.get());
+    int x = 10;
+    AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
+    // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued over its top.
+    const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
+    for (int y = 116; y < 120; ++y)
+        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    EXPECT_EQ(glyphs.Vote(box, u'6', u'0'), 0);
+    EXPECT_EQ(glyphs.Vote({box.Left, 120, box.Right, 148}, u'6', u'0'), u'0');
+}
+
+// A doubted glyph proven a digit by the page's print: as like the page's
+// steady sure glyphs of it as they are alike, and clearly unlike every other
+// digit the page holds.
+TEST(OcrGlyphVotes, ADoubtedGlyphIsProvenADigitOnlyByThePagesSteadyPrintOfIt) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;  // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        int Cut;                    // the box's right edge moved by this
+        bool Blurred;
+        char16_t Printed, Digit;
+        bool Expected;
+    } cases[] = {
+        {"a 0 among the page's sure 0s and 3s", u"0000333", u"", 0, false, u'0', u'0', true},
+        {"a 0 on a page with no sure glyph but 0s", u"000", u"", 0, false, u'0', u'0', true},
+        {"a 6 is no 0", u"0000333", u"", 0, false, u'6', u'0', false},
+        {"an 8 is no 0", u"0000333", u"", 0, false, u'8', u'0', false},
+        {"the page's sure 8s print as near a 0 as its 0s", u"0000000", u"0000888", 0, false, u'0', u'0', false},
+        {"two sure 0s alone", u"00333", u"", 0, false, u'0', u'0', false},
+        {"the page's sure 0s unlike each other: one is a 3", u"0003", u"0000", 0, false, u'0', u'0', false},
+        {"the box holds the left part of the 0 alone", u"0000333", u"", -8, false, u'0', u'0', false},
+        {"a blurred 0 among sharp ones", u"0000333", u"", 0, true, u'0', u'0', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
+        TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4, 30, c.Blurred);
+        box.Right += c.Cut;
+        EXPECT_EQ(glyphs.Proves(box, c.Digit), c.Expected) << c.Behaviour;
+    }
+}
+
 // A glyph broken in two by light print, compared in the rows of its word's
 // whole digits: a 3 missing its middle stroke read as 2.
 TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
