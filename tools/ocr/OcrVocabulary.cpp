@@ -2018,7 +2018,7 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
                       std::u16string& read) {
     if (!Simple(w) || text.size() != w.Symbols.size()) return false;
     const size_t n = MonthPlaceLetters(text, next);
-    if (n < 3) return false;
+    if (n < 3 || text.compare(0, n, BestText(w), 0, n) != 0) return false;
     const std::u16string letters = FoldedText(text.substr(0, n));
     for (const char16_t* month : kMonths)
         if (FoldedText(month) == letters) return false;
