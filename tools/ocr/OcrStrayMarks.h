@@ -171,8 +171,8 @@ bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page);
 //   a 7 by 6 pixel stop with 0.57 of the ink of 10 by 9 pixel stops  -> a speck
 //   a 9 by 8 pixel stop with 0.6 of their ink                          -> no speck
 //
-// On the scan benchmark such specks stood 0.7 of the printed stops' width
-// and height, printed stops 0.9 and more.
+// On a heavy 200-dpi scan of the benchmark the specks read as stops stood
+// 6 to 7 pixels each way, the page's stops between digits 9 to 10.
 constexpr int kSmallStopSize = 80, kSmallStopShare = 70;
 bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, const TPrintedMarks& page);
 
