@@ -418,14 +418,15 @@ void AddPrintedMarks(TPrintedMarks& marks, PIX* page, const TOcrWord& w, const s
             const TMarkBox box = SymbolBox(w, extents, k);
             const int digit = std::max(w.Symbols[k - 1].Right - w.Symbols[k - 1].Left,
                                        w.Symbols[k + 1].Right - w.Symbols[k + 1].Left);
-            marks.Add(SymbolChar(w.Symbols[k]), InkOf(page, box), box.Right - box.Left, digit);
+            marks.Add(SymbolChar(w.Symbols[k]), InkOf(page, box), box.Right - box.Left, digit, box.Bottom - box.Top);
         }
 }
 
-// Mark k of word w is faint (FaintMark), its columns weighed from the top to
-// the bottom of the word's other glyphs.
+// Mark k of word w is faint (FaintMark), or where smallStop a stop smaller
+// than the page's (SmallStop), its columns weighed from the top to the
+// bottom of the word's other glyphs.
 bool FaintSymbol(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, size_t k, PIX* page,
-                 const TPrintedMarks& marks) {
+                 const TPrintedMarks& marks, bool smallStop = false) {
     const char16_t c = SymbolChar(w.Symbols[k]);
     if (c != u'.' && c != u',' && c != u':' && c != u';' && c != u'-') return false;
     const TMarkBox box = SymbolBox(w, extents, k);
@@ -436,7 +437,8 @@ bool FaintSymbol(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, si
         columns.Bottom = std::max(columns.Bottom, extents[j].Bottom);
     }
     const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
-    return FaintMark(c, ink, columnInk, marks);
+    return FaintMark(c, ink, columnInk, marks) ||
+           (smallStop && SmallStop(c, ink, columnInk, box.Right - box.Left, box.Bottom - box.Top, marks));
 }
 
 // The characters of the word's symbols, 0 for a symbol read as more or
@@ -470,10 +472,10 @@ TLaidWord WordOfSymbols(const TLaidWord& w, const std::vector<TGlyphExtent>& ext
 
 // The line's words split where specks in the blank between two words were
 // read as marks inside one word (InnerMarkRuns in OcrStrayMarks.h): a run
-// whose every mark is faint (FaintSymbol) or a colon of a single dot
-// (SingleDotColon, xHeight the line's) is left out, and the symbols before
-// and after it make two words. extents and baselines run beside words and
-// are split with them. A word whose symbols do not spell its text, one
+// whose every mark is faint or a stop smaller than the page's (FaintSymbol)
+// or a colon of a single dot (SingleDotColon, xHeight the line's) is left
+// out, and the symbols before and after it make two words. extents and
+// baselines run beside words and are split with them. A word whose symbols do not spell its text, one
 // character each, is left as read.
 void SplitAtSpeckRuns(std::vector<TLaidWord>& words, std::vector<std::vector<TGlyphExtent>>& extents,
                       std::vector<double>& baselines, double xHeight, double pt, PIX* page,
@@ -486,7 +488,7 @@ void SplitAtSpeckRuns(std::vector<TLaidWord>& words, std::vector<std::vector<TGl
             bool specks = true;
             for (size_t k = run.From; k < run.To && specks; ++k)
                 specks = SingleDotColon(w.Text[k], e[k].Bottom - e[k].Top, xHeight) ||
-                         FaintSymbol(w.Symbols, e, k, page, marks);
+                         FaintSymbol(w.Symbols, e, k, page, marks, true);
             if (!specks) continue;
             TLaidWord after = WordOfSymbols(w, e, run.To, e.size(), pt);
             after.NewLine = false;

@@ -119,9 +119,13 @@ long Median(std::vector<long> v) {
 
 }  // namespace
 
-void TPrintedMarks::Add(char16_t c, long ink, int width, int digitWidth) {
+void TPrintedMarks::Add(char16_t c, long ink, int width, int digitWidth, int height) {
     if (ink <= 0) return;
     if ((c == u'.' || c == u':') && width * 2 > digitWidth) return;
+    if (c == u'.' && width > 0 && height > 0) {
+        stopWidths_.push_back(width);
+        stopHeights_.push_back(height);
+    }
     if (c == u'.') stops_.push_back(ink);
     else if (c == u':') colons_.push_back(ink);
     else if (c == u'-') hyphens_.push_back(ink);
@@ -140,6 +144,18 @@ long TPrintedMarks::Expected(char16_t c) const {
         default:
             return 0;
     }
+}
+
+bool TPrintedMarks::SmallerThanStops(int width, int height) const {
+    if (stopWidths_.empty() || width <= 0 || height <= 0) return false;
+    return width * 100L < Median(stopWidths_) * kSmallStopSize && height * 100L < Median(stopHeights_) * kSmallStopSize;
+}
+
+bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, const TPrintedMarks& page) {
+    const long expected = page.Expected(c);
+    if (c != u'.' || expected <= 0 || ink < 0 || !page.SmallerThanStops(width, height)) return false;
+    if ((columnInk - ink) * 4 > expected) return false;
+    return ink * 100 < expected * kSmallStopShare;
 }
 
 bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) {

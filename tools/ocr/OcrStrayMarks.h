@@ -135,20 +135,46 @@ public:
     // stop or colon whose box is wider than half the digit took in the edge
     // of a digit (a colon of "10:11:12" in heavy 7-point print read with
     // three times its ink), and is left out.
-    void Add(char16_t c, long ink, int width, int digitWidth);
+    // height is the box's height, pixels (0 when not known).
+    void Add(char16_t c, long ink, int width, int digitWidth, int height = 0);
     // The ink a printed c carries on the page: the lower median of its
     // kind, or derived from the other kind (a colon is two stops); 0 when
     // unknown.
     long Expected(char16_t c) const;
+    // True when a box width by height pixels is smaller both ways than the
+    // page's stops between digits: under kSmallStopSize percent of their
+    // width and of their height (the lower medians); false when the page
+    // prints no stop between digits.
+    bool SmallerThanStops(int width, int height) const;
 
 private:
     std::vector<long> stops_, colons_, hyphens_;
+    std::vector<long> stopWidths_, stopHeights_;
 };
 
 // True when the mark c whose box holds ink, and whose columns hold
 // columnInk (its box stretched over the rows of the word's other glyphs),
 // is a speck by its ink (see above).
 bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page);
+
+// A speck in a blank between a word and a number read as a stop glued
+// between them ("JAN.2024" for "JAN 2024"), heavier than FaintMark takes a
+// speck to be: on heavy print a speck grows with the print, and may carry
+// more than half a printed stop's ink. Its box tells it: a printed stop of
+// the page is as wide and as high as its other stops, a speck smaller both
+// ways (under kSmallStopSize percent of their width and of their height),
+// and it carries under kSmallStopShare percent of their ink, with no more
+// ink over and under it than FaintMark allows. A stop (not a comma, whose
+// tail makes its box another) with all of that is a speck; on a page that
+// prints no stop between digits, none is.
+//
+//   a 7 by 6 pixel stop with 0.57 of the ink of 10 by 9 pixel stops  -> a speck
+//   a 9 by 8 pixel stop with 0.6 of their ink                          -> no speck
+//
+// On a heavy 200-dpi scan of the benchmark the specks read as stops stood
+// 6 to 7 pixels each way, the page's stops between digits 9 to 10.
+constexpr int kSmallStopSize = 80, kSmallStopShare = 70;
+bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, const TPrintedMarks& page);
 
 // Specks glued to a word where the print has a blank: a speck in the blank
 // before a word is read glued before it, and one in the blank between two

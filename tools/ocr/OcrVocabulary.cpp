@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -934,6 +935,12 @@ bool SplitAfterSeparator(const TOcrWord& a, const std::u16string& text, const TO
     return pitch2 > 0 && 8 * (b.Left - a.Right) < pitch2;
 }
 
+// A month's name misread before a year (defined with the labels' misreadings
+// below).
+size_t MonthPlaceLetters(const std::u16string& text, const std::u16string* next);
+bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::u16string* next,
+                      std::u16string& read);
+
 }  // namespace
 
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
@@ -995,6 +1002,18 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         MarkForNumbersFirstDigit(words[i], out[i]);
         MarkForTaxpayersLastDigit(words[i], out[i]);
         MarkMissedDigits(words[i], out[i]);
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::u16string month;
+        if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext)) continue;
+        const std::u16string* next = i + 1 < words.size() && !out[i + 1].JoinsNext ? &out[i + 1].Text : nullptr;
+        if (!ReadMisreadMonth(words[i], out[i].Text, next, month)) continue;
+        // The year's digits keep their rivals; the month's letters have none.
+        const size_t letters = MonthPlaceLetters(out[i].Text, next);
+        if (out[i].Rivals.size() == out[i].Text.size())
+            out[i].Rivals = std::u16string(month.size() - (out[i].Text.size() - letters), 0) +
+                            out[i].Rivals.substr(letters);
+        out[i].Text = month;
     }
     // A word with a digit close beside the two may make a number of a shape
     // with them whose separator the scan lost in little room ("15" "123"
@@ -1984,6 +2003,156 @@ std::u16string InCaseOf(const std::u16string& label, const std::u16string& read)
     for (char16_t c : label) out += Small(c);
     if (IsCapital(read.front())) out.front() = Capital(out.front());
     return out;
+}
+
+// The months' names as the documents print them, whole and cut to three
+// letters (capitals with accents).
+const char16_t* const kMonths[] = {
+    u"JANEIRO", u"FEVEREIRO", u"MARÇO", u"ABRIL", u"MAIO", u"JUNHO", u"JULHO", u"AGOSTO", u"SETEMBRO",
+    u"OUTUBRO", u"NOVEMBRO", u"DEZEMBRO", u"JAN", u"FEV", u"MAR", u"ABR", u"MAI", u"JUN", u"JUL", u"AGO",
+    u"SET", u"OUT", u"NOV", u"DEZ",
+};
+
+// Words of the language that may stand before a year where a month does,
+// near a month's name: they stay as read.
+const char16_t* const kWordsBeforeAYear[] = {u"ANO", u"MAL", u"MAIS", u"JUNTO"};
+
+// Pieces of a month's name the engine reads as one glyph that looks like
+// them: "ri" as an "n", "rn" as an "m" (and an "m" as "rn" the other way),
+// and the letters it takes for one another (OftenMisreadAs).
+struct TMonthPiece {
+    const char16_t* Printed;
+    const char16_t* Read;
+};
+
+const TMonthPiece kMonthPieces[] = {
+    {u"RI", u"N"}, {u"RN", u"M"}, {u"M", u"RN"}, {u"N", u"RI"},
+};
+
+// The fewest misread pieces over which the month's letters (folded,
+// month) are read as the glyphs s (from the word's first, letters alone):
+// a glyph read as the month's letter stays; a glyph read as another letter
+// is the month's where the engine offered the month's letter for it at
+// kDoubt or more, or, where shapes may stand, where the two are letters
+// the engine often takes for one another; a glyph read as one of
+// kMonthPieces is the piece where shapes may stand, or where the engine
+// offered the piece's first letter for it at kDoubt or more. More than
+// the glyphs' count where none reads so.
+size_t MonthPiecesApart(const std::vector<const TOcrSymbol*>& s, const std::u16string& month, bool shapes) {
+    const size_t n = s.size(), m = month.size(), none = n + m + 1;
+    std::vector<std::vector<size_t>> fewest(m + 1, std::vector<size_t>(n + 1, none));
+    fewest[0][0] = 0;
+    for (size_t i = 0; i <= m; ++i)
+        for (size_t j = 0; j <= n; ++j) {
+            const size_t at = fewest[i][j];
+            if (at == none || i == m || j == n) continue;
+            const char16_t read = Folded(One(s[j]->Best));
+            if (read == month[i]) {
+                fewest[i + 1][j + 1] = std::min(fewest[i + 1][j + 1], at);
+                continue;
+            }
+            if (ScoreOf(*s[j], month[i]) >= kDoubt || ScoreOf(*s[j], Small(month[i])) >= kDoubt ||
+                (shapes && OftenMisreadAs(read, month[i])))
+                fewest[i + 1][j + 1] = std::min(fewest[i + 1][j + 1], at + 1);
+            for (const TMonthPiece& p : kMonthPieces) {
+                const std::u16string_view printed = p.Printed, piece = p.Read;
+                if (month.compare(i, printed.size(), printed) != 0 || j + piece.size() > n) continue;
+                bool fits = true;
+                for (size_t k = 0; k < piece.size(); ++k) fits = fits && Folded(One(s[j + k]->Best)) == piece[k];
+                if (!fits) continue;
+                const bool offered = piece.size() == 1 && (ScoreOf(*s[j], printed[0]) >= kDoubt ||
+                                                           ScoreOf(*s[j], Small(printed[0])) >= kDoubt);
+                if (!shapes && !offered) continue;
+                size_t& to = fewest[i + printed.size()][j + piece.size()];
+                to = std::min(to, at + 1);
+            }
+        }
+    return fewest[m][n];
+}
+
+// The month's name written over the glyphs s as MonthPiecesApart reads
+// them: the letters read as the month's stay as read, the others are the
+// month's, small where the glyph was read small.
+std::u16string MonthOver(const std::vector<const TOcrSymbol*>& s, const std::u16string& month,
+                         const std::u16string& folded) {
+    const size_t n = s.size(), m = folded.size();
+    // Align from the ends inwards: the letters read as the month's before
+    // and after the one misread place.
+    size_t head = 0, tail = 0;
+    while (head < n && head < m && Folded(One(s[head]->Best)) == folded[head]) ++head;
+    while (tail < n - head && tail < m - head && Folded(One(s[n - 1 - tail]->Best)) == folded[m - 1 - tail]) ++tail;
+    std::u16string out;
+    for (size_t j = 0; j < head; ++j) out += One(s[j]->Best);
+    const bool small = head < n ? !IsCapital(One(s[head]->Best)) : (n > 0 && !IsCapital(One(s[n - 1]->Best)));
+    for (size_t i = head; i < m - tail; ++i) out += small ? Small(month[i]) : month[i];
+    for (size_t j = n - tail; j < n; ++j) out += One(s[j]->Best);
+    return out;
+}
+
+// True when the text is a year as the documents print one beside a month:
+// four digits, 19.. or 20.., then nothing or the stops after a word.
+bool YearAt(const std::u16string& t, size_t at) {
+    if (t.size() < at + 4) return false;
+    for (size_t k = at; k < at + 4; ++k)
+        if (!IsDigit(t[k])) return false;
+    if (!((t[at] == u'1' && t[at + 1] == u'9') || (t[at] == u'2' && t[at + 1] == u'0'))) return false;
+    for (size_t k = at + 4; k < t.size(); ++k)
+        if (!TrailingMark(t[k])) return false;
+    return true;
+}
+
+// The glyphs of the word that stand where a month's name does, before
+// "/yyyy" in the word or before a year read as the next word: how many of
+// the word's first glyphs are letters in that place, or 0.
+size_t MonthPlaceLetters(const std::u16string& text, const std::u16string* next) {
+    size_t n = 0;
+    while (n < text.size() && IsLetter(text[n])) ++n;
+    if (n == text.size()) return next && YearAt(*next, 0) ? n : 0;
+    return text[n] == u'/' && YearAt(text, n + 1) ? n : 0;
+}
+
+// A month's name misread in a month's place (MonthPlaceLetters): the
+// word's letters written as the one month they stand a misread piece from
+// (two in a name of eight letters or more), each piece allowed by the
+// engine's own choices or by the shapes of the print (MonthPiecesApart;
+// a month cut to three letters by the engine's choices alone: a letter
+// read as another in one of them may be another month's as well). A word
+// that is a month, a word one letter or two read as one from two months
+// ("MAL" for "MAI" or "MAR"), or a word of the language kWordsBeforeAYear
+// holds, stays as read. The year is never touched.
+bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::u16string* next,
+                      std::u16string& read) {
+    if (!Simple(w) || text.size() != w.Symbols.size()) return false;
+    const size_t n = MonthPlaceLetters(text, next);
+    if (n < 3 || text.compare(0, n, BestText(w), 0, n) != 0) return false;
+    const std::u16string letters = FoldedText(text.substr(0, n));
+    for (const char16_t* month : kMonths)
+        if (FoldedText(month) == letters) return false;
+    for (const char16_t* word : kWordsBeforeAYear)
+        if (FoldedText(word) == letters) return false;
+    std::vector<const TOcrSymbol*> s;
+    for (size_t k = 0; k < n; ++k) s.push_back(&w.Symbols[k]);
+    // The months (1 to 12) the letters stand near, and the name read.
+    std::vector<size_t> near;
+    const char16_t* pick = nullptr;
+    size_t pickMonth = 0, pickPieces = 0;
+    for (size_t k = 0; k < std::size(kMonths); ++k) {
+        const size_t number = k % 12 + 1;
+        const std::u16string folded = FoldedText(kMonths[k]);
+        if (OneMisreadingApart(letters, folded) && std::find(near.begin(), near.end(), number) == near.end())
+            near.push_back(number);
+        const size_t allowed = folded.size() >= kShortestTwiceMisreadLabel ? 2 : 1;
+        const size_t pieces = MonthPiecesApart(s, folded, folded.size() > 3);
+        if (pieces > allowed) continue;
+        if (pick && (pickMonth != number || pieces == pickPieces)) return false;
+        if (pick && pieces > pickPieces) continue;
+        pick = kMonths[k];
+        pickMonth = number;
+        pickPieces = pieces;
+    }
+    if (!pick || near.size() > 1 || (near.size() == 1 && near[0] != pickMonth)) return false;
+    read = MonthOver(s, pick, FoldedText(pick)) + text.substr(n);
+    return true;
 }
 
 }  // namespace

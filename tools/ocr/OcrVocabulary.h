@@ -184,6 +184,21 @@ constexpr float kDigitDoubt = 5;
 // digit and a separator (".", "/", "-", ":") the next word that starts with
 // a digit where their boxes stand under a quarter of the digits' pitch
 // apart ("1.234." "567/0001-" "95", no blank on the page).
+//
+// A month's name misread in a month's place, before "/yyyy" in the word or
+// before a year read as the next word, is read as the one month its
+// letters stand a misread piece from (two in a name of eight letters or
+// more): a letter read as another that the engine offered the month's
+// letter for, or, in a whole name, a glyph whose shape stands for the
+// month's letters ("ri" read as "n", "m" as "rn", "o" as "c"). A name cut
+// to three letters is read so only where the engine offered the letter.
+// Words one letter from two months ("MAL": "MAI" or "MAR") and words of
+// the language that may stand before a year stay as read, and the year is
+// never touched:
+//
+//   "Abnl/2024" ("n" offering "r")      Abril/2024
+//   "JAM" "2024" ("M" offering "N")     JAN 2024
+//   "MAL/2024", "Ano 2024"              as read
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank

@@ -273,6 +273,41 @@ TEST(OcrStrayMarks, AMarkWithFarLessInkThanThePagesPrintOfItIsASpeck) {
         EXPECT_EQ(FaintMark(c.Mark, c.Ink, c.ColumnInk, c.Page), c.Speck) << c.Behaviour;
 }
 
+// A stop read in a blank between a word and a number, heavier than a faint
+// speck, told by its box against the page's stops between digits: 10 by 9
+// pixels with 1000 of ink.
+TEST(OcrStrayMarks, AStopSmallerBothWaysThanThePagesStopsIsASpeck) {
+    TPrintedMarks page;
+    for (long ink : {950, 1000, 1100}) page.Add(u'.', ink, 10, 24, 9);
+    TPrintedMarks colonsOnly;
+    colonsOnly.Add(u':', 2000, 10, 24, 22);
+    TPrintedMarks noHeights;
+    noHeights.Add(u'.', 1000, 10, 24);
+    const struct {
+        const char* Behaviour;
+        char16_t Mark;
+        long Ink, ColumnInk;
+        int Width, Height;
+        const TPrintedMarks& Page;
+        bool Speck;
+    } cases[] = {
+        {"a heavy speck, smaller both ways", u'.', 570, 570, 7, 6, page, true},
+        {"a printed stop a little smaller and lighter", u'.', 600, 600, 9, 8, page, false},
+        {"as narrow, but as high as the stops", u'.', 570, 570, 7, 9, page, false},
+        {"as low, but as wide as the stops", u'.', 570, 570, 10, 6, page, false},
+        {"small, with most of a stop's ink", u'.', 750, 750, 7, 6, page, false},
+        {"ink over or under it within the word", u'.', 570, 900, 7, 6, page, false},
+        {"a comma's box is another", u',', 570, 570, 7, 6, page, false},
+        {"a colon is weighed as a faint mark alone", u':', 1000, 1000, 7, 6, page, false},
+        {"no stop printed between digits on the page", u'.', 570, 570, 7, 6, colonsOnly, false},
+        {"the page's stops of unknown height", u'.', 570, 570, 7, 6, noHeights, false},
+        {"no grey page to weigh the mark on", u'.', -1, -1, 7, 6, page, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SmallStop(c.Mark, c.Ink, c.ColumnInk, c.Width, c.Height, c.Page), c.Speck) << c.Behaviour;
+    EXPECT_FALSE(FaintMark(u'.', 570, 570, page)) << "too heavy for a faint speck";
+}
+
 // A speck in the blank before a word of small letters is read glued before
 // it; a mark the print puts there ends the word before, glued to that one.
 TEST(OcrStrayMarks, MarksGluedBeforeASmallLetterAreSpecks) {

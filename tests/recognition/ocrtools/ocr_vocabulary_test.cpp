@@ -1293,6 +1293,56 @@ TEST(OcrVocabulary, WordsOfAPhraseThatMayStandThereStayAsRead) {
     for (const auto& c : cases) EXPECT_EQ(ReadLabelWordsOfPhrases(c.Line), c.Line) << c.Behaviour;
 }
 
+// A month's name misread before a year ("/2024" in the word, or "2024" the
+// next word) is read as the one month its letters stand a misread piece
+// from, where the engine offered the month's letter for the glyph or the
+// glyph's shape may stand for it ("ri" read as "n", "m" as "rn", "o" as
+// "c"). A month cut to three letters is read so only where the engine
+// offered its letter.
+TEST(OcrVocabulary, AMonthsNameMisreadBeforeAYearIsReadAsTheMonth) {
+    const TCase cases[] = {
+        {"ri read as n, the engine offering r", {{u"Abnl/2024", {{2, u"r"}}}}, 40, "Abril/2024"},
+        {"ri read as n, by its shape alone", {{u"Abnl/2024", {}}}, 40, "Abril/2024"},
+        {"r read as n, the engine offering r", {{u"Abnil/2024", {{2, u"r"}}}}, 40, "Abril/2024"},
+        {"m read as rn", {{u"Dezernbro/2024", {}}}, 40, "Dezembro/2024"},
+        {"o read as c in capitals", {{u"AGOSTC/2024", {}}}, 40, "AGOSTO/2024"},
+        {"two misread pieces in a long name", {{u"SETFMBRC/2024", {{3, u"E"}}}}, 40, "SETEMBRO/2024"},
+        {"the year the next word", {{u"Abnl", {}}, {u"2024", {}}}, 40, "Abril 2024"},
+        {"a short name, the engine offering the letter", {{u"JAM", {{2, u"N"}}}, {u"2024.", {}}}, 40,
+         "JAN 2024."},
+        {"a short name whose letter the engine offered in small", {{u"FEY/2024", {{2, u"v"}}}}, 40, "FEV/2024"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words = c.Words;
+        EXPECT_EQ(Written(Line(words, c.Gap)), c.Expected) << c.Behaviour;
+    }
+    // The year's digits keep the doubts the engine had about them.
+    ExpectReadAs({"a doubted digit of the year", Word(u"Abnl/2028", {{8, u"3"}}), "Abril/2028", "_________3"});
+}
+
+TEST(OcrVocabulary, WordsThatMayStandBeforeAYearStayAsRead) {
+    const TCase cases[] = {
+        {"a month as printed", {{u"ABRIL/2024", {}}}, 40, "ABRIL/2024"},
+        {"a month read without its accent", {{u"Marco", {}}, {u"2024", {}}}, 40, "Marco 2024"},
+        {"r read as n, no r offered", {{u"Abnil/2024", {}}}, 40, "Abnil/2024"},
+        {"a short name, its letter not offered", {{u"JAM", {}}, {u"2024", {}}}, 40, "JAM 2024"},
+        {"a letter from two months", {{u"MAL/2024", {{2, u"I"}}}}, 40, "MAL/2024"},
+        {"a letter read as two from two months", {{u"Juriho/2024", {}}}, 40, "Juriho/2024"},
+        {"a word of its own, the month's letter offered", {{u"MAIS", {{3, u"O"}}}, {u"2024", {}}}, 40, "MAIS 2024"},
+        {"a word of its own before a year", {{u"Ano", {}}, {u"2024", {}}}, 40, "Ano 2024"},
+        {"no year after it", {{u"Abnl", {}}, {u"de", {}}, {u"2024", {}}}, 40, "Abnl de 2024"},
+        {"a number of five digits after it", {{u"Abnl/20245", {}}}, 40, "Abnl/20245"},
+        {"no year of this age", {{u"Abnl/1024", {}}}, 40, "Abnl/1024"},
+        {"a letter or a mark in the year", {{u"Abnl/2O24", {}}}, 40, "Abnl/2O24"},
+        {"a month's place after other letters", {{u"deAbnl/2024", {}}}, 40, "deAbnl/2024"},
+        {"three misread pieces", {{u"SFTFMBRC/2024", {{1, u"E"}, {3, u"E"}}}}, 40, "SFTFMBRC/2024"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words = c.Words;
+        EXPECT_EQ(Written(Line(words, c.Gap)), c.Expected) << c.Behaviour;
+    }
+}
+
 // A speck under the line read as a word of one digit right before a date
 // is left out, so that it never glues to it; a printed digit stays.
 TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
