@@ -129,10 +129,16 @@ bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAs
     return true;
 }
 
-void TPageDigitGlyphs::AddExemplar(char16_t digit, const TGlyphBox& box) {
-    if (digit < u'0' || digit > u'9') return;
+int TPageDigitGlyphs::Slot(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return 10 + (c - u'a');
+    return -1;
+}
+
+void TPageDigitGlyphs::AddExemplar(char16_t character, const TGlyphBox& box) {
+    if (Slot(character) < 0) return;
     TGlyph g;
-    if (Normalised(box, g)) exemplars_[digit - u'0'].push_back(g);
+    if (Normalised(box, g)) exemplars_[Slot(character)].push_back(g);
 }
 
 float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self,
@@ -141,7 +147,7 @@ float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compar
         return b && a.Left == b->Left && a.Right == b->Right && a.Top == b->Top && a.Bottom == b->Bottom;
     };
     std::vector<float> scores;
-    for (const TGlyph& e : exemplars_[digit - u'0']) {
+    for (const TGlyph& e : exemplars_[Slot(digit)]) {
         if (!OfHeight(e, g.Height)) continue;
         if (at(e.Box, self) || at(e.Box, other)) continue;
         scores.push_back(Correlation(g, e));
@@ -174,8 +180,49 @@ char16_t TPageDigitGlyphs::Vote(const TGlyphBox& box, char16_t a, char16_t b) co
     return la > lb ? a : b;
 }
 
+char16_t TPageDigitGlyphs::CodeVote(const TGlyphBox& box, char16_t a, char16_t b) const {
+    if (Slot(a) < 0 || Slot(b) < 0 || a == b) return 0;
+    TGlyph g;
+    if (!Normalised(box, g)) return 0;
+    // How much more like the sure glyphs of a than of b a glyph is, each
+    // glyph left out of the sure glyphs it is weighed against.
+    // own gets its likeness to the sure glyphs of of (a or b).
+    auto leaning = [&](const TGlyph& x, char16_t of, float& own) {
+        size_t na = 0, nb = 0;
+        const float la = Likeness(x, a, na, &x.Box, &box), lb = Likeness(x, b, nb, &x.Box, &box);
+        own = of == a ? la : lb;
+        return la - lb;
+    };
+    // The sure glyphs of either of its height, each kSteady like the
+    // others of its character: the least leaning of a's, the most of b's.
+    float leastOfA = 2, mostOfB = -2;
+    size_t steadyA = 0, steadyB = 0;
+    for (const char16_t c : {a, b})
+        for (const TGlyph& e : exemplars_[Slot(c)]) {
+            if (!OfHeight(e, g.Height) || (e.Box.Left == box.Left && e.Box.Right == box.Right && e.Box.Top == box.Top))
+                continue;
+            float own = 0;
+            const float lean = leaning(e, c, own);
+            if (own < kSteady) continue;
+            if (c == a) {
+                ++steadyA;
+                leastOfA = std::min(leastOfA, lean);
+            } else {
+                ++steadyB;
+                mostOfB = std::max(mostOfB, lean);
+            }
+        }
+    if (steadyA < kMinExemplars || steadyB < kMinExemplars || leastOfA <= 0 || mostOfB >= 0) return 0;
+    size_t na = 0, nb = 0;
+    const float la = Likeness(g, a, na, &box), lb = Likeness(g, b, nb, &box), lean = la - lb;
+    const float middle = (leastOfA + mostOfB) / 2;
+    if (la >= kSteady && lean >= kCodeMargin && lean >= middle) return a;
+    if (lb >= kSteady && -lean >= kCodeMargin && lean <= middle) return b;
+    return 0;
+}
+
 bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers) const {
-    for (const TGlyph& e : exemplars_[digit - u'0']) {
+    for (const TGlyph& e : exemplars_[Slot(digit)]) {
         if (!OfHeight(e, height) || (e.Box.Left == box.Left && e.Box.Right == box.Right)) continue;
         size_t others = 0;
         const float likeness = Likeness(e, digit, others, &e.Box, &box);
@@ -187,7 +234,7 @@ bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box, 
 
 bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
     std::vector<int> widths;
-    for (const TGlyph& e : exemplars_[digit - u'0'])
+    for (const TGlyph& e : exemplars_[Slot(digit)])
         if (OfHeight(e, g.Height)) widths.push_back(e.Width);
     if (widths.empty()) return true;
     std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
@@ -241,7 +288,7 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     // Neither wider by a third nor narrower by a quarter than the glyph.
     auto within = [](int width, int glyph) { return glyph * 3 <= width * 4 && glyph * 4 >= width * 3; };
     auto ofWidth = [&](const TGlyph& e) { return OfHeight(e, g.Height) && within(e.Width, g.Width); };
-    const std::vector<TGlyph>& read = exemplars_[digit - u'0'];
+    const std::vector<TGlyph>& read = exemplars_[Slot(digit)];
     if (std::any_of(read.begin(), read.end(), ofWidth)) return false;
     // Its box as wide as the boxes of the digit read: a narrower box holds
     // a part of the glyph alone (the engine's box of a 0 round one of its
@@ -257,7 +304,7 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     // where the page cuts its sure glyphs of the rival so, not where they
     // are narrow in narrow boxes (1s).
     std::vector<const TGlyph*> rivals;
-    for (const TGlyph& e : exemplars_[rival - u'0'])
+    for (const TGlyph& e : exemplars_[Slot(rival)])
         if (ofWidth(e)) rivals.push_back(&e);
     const size_t cutAlike = static_cast<size_t>(std::count_if(rivals.begin(), rivals.end(), [&](const TGlyph* e) {
         return within(e->Box.Right - e->Box.Left, box.Right - box.Left);
@@ -291,7 +338,7 @@ bool TPageDigitGlyphs::Proves(const TGlyphBox& box, char16_t digit) const {
 }
 
 bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {
-    if (exemplars_[digit - u'0'].size() < kMinExemplars) return false;
+    if (exemplars_[Slot(digit)].size() < kMinExemplars) return false;
     size_t compared = 0;
     if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kMinExemplars) return false;
     // Cut wider than the sure glyphs' ink, the glyph holds a part of a

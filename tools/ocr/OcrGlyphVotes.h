@@ -61,11 +61,35 @@ public:
     // page: the cleaned page, 8-bit grey, print dark; kept, not owned.
     explicit TPageDigitGlyphs(PIX* page) : page_(page) {}
 
-    // A digit ('0' to '9') the engine read with no doubt, at box.
-    void AddExemplar(char16_t digit, const TGlyphBox& box);
+    // A digit ('0' to '9') the engine read with no doubt, at box; or a
+    // letter a to f, weighed by CodeVote alone.
+    void AddExemplar(char16_t character, const TGlyphBox& box);
 
     // Of a and b (digits), the one the glyph at box clearly is like, or 0.
     char16_t Vote(const TGlyphBox& box, char16_t a, char16_t b) const;
+
+    // Of a and b, characters of a hexadecimal code (digits or letters a to
+    // f), the one the glyph at box is like by the page's own measure, or 0.
+    // Some pairs are drawn alike: a c is an e without its bar, and a
+    // glyph's likeness to the sure glyphs of either lies close (a blurred
+    // serif c 0.97 like the page's c's, 0.89 like its e's). So the page's
+    // sure glyphs of both, of the glyph's height, are weighed as the glyph
+    // is: how much more like a's than b's each is (itself and the glyph
+    // left out), counting those kSteady like the others of their character
+    // alone (a sure glyph whose box holds a part of a neighbour is not).
+    // kMinExemplars or more of each, every one of a's leaning to a and
+    // every one of b's to b, the page's print tells the two apart; the
+    // glyph is then a where it is kSteady like a's, leans kCodeMargin or
+    // more to a, and leans to a no less than halfway between the least
+    // leaning of a's and the most leaning of b's (and so for b).
+    //
+    //   sure c's leaning 0.14 to 0.26 to c, sure e's 0.19 to 0.27 to e; a
+    //   glyph 0.72 like the c's, 0.60 like the e's -> c
+    //   the same glyph, one sure c leaning to e -> 0
+    //   a glyph 0.97 like the c's, 0.94 like the e's -> 0
+    char16_t CodeVote(const TGlyphBox& box, char16_t a, char16_t b) const;
+    // The least leaning of a glyph CodeVote gives its vote.
+    static constexpr float kCodeMargin = 0.05f;
 
     // A glyph whose likeness to the page's sure glyphs of the digit it was
     // read as is under this is no such digit...
@@ -197,8 +221,11 @@ private:
     float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
                    const TGlyphBox* other = nullptr) const;
 
+    // The place of a digit or a letter a to f in exemplars_, or -1.
+    static int Slot(char16_t c);
+
     PIX* page_;
-    std::vector<TGlyph> exemplars_[10];
+    std::vector<TGlyph> exemplars_[16];
 };
 
 // The word written in place of one the engine read as read, of its length

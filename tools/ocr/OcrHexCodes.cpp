@@ -71,7 +71,8 @@ THexCodeSpan FindHexCode(const std::vector<std::u16string>& texts) {
     return {};
 }
 
-std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again) {
+std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again,
+                             const THexGlyphVote& vote) {
     std::vector<const std::u16string*> witnesses;
     for (const std::u16string& a : again)
         if (a.size() == places.size() && std::all_of(a.begin(), a.end(), IsHexCharacter)) witnesses.push_back(&a);
@@ -82,11 +83,29 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
             if (IsHexCharacter(p.Read) && !p.Doubted) out[k] = p.Read;
             continue;
         }
+        auto offered = [&](char16_t c) {
+            return p.Read == c || PlainHexLetter(p.Read) == c || p.Offered.find(c) != std::u16string::npos;
+        };
+        auto giving = [&](char16_t c) {
+            return static_cast<size_t>(std::count_if(witnesses.begin(), witnesses.end(),
+                                                     [&](const std::u16string* w) { return (*w)[k] == c; }));
+        };
         const char16_t given = (*witnesses[0])[k];
-        const bool agreed = std::all_of(witnesses.begin(), witnesses.end(),
-                                        [&](const std::u16string* w) { return (*w)[k] == given; });
-        if (agreed && (p.Read == given || PlainHexLetter(p.Read) == given || p.Offered.find(given) != std::u16string::npos))
-            out[k] = given;
+        if (giving(given) == witnesses.size()) {
+            if (offered(given)) out[k] = given;
+            continue;
+        }
+        // The readings split between two characters: a letter the engine
+        // offered that more than half of them give, written where the
+        // page's print votes for it against the other.
+        char16_t other = given;
+        for (const std::u16string* w : witnesses)
+            if ((*w)[k] != given) other = (*w)[k];
+        if (!vote || giving(given) + giving(other) != witnesses.size()) continue;
+        const char16_t most = giving(given) * 2 > witnesses.size() ? given : other;
+        const char16_t least = most == given ? other : given;
+        if (giving(most) * 2 > witnesses.size() && !IsDigit(most) && offered(most) && vote(k, most, least) == most)
+            out[k] = most;
     }
     return out;
 }

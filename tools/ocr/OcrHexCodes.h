@@ -17,7 +17,9 @@
 // readings of its box that give 32 characters agree on that character and
 // the engine offered it there (its best reading, or one of its
 // alternatives scored 30 or more: it offers a dozen at low scores, "b" for a
-// plain 6 among them); elsewhere as kUnreadDigit. An accented vowel read
+// plain 6 among them), or where most of them give a letter the engine
+// offered and the page's own print of the code's characters votes for it
+// (SettleHexCode); elsewhere as kUnreadDigit. An accented vowel read
 // for an a or an e (a speck over it read as its accent: "á") counts as
 // that letter read there. Nothing relies on the code's value: receipts
 // are random.
@@ -25,6 +27,7 @@
 //   read "0123456789abedef...", the e offering c; readings give c there
 //       -> c
 //   the same, readings split between c and e                  -> ?
+//   the same, most readings c, the page's print c             -> c
 //   read "...abcdet", the t offering f; readings give f      -> f
 //   read "...abcdef", the c undoubted; readings all give e there, the
 //       engine offered no e                                   -> ?
@@ -33,6 +36,7 @@
 #include "OcrDoubtedDigits.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,4 +82,20 @@ struct THexPlace {
 // kUnreadDigit. With fewer than two such readings, every place the engine
 // read as a character of the code and did not doubt is kept, the others
 // unread.
-std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again);
+//
+// Where those readings split between two characters, the place is written
+// as a letter a to f that more than half of them give and the engine
+// offered there, only where the page's print votes for it: vote(place,
+// letter, other) is the letter where the glyph at that place is like the
+// page's sure glyphs of the letter rather than of the other character
+// (TPageDigitGlyphs::CodeVote), 0 or the other where not. A blurred c the
+// engine doubted with e was read c by three readings and e by one. A
+// place is never so written as a digit.
+//
+//   read e, c offered; readings c, c, e, c; the print votes c  -> c
+//   the same, no vote                                          -> ?
+//   read e, c offered; readings c, e, c, e; the print votes c  -> ?
+//   read b, 6 offered; readings 6, 6, b, 6; the print votes 6  -> ?
+using THexGlyphVote = std::function<char16_t(size_t place, char16_t letter, char16_t other)>;
+std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again,
+                             const THexGlyphVote& vote = {});

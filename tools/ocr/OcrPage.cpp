@@ -24,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -1173,6 +1175,28 @@ void DropMarksInLabelPhrases(std::vector<TLaidWord>& line) {
     line = std::move(out);
 }
 
+// The page's sure characters of hexadecimal codes (TPageDigitGlyphs), from
+// its words as the engine read them: each digit or letter a to f it read
+// with a confidence of kSureDigit or more and offered no other character
+// for at kHexDoubt or more.
+constexpr float kHexDoubt = 30;
+
+void AddSureHexCharacters(TPageDigitGlyphs& glyphs, const std::vector<TLaidLine>& lines) {
+    auto hex = [](char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f'); };
+    for (const TLaidLine& line : lines)
+        for (const TLaidWord& w : line.Words)
+            for (const TOcrSymbol& s : w.Symbols.Symbols) {
+                if (s.Best.size() != 1 || !hex(s.Best[0]) || s.Confidence < kSureDigit) continue;
+                auto rival = [&](const TOcrChoice& c) { return c.Text != s.Best && c.Score >= kHexDoubt; };
+                const bool doubted = std::any_of(s.Alternatives.begin(), s.Alternatives.end(), rival);
+                if (!doubted) glyphs.AddExemplar(s.Best[0], BoxOf(w, s));
+            }
+}
+
+// The page's vote at a glyph between two characters of a hexadecimal code
+// (TPageDigitGlyphs::CodeVote).
+using THexCharacterVote = std::function<char16_t(const TGlyphBox&, char16_t, char16_t)>;
+
 // The places of words first..first+count-1 of the line, one after another,
 // as a hexadecimal code (OcrHexCodes.h), the character at skipped left
 // out, each with the characters the engine offered for its glyph at
@@ -1180,11 +1204,12 @@ void DropMarksInLabelPhrases(std::vector<TLaidWord>& line) {
 // its characters with nothing offered. The engine offers a dozen readings
 // for a glyph at low scores: a light scan's printed 6 offered "b" at a low
 // score was read "b" by every further reading, so a score that low offers
-// nothing.
-constexpr float kHexDoubt = 30;
-
-std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexCodeSpan& span) {
+// nothing (kHexDoubt). boxes gets each place's glyph box (an empty one
+// where it has no symbol of its own).
+std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexCodeSpan& span,
+                                 std::vector<TGlyphBox>& boxes) {
     std::vector<THexPlace> places;
+    boxes.clear();
     size_t at = 0;
     for (size_t i = span.First; i < span.First + span.Count; ++i) {
         const TLaidWord& w = line[i];
@@ -1202,6 +1227,7 @@ std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexC
                     if (c.Text.size() == 1 && c.Score >= kHexDoubt) p.Offered += c.Text;
             }
             places.push_back(p);
+            boxes.push_back(symbol ? BoxOf(w, *symbol) : TGlyphBox());
         }
     }
     return places;
@@ -1211,14 +1237,17 @@ std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexC
 // written as settled against readings of its box by the engine kept to
 // the code's characters (SettleHexCode): as one line at the page's scale
 // and at twice it, as one word at twice it, from the evened page, and as
-// one line from the cleaned page. The box is cut to the rows of its print.
-// A line with no code is left as it is.
-void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
+// one line from the cleaned page; where they split over a letter, the
+// page's vote at its glyph (vote) is weighed. The box is cut to the rows
+// of its print. A line with no code is left as it is.
+void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, const THexCharacterVote& vote,
+                       std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
     const THexCodeSpan span = FindHexCode(texts);
     if (span.Count == 0) return;
-    const std::vector<THexPlace> places = HexPlaces(line, span);
+    std::vector<TGlyphBox> boxes;
+    const std::vector<THexPlace> places = HexPlaces(line, span, boxes);
     TLaidWord code = WordsBox(line, span.First, span.Count);
     std::vector<std::u16string> again;
     if (tesseract::TessBaseAPI* hex = unmasked ? second.Hex() : nullptr) {
@@ -1227,7 +1256,9 @@ void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::
         again.push_back(ReadBoxAgain(*hex, unmasked, print, 2, tesseract::PSM_SINGLE_WORD));
         again.push_back(ReadBoxAgain(*hex, cleaned, print, 1));
     }
-    code.Text = SettleHexCode(places, again);
+    code.Text = SettleHexCode(places, again, [&](size_t k, char16_t letter, char16_t other) -> char16_t {
+        return boxes[k].Right > boxes[k].Left ? vote(boxes[k], letter, other) : 0;
+    });
     code.Rivals.clear();
     code.Symbols = TOcrWord();
     line.erase(line.begin() + static_cast<std::ptrdiff_t>(span.First),
@@ -1685,14 +1716,25 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
     std::vector<std::vector<TLaidWord>> lines;
-    for (const TLaidLine& line : RecognisedLines(api, page, pt)) {
+    const std::vector<TLaidLine> recognised = RecognisedLines(api, page, pt);
+    // The page's sure characters of hexadecimal codes, gathered at the
+    // first code whose readings split.
+    std::optional<TPageDigitGlyphs> hexGlyphs;
+    const THexCharacterVote hexVote = [&](const TGlyphBox& box, char16_t a, char16_t b) -> char16_t {
+        if (!hexGlyphs) {
+            hexGlyphs.emplace(page);
+            AddSureHexCharacters(*hexGlyphs, recognised);
+        }
+        return hexGlyphs->CodeVote(box, a, b);
+    };
+    for (const TLaidLine& line : recognised) {
         lines.push_back(WordsWithVocabulary(line));
         LeaveOutSpeckWords(lines.back(), line.XHeight);
         PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());
         DropMarksInLabelPhrases(lines.back());
-        SettleLineHexCode(second, page, unmasked, lines.back());
+        SettleLineHexCode(second, page, unmasked, hexVote, lines.back());
         RestoreDroppedDashes(page, lines.back(), pt);
         MarkDroppedDigits(page, lines.back(), pt);
     }

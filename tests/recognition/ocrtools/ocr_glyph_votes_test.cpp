@@ -22,6 +22,9 @@ const std::map<char16_t, std::vector<std::string>> kGlyphs = {
     {u'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
     {u'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
     {u'0', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    // Small letters of hexadecimal codes: a c is an e without its bar.
+    {u'c', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {u'e', {".###.", "#...#", "#...#", "#####", "#....", "#...#", ".###."}},
     // A 3 whose middle stroke did not print: its ink in two runs of rows.
     {u'b', {"#####", "....#", "...#.", ".....", "....#", "#...#", ".###."}},
     // A heavy 0 whose bowl did not print at its top and bottom: its ink in
@@ -137,6 +140,48 @@ TEST(OcrGlyphVotes, NoVoteWithoutEnoughSureGlyphsOfTheSameSizeOrWithoutInk) {
         const TGlyphBox doubted = c.Blank ? TGlyphBox{10, 120, 40, 160} : Draw(page.get(), u'3', 10, 120, 5);
         EXPECT_EQ(glyphs.Vote(doubted, u'8', u'3'), 0) << c.Behaviour;
     }
+}
+
+// A letter of a hexadecimal code the engine doubted between c and e is
+// weighed against the page's sure c's and e's by how far each of them
+// leans to its own letter: the page must tell the two apart, and the glyph
+// lean clearly to one of them.
+TEST(OcrGlyphVotes, ADoubtedLetterOfACodeVotesWhereThePagesPrintTellsItsLettersApart) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;  // the sure glyphs, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        char16_t Printed;
+        bool Blurred;
+        char16_t Expected;
+    } cases[] = {
+        {"a c", u"ccceee", u"", u'c', false, u'c'},
+        {"an e", u"ccceee", u"", u'e', false, u'e'},
+        {"a c blurred far past the page's print, unlike its c's", u"ccceee", u"", u'c', true, 0},
+        {"two sure e's alone", u"cccee", u"", u'c', false, 0},
+        {"a sure e among the c's: the page does not tell them apart", u"ccceeee", u"cccceee", u'c', false, 0},
+        {"a glyph like neither", u"ccceee", u"", u'4', false, 0},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4, 60, c.Blurred);
+        EXPECT_EQ(glyphs.CodeVote(box, u'c', u'e'), c.Expected) << c.Behaviour;
+        EXPECT_EQ(glyphs.CodeVote(box, u'e', u'c'), c.Expected) << c.Behaviour << ", the letters swapped";
+    }
+}
+
+// The sure letters of codes are no sure digits: a page whose sure glyphs
+// are letters alone gives no vote between digits, whatever the glyph.
+TEST(OcrGlyphVotes, TheSureLettersOfCodesWeighNothingBetweenDigits) {
+    TPage page = WhitePage();
+    TPageDigitGlyphs glyphs(page.get());
+    AddDrawnExemplars(glyphs, page.get(), u"ccceee", u"aaabbb");
+    const TGlyphBox box = Draw(page.get(), u'c', 10, 120, 4);
+    for (char16_t a = u'0'; a <= u'9'; ++a)
+        for (char16_t b = u'0'; b <= u'9'; ++b) EXPECT_EQ(glyphs.Vote(box, a, b), 0) << char(a) << char(b);
+    EXPECT_EQ(glyphs.CodeVote(box, u'a', u'b'), u'a');
 }
 
 // A glyph read with no doubt as a digit the page prints otherwise: a 1

@@ -124,3 +124,55 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
             EXPECT_EQ(Ascii(SettleHexCode(c.Places, c.Again)), Ascii(c.Expected)) << c.Behaviour << ", seed " << seed;
     }
 }
+
+// Where the readings split between two characters at a place the engine
+// doubted, the letter most of them give is written only where the page's
+// print votes for it; never a digit, never a letter the engine did not
+// offer there.
+TEST(OcrHexCodes, ALetterTheReadingsSplitOverIsWrittenWhereThePagesPrintVotesForIt) {
+    for (unsigned seed : {5u, 6u}) {
+        std::u16string code = RandomCode(seed);
+        code[12] = u'c';
+        code[20] = u'6';
+        const std::u16string withE = With(code, {{12, u'e'}}), withB = With(code, {{20, u'b'}});
+        const std::u16string unreadC = With(code, {{12, u'?'}}), unreadSix = With(code, {{20, u'?'}});
+        // The page's vote at a place between a letter and another character.
+        struct TVote {
+            size_t Place;
+            char16_t For;
+        };
+        const struct {
+            const char* Behaviour;
+            std::vector<THexPlace> Places;
+            std::vector<std::u16string> Again;
+            TVote Vote;
+            std::u16string Expected;
+        } cases[] = {
+            {"read e, c offered; three readings c, one e; the print votes c", Places(withE, {{12, u"c"}}, {12}),
+             {code, withE, code, code}, {12, u'c'}, code},
+            {"read c, e offered; the same split", Places(code, {{12, u"e"}}, {12}), {code, code, code, withE},
+             {12, u'c'}, code},
+            {"the print gives no vote", Places(withE, {{12, u"c"}}, {12}), {code, withE, code, code}, {12, 0},
+             unreadC},
+            {"the print votes for the fewer readings' letter", Places(withE, {{12, u"c"}}, {12}),
+             {code, withE, code, code}, {12, u'e'}, unreadC},
+            {"the readings split two and two", Places(withE, {{12, u"c"}}, {12}), {code, withE, code, withE},
+             {12, u'c'}, unreadC},
+            {"the readings split over three characters", Places(withE, {{12, u"c"}}, {12}),
+             {code, withE, code, With(code, {{12, u'0'}}), code}, {12, u'c'}, unreadC},
+            {"the letter never offered", Places(withE), {code, withE, code, code}, {12, u'c'}, unreadC},
+            {"most readings give a digit", Places(withB, {{20, u"6"}}, {20}), {code, withB, code, code},
+             {20, u'6'}, unreadSix},
+            {"most readings give the letter over a digit", Places(code, {{20, u"b"}}, {20}),
+             {withB, withB, code, withB}, {20, u'b'}, withB},
+        };
+        for (const auto& c : cases) {
+            const std::u16string settled =
+                SettleHexCode(c.Places, c.Again, [&](size_t k, char16_t letter, char16_t other) -> char16_t {
+                    const bool pair = (letter == c.Vote.For || other == c.Vote.For) && letter != other;
+                    return k == c.Vote.Place && pair ? c.Vote.For : 0;
+                });
+            EXPECT_EQ(Ascii(settled), Ascii(c.Expected)) << c.Behaviour << ", seed " << seed;
+        }
+    }
+}
