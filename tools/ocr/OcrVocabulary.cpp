@@ -1359,6 +1359,19 @@ int ConfirmedSeparators(const TLostSeparators& site, const std::vector<std::u16s
     return -1;
 }
 
+// True when text, as long as option o, differs from o's text at one place
+// alone (place).
+bool DiffersAtOnePlace(const std::u16string& text, const TLostSeparators::TOption& o, size_t& place) {
+    if (text.size() != o.Length) return false;
+    size_t differ = 0;
+    for (size_t p = 0; p < o.Length; ++p) {
+        if (text[p] == o.Text[p]) continue;
+        ++differ;
+        place = p;
+    }
+    return differ == 1;
+}
+
 // An option of site whose every digit and every separator but one some
 // further reading gives as it stands, that one a stop the words read as a
 // stop and the reading as another separator ("12.34.56:78.90-12" for
@@ -1369,14 +1382,8 @@ int ConfirmedButOneStop(const TLostSeparators& site, const std::vector<std::u16s
         const std::u16string text = DigitsAndSeparators(reading);
         for (size_t k = 0; k < site.Options.size(); ++k) {
             const TLostSeparators::TOption& o = site.Options[k];
-            if (text.size() != o.Length) continue;
-            size_t differ = 0, place = 0;
-            for (size_t p = 0; p < o.Length; ++p) {
-                if (text[p] == o.Text[p]) continue;
-                ++differ;
-                place = p;
-            }
-            if (differ == 1 && o.Text[place] == u'.' && IsSeparatorMark(text[place]) &&
+            size_t place = 0;
+            if (DiffersAtOnePlace(text, o, place) && o.Text[place] == u'.' && IsSeparatorMark(text[place]) &&
                 o.ReadAt[place].first != TLostSeparators::kWritten) {
                 at = place;
                 return static_cast<int>(k);
@@ -1399,15 +1406,9 @@ int ConfirmedButOneLostStop(const TLostSeparators& site, const std::vector<std::
         const std::u16string text = DigitsAndSeparators(reading);
         for (size_t k = 0; k < site.Options.size(); ++k) {
             const TLostSeparators::TOption& o = site.Options[k];
-            if (text.size() != o.Length) continue;
-            size_t differ = 0, place = 0;
-            for (size_t p = 0; p < o.Length; ++p) {
-                if (text[p] == o.Text[p]) continue;
-                ++differ;
-                place = p;
-            }
-            if (differ != 1 || place == 0 || place + 1 >= o.Length || o.Text[place] != u'.' ||
-                !IsSeparatorMark(text[place]) || o.ReadAt[place].first != kWritten ||
+            size_t place = 0;
+            if (!DiffersAtOnePlace(text, o, place) || place == 0 || place + 1 >= o.Length ||
+                o.Text[place] != u'.' || !IsSeparatorMark(text[place]) || o.ReadAt[place].first != kWritten ||
                 !IsDigit(o.Text[place - 1]) || !IsDigit(o.Text[place + 1]))
                 continue;
             const std::pair<size_t, size_t> before = o.ReadAt[place - 1], after = o.ReadAt[place + 1];
