@@ -148,23 +148,31 @@ long TPrintedMarks::Expected(char16_t c) const {
 
 bool TPrintedMarks::SmallerThanStops(int width, int height) const {
     if (stopWidths_.empty() || width <= 0 || height <= 0) return false;
-    return width * 100L < Median(stopWidths_) * kSmallStopSize && height * 100L < Median(stopHeights_) * kSmallStopSize;
+    return width * 100L < Median(stopWidths_) * kSmallStopSize &&
+           height * 100L < Median(stopHeights_) * kSmallStopSize;
 }
 
-bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, const TPrintedMarks& page) {
-    const long expected = page.Expected(c);
-    if (c != u'.' || expected <= 0 || ink < 0 || !page.SmallerThanStops(width, height)) return false;
-    if ((columnInk - ink) * 4 > expected) return false;
-    return ink * 100 < expected * kSmallStopShare;
-}
+namespace {
 
-bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) {
+// True when the mark c carries under share percent of the page's printed
+// mark's ink, with no other ink over or under it within the word's print.
+bool InkUnder(char16_t c, long ink, long columnInk, const TPrintedMarks& page, long share) {
     const long expected = page.Expected(c);
     if (expected <= 0 || ink < 0) return false;
     // Other ink over or under the mark within the word's print, a quarter
     // of a printed mark or more: the mark may be a piece of a glyph.
     if ((columnInk - ink) * 4 > expected) return false;
-    return ink * 100 < expected * kFaintShare;
+    return ink * 100 < expected * share;
+}
+
+}  // namespace
+
+bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, const TPrintedMarks& page) {
+    return c == u'.' && page.SmallerThanStops(width, height) && InkUnder(c, ink, columnInk, page, kSmallStopShare);
+}
+
+bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) {
+    return InkUnder(c, ink, columnInk, page, kFaintShare);
 }
 
 bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph) {

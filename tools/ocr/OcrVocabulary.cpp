@@ -86,6 +86,13 @@ bool IsSeparatorMark(char16_t c) {
     return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
 }
 
+// The median of the values (the upper one of an even count); v not empty.
+template <typename T>
+T MedianOf(std::vector<T> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // Capital with its accent, for the Latin-1 letters.
 char16_t Capital(char16_t c) {
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
@@ -353,8 +360,7 @@ size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, 
     for (size_t k = from; k < from + n; ++k)
         if (IsLetter(One(s[k]->Best))) widths.push_back(s[k]->Right - s[k]->Left);
     if (widths.size() < 3) return kNoLetter;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const int usual = widths[widths.size() / 2];
+    const int usual = MedianOf(widths);
     for (size_t k = from; k + 1 < from + n; ++k) {
         const TOcrSymbol &a = *s[k], &b = *s[k + 1];
         const char16_t ca = One(a.Best), cb = One(b.Best);
@@ -457,8 +463,7 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
     for (const TOcrSymbol& s : w.Symbols)
         if (IsDigit(One(s.Best))) widths.push_back(s.Right - s.Left);
     if (widths.size() < 3) return w;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const int usual = widths[widths.size() / 2];
+    const int usual = MedianOf(widths);
     TOcrWord out = w;
     out.Symbols.clear();
     for (size_t k = 0; k < w.Symbols.size(); ++k) {
@@ -627,8 +632,7 @@ void MarkMissedDigits(const TOcrWord& w, TOcrWordReading& r) {
     for (size_t k = 0; k + 1 < r.Text.size(); ++k)
         if (digits(k)) pitches.push_back(centre2(k + 1) - centre2(k));
     if (pitches.size() < 3) return;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch = pitches[pitches.size() / 2];
+    const int pitch = MedianOf(pitches);
     if (pitch <= 0) return;
     // Symbols over each other (one glyph read twice) leave the places unsure.
     for (size_t k = 0; k + 1 < r.Text.size(); ++k)
@@ -681,8 +685,7 @@ bool SeparatorWithoutRoom(const TOcrWord& w, const std::u16string& text, size_t 
     for (size_t j = 1; j < text.size(); ++j)
         if (j != k && j != k + 1) pitches.push_back(centre2(j) - centre2(j - 1));
     if (pitches.size() < 3) return false;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    const int pitch2 = pitches[pitches.size() / 2];
+    const int pitch2 = MedianOf(pitches);
     if (pitch2 <= 0 || 10 * (centre2(k + 1) - centre2(k - 1)) >= 13 * pitch2) return false;
     for (const TShape& shape : kShapes) {
         const std::u16string_view form = shape.Form;
@@ -845,8 +848,7 @@ int PitchAcross(std::initializer_list<const TOcrWord*> words, bool digitsOnly = 
                 pitches.push_back(w->Symbols[j].Left + w->Symbols[j].Right - w->Symbols[j - 1].Left -
                                   w->Symbols[j - 1].Right);
     if (pitches.size() < 3) return 0;
-    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-    return std::max(0, pitches[pitches.size() / 2]);
+    return std::max(0, MedianOf(pitches));
 }
 
 // Twice the distance from the centre of a's last symbol to that of b's first.
@@ -877,16 +879,12 @@ bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
             for (size_t j = i + 1; j < c->size(); ++j)
                 pitches.push_back(((*c)[j] - (*c)[i]) / static_cast<double>(j - i));
     if (pitches.size() < 3) return false;
-    auto median = [](std::vector<double> v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double pitch = median(pitches);
+    const double pitch = MedianOf(pitches);
     if (pitch <= 0) return false;
     auto place = [&](const std::vector<double>& c) {
         std::vector<double> firsts;
         for (size_t k = 0; k < c.size(); ++k) firsts.push_back(c[k] - static_cast<double>(k) * pitch);
-        return median(firsts);
+        return MedianOf(firsts);
     };
     const double off = place(cb) - (place(ca) + static_cast<double>(ca.size()) * pitch);
     return std::fabs(off) < 0.25 * pitch;
@@ -1029,7 +1027,8 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             (i + 2 >= words.size() || !numberBeside(i + 2, i + 1)) && SplitWithoutRoom(words[i], words[i + 1]))
             out[i].JoinsNext = true;
     for (size_t i = 0; i + 1 < words.size(); ++i)
-        if (Simple(words[i]) && Simple(words[i + 1]) && SplitAfterSeparator(words[i], out[i].Text, words[i + 1], out[i + 1].Text))
+        if (Simple(words[i]) && Simple(words[i + 1]) &&
+            SplitAfterSeparator(words[i], out[i].Text, words[i + 1], out[i + 1].Text))
             out[i].JoinsNext = true;
     return out;
 }
@@ -1085,11 +1084,7 @@ bool RoomBefore(const TOcrWord& w, size_t k, size_t minPitches = 3) {
         if (j > 0 && j != k && digit(j - 1)) pitches.push_back(centre2(j) - centre2(j - 1));
     }
     if (pitches.size() < minPitches) return false;
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    };
-    const int pitch2 = median(pitches), usual = median(widths);   // pitch2: twice the pitch
+    const int pitch2 = MedianOf(pitches), usual = MedianOf(widths);   // pitch2: twice the pitch
     if (pitch2 <= 0) return false;
     if (10 * (centre2(k) - centre2(k - 1)) >= 13 * pitch2) return true;
     const bool taken = 10 * std::max(width(k - 1), width(k)) >= 14 * usual;
@@ -1990,10 +1985,7 @@ std::u16string AsPhraseWord(const std::u16string& text) {
     return FoldedText(text.substr(place.From, place.To - place.From));
 }
 
-char16_t Small(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-    return c;
-}
+char16_t Small(char16_t c) { return IsCapital(c) ? static_cast<char16_t>(c + 32) : c; }
 
 // The label word (held in capitals) written as the word was read: in
 // capitals where it was read in capitals, else in small letters, its first
