@@ -941,6 +941,64 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
 
 }  // namespace
 
+namespace {
+
+// The short first words of label phrases the documents print, with the word
+// that follows each in the phrase. A word of three letters one letter from
+// another is as often a word of the language, so it is read as the label's
+// only beside the rest of its phrase ("Ana" "Base:", the o offering "o").
+struct TPhraseHead {
+    const char16_t* Word;
+    const char16_t* Next;
+};
+const TPhraseHead kPhraseHeads[] = {{u"ANO", u"BASE"}};
+
+// The word's text as the head of a phrase whose next word is next (its
+// text as it is to be written): where next, the stops after it aside, is
+// the phrase's next word (blind to case and accents), and the word's
+// letters, the stops after them aside, stand one letter from the head's
+// with the engine offering the head's letter, in the case read, at kDoubt
+// or more for that glyph. A word that is itself a label or a name stays
+// as read. Empty where none.
+std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next) {
+    auto Fold = [](const std::u16string& t) {
+        std::u16string f;
+        for (char16_t c : t) f += Folded(c);
+        return f;
+    };
+    if (!Simple(w)) return {};
+    size_t to = w.Symbols.size();
+    while (to > 0 && TrailingMark(One(w.Symbols[to - 1].Best))) --to;
+    std::u16string nextWord = next;
+    while (!nextWord.empty() && TrailingMark(nextWord.back())) nextWord.pop_back();
+    const std::u16string read = BestText(w);
+    const std::u16string letters = read.substr(0, to);
+    if (letters.size() != to || !std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
+    for (const char16_t* label : kLabels)
+        if (Fold(label) == Fold(letters)) return {};
+    for (const char16_t* name : kNames)
+        if (Fold(name) == Fold(letters)) return {};
+    for (const TPhraseHead& head : kPhraseHeads) {
+        const std::u16string want = head.Word;
+        if (want.size() != to || Fold(nextWord) != Fold(head.Next)) continue;
+        size_t off = 0, at = 0;
+        for (size_t k = 0; k < to; ++k)
+            if (Folded(letters[k]) != Folded(want[k])) {
+                ++off;
+                at = k;
+            }
+        if (off != 1) continue;
+        const char16_t letter = IsCapital(letters[at]) ? want[at] : static_cast<char16_t>(want[at] + 32);
+        if (ScoreOf(w.Symbols[at], letter) < kDoubt) continue;
+        std::u16string out = read;
+        out[at] = letter;
+        return out;
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
     std::vector<TOcrWord> words;
     for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachMarkOrDash(OnceEachGlyph(w), xHeight) : w);
@@ -1012,6 +1070,11 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
             out[i].Rivals = std::u16string(month.size() - (out[i].Text.size() - letters), 0) +
                             out[i].Rivals.substr(letters);
         out[i].Text = month;
+    }
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (out[i].JoinsNext || out[i].Text != BestText(words[i])) continue;
+        const std::u16string head = PhraseHeadRead(words[i], out[i + 1].Text);
+        if (!head.empty()) out[i].Text = head;
     }
     // A word with a digit close beside the two may make a number of a shape
     // with them whose separator the scan lost in little room ("15" "123"

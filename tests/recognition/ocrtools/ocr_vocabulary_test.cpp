@@ -1343,6 +1343,31 @@ TEST(OcrVocabulary, WordsThatMayStandBeforeAYearStayAsRead) {
     }
 }
 
+// A word of three letters one letter from a label's is as often a word of
+// the language: it is read as the label's only beside the rest of the
+// label's phrase, and only where the engine offered the label's letter.
+TEST(OcrVocabulary, AShortLabelWordIsReadAsTheLabelsOnlyBesideItsPhrase) {
+    const TCase cases[] = {
+        {"o read as a, the engine offering o", {{u"Ana", {{2, u"o"}}}, {u"Base:", {}}, {u"2023", {}}}, 40,
+         "Ano Base: 2023"},
+        {"the same in capitals", {{u"ANA", {{2, u"O"}}}, {u"BASE:", {}}}, 40, "ANO BASE:"},
+        {"the label's letter not offered", {{u"Ana", {}}, {u"Base:", {}}}, 40, "Ana Base:"},
+        {"offered in the other case alone", {{u"Ana", {{2, u"O"}}}, {u"Base:", {}}}, 40, "Ana Base:"},
+        {"no phrase: another word after it", {{u"Ana", {{2, u"o"}}}, {u"Maria", {}}}, 40, "Ana Maria"},
+        {"no phrase: nothing after it", {{u"Ana", {{2, u"o"}}}}, 40, "Ana"},
+        {"the phrase's next word itself misread", {{u"Ana", {{2, u"o"}}}, {u"Basc:", {}}}, 40, "Ana Basc:"},
+        {"two letters off", {{u"Aua", {{1, u"n"}, {2, u"o"}}}, {u"Base:", {}}}, 40, "Aua Base:"},
+        {"a longer word", {{u"Anos", {{2, u"o"}}}, {u"Base:", {}}}, 40, "Anos Base:"},
+        {"read as printed", {{u"Ano", {{2, u"a"}}}, {u"Base:", {}}}, 40, "Ano Base:"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words = c.Words;
+        EXPECT_EQ(Written(Line(words, c.Gap)), c.Expected) << c.Behaviour;
+    }
+    // The engine scarcely offering the label's letter.
+    EXPECT_EQ(Written({Word(u"Ana", {{2, u"o"}}, 0, 10), Word(u"Base:", {}, 100)}), "Ana Base:");
+}
+
 // A speck under the line read as a word of one digit right before a date
 // is left out, so that it never glues to it; a printed digit stays.
 TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
