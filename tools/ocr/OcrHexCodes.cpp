@@ -109,3 +109,16 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
     }
     return out;
 }
+
+size_t GlyphReadTwice(const std::vector<THexGlyph>& glyphs) {
+    auto letter = [](char16_t c) { return c >= u'a' && c <= u'f'; };
+    auto offers = [](const THexGlyph& g, char16_t c) { return g.Offered.find(c) != std::u16string::npos; };
+    for (size_t k = 1; k < glyphs.size(); ++k) {
+        const THexGlyph &first = glyphs[k - 1], &second = glyphs[k];
+        if (!letter(first.Read) || !letter(second.Read) || first.Read == second.Read) continue;
+        if (!offers(first, second.Read) || !offers(second, first.Read)) continue;
+        if (second.Left >= first.Left - 1 && second.Right <= first.Right + 1 && second.Right > second.Left)
+            return k;
+    }
+    return std::u16string::npos;
+}

@@ -12,7 +12,9 @@
 //
 // A code as read may be split by blanks ("01 23456789abedef0 1234..."),
 // hold characters no code holds (a printed "f" read "t", a "0" read "o"),
-// places left unread, and one stray mark beside or inside it. Every one of
+// places left unread, and one stray mark beside or inside it; one of its
+// glyphs may be read as two letters, the one boxed within the other's
+// (GlyphReadTwice), which are then one place, unread, to be settled. Every one of
 // its places is written as a character of the code only where all further
 // readings of its box that give 32 characters agree on that character and
 // the engine offered it there (its best reading, or one of its
@@ -99,3 +101,21 @@ struct THexPlace {
 using THexGlyphVote = std::function<char16_t(size_t place, char16_t letter, char16_t other)>;
 std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again,
                              const THexGlyphVote& vote = {});
+
+// One glyph of a code the engine read as two of its letters ("abcedef"
+// for a printed "abcdef", a narrow e boxed over the right part of the c):
+// two neighbouring letters a to f, different, each offering the other's
+// reading, the second's box within the first's (a pixel's slack at either
+// edge). Printed letters stand side by side, each in its own room; a box
+// inside another's is a second reading of the same glyph. The place of
+// that second reading among glyphs, or npos.
+//
+//   c 648-677 offering e, e 670-678 offering c      -> the e's place
+//   the same, the e offering no c                   -> npos
+//   c 648-664 offering e, e 665-681 offering c      -> npos (side by side)
+struct THexGlyph {
+    char16_t Read = 0;
+    std::u16string Offered;   // its alternatives scored 30 or more
+    int Left = 0, Right = 0;
+};
+size_t GlyphReadTwice(const std::vector<THexGlyph>& glyphs);

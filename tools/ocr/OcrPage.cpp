@@ -1233,6 +1233,53 @@ std::vector<THexPlace> HexPlaces(const std::vector<TLaidWord>& line, const THexC
     return places;
 }
 
+// A line that holds a hexadecimal code only once one of its glyphs the
+// engine read as two letters of the code (GlyphReadTwice) is read once:
+// the two readings made one place, unread, the engine's offers of both
+// kept for it, to be settled as the code's other places are. True where
+// so the line (and texts, the words' texts) holds a code; else both as
+// they were.
+bool ReadOnceGlyphReadTwice(std::vector<TLaidWord>& line, std::vector<std::u16string>& texts) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        TLaidWord& w = line[i];
+        const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+        if (symbols.empty()) continue;
+        std::vector<THexGlyph> glyphs(w.Text.size());
+        for (size_t k = 0; k < w.Text.size(); ++k) {
+            if (!symbols[k]) continue;
+            THexGlyph& g = glyphs[k];
+            g.Read = w.Text[k];
+            g.Left = symbols[k]->Left;
+            g.Right = symbols[k]->Right;
+            for (const TOcrChoice& c : symbols[k]->Alternatives)
+                if (c.Text.size() == 1 && c.Score >= kHexDoubt) g.Offered += c.Text;
+        }
+        const size_t k = GlyphReadTwice(glyphs);
+        if (k == std::u16string::npos || !symbols[k - 1] || !symbols[k]) continue;
+        std::vector<std::u16string> once = texts;
+        once[i].erase(k, 1);
+        once[i][k - 1] = kUnreadDigit;
+        if (FindHexCode(once).Count == 0) continue;
+        std::vector<TOcrSymbol>& all = w.Symbols.Symbols;
+        const size_t first = static_cast<size_t>(symbols[k - 1] - all.data());
+        TOcrSymbol& kept = all[first];
+        const TOcrSymbol& second = all[first + 1];
+        kept.Alternatives.push_back({second.Best, second.Confidence});
+        kept.Alternatives.insert(kept.Alternatives.end(), second.Alternatives.begin(), second.Alternatives.end());
+        kept.Left = std::min(kept.Left, second.Left);
+        kept.Right = std::max(kept.Right, second.Right);
+        all.erase(all.begin() + static_cast<std::ptrdiff_t>(first + 1));
+        if (w.Rivals.size() == w.Text.size()) {
+            w.Rivals.erase(k, 1);
+            w.Rivals[k - 1] = 0;
+        }
+        w.Text = once[i];
+        texts = std::move(once);
+        return true;
+    }
+    return false;
+}
+
 // The line's hexadecimal code (FindHexCode), its pieces made one word,
 // written as settled against readings of its box by the engine kept to
 // the code's characters (SettleHexCode): as one line at the page's scale
@@ -1244,8 +1291,9 @@ void SettleLineHexCode(TSecondReader& second, PIX* cleaned, PIX* unmasked, const
                        std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
-    const THexCodeSpan span = FindHexCode(texts);
-    if (span.Count == 0) return;
+    THexCodeSpan span = FindHexCode(texts);
+    if (span.Count == 0 && !ReadOnceGlyphReadTwice(line, texts)) return;
+    if (span.Count == 0) span = FindHexCode(texts);
     std::vector<TGlyphBox> boxes;
     const std::vector<THexPlace> places = HexPlaces(line, span, boxes);
     TLaidWord code = WordsBox(line, span.First, span.Count);

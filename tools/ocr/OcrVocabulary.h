@@ -199,6 +199,15 @@ constexpr float kDigitDoubt = 5;
 //   "Abnl/2024" ("n" offering "r")      Abril/2024
 //   "JAM" "2024" ("M" offering "N")     JAN 2024
 //   "MAL/2024", "Ano 2024"              as read
+//
+// A short word that starts a label phrase ("Ano Base"), read one letter
+// off, is read as the phrase's where the word after it is the phrase's
+// next word as printed and the engine offered the phrase's letter, in the
+// case read, at kDoubt or more; a word that is a label or a name itself
+// stays as read:
+//
+//   "Ana" "Base:" ("a" offering "o")    Ano Base:
+//   "Ana" "Maria", "Ana" "Base:" (no o offered)   as read
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank

@@ -176,3 +176,39 @@ TEST(OcrHexCodes, ALetterTheReadingsSplitOverIsWrittenWhereThePagesPrintVotesFor
         }
     }
 }
+
+// A glyph read as two letters of the code is told by one box lying within
+// the other's, each offering the other's reading; letters side by side,
+// or a reading the other does not offer, are two glyphs.
+TEST(OcrHexCodes, OneGlyphReadAsTwoLettersIsToldByItsBoxes) {
+    // Glyphs 16 pixels apart from 0, read as text; glyph `at` with the box
+    // and offers given.
+    auto glyphs = [](const std::u16string& text, size_t at, int left, int right, const std::u16string& offered,
+                     const std::u16string& before) {
+        std::vector<THexGlyph> out;
+        for (size_t k = 0; k < text.size(); ++k)
+            out.push_back({text[k], std::u16string(1, text[k]), 16 * static_cast<int>(k), 16 * static_cast<int>(k) + 16});
+        out[at].Left = left;
+        out[at].Right = right;
+        out[at].Offered += offered;
+        out[at - 1].Offered += before;
+        return out;
+    };
+    constexpr size_t kNone = std::u16string::npos;
+    const struct {
+        const char* Behaviour;
+        std::vector<THexGlyph> Glyphs;
+        size_t Expected;
+    } cases[] = {
+        // "abcedef": the e boxed over the right part of the c.
+        {"a narrow e within the c's box, each offering the other", glyphs(u"abcedef", 3, 41, 48, u"c", u"e"), 3},
+        {"a pixel past the c's right edge", glyphs(u"abcedef", 3, 41, 49, u"c", u"e"), 3},
+        {"the e offering no c", glyphs(u"abcedef", 3, 41, 49, u"", u"e"), kNone},
+        {"the c offering no e", glyphs(u"abcedef", 3, 41, 49, u"c", u""), kNone},
+        {"side by side", glyphs(u"abcedef", 3, 48, 64, u"c", u"e"), kNone},
+        {"reaching past the c's box", glyphs(u"abcedef", 3, 44, 52, u"c", u"e"), kNone},
+        {"a digit within a letter's box", glyphs(u"ab3def", 2, 20, 28, u"b", u"3"), kNone},
+        {"one letter read twice alike", glyphs(u"abccdef", 3, 41, 47, u"c", u"c"), kNone},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GlyphReadTwice(c.Glyphs), c.Expected) << c.Behaviour;
+}
