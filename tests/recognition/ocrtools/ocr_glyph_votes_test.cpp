@@ -363,6 +363,30 @@ TEST(OcrGlyphVotes, ADoubtedGlyphIsProvenADigitOnlyByThePagesSteadyPrintOfIt) {
     }
 }
 
+// A glyph proven the digit read over the engine's rival only where the
+// page's print of the rival was weighed: with no sure glyph of the rival on
+// the page, the glyph was never told from it.
+TEST(OcrGlyphVotes, AGlyphIsProvenOverTheRivalOnlyWhereThePagePrintsTheRival) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        char16_t Printed, Digit, Rival;
+        bool Expected;
+    } cases[] = {
+        {"a 1 among the page's sure 1s and 4s, rival 4", u"1114444", u'1', u'1', u'4', true},
+        {"the same, no sure 4 on the page", u"1113333", u'1', u'1', u'4', false},
+        {"a 4 read 1 is not proven 1", u"1114444", u'4', u'1', u'4', false},
+        {"the rival is the digit read", u"1114444", u'1', u'1', u'1', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, u"");
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        EXPECT_EQ(glyphs.ProvesOver(box, c.Digit, c.Rival), c.Expected) << c.Behaviour;
+    }
+}
+
 // A glyph broken in two by light print, compared in the rows of its word's
 // whole digits: a 3 missing its middle stroke read as 2.
 TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
