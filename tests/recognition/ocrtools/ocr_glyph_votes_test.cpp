@@ -330,6 +330,24 @@ TEST(OcrGlyphVotes, ASpeckGluedOverADoubtedGlyphIsLeftOutInItsNumbersRows) {
     EXPECT_EQ(glyphs.Vote({box.Left, 120, box.Right, 148}, u'6', u'0'), u'0');
 }
 
+// A speck glued under a doubted 0 makes its ink taller than its number's
+// digits, and it is proven no digit; in the rows of its number's digits the
+// speck is left out and it is proven 0, over the page's 6s.
+TEST(OcrGlyphVotes, ASpeckGluedUnderADoubtedGlyphIsLeftOutOfItsProofInItsNumbersRows) {
+    TPage page = WhitePage();
+    TPageDigitGlyphs glyphs(page.get());
+    int x = 10;
+    AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
+    // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued under its foot.
+    const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
+    for (int y = 148; y < 152; ++y)
+        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    EXPECT_FALSE(glyphs.Proves(box, u'0'));
+    const TGlyphBox rows = {box.Left, 120, box.Right, 148};
+    EXPECT_TRUE(glyphs.Proves(rows, u'0'));
+    EXPECT_TRUE(glyphs.ProvesOver(rows, u'0', u'6'));
+}
+
 // A doubted glyph proven a digit by the page's print: as like the page's
 // steady sure glyphs of it as they are alike, and clearly unlike every other
 // digit the page holds.
