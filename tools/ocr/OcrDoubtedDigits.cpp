@@ -539,7 +539,7 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
                                  const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                  const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
-                                 const std::u16string& proven) {
+                                 const std::u16string& proven, const std::u16string& provenOverRival) {
     const size_t n = settled.size();
     if (read.size() != n || rivals.size() != n || torn.size() != n || proven.size() != n ||
         std::count(settled.begin(), settled.end(), kUnreadDigit) != 1)
@@ -565,17 +565,21 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
             if (p != open && digits[p] != settled[places[p]]) return 0;
         return digits[open];
     };
+    // The digit read, its glyph proven over the engine's rival: readings
+    // that give the rival share the fault the engine doubted over.
+    const bool overRival = d == read[at] && at < provenOverRival.size() && provenOverRival[at] == d;
+    auto disputes = [&](char16_t g) { return g && g != d && !(overRival && g == rivals[at]); };
     size_t giving = 0;
     for (const std::u16string& reading : again) {
         const char16_t g = given(reading);
-        if (g && g != d) return settled;
+        if (disputes(g)) return settled;
         giving += g == d;
     }
     for (const std::u16string& reading : otherWays) {
         const char16_t g = given(reading);
-        if (g && g != d && g != read[at]) return settled;
+        if (disputes(g) && g != read[at]) return settled;
     }
-    if (giving < 2) return settled;
+    if (giving < (overRival ? 1u : 2u)) return settled;
     std::u16string out = settled;
     out[at] = d;
     return out;

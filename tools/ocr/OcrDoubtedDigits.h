@@ -350,11 +350,26 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
 //       times, other ways "10/03/2624" -> "10/03/2024"
 //   the same, one other way "10/03/2824" -> "10/03/2?24"
 //   two places unread -> as settled
+//
+// provenOverRival runs beside the word: at a place, the digit read where
+// its glyph is proven that digit with the page's print of the engine's
+// rival weighed as well (TPageDigitGlyphs::ProvesOver), or 0. The digit so
+// proven is written where one further reading or more gives it and every
+// reading that disputes it gives the engine's rival: a speck glued to the
+// stem of a mono 1 was read 4 (the engine's rival, scored 66) by two
+// readings of three, the glyph 0.93 like the page's sure 1s and 0.22 like
+// its 4s; the readings share the fault the engine doubted over.
+//
+//   "?23456/2024", read "123456/2024" (4 rival), again "423456/2024",
+//       "123456/2024", "423456/2024", 1 proven over the 4s -> "123456/2024"
+//   the same, 1 proven, no sure 4 weighed -> "?23456/2024"
+//   the same, a reading "723456/2024" -> "?23456/2024"
+//   the same, every reading "423456/2024" -> "?23456/2024"
 std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                  const std::vector<std::u16string>& again,
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
-                                 const std::u16string& proven);
+                                 const std::u16string& proven, const std::u16string& provenOverRival = {});
 
 // A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
 // with one digit unread for a glyph the engine dropped (DroppedDigit in

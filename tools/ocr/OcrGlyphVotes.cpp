@@ -337,6 +337,16 @@ bool TPageDigitGlyphs::Proves(const TGlyphBox& box, char16_t digit) const {
     return true;
 }
 
+bool TPageDigitGlyphs::ProvesOver(const TGlyphBox& box, char16_t digit, char16_t rival) const {
+    if (rival < u'0' || rival > u'9' || rival == digit || !Proves(box, digit)) return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    // Proves found the glyph kMargin less like each of them.
+    size_t compared = 0;
+    Likeness(g, rival, compared, &box);
+    return compared > 0;
+}
+
 bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {
     if (exemplars_[Slot(digit)].size() < kMinExemplars) return false;
     size_t compared = 0;

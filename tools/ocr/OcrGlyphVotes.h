@@ -195,6 +195,16 @@ public:
     // The likeness of Proves.
     static constexpr float kProven = 0.9f;
 
+    // Proves, the page's print of rival weighed as well: one sure glyph or
+    // more of rival of the glyph's height, the glyph kMargin less like them.
+    // Proves does not weigh a digit the page has no sure glyph of, and so
+    // cannot tell the glyph from it.
+    //
+    //   five sure 1s, the glyph 0.93 like them, 0.22 like the four sure 4s
+    //   -> proves 1 over 4
+    //   the same, no sure 4 on the page -> false
+    bool ProvesOver(const TGlyphBox& box, char16_t digit, char16_t rival) const;
+
 private:
     static constexpr int kSide = 20;
     struct TGlyph {

@@ -802,6 +802,50 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
     return w;
 }
 
+// The print rows of a number's digits: each digit's ink rows on the page
+// (PrintRows), and the medians of their tops, bottoms and heights where
+// three digits or more have a box of their own.
+struct TNumberRows {
+    std::vector<TGlyphBox> Inked;   // beside the word's text; empty boxes elsewhere
+    bool Known = false;             // three digits or more measured
+    int Height = 0, Top = 0, Bottom = 0;
+
+    // Whether the digit at k is broken up: its ink rows under three
+    // quarters as high as the median.
+    bool Broken(size_t k) const { return Known && (Inked[k].Bottom - Inked[k].Top) * 4 < Height * 3; }
+    // The box to weigh the glyph at k in (its box given): in the median
+    // rows where its ink rows are taller by a tenth than the median (a speck
+    // glued over or under it), else its own.
+    TGlyphBox Weighed(size_t k, const TGlyphBox& box) const {
+        const bool taller = Known && (Inked[k].Bottom - Inked[k].Top) * 10 > Height * 11;
+        return taller ? TGlyphBox{box.Left, Top, box.Right, Bottom} : box;
+    }
+};
+
+TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBox>& boxes) {
+    TNumberRows out;
+    out.Inked.resize(w.Text.size());
+    if (boxes.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
+    std::vector<int> tops, bottoms, heights;
+    for (size_t k = 0; k < w.Text.size(); ++k)
+        if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k])) {
+            out.Inked[k] = PrintRows(page, boxes[k]);
+            tops.push_back(out.Inked[k].Top);
+            bottoms.push_back(out.Inked[k].Bottom);
+            heights.push_back(out.Inked[k].Bottom - out.Inked[k].Top);
+        }
+    auto median = [](std::vector<int>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (heights.size() < 3) return out;
+    out.Known = true;
+    out.Height = median(heights);
+    out.Top = median(tops);
+    out.Bottom = median(bottoms);
+    return out;
+}
+
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
 // the word between its digit and its rival; kUnreadDigit at a digit of a
 // number whose glyph is unlike the page's sure glyphs of it
@@ -821,35 +865,17 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size()) return votes;
     const bool number = IsNumberWord(w.Text);
-    std::vector<TGlyphBox> inked(w.Text.size());
-    std::vector<int> tops, bottoms, heights;
-    for (size_t k = 0; k < w.Text.size() && number; ++k)
-        if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k])) {
-            inked[k] = PrintRows(page, boxes[k]);
-            tops.push_back(inked[k].Top);
-            bottoms.push_back(inked[k].Bottom);
-            heights.push_back(inked[k].Bottom - inked[k].Top);
-        }
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const bool weighBroken = heights.size() >= 3;
-    const int height = weighBroken ? median(heights) : 0;
-    const int top = weighBroken ? median(tops) : 0, bottom = weighBroken ? median(bottoms) : 0;
+    const TNumberRows rows = NumberRows(page, w, boxes);
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
         const char16_t digit = w.Text[k];
-        const bool broken = weighBroken && (inked[k].Bottom - inked[k].Top) * 4 < height * 3;
         if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
                        (!IsDigit(w.Rivals[k]) && glyphs.MoreLikeAnother(boxes[k], digit)) ||
-                       (broken && glyphs.BrokenMisread({boxes[k].Left, top, boxes[k].Right, bottom}, digit))))
+                       (rows.Broken(k) &&
+                        glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit))))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
-            votes[k] = glyphs.Vote(weighBroken && (inked[k].Bottom - inked[k].Top) * 10 > height * 11
-                                       ? TGlyphBox{boxes[k].Left, top, boxes[k].Right, bottom}
-                                       : boxes[k],
-                                   w.Text[k], w.Rivals[k]);
+            votes[k] = glyphs.Vote(rows.Weighed(k, boxes[k]), w.Text[k], w.Rivals[k]);
     }
     return votes;
 }
@@ -891,20 +917,32 @@ constexpr float kBarelyDoubted = 30;
 // Beside the word's text, at each digit the engine doubted between digits,
 // the digit it read, its rival or one of those it was torn over (torn, as
 // TornDigits gives) whose print on the page its glyph has
-// (TPageDigitGlyphs::Proves); 0 elsewhere.
-std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w,
-                            const std::vector<std::u16string>& torn) {
+// (TPageDigitGlyphs::Proves); 0 elsewhere. A glyph whose ink rows are taller
+// by a tenth than the median of its number's digits' holds a speck glued
+// over or under it and is weighed in those median rows (TNumberRows): a
+// heavy mono 0 with a speck under it, 28 rows high among digits 24 high,
+// was 0.72 like the page's sure 0s, and 0.98 in the digits' rows.
+// overRival, when given, receives beside the word the digit read where its
+// glyph is proven that digit with the page's print of the engine's rival
+// weighed as well (TPageDigitGlyphs::ProvesOver), 0 elsewhere.
+std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w,
+                            const std::vector<std::u16string>& torn, std::u16string* overRival = nullptr) {
     std::u16string out(w.Text.size(), 0);
+    if (overRival) overRival->assign(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.size() != w.Text.size() || w.Rivals.size() != w.Text.size() || torn.size() != w.Text.size())
         return out;
+    const TNumberRows rows = NumberRows(page, w, boxes);
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k]) || !IsDigit(w.Rivals[k])) continue;
+        const TGlyphBox box = rows.Weighed(k, boxes[k]);
         for (const char16_t d : std::u16string{w.Text[k], w.Rivals[k]} + torn[k])
-            if (glyphs.Proves(boxes[k], d)) {
+            if (glyphs.Proves(box, d)) {
                 out[k] = d;
                 break;
             }
+        if (overRival && out[k] == w.Text[k] && glyphs.ProvesOver(box, w.Text[k], w.Rivals[k]))
+            (*overRival)[k] = w.Text[k];
     }
     return out;
 }
@@ -1385,12 +1423,18 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         const size_t last = w.Text.size() - 1;
         TMarkBox glyph;
         bool before = false, after = false;
-        if (IsDigit(w.Text.front()) && symbols.front()) {
+        // The engine's box of a digit at an edge must hold its glyph: one
+        // narrower than a fifth of the pitch is no glyph's (a helvetica 1
+        // read with no doubt, its box one column wide at the left edge of
+        // the 2 after it, the 1's own glyph standing a pitch off), and the
+        // glyph read beside it would be taken for a digit dropped.
+        auto glyphAt = [&](size_t k) { return symbols[k] && (symbols[k]->Right - symbols[k]->Left) * 5 >= pitch; };
+        if (IsDigit(w.Text.front()) && glyphAt(0)) {
             const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
             before = DroppedDigit(page, from, w.Left, digits, centre2(0) / 2.0, pitch, glyph);
             if (before) w.Left = glyph.Left;
         }
-        if (IsDigit(w.Text.back()) && symbols.back()) {
+        if (IsDigit(w.Text.back()) && glyphAt(last)) {
             const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
             after = DroppedDigit(page, w.Right, to, digits, centre2(last) / 2.0, pitch, glyph);
             if (after) w.Right = glyph.Right;
@@ -1742,8 +1786,9 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             }
             if (doubted && std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
                 const std::vector<std::u16string> torn = TornDigits(print);
-                w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes,
-                                           ProvenDigits(glyphs, print, torn));
+                std::u16string overRival;
+                const std::u16string proven = ProvenDigits(glyphs, cleaned, print, torn, &overRival);
+                w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes, proven, overRival);
             }
             w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }

@@ -513,8 +513,10 @@ TEST(OcrDoubtedDigits, AnUnreadDoubtedDigitIsWrittenOnlyWhereThePagesPrintAndThe
         std::initializer_list<std::pair<size_t, char16_t>> Proven;
         const char* Expected;
         std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+        std::initializer_list<std::pair<size_t, char16_t>> OverRival = {};
     };
     const std::vector<std::u16string> date(3, u"10/03/2024");
+    const std::vector<std::u16string> fours = {u"423456/2024", u"123456/2024", u"423456/2024"};
     const TProvenCase cases[] = {
         {"seconds read 99, a 0 the engine was torn over, read again 09", u"?9", u"99", {{0, u'8'}}, {{0, u"80"}},
          {u"09", u"9", u"09"}, {}, {{0, u'0'}}, "09"},
@@ -535,13 +537,28 @@ TEST(OcrDoubtedDigits, AnUnreadDoubtedDigitIsWrittenOnlyWhereThePagesPrintAndThe
         {"the place was never doubted", u"10/03/2?24", u"10/03/2624", {}, {}, date, {}, {{7, u'0'}}, "10/03/2?24"},
         {"two places unread", u"1?/03/2?24", u"16/03/2624", {{1, u'0'}, {7, u'0'}}, {}, date, {},
          {{1, u'0'}, {7, u'0'}}, "1?/03/2?24"},
+        {"a 1 read with a speck on its stem, rival 4, read again 4 twice, proven 1 over the 4s", u"?23456/2024",
+         u"123456/2024", {{0, u'4'}}, {{0, u"14"}}, fours, {}, {{0, u'1'}}, "123456/2024", {{0, u'1'}},
+         {{0, u'1'}}},
+        {"the same, proven 1 with no sure 4 weighed", u"?23456/2024", u"123456/2024", {{0, u'4'}}, {{0, u"14"}},
+         fours, {}, {{0, u'1'}}, "?23456/2024", {{0, u'1'}}},
+        {"the same, a reading gives a third digit", u"?23456/2024", u"123456/2024", {{0, u'4'}}, {{0, u"14"}},
+         {u"423456/2024", u"123456/2024", u"723456/2024"}, {}, {{0, u'1'}}, "?23456/2024", {}, {{0, u'1'}}},
+        {"the same, a way of reading gives a third digit", u"?23456/2024", u"123456/2024", {{0, u'4'}},
+         {{0, u"14"}}, fours, {u"723456/2024"}, {{0, u'1'}}, "?23456/2024", {}, {{0, u'1'}}},
+        {"the same, no reading gives the 1", u"?23456/2024", u"123456/2024", {{0, u'4'}}, {{0, u"14"}},
+         {u"423456/2024", u"423456/2024"}, {u"423456/2024"}, {{0, u'1'}}, "?23456/2024", {}, {{0, u'1'}}},
+        {"the same, the glyph votes 4", u"?23456/2024", u"123456/2024", {{0, u'4'}}, {{0, u"14"}}, fours, {},
+         {{0, u'1'}}, "?23456/2024", {{0, u'4'}}, {{0, u'1'}}},
+        {"the rival proven over the digit read is no such witness", u"?9", u"99", {{0, u'0'}}, {{0, u"90"}},
+         {u"09", u"99", u"99"}, {}, {{0, u'0'}}, "?9", {}, {{0, u'0'}}},
     };
     for (const TProvenCase& c : cases) {
         std::vector<std::u16string> torn(c.Read.size());
         for (const auto& [k, digits] : c.Torn) torn[k] = digits;
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
         EXPECT_EQ(Ascii(SettleProvenDigit(c.Settled, c.Read, Rivals(c.Read, c.Doubts), torn, c.Again, c.OtherWays,
-                                          votes, Rivals(c.Read, c.Proven))),
+                                          votes, Rivals(c.Read, c.Proven), Rivals(c.Read, c.OverRival))),
                   c.Expected)
             << c.Behaviour;
     }

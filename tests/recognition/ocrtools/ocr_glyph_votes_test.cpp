@@ -330,6 +330,24 @@ TEST(OcrGlyphVotes, ASpeckGluedOverADoubtedGlyphIsLeftOutInItsNumbersRows) {
     EXPECT_EQ(glyphs.Vote({box.Left, 120, box.Right, 148}, u'6', u'0'), u'0');
 }
 
+// A speck glued under a doubted 0 makes its ink taller than its number's
+// digits, and it is proven no digit; in the rows of its number's digits the
+// speck is left out and it is proven 0, over the page's 6s.
+TEST(OcrGlyphVotes, ASpeckGluedUnderADoubtedGlyphIsLeftOutOfItsProofInItsNumbersRows) {
+    TPage page = WhitePage();
+    TPageDigitGlyphs glyphs(page.get());
+    int x = 10;
+    AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
+    // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued under its foot.
+    const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
+    for (int y = 148; y < 152; ++y)
+        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    EXPECT_FALSE(glyphs.Proves(box, u'0'));
+    const TGlyphBox rows = {box.Left, 120, box.Right, 148};
+    EXPECT_TRUE(glyphs.Proves(rows, u'0'));
+    EXPECT_TRUE(glyphs.ProvesOver(rows, u'0', u'6'));
+}
+
 // A doubted glyph proven a digit by the page's print: as like the page's
 // steady sure glyphs of it as they are alike, and clearly unlike every other
 // digit the page holds.
@@ -360,6 +378,30 @@ TEST(OcrGlyphVotes, ADoubtedGlyphIsProvenADigitOnlyByThePagesSteadyPrintOfIt) {
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4, 30, c.Blurred);
         box.Right += c.Cut;
         EXPECT_EQ(glyphs.Proves(box, c.Digit), c.Expected) << c.Behaviour;
+    }
+}
+
+// A glyph proven the digit read over the engine's rival only where the
+// page's print of the rival was weighed: with no sure glyph of the rival on
+// the page, the glyph was never told from it.
+TEST(OcrGlyphVotes, AGlyphIsProvenOverTheRivalOnlyWhereThePagePrintsTheRival) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        char16_t Printed, Digit, Rival;
+        bool Expected;
+    } cases[] = {
+        {"a 1 among the page's sure 1s and 4s, rival 4", u"1114444", u'1', u'1', u'4', true},
+        {"the same, no sure 4 on the page", u"1113333", u'1', u'1', u'4', false},
+        {"a 4 read 1 is not proven 1", u"1114444", u'4', u'1', u'4', false},
+        {"the rival is the digit read", u"1114444", u'1', u'1', u'1', false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, u"");
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        EXPECT_EQ(glyphs.ProvesOver(box, c.Digit, c.Rival), c.Expected) << c.Behaviour;
     }
 }
 
