@@ -341,6 +341,7 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
 // closing quotes.
 bool LeadingMark(char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; }
 bool TrailingMark(char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; }
+bool IsQuoteMark(char16_t c) { return c == u'"' || c == u'\'' || (c >= 0x2018 && c <= 0x201D); }
 bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; }
 
 // Where one glyph of the letters s[from..from+n) was read as two letters,
@@ -1127,7 +1128,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     const std::u16string_view form = shape.Form;
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0, twice = 0, split = 0, stray = 0;
+    int lost = 0, misread = 0, twice = 0, split = 0, stray = 0, splitAtMark = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     // A date's or time's digits stand in groups of two or four: a blank or
     // a stray mark between two digits of one group, read as they stand,
@@ -1143,7 +1144,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             // A blank after the shape's separator read as it stands split
             // the number there.
             if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
-                ++split;
+                ++splitAtMark;
             } else if (wordStarts && inGroup) {
                 ++split;   // a blank inside a group ("10:1" "1:12")
             } else if (wordStarts && !stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
@@ -1170,7 +1171,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         const bool splitAfter = !wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                 chars[p + 1].Word != chars[p].Word && IsDigit(chars[p + 1].C);
-        const bool splitBefore = wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
+        const bool splitBefore = wordStarts && (IsSeparatorMark(chars[p].C) || IsQuoteMark(chars[p].C)) && chars[p].C != want &&
                                  IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                  chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C);
         if (splitAfter || splitBefore) {
@@ -1243,9 +1244,9 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
     // read over, the more runs of digits it would take.
-    out.Faults = lost + twice + misread + split + stray;
-    if (twice + misread + split + stray > 0) return out.Faults <= kMostFaultsWithAMisreading;
-    return lost > 0;
+    out.Faults = lost + twice + misread + split + stray + splitAtMark;
+    if (twice + misread + split + stray > 0) return lost + twice + misread + split + stray <= kMostFaultsWithAMisreading;
+    return lost + splitAtMark > 0;
 }
 
 // The most words a number that lost its separators may stand in: a
