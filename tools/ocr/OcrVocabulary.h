@@ -225,10 +225,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "08:09:" "10"                            08:09:10
 //
 // or when a separator read as another between two digits, within a word or
-// beside the blank that split the number there, is read as the shape's:
+// beside the blank that split the number there, is read as the shape's, as
+// is a quote read for it at the start of the word after that blank (the
+// upper end of a faint slash, a speck beside it):
 //
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
 //   "14." "05:09"                            14:05:09
+//   "10:03" "'2024"                          10/03/2024
 //
 // or, a date or time (its digits in groups of two or four), when a blank
 // or a mark between two digits of one group split the group; the mark is
@@ -245,9 +248,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "123.456.789.01" "2-3"                   123.456.789.012-3
 //
 // A number may have two such faults, of any of these kinds, never more
-// where one of them is no lost separator:
+// where one of them is no lost separator; a blank right after a separator
+// read as it stands counts as none (the separator was read, the runs beside
+// it are tied):
 //
 //   "11.222," "333/0001" "44"                11.222.333/0001-44
+//   "12.34" "56" "78." "90-" "12"            12.34.56.78.90-12
 //
 // A slash lost between two runs of digits of three or more each is written
 // back though no shape holds it: two words of digits alone standing as far

@@ -664,6 +664,21 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a federal receipt number in six words, seen again",
          Line({{u"12", {}}, {u"34", {}}, {u"56", {}}, {u"78", {}}, {u"90", {}}, {u"12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a date's slash read as a colon and the next as a quote after a blank, seen again",
+         Line({{u"em", {}}, {u"10:03", {}}, {u"'2024", {}}}, 16), {{1, {u"-10/03/2024:", u"10/03/20242"}}},
+         "em 10/03/2024", true},
+        {"the same, no reading shows both slashes", Line({{u"em", {}}, {u"10:03", {}}, {u"'2024", {}}}, 16),
+         {{1, {u"10/03'2024", u"10/03 2024", u"10/03/2O24"}}}, "em 10:03 '2024", true},
+        {"a quote after a blank with a misread and a lost separator is one fault too many",
+         Line({{u"10:03", {}}, {u"2024", {}}, {u"'10", {}}}, 16), {{0, {u"10/03/2024/10"}}}, "10:03 2024 '10", true},
+        {"a quote opening the next number stays", Line({{u"10/04/2024", {}}, {u"'10:11:12", {}}}, 16),
+         {{0, {u"10/04/2024/10:11:12"}}}, "10/04/2024 '10:11:12", false},
+        {"a receipt number with two stops lost and blanks after two separators read, seen again",
+         Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}}, {u"12:", {}}}, 16),
+         {{0, {u"12.34.56.78.90-12:", u"12.34,56.78.90-12-"}}}, "12.34.56.78.90-12:", true},
+        {"the same, no reading shows the whole number", Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}},
+                                                             {u"12:", {}}}, 16),
+         {{0, {u"12.34.56.", u"12.34,56.78.90-12-"}}}, "12.34 56 78. 90- 12:", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
