@@ -1514,6 +1514,47 @@ int SlashBetweenRuns(const TLostSeparators& site, const std::vector<std::u16stri
     return -1;
 }
 
+// The site of a month of one digit and its year that lost the slash
+// between them, from word first on: word first one digit, a month 1 to 9,
+// and the next word four digits, a year from 1900, standing as far apart
+// as a slash puts them (the centres of the month and the year's first
+// digit 1.3 to 2.3 times the year's pitch apart, a gap narrower than one
+// and a half x-heights), with no word with a digit close beside the two.
+// A blank printed there stands them as far apart: only the page's ink
+// (a slash's stroke in the blank) and a further reading tell them apart.
+// Empty where the words are no such pair.
+std::vector<TLostSeparators> MonthThatMayHaveLostASlash(const std::vector<TOcrWord>& words,
+                                                        const std::vector<std::u16string>& texts, double xHeight,
+                                                        size_t first) {
+    std::vector<TLostSeparators> found;
+    const size_t n = std::min(words.size(), texts.size());
+    if (first + 1 >= n) return found;
+    const std::u16string &month = texts[first], &year = texts[first + 1];
+    const TOcrWord &a = words[first], &b = words[first + 1];
+    if (month.size() != 1 || month[0] < u'1' || month[0] > u'9' || a.Symbols.size() != 1 || year.size() != 4 ||
+        b.Symbols.size() != 4 || !std::all_of(year.begin(), year.end(), IsDigit) || Number(year, 0, 4) < 1900)
+        return found;
+    auto close = [&](size_t l, size_t r) { return words[r].Left - words[l].Right < 1.5 * xHeight; };
+    auto digit = [&](size_t i) { return std::any_of(texts[i].begin(), texts[i].end(), IsDigit); };
+    if (!close(first, first + 1) || (first > 0 && close(first - 1, first) && digit(first - 1)) ||
+        (first + 2 < n && close(first + 1, first + 2) && digit(first + 2)))
+        return found;
+    const int pitch2 = PitchAcross({&b}), across = CentresAcross(a, b);
+    if (pitch2 <= 0 || 10 * across < 13 * pitch2 || 10 * across > 23 * pitch2) return found;
+    TLostSeparators site;
+    site.First = first;
+    site.Count = 2;
+    TLostSeparators::TOption o;
+    o.Text = month + u'/' + year;
+    o.From = {0, TLostSeparators::kWritten, 1, 2, 3, 4};
+    o.ReadAt = {{0, 0}, {TLostSeparators::kWritten, TLostSeparators::kWritten}, {1, 0}, {1, 1}, {1, 2}, {1, 3}};
+    o.Length = o.Text.size();
+    o.Faults = 1;
+    site.Options.push_back(std::move(o));
+    found.push_back(std::move(site));
+    return found;
+}
+
 }  // namespace
 
 std::vector<TRestoredWord> RestoreLostSeparators(
@@ -1521,7 +1562,7 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
     const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone,
-    const std::function<bool(size_t word)>& stopInBlank) {
+    const std::function<bool(size_t word)>& stopInBlank, const std::function<bool(size_t word)>& slashInBlank) {
     std::vector<TRestoredWord> out;
     size_t next = 0;
     auto keep = [&](size_t upTo) {
@@ -1563,6 +1604,17 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         const std::vector<TLostSeparators> slashes =
             chosen ? std::vector<TLostSeparators>() : RunsThatMayHaveLostASlash(words, texts, xHeight, first);
         for (auto s = slashes.begin(); s != slashes.end() && !chosen; ++s) {
+            pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
+            if (pick >= 0) chosen = &*s;
+        }
+        // A month of one digit and its year, the slash between them lost:
+        // written where the page shows a slash's stroke in the blank and a
+        // further reading gives it.
+        const std::vector<TLostSeparators> months = chosen || !slashInBlank
+                                                        ? std::vector<TLostSeparators>()
+                                                        : MonthThatMayHaveLostASlash(words, texts, xHeight, first);
+        for (auto s = months.begin(); s != months.end() && !chosen; ++s) {
+            if (!slashInBlank(s->First)) continue;
             pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
             if (pick >= 0) chosen = &*s;
         }

@@ -309,7 +309,8 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
     const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone = {},
-    const std::function<bool(size_t word)>& stopInBlank = {});
+    const std::function<bool(size_t word)>& stopInBlank = {},
+    const std::function<bool(size_t word)>& slashInBlank = {});
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as
