@@ -265,6 +265,16 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "123456" "2024"                          123456/2024
 //   "2024123456", a slash's room after "2024"   2024/123456
 //
+// So is the slash of a month of one digit lost before its year, two words
+// standing as far apart as a slash puts them (the month's centre 1.3 to 2.3
+// of the year's pitches from the year's first digit, a gap under one and a
+// half x-heights), where the page shows a slash's stroke in the blank
+// between them (slashInBlank below): a blank printed there stands them as
+// far apart, and the ink alone tells the two apart:
+//
+//   "3" "2024", a faint slash's stroke between them    3/2024
+//   "3" "2024", no ink between them                    as read
+//
 // Nothing is written from this alone: the words are written as the shape
 // only where a further reading of their box gives exactly that shape, with
 // the same digits; where none gives the shape of the most words, the
@@ -304,6 +314,10 @@ struct TRestoredWord {
 // the next ("12" "34.56.78.90-12", read again "12,34.56.78.90-12"): that
 // one is written where stopInBlank(word), when given, finds a stop's ink
 // alone in the blank after the word (a stop the scan thinned to a speck).
+// A month of one digit and its year are looked at only where
+// slashInBlank(word), when given, finds a slash's stroke in the blank after
+// the month's word, and written only where a further reading gives them
+// with the slash between them.
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
