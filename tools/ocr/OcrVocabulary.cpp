@@ -1142,7 +1142,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             const bool inGroup = stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
                                  out.From.back() == p - 1 && IsDigit(chars[p - 1].C);
             // A blank after the shape's separator read as it stands split
-            // the number there.
+            // the number there (splitAtMark).
             if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
                 ++splitAtMark;
             } else if (wordStarts && inGroup) {
@@ -1171,8 +1171,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         const bool splitAfter = !wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                 chars[p + 1].Word != chars[p].Word && IsDigit(chars[p + 1].C);
-        const bool splitBefore = wordStarts && (IsSeparatorMark(chars[p].C) || IsQuoteMark(chars[p].C)) && chars[p].C != want &&
-                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+        // So is a quote read at the start of the next word: the upper end
+        // of a faint slash, a speck beside it ("10:03" "'2024").
+        const bool splitBefore = wordStarts && (IsSeparatorMark(chars[p].C) || IsQuoteMark(chars[p].C)) &&
+                                 chars[p].C != want && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                  chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C);
         if (splitAfter || splitBefore) {
             ++misread;
@@ -1243,9 +1245,12 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // A separator read twice or misread goes with at most one other fault
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
-    // read over, the more runs of digits it would take.
+    // read over, the more runs of digits it would take. A blank right after
+    // a separator read as it stands counts for none there: the separator
+    // was read, and ties the runs beside it ("12.34" "56" "78." "90-" "12").
     out.Faults = lost + twice + misread + split + stray + splitAtMark;
-    if (twice + misread + split + stray > 0) return lost + twice + misread + split + stray <= kMostFaultsWithAMisreading;
+    const int counted = lost + twice + misread + split + stray;
+    if (twice + misread + split + stray > 0) return counted <= kMostFaultsWithAMisreading;
     return lost + splitAtMark > 0;
 }
 
@@ -1516,7 +1521,7 @@ int SlashBetweenRuns(const TLostSeparators& site, const std::vector<std::u16stri
 
 // The site of a month of one digit and its year that lost the slash
 // between them, from word first on: word first one digit, a month 1 to 9,
-// and the next word four digits, a year from 1900, standing as far apart
+// and the next word four digits, a year 19.. or 20.., standing as far apart
 // as a slash puts them (the centres of the month and the year's first
 // digit 1.3 to 2.3 times the year's pitch apart, a gap narrower than one
 // and a half x-heights), with no word with a digit close beside the two.
@@ -1532,7 +1537,8 @@ std::vector<TLostSeparators> MonthThatMayHaveLostASlash(const std::vector<TOcrWo
     const std::u16string &month = texts[first], &year = texts[first + 1];
     const TOcrWord &a = words[first], &b = words[first + 1];
     if (month.size() != 1 || month[0] < u'1' || month[0] > u'9' || a.Symbols.size() != 1 || year.size() != 4 ||
-        b.Symbols.size() != 4 || !std::all_of(year.begin(), year.end(), IsDigit) || Number(year, 0, 4) < 1900)
+        b.Symbols.size() != 4 || !std::all_of(year.begin(), year.end(), IsDigit) || Number(year, 0, 2) < 19 ||
+        Number(year, 0, 2) > 20)
         return found;
     auto close = [&](size_t l, size_t r) { return words[r].Left - words[l].Right < 1.5 * xHeight; };
     auto digit = [&](size_t i) { return std::any_of(texts[i].begin(), texts[i].end(), IsDigit); };

@@ -676,8 +676,8 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a receipt number with two stops lost and blanks after two separators read, seen again",
          Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}}, {u"12:", {}}}, 16),
          {{0, {u"12.34.56.78.90-12:", u"12.34,56.78.90-12-"}}}, "12.34.56.78.90-12:", true},
-        {"the same, no reading shows the whole number", Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}},
-                                                             {u"12:", {}}}, 16),
+        {"the same, no reading shows the whole number",
+         Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}}, {u"12:", {}}}, 16),
          {{0, {u"12.34.56.", u"12.34,56.78.90-12-"}}}, "12.34 56 78. 90- 12:", true},
     };
     for (const TSeparatorCase& c : cases) {
