@@ -1092,6 +1092,61 @@ bool StopInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, co
                      std::max(before.Bottom, after.Bottom), ink, 4);
 }
 
+// True when the blank between words a and b of a line (a a digit, b
+// starting with one) holds a slash's stroke on the evened page (unmasked):
+// its pixels darker than a third of the way from ink (the page's print
+// threshold) to white, a faint stroke's grey, in the columns between the
+// words' boxes cover at least three quarters of the rows of the
+// digits' print (PrintRows on the cleaned page), its top and bottom rows
+// among them, and lean right as they rise (the ink of the upper half stands
+// further right than that of the lower half, by a twelfth of the print's
+// height at least). A faint slash the cleaning dropped left the engine a
+// blank there ("3 2024"), its stroke a grey of 110 to 150 where the digits'
+// print reached 70; a blank holds no ink, a stop or a dash ink in a few
+// rows alone, a digit's stroke stands upright.
+bool SlashInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, const TLaidWord& b) {
+    if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
+        pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
+        !IsDigit(a.Text.back()) || !IsDigit(b.Text.front()))
+        return false;
+    const TGlyphBox before = PrintRows(cleaned, {a.Left, a.Top, a.Right, a.Bottom});
+    const TGlyphBox after = PrintRows(cleaned, {b.Left, b.Top, b.Right, b.Bottom});
+    const int top = std::max(0, std::min(before.Top, after.Top));
+    const int bottom = std::min<int>(pixGetHeight(unmasked), std::max(before.Bottom, after.Bottom));
+    const int left = std::max(0, a.Right + 1), right = std::min<int>(pixGetWidth(unmasked), b.Left);
+    const int height = bottom - top;
+    if (height < 8 || right - left < 2) return false;
+    const l_uint32* data = pixGetData(unmasked);
+    const int wpl = pixGetWpl(unmasked);
+    const int faint = ink + (255 - ink) / 3;   // a faint stroke's grey, a third of the way to white
+    int rows = 0, quarter = std::max(1, height / 4);
+    bool high = false, low = false;
+    long upper = 0, lower = 0;   // the sums of the ink's columns in each half
+    int upperCount = 0, lowerCount = 0;
+    for (int y = top; y < bottom; ++y) {
+        bool any = false;
+        for (int x = left; x < right; ++x) {
+            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= faint) continue;
+            any = true;
+            if (y - top < height / 2) {
+                upper += x;
+                ++upperCount;
+            } else {
+                lower += x;
+                ++lowerCount;
+            }
+        }
+        if (!any) continue;
+        ++rows;
+        high = high || y - top < quarter;
+        low = low || bottom - y <= quarter;
+    }
+    if (4 * rows < 3 * height || !high || !low || upperCount == 0 || lowerCount == 0) return false;
+    // The lean, twelve times over: the upper half's mean column less the lower's.
+    const double lean = static_cast<double>(upper) / upperCount - static_cast<double>(lower) / lowerCount;
+    return 12 * lean >= height;
+}
+
 // The box of the line's words first..first+count-1, as one word: the first
 // word's, stretched over the others.
 TLaidWord WordsBox(const std::vector<TLaidWord>& line, size_t first, size_t count) {
@@ -1147,8 +1202,13 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         if (ink < 0) ink = PrintThreshold(unmasked);
         return StopInkInBlank(page, unmasked, ink, line[word], line[word + 1]);
     };
+    auto slashInBlank = [&](size_t word) {
+        if (word + 1 >= line.size() || !unmasked || unmasked == page) return false;
+        if (ink < 0) ink = PrintThreshold(unmasked);
+        return SlashInkInBlank(page, unmasked, ink, line[word], line[word + 1]);
+    };
     for (const TRestoredWord& r :
-         RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone, stopInBlank)) {
+         RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone, stopInBlank, slashInBlank)) {
         out.push_back(WordsBox(line, r.First, r.Count));
         if (r.Count == 1 && r.Text == line[r.First].Text) continue;
         out.back().Text = r.Text;

@@ -341,6 +341,7 @@ TLabelRead ReadLabelOver(const std::vector<const TOcrSymbol*>& s, size_t from, s
 // closing quotes.
 bool LeadingMark(char16_t c) { return c == u'"' || c == u'\'' || c == u'(' || c == u'[' || c == 0x201C; }
 bool TrailingMark(char16_t c) { return c == u':' || c == u'.' || c == u',' || c == u';'; }
+bool IsQuoteMark(char16_t c) { return c == u'"' || c == u'\'' || (c >= 0x2018 && c <= 0x201D); }
 bool ClosingQuote(char16_t c) { return c == u'"' || c == u'\'' || c == 0x201D || c == 0x2019; }
 
 // Where one glyph of the letters s[from..from+n) was read as two letters,
@@ -1190,7 +1191,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     const std::u16string_view form = shape.Form;
     out = TLostSeparators::TOption();
     size_t p = 0;
-    int lost = 0, misread = 0, twice = 0, split = 0, stray = 0;
+    int lost = 0, misread = 0, twice = 0, split = 0, stray = 0, splitAtMark = 0;
     bool crossed = false;   // the blank before chars[p] stood for a separator
     // A date's or time's digits stand in groups of two or four: a blank or
     // a stray mark between two digits of one group, read as they stand,
@@ -1204,9 +1205,9 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             const bool inGroup = stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
                                  out.From.back() == p - 1 && IsDigit(chars[p - 1].C);
             // A blank after the shape's separator read as it stands split
-            // the number there.
+            // the number there (splitAtMark).
             if (wordStarts && !out.From.empty() && out.From.back() == p - 1 && IsSeparatorMark(chars[p - 1].C)) {
-                ++split;
+                ++splitAtMark;
             } else if (wordStarts && inGroup) {
                 ++split;   // a blank inside a group ("10:1" "1:12")
             } else if (wordStarts && !stamp && f > 0 && form[f - 1] == u'd' && !out.From.empty() &&
@@ -1233,8 +1234,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         const bool splitAfter = !wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                 chars[p + 1].Word != chars[p].Word && IsDigit(chars[p + 1].C);
-        const bool splitBefore = wordStarts && IsSeparatorMark(chars[p].C) && chars[p].C != want &&
-                                 IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
+        // So is a quote read at the start of the next word: the upper end
+        // of a faint slash, a speck beside it ("10:03" "'2024").
+        const bool splitBefore = wordStarts && (IsSeparatorMark(chars[p].C) || IsQuoteMark(chars[p].C)) &&
+                                 chars[p].C != want && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                                  chars[p + 1].Word == chars[p].Word && IsDigit(chars[p + 1].C);
         if (splitAfter || splitBefore) {
             ++misread;
@@ -1305,10 +1308,13 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     // A separator read twice or misread goes with at most one other fault
     // (lost, misread or read twice): the further reading that must give the
     // shape exactly sees the same digits, but the more faults a shape is
-    // read over, the more runs of digits it would take.
-    out.Faults = lost + twice + misread + split + stray;
-    if (twice + misread + split + stray > 0) return out.Faults <= kMostFaultsWithAMisreading;
-    return lost > 0;
+    // read over, the more runs of digits it would take. A blank right after
+    // a separator read as it stands counts for none there: the separator
+    // was read, and ties the runs beside it ("12.34" "56" "78." "90-" "12").
+    out.Faults = lost + twice + misread + split + stray + splitAtMark;
+    const int counted = lost + twice + misread + split + stray;
+    if (twice + misread + split + stray > 0) return counted <= kMostFaultsWithAMisreading;
+    return lost + splitAtMark > 0;
 }
 
 // The most words a number that lost its separators may stand in: a
@@ -1576,6 +1582,48 @@ int SlashBetweenRuns(const TLostSeparators& site, const std::vector<std::u16stri
     return -1;
 }
 
+// The site of a month of one digit and its year that lost the slash
+// between them, from word first on: word first one digit, a month 1 to 9,
+// and the next word four digits, a year 19.. or 20.., standing as far apart
+// as a slash puts them (the centres of the month and the year's first
+// digit 1.3 to 2.3 times the year's pitch apart, a gap narrower than one
+// and a half x-heights), with no word with a digit close beside the two.
+// A blank printed there stands them as far apart: only the page's ink
+// (a slash's stroke in the blank) and a further reading tell them apart.
+// Empty where the words are no such pair.
+std::vector<TLostSeparators> MonthThatMayHaveLostASlash(const std::vector<TOcrWord>& words,
+                                                        const std::vector<std::u16string>& texts, double xHeight,
+                                                        size_t first) {
+    std::vector<TLostSeparators> found;
+    const size_t n = std::min(words.size(), texts.size());
+    if (first + 1 >= n) return found;
+    const std::u16string &month = texts[first], &year = texts[first + 1];
+    const TOcrWord &a = words[first], &b = words[first + 1];
+    if (month.size() != 1 || month[0] < u'1' || month[0] > u'9' || a.Symbols.size() != 1 || year.size() != 4 ||
+        b.Symbols.size() != 4 || !std::all_of(year.begin(), year.end(), IsDigit) || Number(year, 0, 2) < 19 ||
+        Number(year, 0, 2) > 20)
+        return found;
+    auto close = [&](size_t l, size_t r) { return words[r].Left - words[l].Right < 1.5 * xHeight; };
+    auto digit = [&](size_t i) { return std::any_of(texts[i].begin(), texts[i].end(), IsDigit); };
+    if (!close(first, first + 1) || (first > 0 && close(first - 1, first) && digit(first - 1)) ||
+        (first + 2 < n && close(first + 1, first + 2) && digit(first + 2)))
+        return found;
+    const int pitch2 = PitchAcross({&b}), across = CentresAcross(a, b);
+    if (pitch2 <= 0 || 10 * across < 13 * pitch2 || 10 * across > 23 * pitch2) return found;
+    TLostSeparators site;
+    site.First = first;
+    site.Count = 2;
+    TLostSeparators::TOption o;
+    o.Text = month + u'/' + year;
+    o.From = {0, TLostSeparators::kWritten, 1, 2, 3, 4};
+    o.ReadAt = {{0, 0}, {TLostSeparators::kWritten, TLostSeparators::kWritten}, {1, 0}, {1, 1}, {1, 2}, {1, 3}};
+    o.Length = o.Text.size();
+    o.Faults = 1;
+    site.Options.push_back(std::move(o));
+    found.push_back(std::move(site));
+    return found;
+}
+
 }  // namespace
 
 std::vector<TRestoredWord> RestoreLostSeparators(
@@ -1583,7 +1631,7 @@ std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
     const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone,
-    const std::function<bool(size_t word)>& stopInBlank) {
+    const std::function<bool(size_t word)>& stopInBlank, const std::function<bool(size_t word)>& slashInBlank) {
     std::vector<TRestoredWord> out;
     size_t next = 0;
     auto keep = [&](size_t upTo) {
@@ -1625,6 +1673,17 @@ std::vector<TRestoredWord> RestoreLostSeparators(
         const std::vector<TLostSeparators> slashes =
             chosen ? std::vector<TLostSeparators>() : RunsThatMayHaveLostASlash(words, texts, xHeight, first);
         for (auto s = slashes.begin(); s != slashes.end() && !chosen; ++s) {
+            pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
+            if (pick >= 0) chosen = &*s;
+        }
+        // A month of one digit and its year, the slash between them lost:
+        // written where the page shows a slash's stroke in the blank and a
+        // further reading gives it.
+        const std::vector<TLostSeparators> months = chosen || !slashInBlank
+                                                        ? std::vector<TLostSeparators>()
+                                                        : MonthThatMayHaveLostASlash(words, texts, xHeight, first);
+        for (auto s = months.begin(); s != months.end() && !chosen; ++s) {
+            if (!slashInBlank(s->First)) continue;
             pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
             if (pick >= 0) chosen = &*s;
         }

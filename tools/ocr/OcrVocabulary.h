@@ -234,10 +234,13 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "08:09:" "10"                            08:09:10
 //
 // or when a separator read as another between two digits, within a word or
-// beside the blank that split the number there, is read as the shape's:
+// beside the blank that split the number there, is read as the shape's, as
+// is a quote read for it at the start of the word after that blank (the
+// upper end of a faint slash, a speck beside it):
 //
 //   "12.34,56.78.90-12"                      12.34.56.78.90-12
 //   "14." "05:09"                            14:05:09
+//   "10:03" "'2024"                          10/03/2024
 //
 // or, a date or time (its digits in groups of two or four), when a blank
 // or a mark between two digits of one group split the group; the mark is
@@ -254,9 +257,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //   "123.456.789.01" "2-3"                   123.456.789.012-3
 //
 // A number may have two such faults, of any of these kinds, never more
-// where one of them is no lost separator:
+// where one of them is no lost separator; a blank right after a separator
+// read as it stands counts as none (the separator was read, the runs beside
+// it are tied):
 //
 //   "11.222," "333/0001" "44"                11.222.333/0001-44
+//   "12.34" "56" "78." "90-" "12"            12.34.56.78.90-12
 //
 // A slash lost between two runs of digits of three or more each is written
 // back though no shape holds it: two words of digits alone standing as far
@@ -267,6 +273,16 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
 //
 //   "123456" "2024"                          123456/2024
 //   "2024123456", a slash's room after "2024"   2024/123456
+//
+// So is the slash of a month of one digit lost before its year, two words
+// standing as far apart as a slash puts them (the month's centre 1.3 to 2.3
+// of the year's pitches from the year's first digit, a gap under one and a
+// half x-heights), where the page shows a slash's stroke in the blank
+// between them (slashInBlank below): a blank printed there stands them as
+// far apart, and the ink alone tells the two apart:
+//
+//   "3" "2024", a faint slash's stroke between them    3/2024
+//   "3" "2024", no ink between them                    as read
 //
 // Nothing is written from this alone: the words are written as the shape
 // only where a further reading of their box gives exactly that shape, with
@@ -307,12 +323,17 @@ struct TRestoredWord {
 // the next ("12" "34.56.78.90-12", read again "12,34.56.78.90-12"): that
 // one is written where stopInBlank(word), when given, finds a stop's ink
 // alone in the blank after the word (a stop the scan thinned to a speck).
+// A month of one digit and its year are looked at only where
+// slashInBlank(word), when given, finds a slash's stroke in the blank after
+// the month's word, and written only where a further reading gives them
+// with the slash between them.
 std::vector<TRestoredWord> RestoreLostSeparators(
     const std::vector<TOcrWord>& words, const std::vector<std::u16string>& texts,
     const std::vector<std::u16string>& rivals, double xHeight,
     const std::function<std::vector<std::u16string>(size_t first, size_t count)>& readAgain,
     const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone = {},
-    const std::function<bool(size_t word)>& stopInBlank = {});
+    const std::function<bool(size_t word)>& stopInBlank = {},
+    const std::function<bool(size_t word)>& slashInBlank = {});
 
 // A label or marker word misread beyond the letters the engine offered: one
 // letter read as two ("Coritribuições", the "n" read "ri"), two letters as

@@ -362,6 +362,30 @@ TEST_F(OcrTools, ASpeckUnderANumberIsNoComma) {
     EXPECT_NE(text.find("2023, 2024"), std::string::npos) << text;
 }
 
+// A month of one digit and its year printed with a faint grey slash the
+// cleaning of the page drops: the slash is written back where the page
+// shows its stroke; the same words printed with a blank stay apart.
+TEST_F(OcrTools, AFaintSlashBetweenAMonthAndItsYearIsKept) {
+    TTestPdfPage page = TextLinesPage({"Compet\xEAncia: 3 2024", "Compet\xEAncia: 3 2024"});
+    // In 10-point Helvetica "Competência: 3" ends 70.0 points from the
+    // line's start, and a blank is as wide as a slash (2.78 points): the
+    // first line's blank holds a slash's stroke in light grey.
+    page.Content = "0.6 G 0.45 w 120.2 789.8 m 122.6 797.2 l S\n";
+    const std::string original = dir.File("slash.pdf");
+    WriteTestPdf(original, {page});
+    TScanDegradation clean = ScanStrengths[0];
+    clean.Specks = 0;
+    clean.Noise = 0;
+    const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+    ASSERT_TRUE(WriteScannedCopy(original, scan, clean, true, 1));
+    ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+    const std::string text = Utf8ToAnsi(ReadAll(txt));
+    const size_t slash = text.find("3/2024"), blank = text.find("3 2024");
+    EXPECT_NE(slash, std::string::npos) << text;
+    EXPECT_NE(blank, std::string::npos) << text;
+    EXPECT_LT(slash, blank) << text;
+}
+
 // Receipts' hexadecimal codes (random, as receipts carry) in the three
 // standard faces: each scan, light or heavy, gives each code with every
 // character as printed or unread, never as another character of a code,

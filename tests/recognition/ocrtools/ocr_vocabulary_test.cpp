@@ -664,6 +664,21 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a federal receipt number in six words, seen again",
          Line({{u"12", {}}, {u"34", {}}, {u"56", {}}, {u"78", {}}, {u"90", {}}, {u"12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"a date's slash read as a colon and the next as a quote after a blank, seen again",
+         Line({{u"em", {}}, {u"10:03", {}}, {u"'2024", {}}}, 16), {{1, {u"-10/03/2024:", u"10/03/20242"}}},
+         "em 10/03/2024", true},
+        {"the same, no reading shows both slashes", Line({{u"em", {}}, {u"10:03", {}}, {u"'2024", {}}}, 16),
+         {{1, {u"10/03'2024", u"10/03 2024", u"10/03/2O24"}}}, "em 10:03 '2024", true},
+        {"a quote after a blank with a misread and a lost separator is one fault too many",
+         Line({{u"10:03", {}}, {u"2024", {}}, {u"'10", {}}}, 16), {{0, {u"10/03/2024/10"}}}, "10:03 2024 '10", true},
+        {"a quote opening the next number stays", Line({{u"10/04/2024", {}}, {u"'10:11:12", {}}}, 16),
+         {{0, {u"10/04/2024/10:11:12"}}}, "10/04/2024 '10:11:12", false},
+        {"a receipt number with two stops lost and blanks after two separators read, seen again",
+         Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}}, {u"12:", {}}}, 16),
+         {{0, {u"12.34.56.78.90-12:", u"12.34,56.78.90-12-"}}}, "12.34.56.78.90-12:", true},
+        {"the same, no reading shows the whole number",
+         Line({{u"12.34", {}}, {u"56", {}}, {u"78.", {}}, {u"90-", {}}, {u"12:", {}}}, 16),
+         {{0, {u"12.34.56.", u"12.34,56.78.90-12-"}}}, "12.34 56 78. 90- 12:", true},
     };
     for (const TSeparatorCase& c : cases) {
         int asked = 0;
@@ -701,6 +716,65 @@ TEST(OcrVocabulary, ABlankWithoutRoomInsideANumbersGroupSplitTheNumber) {
         int asked = 0;
         EXPECT_EQ(WithSeparators(c.Line, c.Again, asked), c.Expected) << c.Behaviour;
         EXPECT_EQ(asked > 0, c.Asked) << c.Behaviour;
+    }
+}
+
+// A month of one digit and its year whose slash the cleaning dropped, the
+// engine reading a blank there: the slash is written only where the page
+// shows a slash's stroke in the blank and a further reading gives the two
+// with the slash between them. A blank printed there stands the words as
+// far apart, so nothing else tells them apart.
+TEST(OcrVocabulary, AMonthOfOneDigitGetsBackItsSlashWhereThePageShowsIt) {
+    struct TCase {
+        const char* Behaviour;
+        std::vector<TOcrWord> Line;
+        bool SlashInk;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+        bool Asked;   // whether the blank's ink is looked at
+    };
+    const TCase cases[] = {
+        {"a slash's stroke in the blank, seen again", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 10), true,
+         {u":3/2024.", u"3/2024"}, "Compet: 3/2024", true},
+        {"no slash's ink in the blank: a blank", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 10), false,
+         {u"3/2024"}, "Compet: 3 2024", true},
+        {"the ink, no reading gives the slash", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 10), true,
+         {u"3 2024", u"32024", u"3/2O24"}, "Compet: 3 2024", true},
+        {"the ink, the reading gives another digit", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 10), true,
+         {u"8/2024"}, "Compet: 3 2024", true},
+        {"a month 0 is no month", Line({{u"Compet:", {}}, {u"0", {}}, {u"2024", {}}}, 10), true, {u"0/2024"},
+         "Compet: 0 2024", false},
+        {"four digits that are no year", Line({{u"Compet:", {}}, {u"3", {}}, {u"1234", {}}}, 10), true,
+         {u"3/1234"}, "Compet: 3 1234", false},
+        {"digits at one pitch: no room for a slash", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 2), true,
+         {u"3/2024"}, "Compet: 3 2024", false},
+        {"a blank's room wider than a slash's", Line({{u"Compet:", {}}, {u"3", {}}, {u"2024", {}}}, 40), true,
+         {u"3/2024"}, "Compet: 3 2024", false},
+        {"another number close beside", Line({{u"3", {}}, {u"2024", {}}, {u"15", {}}}, 10), true, {u"3/2024"},
+         "3 2024 15", false},
+        {"a longer run before the year", Line({{u"Compet:", {}}, {u"13", {}}, {u"20245", {}}}, 10), true,
+         {u"13/20245"}, "Compet: 13 20245", false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::u16string> texts;
+        for (const TOcrWord& w : c.Line) {
+            texts.emplace_back();
+            for (const TOcrSymbol& s : w.Symbols) texts.back() += s.Best;
+        }
+        bool asked = false;
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(
+                 c.Line, texts, {}, 32, [&](size_t, size_t) { return c.Again; }, {}, {},
+                 [&](size_t) {
+                     asked = true;
+                     return c.SlashInk;
+                 })) {
+            for (char16_t ch : r.Text) out += static_cast<char>(ch);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        EXPECT_EQ(out, c.Expected) << c.Behaviour;
+        EXPECT_EQ(asked, c.Asked) << c.Behaviour;
     }
 }
 
