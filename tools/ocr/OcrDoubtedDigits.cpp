@@ -876,10 +876,16 @@ bool IsStampLabel(const std::u16string& word) {
     return std::any_of(std::begin(labels), std::end(labels), [&](const char16_t* l) { return w == l; });
 }
 
+bool IsTimeFieldReadAsLetters(const std::u16string& word) {
+    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
+    return word.size() == 3 && letter(word[0]) && letter(word[1]) && word[2] == u':';
+}
+
 bool IsBrokenStamp(const std::vector<std::u16string>& words) {
     size_t places = 0;
     bool broken = false;
     for (const std::u16string& w : words) {
+        broken = broken || IsTimeFieldReadAsLetters(w);
         if (!HoldsDigitPlace(w)) continue;
         places += static_cast<size_t>(
             std::count_if(w.begin(), w.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }));
@@ -891,9 +897,23 @@ bool IsBrokenStamp(const std::vector<std::u16string>& words) {
     return broken && places >= 4;
 }
 
+bool HoldsDoubtedTime(const std::vector<std::u16string>& words) {
+    for (size_t k = 0; k < words.size(); ++k) {
+        size_t from = 0;
+        const std::u16string text = WithoutEdgeMarks(words[k], from);
+        const bool hoursAndMinutes = FitsForm(u"dd:dd", text);
+        if (!hoursAndMinutes && !FitsForm(u"dd:dd:dd", text)) continue;
+        if (text.find(kUnreadDigit) != std::u16string::npos || (hoursAndMinutes && k + 1 < words.size()))
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
-                                             const std::vector<std::u16string>& readings) {
-    if (!IsBrokenStamp(words)) return {};
+                                             const std::vector<std::u16string>& readings,
+                                             const std::vector<std::u16string>& rivals) {
+    const bool broken = IsBrokenStamp(words);
+    if (!broken && !HoldsDoubtedTime(words)) return {};
     std::u16string date = AgreedStampPart(readings, true), time = AgreedStampPart(readings, false);
     if (date.empty() && time.empty()) return {};
     // A date or time the words hold whole must be what the readings agree
@@ -901,7 +921,8 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // split from it.
     std::u16string connector;
     bool slash = false, colon = false;
-    for (const std::u16string& w : words) {
+    for (size_t k = 0; k < words.size(); ++k) {
+        const std::u16string& w = words[k];
         if (connector.empty() && IsStampConnector(w)) connector = w;
         slash = slash || w.find(u'/') != std::u16string::npos;
         colon = colon || w.find(u':') != std::u16string::npos;
@@ -912,12 +933,44 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
         }
         if (!wholeTime.empty()) {
             const bool tail = time.size() == 8 && wholeTime.size() == 5 && time.compare(3, 5, wholeTime) == 0;
-            if (!time.empty() && time != wholeTime && !tail) return {};
+            // Or its hours and minutes, where a piece after them held the
+            // seconds ("08:09:" "o)").
+            const bool head = time.size() == 8 && wholeTime.size() == 5 && k + 1 < words.size() &&
+                              time.compare(0, 5, wholeTime) == 0;
+            if (!time.empty() && time != wholeTime && !tail && !head) return {};
             if (time.empty()) time = wholeTime;
         }
     }
     // The words' date or time is not to be lost.
     if ((slash && date.empty()) || (colon && time.empty())) return {};
+    // A time read in its shape with digits unread keeps each digit read at
+    // its place, laid over the agreed time whole, or over its hours and
+    // minutes or its minutes and seconds; each unread place of it is given
+    // only the digit the engine saw there beside the one it read (rivals,
+    // beside each word): the readings alone do not prove it. Without
+    // rivals, only a stamp broken otherwise is written so. Where nothing
+    // else of the stamp broke, its date is to be read whole.
+    for (size_t k = 0; k < words.size(); ++k) {
+        size_t from = 0;
+        const std::u16string text = WithoutEdgeMarks(words[k], from);
+        if (text.find(kUnreadDigit) == std::u16string::npos) continue;
+        if (FitsForm(u"dd/dd/dddd", text) && !broken) return {};
+        if (!FitsForm(u"dd:dd:dd", text) && !FitsForm(u"dd:dd", text)) continue;
+        auto laidAt = [&](size_t at) {
+            if (at + text.size() > time.size()) return false;
+            for (size_t c = 0; c < text.size(); ++c) {
+                const char16_t written = time[at + c];
+                if (text[c] != kUnreadDigit) {
+                    if (text[c] != written) return false;
+                } else if ((!broken || !rivals.empty()) && (k >= rivals.size() || from + c >= rivals[k].size() ||
+                                                            rivals[k][from + c] != written)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (!laidAt(0) && !(time.size() == 8 && text.size() == 5 && laidAt(3))) return {};
+    }
     std::vector<std::u16string> out;
     if (!date.empty()) out.push_back(date);
     if (!date.empty() && !time.empty() && !connector.empty()) out.push_back(connector);

@@ -456,24 +456,45 @@ bool IsStampLabel(const std::u16string& word);
 // be pieces of its date and time, hold a stamp whose shape broke: four
 // digits or more, read or unread, and a word with a digit that is neither a
 // date nor a time in its shape (IsStampWord, unread digits allowed; the
-// marks glued to its edges left out), nor a date written year first. A
-// stamp read whole, or with digits unread in its shape, is no such fault.
+// marks glued to its edges left out), nor a date written year first; or
+// one of them is a time's field read as letters (IsTimeFieldReadAsLetters).
+// A stamp read whole, or with digits unread in its shape, is no such fault.
 //
 //   "10/03/2024" "às" "J4:" "05:09"        -> true
+//   "10/03/2024" "às" "la:" "05:09"        -> true
 //   "10:1" "112"                           -> true
 //   "10/03/2024" "às" "14:05:?9"           -> false
 //   "2024-04-15" "10:11:12"                -> false
 //   "15"                                   -> false (two digits)
 bool IsBrokenStamp(const std::vector<std::u16string>& words);
 
+// True when the word is two letters and a colon: a delivery stamp's hours
+// or minutes read as letters ("la:" for "14:", "OS:" for "05:"). A stamp
+// holding one is broken (IsBrokenStamp).
+bool IsTimeFieldReadAsLetters(const std::u16string& word);
+
+// True when the words after a stamp's label hold a time in its shape
+// (hh:mm:ss or hh:mm, marks glued to its edges left out) that was not read
+// whole: one with a digit unread, or hours and minutes with a piece after
+// them that held the seconds ("08:09:" "o)", "10:1?" "[.??").
+//
+//   "10/03/2024" "às" "?0:11:12"   -> true
+//   "08:09:" "o)"                  -> true
+//   "10/03/2024" "às" "14:05:09"   -> false
+//   "10/03/2024" "14:30"           -> false
+//   "1?/03/2024" "14:05:09"        -> false (a date is no time)
+bool HoldsDoubtedTime(const std::vector<std::u16string>& words);
+
 // Readings of a broken stamp (IsBrokenStamp) that must give one same whole
 // date, or one same whole time, for it to be written: a stamp has no check
 // digit to vouch for what two readings of one blurred glyph share.
 constexpr size_t kStampReadingsAgreeing = 3;
 
-// The words of a broken stamp (IsBrokenStamp) as they are to be written,
-// given further readings of their box made in other ways (readings); empty
-// when they stay as read. A date (dd/dd/dddd, a day of the calendar) or a
+// The words of a broken stamp (IsBrokenStamp), or of one holding a time
+// not read whole (HoldsDoubtedTime), as they are to be written, given
+// further readings of their box made in other ways (readings) and the
+// engine's rival digits beside each word (rivals, TOcrWordReading::Rivals);
+// empty when they stay as read. A date (dd/dd/dddd, a day of the calendar) or a
 // time (hh:mm:ss or hh:mm, in range) is agreed when kStampReadingsAgreeing
 // readings or more give it whole, standing apart from other digits and
 // separators (the readings leave blanks out: a date glued to a time, or
@@ -483,11 +504,17 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // time ("às") where they held one, and the time: each agreed, or held
 // whole by the words. Nothing is written where a date or time the words
 // hold whole is not the agreed one (a time may be the agreed one's minutes
-// and seconds, its hour split from it), where the words held a date (a
+// and seconds, its hour split from it, or its hours and minutes, a piece
+// after them that held the seconds), where the words held a date (a
 // slash) or a time (a colon) that is neither agreed nor whole, or where a
 // digit the engine read is not in what would be written, in order: there
 // is no check digit, so the readings may add what the engine lost, never
-// change a digit it read.
+// change a digit it read. A time read in its shape with digits unread
+// ("?0:11:12") must have each digit read at its place in the agreed time,
+// and each unread place the digit the engine saw there as its rival (with
+// no rivals given, only a stamp broken otherwise is written); beside a
+// time not read whole in a stamp not otherwise broken, a date with a digit
+// unread leaves the words as read.
 //
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
@@ -496,5 +523,9 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //   "10:1" "112"; readings "10:11:12" twice -> as read (two readings)
 //   "10:1" "112"; readings "10:11:17" three times -> as read (the 2 read)
 //   "31/02?2024"; readings "31/02/2024" three times -> as read (no such day)
+//   "?0:11:12", its rival 1; readings "10:11:12" three times -> "10:11:12"
+//   "?0:11:12", its rival 4; readings "10:11:12" three times -> as read
+//   "08:09:" "o)"; readings "08:09:10" three times -> "08:09:10"
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
-                                             const std::vector<std::u16string>& readings);
+                                             const std::vector<std::u16string>& readings,
+                                             const std::vector<std::u16string>& rivals = {});

@@ -1609,10 +1609,14 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // line holds a stamp's label (IsStampLabel) and the words after it that may
 // be the stamp's pieces (from the first with a digit, unread or not, two
 // fragments of two characters or less allowed before it, up to the first
-// longer word with no digit or the first time read whole, within the room
-// of 28 of the label's characters) hold a broken stamp (IsBrokenStamp),
-// those words are read again as one box (ReadWordsAgainWhole), as the
-// taxpayer's number after its label is, and written as the
+// longer word with no digit that is not a time's field read as letters
+// before digits ("la:" "05:09"), or the first time read whole, within the
+// room of 28 of the label's characters) hold a broken stamp
+// (IsBrokenStamp) or a time not read whole (HoldsDoubtedTime: "?0:11:12",
+// doubts the settling of its own box left unread, or hours and minutes
+// with the seconds after them read as a fragment, "08:09: o)", "10:1?
+// [.??"), those words are read again as one box (ReadWordsAgainWhole), as
+// the taxpayer's number after its label is, and written as the
 // date and time those readings agree on (AgreedStampWords), laid over the
 // box in turn; else left as read. The engine's reading is no
 // witness: it is the reading that failed. Nor are the readings where the
@@ -1638,26 +1642,40 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
         for (size_t k = first; k < line.size() && !line[k].NewLine && line[k].Right <= room; ++k) {
             const std::u16string& text = line[k].Text;
             if (!HoldsDigitPlace(text)) {
-                if (text.size() > 2) break;
+                // A time's field read as letters ("la:") where digits follow.
+                const bool field = IsTimeFieldReadAsLetters(text) && k + 1 < line.size() && !line[k + 1].NewLine &&
+                                   HoldsDigitPlace(line[k + 1].Text);
+                if (text.size() > 2 && !field) break;
                 continue;
             }
             end = k + 1;
             if (IsStampWordWithinMarks(text) && text.find(u':') != std::u16string::npos) break;
         }
         const std::u16string& last = line[end > first ? end - 1 : first].Text;
-        if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room &&
-            line[end].Text.size() <= 2 && !HoldsDigitPlace(line[end].Text) && !last.empty() &&
-            (last.back() == u':' || last.back() == u'/'))
-            ++end;
+        const bool hoursAndMinutes =
+            IsStampWordWithinMarks(last) && last.find(u':') != std::u16string::npos &&
+            std::count_if(last.begin(), last.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }) == 4;
+        if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room) {
+            // A fragment after the last digits, where they end with a
+            // separator; or one of digits, read or not, after hours and
+            // minutes ("10:1?" "[.??"): the seconds.
+            const std::u16string& next = line[end].Text;
+            if ((next.size() <= 2 && !HoldsDigitPlace(next) && !last.empty() &&
+                 (last.back() == u':' || last.back() == u'/')) ||
+                (hoursAndMinutes && next.size() <= 4 && HoldsDigitPlace(next) && !IsStampWordWithinMarks(next)))
+                ++end;
+        }
         std::vector<std::u16string> words;
         for (size_t k = first; k < end; ++k) words.push_back(line[k].Text);
-        if (end == first || !IsBrokenStamp(words)) continue;
+        if (end == first || !(IsBrokenStamp(words) || HoldsDoubtedTime(words))) continue;
         tesseract::TessBaseAPI* reader = unmasked ? second.Get() : nullptr;
         if (!reader) return;
         std::vector<std::u16string> again;
         const TLaidWord box =
             ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, first, end, line[first - 1].Right + 1, again);
-        std::vector<std::u16string> stamp = AgreedStampWords(words, again);
+        std::vector<std::u16string> rivals;
+        for (size_t k = first; k < end; ++k) rivals.push_back(line[k].Rivals);
+        std::vector<std::u16string> stamp = AgreedStampWords(words, again, rivals);
         if (stamp.empty()) continue;
         for (std::u16string& s : stamp)
             for (size_t k = first; k < end; ++k) {

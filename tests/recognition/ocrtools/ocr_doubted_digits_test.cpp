@@ -667,6 +667,8 @@ TEST(OcrDoubtedDigits, TellsAStampWhoseShapeBroke) {
         {{u"15/03?202?4", u"10:11:12"}, true},
         {{u"10/04/202410:1", u"1:12", u"*"}, true},
         {{u"10/05/2024", u"08/0910"}, true},
+        {{u"10/03/2024", u"\u00e0s", u"la:", u"05:09"}, true},
+        {{u"14", u"OS:", u"09"}, true},
         {{u"10/03/2024", u"\u00e0s", u"14:05:09"}, false},
         {{u"10/03/2024", u"\u00e0s", u"14:05:?9"}, false},
         {{u"1?/06/2024", u"\u00e0s", u"10:11:12,"}, false},
@@ -701,8 +703,13 @@ TEST(OcrDoubtedDigits, WritesABrokenStampOnlyWhereTheReadingsAgreeOnItWhole) {
          {u"10/03/2024", u"14:05:09"}},
         {"digits glued between the date and the time make neither", {u"10/03/2024", u"\u00e0s'14:", u"05:"},
          thrice(u"10/03/20242514:05:"), {}},
+        {"the hours read as two letters", {u"10/03/2024", at, u"la:", u"05:09"},
+         thrice(u"10/03/2024 \u00e0s 14:05:09"), {u"10/03/2024", at, u"14:05:09"}},
+        {"the minutes read as two letters", {u"15/01/2024", u"??:", u"tt:", u"?2"}, thrice(u"15/01/2024 10:11:12"),
+         {u"15/01/2024", u"10:11:12"}},
         {"a colon lost and the time split", {u"10:1", u"112"}, {u"10:11:12", u"10:11:12", u"10:1112", u"10:11:12"},
          {u"10:11:12"}},
+        {"the seconds split from the hours and minutes", {u"10:11", u"12"}, thrice(u"10:11:12"), {u"10:11:12"}},
         {"a date's slashes read as unread digits",
          {u"15/03?202?4", u"10:11:12"},
          {u"15/03/2024 10:11:12", u"15/03/2024 10:11:12", u"15/03202410:11:12", u"15/03/2024 10.11.12."},
@@ -734,6 +741,79 @@ TEST(OcrDoubtedDigits, WritesABrokenStampOnlyWhereTheReadingsAgreeOnItWhole) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings)), Joined(c.Expected)) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, TellsATimeNotReadWhole) {
+    const std::u16string at = u"\u00e0s";
+    const struct {
+        std::vector<std::u16string> Words;
+        bool Doubted;
+    } cases[] = {
+        {{u"10/03/2024", at, u"?0:11:12"}, true},
+        {{u"14:05:?9,"}, true},
+        {{u"10/06/2024", u"08:09:", u"o)"}, true},
+        {{u"10:1?", u"[.??"}, true},
+        {{u"10/03/2024", at, u"14:05:09"}, false},
+        {{u"10/03/2024", u"14:30"}, false},
+        {{u"1?/03/2024", u"14:05:09"}, false},
+        {{u"10:1", u"112"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HoldsDoubtedTime(c.Words), c.Doubted) << Joined(c.Words);
+}
+
+// A time read in its shape with digits unread is written from readings of
+// its box only over the digits the engine read, and at each unread place
+// only the digit the engine saw there beside the one it read.
+TEST(OcrDoubtedDigits, WritesADoubtedTimeOnlyWhereTheEngineSawItsDigits) {
+    const std::u16string at = u"\u00e0s";
+    auto thrice = [](const std::u16string& reading) { return std::vector<std::u16string>(3, reading); };
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Words, Rivals, Readings;
+        std::vector<std::u16string> Expected;
+    } cases[] = {
+        {"the hour's first digit unread, the engine's rival agreed",
+         {u"10/03/2024", at, u"?0:11:12"},
+         {u"", u"", std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         thrice(u"10/03/2024 \u00e0s 10:11:12"),
+         {u"10/03/2024", at, u"10:11:12"}},
+        {"a mark glued after it", {u"?8:09:10,"}, {std::u16string(u"0\0\0\0\0\0\0\0\0", 9)},
+         {u"08:09:10", u"08:09:10.", u"08:09:10", u"8:09:10"}, {u"08:09:10"}},
+        {"the readings agree on a digit the engine did not offer",
+         {u"?0:11:12"},
+         {std::u16string(u"4\0\0\0\0\0\0\0", 8)},
+         thrice(u"10:11:12"),
+         {}},
+        {"no rival to offer it", {u"?0:11:12"}, {}, thrice(u"10:11:12"), {}},
+        {"the readings change a digit the engine read",
+         {u"?0:11:12"},
+         {std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         thrice(u"10:14:12"),
+         {}},
+        {"two readings alone", {u"?0:11:12"}, {std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         {u"10:11:12", u"10:11:12", u"", u"0:11:12"}, {}},
+        {"the seconds read as letters after the hours and minutes", {u"10/06/2024", u"08:09:", u"o)"}, {},
+         thrice(u"10/06/2024 08:09:10"), {u"10/06/2024", u"08:09:10"}},
+        {"the hours and minutes are not the agreed time's", {u"10/06/2024", u"08:09:", u"o)"}, {},
+         thrice(u"10/06/2024 08:08:10"), {}},
+        {"the seconds split off, the minutes' last digit unread",
+         {u"10:1?", u"[.??"},
+         {std::u16string(u"\0\0\0\0" u"1", 5), u""},
+         thrice(u"10:11:12"),
+         {u"10:11:12"}},
+        {"the minutes' last digit agreed other than the engine's rival",
+         {u"10:1?", u"[.??"},
+         {std::u16string(u"\0\0\0\0" u"1", 5), u""},
+         thrice(u"10:17:12"),
+         {}},
+        {"a date with a digit unread is not written for a doubted time",
+         {u"1?/03/2024", at, u"?0:11:12"},
+         {u"", u"", std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         thrice(u"10/03/2024 \u00e0s 10:11:12"),
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings, c.Rivals)), Joined(c.Expected)) << c.Behaviour;
 }
 
 TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
