@@ -1072,6 +1072,22 @@ bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
                      std::max(before.Bottom, after.Bottom), 200, 2);
 }
 
+// The rows of the print of words a and b of a line about the blank between
+// them, a ending in a digit and b starting with one, measured on the
+// cleaned page (PrintRows): from the higher of their tops to the lower of
+// their bottoms. False where the words are no such pair, or the evened page
+// (unmasked, 8 bits) is not the cleaned page's size.
+bool RowsOfDigitsAcrossBlank(PIX* cleaned, PIX* unmasked, const TLaidWord& a, const TLaidWord& b, TGlyphBox& rows) {
+    if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
+        pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
+        !IsDigit(a.Text.back()) || !IsDigit(b.Text.front()))
+        return false;
+    const TGlyphBox before = PrintRows(cleaned, {a.Left, a.Top, a.Right, a.Bottom});
+    const TGlyphBox after = PrintRows(cleaned, {b.Left, b.Top, b.Right, b.Bottom});
+    rows = {a.Right + 1, std::min(before.Top, after.Top), b.Left, std::max(before.Bottom, after.Bottom)};
+    return true;
+}
+
 // True when the blank between words a and b of a line (a ending in a digit,
 // b starting with one) holds a printed stop the cleaning took for a speck:
 // on the evened page (unmasked), its pixels darker than ink (the page's
@@ -1082,14 +1098,9 @@ bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
 // engine read a blank there ("12 34.56.78.90-12") and the further readings
 // a comma, the grain beside the stop taken for its tail.
 bool StopInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, const TLaidWord& b) {
-    if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
-        pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
-        !IsDigit(a.Text.back()) || !IsDigit(b.Text.front()))
-        return false;
-    const TGlyphBox before = PrintRows(cleaned, {a.Left, a.Top, a.Right, a.Bottom});
-    const TGlyphBox after = PrintRows(cleaned, {b.Left, b.Top, b.Right, b.Bottom});
-    return StopInkIn(unmasked, a.Right + 1, b.Left, std::min(before.Top, after.Top),
-                     std::max(before.Bottom, after.Bottom), ink, 4);
+    TGlyphBox rows;
+    return RowsOfDigitsAcrossBlank(cleaned, unmasked, a, b, rows) &&
+           StopInkIn(unmasked, a.Right + 1, b.Left, rows.Top, rows.Bottom, ink, 4);
 }
 
 // True when the blank between words a and b of a line (a a digit, b
@@ -1105,14 +1116,10 @@ bool StopInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, co
 // print reached 70; a blank holds no ink, a stop or a dash ink in a few
 // rows alone, a digit's stroke stands upright.
 bool SlashInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, const TLaidWord& b) {
-    if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
-        pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
-        !IsDigit(a.Text.back()) || !IsDigit(b.Text.front()))
-        return false;
-    const TGlyphBox before = PrintRows(cleaned, {a.Left, a.Top, a.Right, a.Bottom});
-    const TGlyphBox after = PrintRows(cleaned, {b.Left, b.Top, b.Right, b.Bottom});
-    const int top = std::max(0, std::min(before.Top, after.Top));
-    const int bottom = std::min<int>(pixGetHeight(unmasked), std::max(before.Bottom, after.Bottom));
+    TGlyphBox span;
+    if (!RowsOfDigitsAcrossBlank(cleaned, unmasked, a, b, span)) return false;
+    const int top = std::max(0, span.Top);
+    const int bottom = std::min<int>(pixGetHeight(unmasked), span.Bottom);
     const int left = std::max(0, a.Right + 1), right = std::min<int>(pixGetWidth(unmasked), b.Left);
     const int height = bottom - top;
     if (height < 8 || right - left < 2) return false;

@@ -66,6 +66,22 @@ protected:
         EXPECT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
         return ReadAll(txt);
     }
+    // pdf2txtocr's text of a scanned copy of the page, at the lightest
+    // strength with no specks and no noise: only what the page draws.
+    std::string ReadCleanScan(const TTestPdfPage& page) {
+        const std::string original = dir.File("page.pdf");
+        WriteTestPdf(original, {page});
+        TScanDegradation clean = ScanStrengths[0];
+        clean.Specks = 0;
+        clean.Noise = 0;
+        const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
+        if (!WriteScannedCopy(original, scan, clean, true, 1)) {
+            ADD_FAILURE() << "no scanned copy";
+            return {};
+        }
+        EXPECT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
+        return Utf8ToAnsi(ReadAll(txt));
+    }
     TTestTempDir dir;
 };
 
@@ -347,15 +363,7 @@ TEST_F(OcrTools, ASpeckUnderANumberIsNoComma) {
     // line's start; the speck, 1.2 points square, stands 1.5 points right of
     // it and 1 point under the baseline.
     page.Content = "0 g 133.2 787.8 1.2 -1.2 re f\n";
-    const std::string original = dir.File("speck.pdf");
-    WriteTestPdf(original, {page});
-    TScanDegradation clean = ScanStrengths[0];
-    clean.Specks = 0;
-    clean.Noise = 0;
-    const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
-    ASSERT_TRUE(WriteScannedCopy(original, scan, clean, true, 1));
-    ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
-    const std::string text = Utf8ToAnsi(ReadAll(txt));
+    const std::string text = ReadCleanScan(page);
     const size_t number = text.find("12.345.678");
     ASSERT_NE(number, std::string::npos) << text;
     EXPECT_TRUE(number + 10 == text.size() || std::isspace(static_cast<unsigned char>(text[number + 10]))) << text;
@@ -371,15 +379,7 @@ TEST_F(OcrTools, AFaintSlashBetweenAMonthAndItsYearIsKept) {
     // line's start, and a blank is as wide as a slash (2.78 points): the
     // first line's blank holds a slash's stroke in light grey.
     page.Content = "0.6 G 0.45 w 120.2 789.8 m 122.6 797.2 l S\n";
-    const std::string original = dir.File("slash.pdf");
-    WriteTestPdf(original, {page});
-    TScanDegradation clean = ScanStrengths[0];
-    clean.Specks = 0;
-    clean.Noise = 0;
-    const std::string scan = dir.File("scan.pdf"), txt = dir.File("out.txt");
-    ASSERT_TRUE(WriteScannedCopy(original, scan, clean, true, 1));
-    ASSERT_EQ(RunTool({PDF2TXTOCR, "-ocr", "-lang", "por", scan, txt}), 0);
-    const std::string text = Utf8ToAnsi(ReadAll(txt));
+    const std::string text = ReadCleanScan(page);
     const size_t slash = text.find("3/2024"), blank = text.find("3 2024");
     EXPECT_NE(slash, std::string::npos) << text;
     EXPECT_NE(blank, std::string::npos) << text;
