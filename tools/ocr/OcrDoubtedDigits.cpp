@@ -319,6 +319,58 @@ bool HasLongDigitRun(const std::u16string& text) {
     return longest >= kLongDigitRun;
 }
 
+namespace {
+
+// A doubted digit of the word (its rival a digit) written as a digit with
+// no glyph vote to weigh it.
+bool UnweighedDoubt(const std::u16string& text, const std::u16string& rivals, const std::u16string& votes,
+                    size_t k) {
+    return k < rivals.size() && IsDigit(rivals[k]) && IsDigit(text[k]) && (votes.size() != text.size() || !votes[k]);
+}
+
+}  // namespace
+
+bool HasUnweighedDoubt(const std::u16string& text, const std::u16string& rivals, const std::u16string& votes) {
+    size_t from = 0;
+    if (rivals.size() != text.size() || !IsNumberWord(WithoutEdgeMarks(text, from)) || HoldsTaxpayerNumber(text))
+        return false;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (UnweighedDoubt(text, rivals, votes, k)) return true;
+    return false;
+}
+
+std::u16string UnreadDigitsDisputedOtherWays(const std::u16string& text, const std::u16string& rivals,
+                                             const std::u16string& votes,
+                                             const std::vector<std::u16string>& otherWays) {
+    if (!HasUnweighedDoubt(text, rivals, votes)) return text;
+    size_t from = 0;
+    const std::u16string core = WithoutEdgeMarks(text, from);
+    // The readings of the number's shape: its separators where the word's
+    // are, a digit or an unread place at each of its digits.
+    std::vector<std::u16string> shaped;
+    for (const std::u16string& reading : otherWays) {
+        size_t at = 0;
+        const std::u16string r = WithoutEdgeMarks(reading, at);
+        if (r.size() != core.size()) continue;
+        bool fits = true;
+        for (size_t c = 0; c < core.size() && fits; ++c) {
+            const bool place = IsDigit(core[c]) || core[c] == kUnreadDigit;
+            fits = place ? IsDigit(r[c]) || r[c] == kUnreadDigit : r[c] == core[c];
+        }
+        if (fits) shaped.push_back(r);
+    }
+    if (shaped.size() < 2) return text;
+    std::u16string out = text;
+    for (size_t c = 0; c < core.size(); ++c) {
+        const size_t k = from + c;
+        if (!UnweighedDoubt(text, rivals, votes, k)) continue;
+        const size_t giving = static_cast<size_t>(
+            std::count_if(shaped.begin(), shaped.end(), [&](const std::u16string& r) { return r[c] == rivals[k]; }));
+        if (2 * giving > shaped.size()) out[k] = kUnreadDigit;
+    }
+    return out;
+}
+
 std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (!HasLongDigitRun(text)) return text;
     const size_t digits = DigitsOf(text).size();

@@ -180,6 +180,35 @@ std::u16string SettleDoubtedDigits(const std::u16string& text, const std::u16str
                                    const std::vector<std::u16string>& again, const std::u16string& votes = {},
                                    const std::u16string& barely = {});
 
+// True when the word is a number (IsNumberWord, marks glued to its edges
+// left out), not a CNPJ or CPF that passes its check (HoldsTaxpayerNumber),
+// and a doubted digit of it (its rival in rivals a digit) is written as a
+// digit with no glyph vote beside it in votes (0 there, or votes empty).
+bool HasUnweighedDoubt(const std::u16string& text, const std::u16string& rivals, const std::u16string& votes);
+
+// A number (IsNumberWord, marks glued to its edges left out) as settled
+// (text), its doubted digits written with no glyph vote to weigh them
+// (HasUnweighedDoubt: the page has too few sure glyphs of the digit or its
+// rival) unread again where more than half of the readings of the word
+// made in other ways (otherWays: the cleaned page, another scale, another
+// model) that are of the number's shape (its separators where the word's
+// are, a digit or an unread place at each of its digits), two at least,
+// give the engine's rival at that place. The further readings that
+// confirmed such a digit read one page image at two scales and share its
+// faults: a blurred serif 5 of a state registration, its rival 3, was read
+// 3 by both, and 5 by the engine and by all four readings made in other
+// ways. A CNPJ or CPF that passes its check is left as settled: the check
+// is the proof.
+//
+//   "13.123.456-7", the 3 doubted (5 rival), no vote; other ways
+//       "15.123.456-7" twice -> "1?.123.456-7"
+//   the same, its glyph voting 3 -> as settled
+//   the same, other ways "13.123.456-7" and "15.123.456-7" -> as settled
+//   the same, other ways "18.123.456-7" twice (not the rival) -> as settled
+std::u16string UnreadDigitsDisputedOtherWays(const std::u16string& text, const std::u16string& rivals,
+                                             const std::u16string& votes,
+                                             const std::vector<std::u16string>& otherWays);
+
 // Runs of this many digits or more make a long number (receipts, barcodes'
 // digits), read again even when the engine doubted none of its digits.
 constexpr size_t kLongDigitRun = 10;

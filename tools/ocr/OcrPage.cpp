@@ -1853,16 +1853,24 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
             w.Text = UnreadMiscountedDigits(text, again);
+            // Read in other ways: from the cleaned page, as one line as cut
+            // and at three times the scale, and by the Portuguese model as
+            // one word.
             std::vector<std::u16string> otherWays;
-            if (reader && (IsStampWordWithinMarks(w.Text) || HasNumberShape(w.Text)) &&
-                w.Text.find(kUnreadDigit) != std::u16string::npos) {
-                // Read in other ways: from the cleaned page, as one line as
-                // cut and at three times the scale, and by the Portuguese
-                // model as one word.
+            auto readOtherWays = [&] {
+                if (!otherWays.empty()) return;
                 for (const int scale : {1, 3})
                     otherWays.push_back(ReadBoxAgain(*reader, cleaned, print, scale, tesseract::PSM_SINGLE_LINE));
                 if (tesseract::TessBaseAPI* words = second.Words())
                     otherWays.push_back(ReadBoxAgain(*words, cleaned, print, 1, tesseract::PSM_SINGLE_WORD));
+            };
+            if (reader && doubted && HasUnweighedDoubt(w.Text, w.Rivals, votes)) {
+                readOtherWays();
+                w.Text = UnreadDigitsDisputedOtherWays(w.Text, w.Rivals, votes, otherWays);
+            }
+            if (reader && (IsStampWordWithinMarks(w.Text) || HasNumberShape(w.Text)) &&
+                w.Text.find(kUnreadDigit) != std::u16string::npos) {
+                readOtherWays();
                 // print still holds the word as the engine read it.
                 w.Text = IsStampWordWithinMarks(w.Text)
                              ? SettleStampDigits(w.Text, print.Text, w.Rivals, again, otherWays, votes, barely)

@@ -369,6 +369,48 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
 
+// A doubted digit the further readings of one page image confirmed, with
+// no glyph vote to weigh it, is unread again where most readings made in
+// other ways give the engine's rival there.
+TEST(OcrDoubtedDigits, ADoubtedDigitNoGlyphWeighedIsUnreadWhereReadingsInOtherWaysGiveItsRival) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::initializer_list<std::pair<size_t, char16_t>> Doubts, Votes;
+        std::vector<std::u16string> OtherWays;
+        const char* Expected;
+    } cases[] = {
+        {"other ways give the rival", u"13.123.456-7", {{1, u'5'}}, {},
+         {u"15.123.456-7", u"15.123.456-7", u"15.123.456-7"}, "1?.123.456-7"},
+        {"two of three, marks glued to the edges", u"13.123.456-7,", {{1, u'5'}}, {},
+         {u"'15.123.456-7", u"15.123.456-7.", u"13.123.456-7"}, "1?.123.456-7,"},
+        {"one of three", u"01/01/2023", {{9, u'8'}}, {}, {u"-01/01/2023:", u"01/01/2023", u"01/01/2028:"},
+         "01/01/2023"},
+        {"one reading of the shape alone", u"13.123.456-7", {{1, u'5'}}, {}, {u"15.123.456-7", u"15.123.456"},
+         "13.123.456-7"},
+        {"a third digit, not the rival", u"05/2024", {{4, u'9'}}, {}, {u"05/2624", u"05/2624", u"05/2624"},
+         "05/2024"},
+        {"the glyph voted for the digit", u"13.123.456-7", {{1, u'5'}}, {{1, u'3'}},
+         {u"15.123.456-7", u"15.123.456-7"}, "13.123.456-7"},
+        {"a CNPJ that passes its check", u"11.222.333/0001-81", {{12, u'6'}}, {},
+         {u"11.222.333/0601-81", u"11.222.333/0601-81"}, "11.222.333/0001-81"},
+        {"an undoubted digit they dispute", u"13.123.456-7", {{1, u'5'}}, {}, {u"13.123.458-7", u"13.123.458-7"},
+         "13.123.456-7"},
+        {"a word with letters is no number", u"Lote13", {{5, u'5'}}, {}, {u"Lote15", u"Lote15"}, "Lote13"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string rivals = Rivals(c.Text, c.Doubts), votes = Rivals(c.Text, c.Votes);
+        EXPECT_EQ(Ascii(UnreadDigitsDisputedOtherWays(c.Text, rivals, votes, c.OtherWays)), c.Expected)
+            << c.Behaviour;
+    }
+    EXPECT_TRUE(HasUnweighedDoubt(u"13.123.456-7", Rivals(u"13.123.456-7", {{1, u'5'}}), {}));
+    EXPECT_FALSE(HasUnweighedDoubt(u"13.123.456-7", Rivals(u"13.123.456-7", {{1, u'5'}}),
+                                   Rivals(u"13.123.456-7", {{1, u'3'}})));
+    EXPECT_FALSE(HasUnweighedDoubt(u"1?.123.456-7", Rivals(u"1?.123.456-7", {{1, u'5'}}), {}));
+    EXPECT_FALSE(HasUnweighedDoubt(u"Lote13", Rivals(u"Lote13", {{5, u'5'}}), {}));
+    EXPECT_FALSE(HasUnweighedDoubt(u"11.222.333/0001-81", Rivals(u"11.222.333/0001-81", {{12, u'6'}}), {}));
+}
+
 // A stamp left with unread digits: settled only where every reading that
 // gives its other digits agrees, two of them read in other ways.
 TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOtherDigits) {
