@@ -73,6 +73,12 @@ TGlyphBox Draw(PIX* page, char16_t digit, int x, int y, int cell, int ink = 30, 
     return {x - 3, y - 3, x + 5 * cell + 3, y + 7 * cell + 3};
 }
 
+// A speck of 4 by 4 pixels of ink, its top left corner at (x, y).
+void GlueSpeck(PIX* page, int x, int y) {
+    for (int dy = 0; dy < 4; ++dy)
+        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page, x + dx, y + dy, 30);
+}
+
 // n sure glyphs of each digit of digits, cell pixels a square, left to
 // right along the top of the page.
 void AddExemplars(TPageDigitGlyphs& glyphs, PIX* page, const std::u16string& digits, int n, int cell, int& x) {
@@ -324,8 +330,7 @@ TEST(OcrGlyphVotes, ASpeckGluedOverADoubtedGlyphIsLeftOutInItsNumbersRows) {
     AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
     // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued over its top.
     const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
-    for (int y = 116; y < 120; ++y)
-        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    GlueSpeck(page.get(), 18, 116);
     EXPECT_EQ(glyphs.Vote(box, u'6', u'0'), 0);
     EXPECT_EQ(glyphs.Vote({box.Left, 120, box.Right, 148}, u'6', u'0'), u'0');
 }
@@ -340,8 +345,7 @@ TEST(OcrGlyphVotes, ASpeckGluedUnderADoubtedGlyphIsLeftOutOfItsProofInItsNumbers
     AddExemplars(glyphs, page.get(), u"06", 3, 4, x);
     // A 0 at rows 120 to 148, a speck of 4 by 4 pixels glued under its foot.
     const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
-    for (int y = 148; y < 152; ++y)
-        for (int dx = 0; dx < 4; ++dx) pixSetPixel(page.get(), 18 + dx, y, 30);
+    GlueSpeck(page.get(), 18, 148);
     EXPECT_FALSE(glyphs.Proves(box, u'0'));
     const TGlyphBox rows = {box.Left, 120, box.Right, 148};
     EXPECT_TRUE(glyphs.Proves(rows, u'0'));
