@@ -128,6 +128,7 @@
 //   read "11.222.333/0001-8]", written "11.222.333/0001-81"; read again
 //       "11.222.333/0001-81" twice -> "11.222.333/0001-81"
 //   the same, read again "11.222.333/0001-84" -> "11.222.333/0001-8?"
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -143,6 +144,13 @@ inline bool IsLetterOrDigit(char16_t c) {
 }
 
 constexpr char16_t kUnreadDigit = u'?';
+
+// The median of the values (the upper one of an even count); v not empty.
+template <typename T>
+T MedianOf(std::vector<T> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 // True when text has the shape form ('d' a digit or an unread place,
 // anything else itself).

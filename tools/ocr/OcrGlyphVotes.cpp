@@ -237,8 +237,7 @@ bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
     for (const TGlyph& e : exemplars_[Slot(digit)])
         if (OfHeight(e, g.Height)) widths.push_back(e.Width);
     if (widths.empty()) return true;
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    const int median = widths[widths.size() / 2];
+    const int median = MedianOf(widths);
     return g.Width * 3 <= median * 4 && g.Width * 4 >= median * 3;
 }
 
@@ -296,8 +295,7 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     std::vector<int> boxes;
     for (const TGlyph& e : read)
         if (OfHeight(e, g.Height)) boxes.push_back(e.Box.Right - e.Box.Left);
-    std::nth_element(boxes.begin(), boxes.begin() + static_cast<std::ptrdiff_t>(boxes.size() / 2), boxes.end());
-    if (!within(boxes[boxes.size() / 2], box.Right - box.Left)) return false;
+    if (!within(MedianOf(boxes), box.Right - box.Left)) return false;
     // The rival's sure glyphs of the glyph's height and ink width,
     // kMinExemplars or more of them in boxes as wide as its box: a glyph
     // cut to a part of its box (a 0 to one of its strokes) is weighed
@@ -389,8 +387,7 @@ bool TPageDigitWidths::Collapsed(int width, size_t characters, double rowHeight)
     for (const TSure& s : sure_)
         if (std::fabs(s.RowHeight - rowHeight) * 5 <= rowHeight) widths.push_back(s.Width);
     if (widths.size() < kMinSure) return false;
-    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
-    return characters > 0 && width >= 2 * static_cast<int>(characters) * widths[widths.size() / 2];
+    return characters > 0 && width >= 2 * static_cast<int>(characters) * MedianOf(widths);
 }
 
 bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box) {

@@ -834,15 +834,11 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
             bottoms.push_back(out.Inked[k].Bottom);
             heights.push_back(out.Inked[k].Bottom - out.Inked[k].Top);
         }
-    auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     if (heights.size() < 3) return out;
     out.Known = true;
-    out.Height = median(heights);
-    out.Top = median(tops);
-    out.Bottom = median(bottoms);
+    out.Height = MedianOf(heights);
+    out.Top = MedianOf(tops);
+    out.Bottom = MedianOf(bottoms);
     return out;
 }
 
@@ -1072,11 +1068,12 @@ bool StopInkAlone(PIX* page, const TLaidWord& w, size_t at, size_t marks) {
                      std::max(before.Bottom, after.Bottom), 200, 2);
 }
 
-// The rows of the print of words a and b of a line about the blank between
-// them, a ending in a digit and b starting with one, measured on the
-// cleaned page (PrintRows): from the higher of their tops to the lower of
-// their bottoms. False where the words are no such pair, or the evened page
-// (unmasked, 8 bits) is not the cleaned page's size.
+// The blank between words a and b of a line, a ending in a digit and b
+// starting with one: its columns (from just after a's box to b's) and the
+// rows of the two words' print on the cleaned page (PrintRows), from the
+// higher of their tops to the lower of their bottoms. False where the words
+// are no such pair, or the evened page (unmasked, 8 bits) is not the
+// cleaned page's size.
 bool RowsOfDigitsAcrossBlank(PIX* cleaned, PIX* unmasked, const TLaidWord& a, const TLaidWord& b, TGlyphBox& rows) {
     if (!cleaned || !unmasked || pixGetDepth(unmasked) != 8 || pixGetWidth(unmasked) != pixGetWidth(cleaned) ||
         pixGetHeight(unmasked) != pixGetHeight(cleaned) || a.Text.empty() || b.Text.empty() ||
@@ -1100,7 +1097,7 @@ bool RowsOfDigitsAcrossBlank(PIX* cleaned, PIX* unmasked, const TLaidWord& a, co
 bool StopInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, const TLaidWord& b) {
     TGlyphBox rows;
     return RowsOfDigitsAcrossBlank(cleaned, unmasked, a, b, rows) &&
-           StopInkIn(unmasked, a.Right + 1, b.Left, rows.Top, rows.Bottom, ink, 4);
+           StopInkIn(unmasked, rows.Left, rows.Right, rows.Top, rows.Bottom, ink, 4);
 }
 
 // True when the blank between words a and b of a line (a a digit, b
@@ -1120,7 +1117,7 @@ bool SlashInkInBlank(PIX* cleaned, PIX* unmasked, int ink, const TLaidWord& a, c
     if (!RowsOfDigitsAcrossBlank(cleaned, unmasked, a, b, span)) return false;
     const int top = std::max(0, span.Top);
     const int bottom = std::min<int>(pixGetHeight(unmasked), span.Bottom);
-    const int left = std::max(0, a.Right + 1), right = std::min<int>(pixGetWidth(unmasked), b.Left);
+    const int left = std::max(0, span.Left), right = std::min<int>(pixGetWidth(unmasked), span.Right);
     const int height = bottom - top;
     if (height < 8 || right - left < 2) return false;
     const l_uint32* data = pixGetData(unmasked);
@@ -1204,16 +1201,13 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
         return word < line.size() && StopInkAlone(page, line[word], at, marks);
     };
     int ink = -1;   // the evened page's print threshold, measured at the first blank weighed
-    auto stopInBlank = [&](size_t word) {
+    auto inBlank = [&](size_t word, bool (*shows)(PIX*, PIX*, int, const TLaidWord&, const TLaidWord&)) {
         if (word + 1 >= line.size() || !unmasked || unmasked == page) return false;
         if (ink < 0) ink = PrintThreshold(unmasked);
-        return StopInkInBlank(page, unmasked, ink, line[word], line[word + 1]);
+        return shows(page, unmasked, ink, line[word], line[word + 1]);
     };
-    auto slashInBlank = [&](size_t word) {
-        if (word + 1 >= line.size() || !unmasked || unmasked == page) return false;
-        if (ink < 0) ink = PrintThreshold(unmasked);
-        return SlashInkInBlank(page, unmasked, ink, line[word], line[word + 1]);
-    };
+    auto stopInBlank = [&](size_t word) { return inBlank(word, StopInkInBlank); };
+    auto slashInBlank = [&](size_t word) { return inBlank(word, SlashInkInBlank); };
     for (const TRestoredWord& r :
          RestoreLostSeparators(words, texts, rivals, xHeight, readAgain, stopAlone, stopInBlank, slashInBlank)) {
         out.push_back(WordsBox(line, r.First, r.Count));
@@ -1481,9 +1475,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
             if (symbols[k] && symbols[k + 1] && IsDigit(w.Text[k]) && IsDigit(w.Text[k + 1]))
                 pitches.push_back(centre2(k + 1) - centre2(k));
         if (pitches.size() < 2) continue;
-        std::nth_element(pitches.begin(), pitches.begin() + static_cast<std::ptrdiff_t>(pitches.size() / 2),
-                         pitches.end());
-        const double pitch = pitches[pitches.size() / 2] / 2.0;
+        const double pitch = MedianOf(pitches) / 2.0;
         const TGlyphBox rows = PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom});
         const TMarkBox digits = {w.Left, rows.Top, w.Right, rows.Bottom};
         const int reach = static_cast<int>(std::ceil(2 * pitch));

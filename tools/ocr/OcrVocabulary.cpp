@@ -86,13 +86,6 @@ bool IsSeparatorMark(char16_t c) {
     return c == u'.' || c == u',' || c == u':' || c == u';' || c == u'-' || c == u'/';
 }
 
-// The median of the values (the upper one of an even count); v not empty.
-template <typename T>
-T MedianOf(std::vector<T> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // Capital with its accent, for the Latin-1 letters.
 char16_t Capital(char16_t c) {
     if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
@@ -939,64 +932,10 @@ bool SplitAfterSeparator(const TOcrWord& a, const std::u16string& text, const TO
 size_t MonthPlaceLetters(const std::u16string& text, const std::u16string* next);
 bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::u16string* next,
                       std::u16string& read);
-
-}  // namespace
-
-namespace {
-
-// The short first words of label phrases the documents print, with the word
-// that follows each in the phrase. A word of three letters one letter from
-// another is as often a word of the language, so it is read as the label's
-// only beside the rest of its phrase ("Ana" "Base:", the o offering "o").
-struct TPhraseHead {
-    const char16_t* Word;
-    const char16_t* Next;
-};
-const TPhraseHead kPhraseHeads[] = {{u"ANO", u"BASE"}};
-
-// The word's text as the head of a phrase whose next word is next (its
-// text as it is to be written): where next, the stops after it aside, is
-// the phrase's next word (blind to case and accents), and the word's
-// letters, the stops after them aside, stand one letter from the head's
-// with the engine offering the head's letter, in the case read, at kDoubt
-// or more for that glyph. A word that is itself a label or a name stays
-// as read. Empty where none.
-std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next) {
-    auto Fold = [](const std::u16string& t) {
-        std::u16string f;
-        for (char16_t c : t) f += Folded(c);
-        return f;
-    };
-    if (!Simple(w)) return {};
-    size_t to = w.Symbols.size();
-    while (to > 0 && TrailingMark(One(w.Symbols[to - 1].Best))) --to;
-    std::u16string nextWord = next;
-    while (!nextWord.empty() && TrailingMark(nextWord.back())) nextWord.pop_back();
-    const std::u16string read = BestText(w);
-    const std::u16string letters = read.substr(0, to);
-    if (letters.size() != to || !std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
-    for (const char16_t* label : kLabels)
-        if (Fold(label) == Fold(letters)) return {};
-    for (const char16_t* name : kNames)
-        if (Fold(name) == Fold(letters)) return {};
-    for (const TPhraseHead& head : kPhraseHeads) {
-        const std::u16string want = head.Word;
-        if (want.size() != to || Fold(nextWord) != Fold(head.Next)) continue;
-        size_t off = 0, at = 0;
-        for (size_t k = 0; k < to; ++k)
-            if (Folded(letters[k]) != Folded(want[k])) {
-                ++off;
-                at = k;
-            }
-        if (off != 1) continue;
-        const char16_t letter = IsCapital(letters[at]) ? want[at] : static_cast<char16_t>(want[at] + 32);
-        if (ScoreOf(w.Symbols[at], letter) < kDoubt) continue;
-        std::u16string out = read;
-        out[at] = letter;
-        return out;
-    }
-    return {};
-}
+// A label phrase's short first word read one letter off, and a year beside
+// a month (defined below).
+std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next);
+bool YearAt(const std::u16string& t, size_t at);
 
 }  // namespace
 
@@ -1600,8 +1539,7 @@ std::vector<TLostSeparators> MonthThatMayHaveLostASlash(const std::vector<TOcrWo
     const std::u16string &month = texts[first], &year = texts[first + 1];
     const TOcrWord &a = words[first], &b = words[first + 1];
     if (month.size() != 1 || month[0] < u'1' || month[0] > u'9' || a.Symbols.size() != 1 || year.size() != 4 ||
-        b.Symbols.size() != 4 || !std::all_of(year.begin(), year.end(), IsDigit) || Number(year, 0, 2) < 19 ||
-        Number(year, 0, 2) > 20)
+        b.Symbols.size() != 4 || !YearAt(year, 0))
         return found;
     auto close = [&](size_t l, size_t r) { return words[r].Left - words[l].Right < 1.5 * xHeight; };
     auto digit = [&](size_t i) { return std::any_of(texts[i].begin(), texts[i].end(), IsDigit); };
@@ -1668,25 +1606,26 @@ std::vector<TRestoredWord> RestoreLostSeparators(
             }
         }
         const TLostSeparators* chosen = pick >= 0 ? &*(at - 1) : nullptr;
+        // The first of the sites of a lost slash whose slash a further
+        // reading gives, where the page shows its stroke when ink asks it.
+        auto slashFrom = [&](const std::vector<TLostSeparators>& found, const std::function<bool(size_t)>& ink) {
+            for (auto s = found.begin(); s != found.end() && !chosen; ++s) {
+                if (ink && !ink(s->First)) continue;
+                pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
+                if (pick >= 0) chosen = &*s;
+            }
+        };
         // A slash lost between two runs of digits, no shape of the
-        // vocabulary there: written where a further reading gives it.
+        // vocabulary there.
         const std::vector<TLostSeparators> slashes =
             chosen ? std::vector<TLostSeparators>() : RunsThatMayHaveLostASlash(words, texts, xHeight, first);
-        for (auto s = slashes.begin(); s != slashes.end() && !chosen; ++s) {
-            pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
-            if (pick >= 0) chosen = &*s;
-        }
+        slashFrom(slashes, {});
         // A month of one digit and its year, the slash between them lost:
-        // written where the page shows a slash's stroke in the blank and a
-        // further reading gives it.
+        // the page must show a slash's stroke in the blank.
         const std::vector<TLostSeparators> months = chosen || !slashInBlank
                                                         ? std::vector<TLostSeparators>()
                                                         : MonthThatMayHaveLostASlash(words, texts, xHeight, first);
-        for (auto s = months.begin(); s != months.end() && !chosen; ++s) {
-            if (!slashInBlank(s->First)) continue;
-            pick = SlashBetweenRuns(*s, readAgain(s->First, s->Count));
-            if (pick >= 0) chosen = &*s;
-        }
+        slashFrom(months, slashInBlank);
         if (!chosen) {
             ++first;
             continue;
@@ -2268,6 +2207,54 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
     if (!pick || near.size() > 1 || (near.size() == 1 && near[0] != pickMonth)) return false;
     read = MonthOver(s, pick, FoldedText(pick)) + text.substr(n);
     return true;
+}
+
+// The short first words of label phrases the documents print, with the word
+// that follows each in the phrase. A word of three letters one letter from
+// another is as often a word of the language, so it is read as the label's
+// only beside the rest of its phrase ("Ana" "Base:", the o offering "o").
+struct TPhraseHead {
+    const char16_t* Word;
+    const char16_t* Next;
+};
+const TPhraseHead kPhraseHeads[] = {{u"ANO", u"BASE"}};
+
+// The word's text as the head of a phrase whose next word is next (its
+// text as it is to be written): where next, the stops after it aside, is
+// the phrase's next word (blind to case and accents), and the word's
+// letters, the stops after them aside, stand one letter from the head's
+// with the engine offering the head's letter, in the case read, at kDoubt
+// or more for that glyph. A word that is itself a label or a name stays
+// as read. Empty where none.
+std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next) {
+    if (!Simple(w)) return {};
+    size_t to = w.Symbols.size();
+    while (to > 0 && TrailingMark(One(w.Symbols[to - 1].Best))) --to;
+    std::u16string nextWord = next;
+    while (!nextWord.empty() && TrailingMark(nextWord.back())) nextWord.pop_back();
+    const std::u16string read = BestText(w);
+    const std::u16string letters = read.substr(0, to);
+    if (letters.size() != to || !std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
+    const std::u16string folded = FoldedText(letters);
+    for (const TMisreadTarget& t : MisreadTargets())
+        if (t.Folded == folded) return {};
+    for (const TPhraseHead& head : kPhraseHeads) {
+        const std::u16string want = head.Word;
+        if (want.size() != to || FoldedText(nextWord) != FoldedText(head.Next)) continue;
+        size_t off = 0, at = 0;
+        for (size_t k = 0; k < to; ++k)
+            if (Folded(letters[k]) != Folded(want[k])) {
+                ++off;
+                at = k;
+            }
+        if (off != 1) continue;
+        const char16_t letter = IsCapital(letters[at]) ? want[at] : static_cast<char16_t>(want[at] + 32);
+        if (ScoreOf(w.Symbols[at], letter) < kDoubt) continue;
+        std::u16string out = read;
+        out[at] = letter;
+        return out;
+    }
+    return {};
 }
 
 }  // namespace
