@@ -254,6 +254,11 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         // that gives it; a vote for the rival is no reading's dispute.
         const bool voted = votes[k] == text[k];
         disputed = disputed || votes[k] == kUnreadDigit;
+        // A 4 whose glyph votes for its rival 1: the page's 1s are
+        // clearly like it and its 4s are not. A speck on the stem of a 1 is
+        // read as the bar of a 4 by the engine and by every further reading
+        // of the same pixels alike, so their agreement proves nothing there.
+        disputed = disputed || (number && text[k] == u'4' && rivals[k] == u'1' && votes[k] == u'1');
         // Readings that made the engine's rival into this digit elsewhere in
         // the word confirm nothing of it unless its glyph votes for it: on
         // heavy print they read "10:11:12" as "10:44:12", the first 1's

@@ -32,6 +32,15 @@
 //   read "31/05/2023", the 3 doubted; read again "31/05/2023", "" and the
 //       glyph votes 8 -> "31/05/202?"
 //
+// One vote for the rival does dispute: a number's 4 the engine doubted
+// against a 1, whose glyph votes 1. A speck on the stem of a small 1 on a
+// 200-dpi scan is read as the bar of a 4 by the engine and by every further
+// reading of the same pixels, while the glyph is clearly like the page's
+// sure 1s and not its 4s; the readings' agreement proves nothing there.
+//
+//   read "41.222.333", the 4 doubted (1 also seen); read again
+//       "41.222.333" twice, the glyph votes 1 -> "?1.222.333"
+//
 // A vote does not outweigh a reading that disputes the digit, with one
 // exception: a digit the engine barely doubted (its rival scored under the
 // engine's doubt), that its glyph votes for and a reading gives, is kept

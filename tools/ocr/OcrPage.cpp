@@ -1748,6 +1748,9 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // outweigh them: on heavy blurred print a speck glued to a 1 made the
 // readings of the grainy page give the 4 the engine saw faintly there,
 // and unread the first digit of registrations, dates and receipts.
+// The one vote for the rival that disputes is a 1's for a 4 the engine
+// doubted against it: on a small 200-dpi print every reading gave a CNPJ's
+// speckled 1s as the engine's 4s, and the glyphs voted 1.
 // A number whose digit's glyph is unlike the page's sure glyphs of the digit
 // read has that digit unread (TPageDigitGlyphs::Unlike), with no further
 // reading where the engine doubted none of it: the engine read such digits

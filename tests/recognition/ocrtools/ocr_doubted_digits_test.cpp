@@ -253,6 +253,35 @@ TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGives
             << c.Behaviour;
 }
 
+// A number's 4 doubted against a 1, whose glyph votes for the 1, is
+// disputed by that vote however many readings give 4: a speck on the stem
+// of a 1 reads as a 4's bar to every reading of the same pixels. Other
+// pairs, and a 1 whose glyph votes 4, keep the rule that a vote for the
+// rival disputes nothing.
+TEST(OcrDoubtedDigits, AFourWhoseGlyphVotesForItsRivalOneIsDisputed) {
+    const TReadingsCase cases[] = {
+        {"a CNPJ's first 1 read 4, every reading giving 4", u"41.222.333", {{0, u'1'}},
+         {u"41.222.333/", u"41.222.333/", u"41.222.333"}, "?1.222.333", {{0, u'1'}}},
+        {"a 1 read 4 in the middle of a number", u"0001-841", {{6, u'1'}}, {u"/0001-84", u"/0001-84"}, "0001-8?1",
+         {{6, u'1'}}},
+        {"the check digits choose between the engine's 4 and 1", u"41.222.333/0001-81", {{0, u'1'}},
+         {u"41.222.333/0001-81", u"41.222.333/0001-81"}, "11.222.333/0001-81", {{0, u'1'}}},
+        {"no vote: the readings confirm the 4", u"41.222.333", {{0, u'1'}}, {u"41.222.333", u"41.222.333"},
+         "41.222.333", {}},
+        {"the glyph votes 4", u"41.222.333", {{0, u'1'}}, {u"41.222.333", u"41.222.333"}, "41.222.333",
+         {{0, u'4'}}},
+        {"a 1 whose glyph votes 4 stays", u"11.222.333", {{0, u'4'}}, {u"11.222.333", u"11.222.333"}, "11.222.333",
+         {{0, u'4'}}},
+        {"a 7 whose glyph votes 1 stays", u"31/07/2023", {{4, u'1'}}, {u"31/07/2023", u"31/07/2023"}, "31/07/2023",
+         {{4, u'1'}}},
+        {"a word of letters keeps its 4", u"A4B", {{1, u'1'}}, {u"A4B", u"A4B"}, "A4B", {{1, u'1'}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again, Rivals(c.Text, c.Votes))),
+                  c.Expected)
+            << c.Behaviour;
+}
+
 // Readings that gave a doubted digit as its rival where the glyph votes for
 // the digit confirm that rival nowhere else in the word: a heavy print's
 // "10:11:12" read "10:14:12" by the engine and "1044:12" by the readings.
