@@ -182,10 +182,11 @@ public:
     // glyphs of any other digit of its height (those of digits the page has
     // no sure glyph of are not weighed). A doubted glyph so like the page's
     // print of a digit is that digit where the further readings give it too
-    // (SettleProvenDigit). Doubted 0s of heavy 200-dpi print were 0.89 to
-    // 0.97 like their pages' sure 0s; other digits came nowhere near (a
-    // heavy mono 9 was 0.77 like the page's 0s, a medium mono 0 0.81 like
-    // its 6s).
+    // (SettleProvenDigit). Doubted 0s of heavy 200-dpi print were 0.87 to
+    // 0.97 like their pages' sure 0s (a heavy mono 0 read 6 in a year, 0.88
+    // like the page's five sure 0s, 0.69 at the most like its other
+    // digits); other digits came nowhere near (a heavy mono 9 was 0.77 like
+    // the page's 0s, a medium mono 0 0.81 like its 6s).
     //
     //   five sure 0s, the glyph 0.97 like them, 0.73 like the 3s -> true
     //   the same glyph 0.85 like the 0s -> false
@@ -193,7 +194,7 @@ public:
     //   two sure 0s -> false
     bool Proves(const TGlyphBox& box, char16_t digit) const;
     // The likeness of Proves.
-    static constexpr float kProven = 0.9f;
+    static constexpr float kProven = 0.87f;
 
     // Proves, the page's print of rival weighed as well: one sure glyph or
     // more of rival of the glyph's height, the glyph kMargin less like them.

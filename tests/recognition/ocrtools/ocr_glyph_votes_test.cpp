@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -382,6 +383,29 @@ TEST(OcrGlyphVotes, ADoubtedGlyphIsProvenADigitOnlyByThePagesSteadyPrintOfIt) {
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4, 30, c.Blurred);
         box.Right += c.Cut;
         EXPECT_EQ(glyphs.Proves(box, c.Digit), c.Expected) << c.Behaviour;
+    }
+}
+
+// A 0 with ink glued inside its bowl (specks of 4 by 4 pixels stacked in
+// it, as grain on a heavy 200-dpi print leaves) stays proven 0 while it is
+// still close to the page's sure 0s (0.88 like them, under 0.5 like its
+// 3s); with more of its bowl filled (0.86 like them) it is proven nothing.
+TEST(OcrGlyphVotes, AGrainyDoubtedGlyphIsProvenOnlyWhileCloseToThePagesPrintOfIt) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::pair<int, int>> Specks;  // top left corners, from the glyph's
+        bool Expected;
+    } cases[] = {
+        {"a stroke of grain down the left of the bowl", {{6, 4}, {6, 8}, {6, 12}}, true},
+        {"grain down the left of the bowl and across its foot", {{6, 12}, {6, 16}, {12, 20}}, false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), u"0000333", u"");
+        const TGlyphBox box = Draw(page.get(), u'0', 10, 120, 4);
+        for (const auto& [dx, dy] : c.Specks) GlueSpeck(page.get(), 10 + dx, 120 + dy);
+        EXPECT_EQ(glyphs.Proves(box, u'0'), c.Expected) << c.Behaviour;
     }
 }
 
