@@ -935,13 +935,62 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
 // A label phrase's short first word read one letter off, and a year beside
 // a month (defined below).
 std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next);
+std::u16string PhraseWordOffered(const TOcrWord& w, const std::vector<TOcrWordReading>& line, size_t i);
 bool YearAt(const std::u16string& t, size_t at);
 
 }  // namespace
 
+// A lone en or em dash of the line that stands as wide as a hyphen the line
+// holds is that hyphen: a word of one dash, narrower than the line's
+// x-height, whose box is as wide as that of a word of one hyphen on the
+// same line within an eighth of it (or a pixel). One face prints its
+// hyphens alike along a line, and its en and em dashes wider; the engine
+// read some of a 12-point monospaced title's
+// hyphens as em dashes with no doubt ("PMS - SEFAZ — IVA — SALVADOR", each
+// dash 24 or 25 pixels wide), and a pattern looks for the name with its
+// hyphen.
+void HyphensReadAsDashes(std::vector<TOcrWord>& words, double xHeight) {
+    auto lone = [&](const TOcrWord& w, bool hyphen) {
+        if (w.Symbols.size() != 1 || w.Right - w.Left >= xHeight) return false;
+        const char16_t c = One(w.Symbols[0].Best);
+        return hyphen ? c == u'-' : c == 0x2013 || c == 0x2014;
+    };
+    std::vector<int> hyphens;
+    for (const TOcrWord& w : words)
+        if (Simple(w) && lone(w, true)) hyphens.push_back(w.Right - w.Left);
+    for (TOcrWord& w : words) {
+        if (!Simple(w) || !lone(w, false)) continue;
+        const int width = w.Right - w.Left;
+        const bool asWide = std::any_of(hyphens.begin(), hyphens.end(), [&](int h) {
+            return std::abs(width - h) <= std::max(1, h / 8);
+        });
+        if (asWide) w.Symbols[0].Best = u"-";
+    }
+}
+
+// A quote read at the start of a word over the right end of a lone hyphen
+// just before it, the engine offering "-" for it as well (kDoubt), is that
+// hyphen's ink read again and is left out: a quote printed before a word
+// stands past the blank after a hyphen, never over it ("Entrega - “ECD",
+// the quote's box 7 pixels into the hyphen's, "-" offered at 57).
+void QuotesOverHyphens(std::vector<TOcrWord>& words) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        TOcrWord& w = words[i];
+        const TOcrWord& h = words[i - 1];
+        if (!Simple(w) || !Simple(h) || w.Symbols.size() < 2 || h.Symbols.size() != 1 || One(h.Symbols[0].Best) != u'-')
+            continue;
+        const TOcrSymbol& q = w.Symbols[0];
+        if (!IsQuoteMark(One(q.Best)) || q.Left >= h.Right || ScoreOf(q, u'-') < kDoubt) continue;
+        w.Symbols.erase(w.Symbols.begin());
+        w.Left = w.Symbols[0].Left;
+    }
+}
+
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
     std::vector<TOcrWord> words;
     for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachMarkOrDash(OnceEachGlyph(w), xHeight) : w);
+    HyphensReadAsDashes(words, xHeight);
+    QuotesOverHyphens(words);
     std::vector<TOcrWordReading> out(words.size());
     for (size_t i = 0; i < words.size(); ++i) out[i].Text = BestText(words[i]);
     for (size_t i = 0; i < words.size();) {
@@ -1015,6 +1064,11 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         if (out[i].JoinsNext || out[i].Text != BestText(words[i])) continue;
         const std::u16string head = PhraseHeadRead(words[i], out[i + 1].Text);
         if (!head.empty()) out[i].Text = head;
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext) || out[i].Text != BestText(words[i])) continue;
+        const std::u16string word = PhraseWordOffered(words[i], out, i);
+        if (!word.empty()) out[i].Text = word;
     }
     // A word with a digit close beside the two may make a number of a shape
     // with them whose separator the scan lost in little room ("15" "123"
@@ -2047,6 +2101,53 @@ std::u16string AsPhraseWord(const std::u16string& text) {
 }
 
 char16_t Small(char16_t c) { return IsCapital(c) ? static_cast<char16_t>(c + 32) : c; }
+
+// Word i of the line (the words as read so far) read as the label word of
+// a phrase of kPhraseLabelWords where the phrase's other words stand around
+// it read as printed, and its letters, the quotes and stops around them
+// aside, are the label word's but for one the engine read as another while
+// offering the label's letter, in the case read, at kDoubt or more. A word
+// that is a label or a name itself stays as read, as does one that two
+// phrases would read differently. Empty where it is not so read.
+//
+//   "Contábil" "-" "Entrega" "-" "ECO" (the O offering D at 93)  -> "ECD"
+//   "Contábil" "-" "Entrega" "-" "ECO" (D offered at 0)          -> as read
+std::u16string PhraseWordOffered(const TOcrWord& w, const std::vector<TOcrWordReading>& line, size_t i) {
+    if (!Simple(w)) return {};
+    const std::u16string read = BestText(w);
+    const TLabelPlace place = LabelPlace(read);
+    if (place.To <= place.From) return {};
+    const std::u16string letters = read.substr(place.From, place.To - place.From);
+    if (!std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
+    const std::u16string folded = FoldedText(letters);
+    for (const TMisreadTarget& t : MisreadTargets())
+        if (t.Folded == folded) return {};
+    std::u16string found;
+    for (const TPhraseLabelWord& p : kPhraseLabelWords) {
+        const std::vector<std::u16string> phrase = PhraseWords(p.Phrase);
+        const size_t at = p.Word;
+        if (at > i || i - at + phrase.size() > line.size()) continue;
+        bool others = true;
+        for (size_t k = 0; k < phrase.size() && others; ++k)
+            if (k != at) others = AsPhraseWord(line[i - at + k].Text) == FoldedText(phrase[k]);
+        const std::u16string want = phrase[at];
+        if (!others || want.size() != letters.size()) continue;
+        std::u16string as = letters;
+        size_t off = 0;
+        bool offered = true;
+        for (size_t k = 0; k < letters.size(); ++k) {
+            if (Folded(letters[k]) == Folded(want[k])) continue;
+            ++off;
+            as[k] = IsCapital(letters[k]) ? want[k] : Small(want[k]);
+            offered = offered && ScoreOf(w.Symbols[place.From + k], as[k]) >= kDoubt;
+        }
+        if (off != 1 || !offered) continue;
+        const std::u16string text = read.substr(0, place.From) + as + read.substr(place.To);
+        if (!found.empty() && found != text) return {};
+        found = text;
+    }
+    return found;
+}
 
 // The label word (held in capitals) written as the word was read: in
 // capitals where it was read in capitals, else in small letters, its first

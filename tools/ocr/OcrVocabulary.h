@@ -30,7 +30,14 @@
 // "DCTFweb"); so is a glyph read as dashes over each other, narrower than the
 // line's x-height: one hyphen, where the engine offered "-" for it.
 // A lone em dash that narrow is a hyphen where the engine was in doubt
-// between the two.
+// between the two; so is a lone en or em dash narrower than the line's
+// x-height that stands as wide as a word of one hyphen on the same line
+// (within an eighth of it): a face prints its hyphens alike, its dashes
+// wider ("PMS - SEFAZ — IVA", the dash 25 pixels wide as the hyphen,
+// reads "PMS - SEFAZ - IVA"). A quote read at the
+// start of a word over the end of a lone hyphen right before it, offering
+// "-" as well (kDoubt), is that hyphen read again and is left out
+// ("Entrega" "-" "“ECD" reads "Entrega - ECD").
 //
 // One glyph read as two capitals is read once where that alone makes the
 // word a label or a name as read: two neighbouring capitals, each offering
@@ -208,6 +215,15 @@ constexpr float kDigitDoubt = 5;
 //
 //   "Ana" "Base:" ("a" offering "o")    Ano Base:
 //   "Ana" "Maria", "Ana" "Base:" (no o offered)   as read
+//
+// So is the label word of a phrase whose misread word costs the kind
+// (ReadLabelWordsOfPhrases below), read one letter off, where the phrase's
+// other words stand around it as printed and the engine offered the
+// label's letter, in the case read, at kDoubt or more; a word that is a
+// label or a name itself stays as read:
+//
+//   "Contábil" "-" "Entrega" "-" "ECO" ("O" offering "D")    ... ECD
+//   the same, "EFD" ("F" offering "C"), or no "D" offered     as read
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank

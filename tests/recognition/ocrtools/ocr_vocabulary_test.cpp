@@ -1442,6 +1442,85 @@ TEST(OcrVocabulary, AShortLabelWordIsReadAsTheLabelsOnlyBesideItsPhrase) {
     EXPECT_EQ(Written({Word(u"Ana", {{2, u"o"}}, 0, 10), Word(u"Base:", {}, 100)}), "Ana Base:");
 }
 
+// A lone dash as wide as a hyphen of the same line is that hyphen.
+TEST(OcrVocabulary, ADashAsWideAsTheLinesHyphenIsAHyphen) {
+    // A word of one dash, width pixels wide, from left.
+    auto dash = [](char16_t c, int left, int width) {
+        TOcrWord w = Word(std::u16string(1, c), {}, left);
+        w.Symbols[0].Right = w.Right = left + width;
+        return w;
+    };
+    const struct {
+        const char* Behaviour;
+        std::vector<TOcrWord> Words;
+        const char* Expected;
+    } cases[] = {
+        {"em dashes as wide as the hyphen before them",
+         {Word(u"PMS", {}, 0), dash(u'-', 76, 25), Word(u"SEFAZ", {}, 117), dash(0x2014, 233, 25),
+          Word(u"IVA", {}, 274), dash(0x2014, 350, 24), Word(u"SALVADOR", {}, 390)},
+         "PMS - SEFAZ - IVA - SALVADOR"},
+        {"an en dash as wide as the hyphen after it",
+         {Word(u"A", {}, 0), dash(0x2013, 36, 12), Word(u"B", {}, 64), dash(u'-', 100, 13)}, "A - B -"},
+        {"no hyphen on the line", {Word(u"SEFAZ", {}, 0), dash(0x2014, 116, 25), Word(u"IVA", {}, 157)},
+         "SEFAZ ? IVA"},
+        {"a dash half as wide again as the hyphen",
+         {Word(u"A", {}, 0), dash(u'-', 36, 16), dash(0x2014, 68, 24), Word(u"B", {}, 108)}, "A - ? B"},
+        {"a dash as wide as the line's x-height",
+         {Word(u"A", {}, 0), dash(u'-', 36, 32), dash(0x2014, 84, 32), Word(u"B", {}, 132)}, "A - ? B"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written(c.Words), c.Expected) << c.Behaviour;
+}
+
+// A quote read over the end of the lone hyphen before its word is that
+// hyphen's ink read again.
+TEST(OcrVocabulary, AQuoteReadOverTheHyphenBeforeItIsLeftOut) {
+    // "Entrega" "-" (156 to 171) and a word from 176 whose first glyph, a
+    // quote, starts at quoteLeft and offers the marks given at 57.
+    auto line = [](int quoteLeft, std::u16string offered) {
+        TOcrWord hyphen = Word(u"-", {}, 156);
+        hyphen.Symbols[0].Right = hyphen.Right = 171;
+        TOcrWord word = Word(u"\"ECD", {{0, offered}}, 176, 57);
+        word.Symbols[0].Left = word.Left = quoteLeft;
+        return std::vector<TOcrWord>{Word(u"Entrega"), hyphen, word};
+    };
+    EXPECT_EQ(Written(line(164, u"-")), "Entrega - ECD");
+    EXPECT_EQ(Written(line(176, u"-")), "Entrega - \"ECD") << "a quote past the hyphen";
+    EXPECT_EQ(Written(line(164, u"")), "Entrega - \"ECD") << "no hyphen offered for it";
+    EXPECT_EQ(Written({Word(u"Entrega"), Word(u"-x", {}, 156), Word(u"\"ECD", {{0, u"-"}}, 164, 57)}),
+              "Entrega -x \"ECD")
+        << "no lone hyphen before it";
+}
+
+// The last word of a label phrase read with one letter off is the label's
+// where the engine offered the label's letter for it.
+TEST(OcrVocabulary, ALabelWordOfAPhraseIsReadAsTheLabelsWhereTheEngineOfferedTheLetter) {
+    const std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> before = {
+        {u"Cont\u00e1bil", {}}, {u"-", {}}, {u"Entrega", {}}, {u"-", {}}};
+    const struct {
+        const char* Behaviour;
+        std::pair<std::u16string, std::map<size_t, std::u16string>> Last;
+        bool WholePhrase;
+        const char* Expected;
+    } cases[] = {
+        {"D read as O, the engine offering D", {u"ECO", {{2, u"D"}}}, true, "Cont?bil - Entrega - ECD"},
+        {"the same, a stop after it", {u"ECO.", {{2, u"D"}}}, true, "Cont?bil - Entrega - ECD."},
+        {"D not offered", {u"ECO", {{2, u"0"}}}, true, "Cont?bil - Entrega - ECO"},
+        {"D offered in small letters alone", {u"ECO", {{2, u"d"}}}, true, "Cont?bil - Entrega - ECO"},
+        {"two letters off", {u"EDO", {{1, u"C"}, {2, u"D"}}}, true, "Cont?bil - Entrega - EDO"},
+        {"a name of its own", {u"EFD", {{1, u"C"}}}, true, "Cont?bil - Entrega - EFD"},
+        {"the phrase not whole before it", {u"ECO", {{2, u"D"}}}, false, "Entrega - ECO"},
+    };
+    for (const auto& c : cases) {
+        auto words = c.WholePhrase ? before : decltype(before)(before.begin() + 2, before.end());
+        words.push_back(c.Last);
+        EXPECT_EQ(Written(Line(words, 16)), c.Expected) << c.Behaviour;
+    }
+    // The engine scarcely offering the label's letter.
+    std::vector<TOcrWord> line = Line(before, 16);
+    line.push_back(Word(u"ECO", {{2, u"D"}}, line.back().Right + 16, 10));
+    EXPECT_EQ(Written(line), "Cont?bil - Entrega - ECO");
+}
+
 // A speck under the line read as a word of one digit right before a date
 // is left out, so that it never glues to it; a printed digit stays.
 TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
