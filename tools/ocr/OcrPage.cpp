@@ -1247,6 +1247,12 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
         again.push_back(ReadBoxAgain(*reader, unmasked, line[i], 2, tesseract::PSM_SINGLE_LINE));
         return again;
     };
+    // A label read with a stop before the number that follows it, its
+    // colon's upper dot printed faintly, has its colon where the readings
+    // of its box see it.
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text))
+            texts[i] = LabelColonReadAgain(texts[i], readAgain(i));
     const std::vector<std::u16string> read = ReadLabelWordsOfPhrases(ReadMisreadLabels(texts, readAgain));
     for (size_t i = 0; i < line.size(); ++i) {
         if (read[i] == line[i].Text) continue;

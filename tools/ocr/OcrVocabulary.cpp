@@ -1971,6 +1971,25 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
     return out;
 }
 
+bool IsLabelWithStop(const std::u16string& text) {
+    if (text.size() < 2 || text.back() != u'.') return false;
+    const std::u16string folded = FoldedText(text.substr(0, text.size() - 1));
+    return std::any_of(std::begin(kLabels), std::end(kLabels),
+                       [&](const char16_t* label) { return FoldedText(label) == folded; });
+}
+
+std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again) {
+    if (!IsLabelWithStop(text) || again.size() < 2) return text;
+    const std::u16string letters = FoldedText(text.substr(0, text.size() - 1));
+    for (const std::u16string& reading : again)
+        if (reading.size() != text.size() || reading.back() != u':' ||
+            FoldedText(reading.substr(0, reading.size() - 1)) != letters)
+            return text;
+    std::u16string out = text;
+    out.back() = u':';
+    return out;
+}
+
 namespace {
 
 // A mark read between the words of a label phrase: a speck or a blank the

@@ -392,6 +392,27 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain);
 
+// True when the word is a label of the vocabulary's (one word, in either
+// case, accents folded) with a stop after it and nothing else: the label's
+// colon may have been read so, its upper dot printed too faintly
+// (LabelColonReadAgain).
+bool IsLabelWithStop(const std::u16string& text);
+
+// A label read with a stop after it (IsLabelWithStop) written with a colon
+// in its place where every further reading of its box (again), two at
+// least, gives the label's letters as read (accents folded) and a colon
+// after them, nothing else: those readings saw both dots of the colon. The
+// documents print a colon after their labels, and a pattern looking for a
+// field after "Protocolo:" finds nothing after "Protocolo.". Every other
+// text stays as it is.
+//
+//   "Protocolo." {"Protocolo:", "Protocolo:"}   -> "Protocolo:"
+//   "Protocolo." {"Protocolo:", "Protocolo."}   -> as read
+//   "Protocolo." {"Protocolo:", ""}             -> as read
+//   "Protocolo." {"Protocolo:"}                 -> as read (one reading)
+//   "Versao." {"Versao:", "Versao:"}            -> as read (no label)
+std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again);
+
 // The line's words (texts as they are to be written) with a label word of
 // a phrase the documents print, misread in small print, written as the
 // label's where every other word of the phrase stands beside it read as

@@ -1183,6 +1183,34 @@ TEST(OcrVocabulary, WordsAlreadyRightAreNeverReadAgain) {
     EXPECT_EQ(MisreadLabelOf(u"Coritribuições"), u"CONTRIBUIÇÕES");
 }
 
+// A label's colon whose upper dot printed faintly is read as a stop; the
+// further readings of the label's box that see both dots give it back.
+TEST(OcrVocabulary, ALabelsColonReadAsAStopIsTheColonTheReadingsAllSee) {
+    struct TCase {
+        const char* Behaviour;
+        std::u16string Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"every reading gives the colon", u"Protocolo.", {u"Protocolo:", u"Protocolo:"}, u"Protocolo:"},
+        {"three readings, accents and case folded", u"Número.", {u"NUMERO:", u"Numero:", u"Número:"}, u"Número:"},
+        {"a reading gives the stop", u"Protocolo.", {u"Protocolo:", u"Protocolo."}, u"Protocolo."},
+        {"a reading gives nothing", u"Protocolo.", {u"Protocolo:", u""}, u"Protocolo."},
+        {"one reading alone", u"Protocolo.", {u"Protocolo:"}, u"Protocolo."},
+        {"a reading with a mark more", u"Protocolo.", {u"Protocolo:", u"Protocolo:."}, u"Protocolo."},
+        {"a reading of other letters", u"Protocolo.", {u"Protocolo:", u"Protocola:"}, u"Protocolo."},
+        {"a word no label", u"Versão.", {u"Versão:", u"Versão:"}, u"Versão."},
+        {"a label with no stop", u"Protocolo", {u"Protocolo:", u"Protocolo:"}, u"Protocolo"},
+        {"a label with a comma", u"Protocolo,", {u"Protocolo:", u"Protocolo:"}, u"Protocolo,"},
+        {"a label phrase's words", u"do.", {u"do:", u"do:"}, u"do."},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(LabelColonReadAgain(c.Word, c.Readings), c.Expected) << c.Behaviour;
+    EXPECT_TRUE(IsLabelWithStop(u"RECIBO."));
+    EXPECT_FALSE(IsLabelWithStop(u"RECIBO:"));
+    EXPECT_FALSE(IsLabelWithStop(u"."));
+}
+
 // A stop of a receipt split in three, read as a time's colon by the
 // vocabulary ("12:34"), is weighed as the engine read it: with it, the two
 // lost stops would be one fault too many.
