@@ -860,6 +860,14 @@ int CentresAcross(const TOcrWord& a, const TOcrWord& b) {
 // more. Single boxes of the engine that stand off their glyph move no
 // median: a receipt's 24 digits split "123456789012345678901" "234", the
 // box of the last 1 over the 0 before it, continue to a tenth of a pitch.
+// Several boxes off their glyphs in a row (two 0s the blur broke, boxed
+// short, and the 1 after them) sit in many of those pairs and shrink
+// that pitch, and the digits after the split seem to stand off by more
+// than a quarter of it; so the pitch is also taken as the median step
+// between digits side by side, where each such box moves two steps only
+// ("2024001" "2345", the last three boxes of the first word up to 9
+// pixels left of their glyphs: off by 0.26 of the first pitch, under
+// 0.02 of the second).
 bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
     auto centres = [](const TOcrWord& w) {
         std::vector<double> c;
@@ -873,15 +881,21 @@ bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
             for (size_t j = i + 1; j < c->size(); ++j)
                 pitches.push_back(((*c)[j] - (*c)[i]) / static_cast<double>(j - i));
     if (pitches.size() < 3) return false;
-    const double pitch = MedianOf(pitches);
-    if (pitch <= 0) return false;
-    auto place = [&](const std::vector<double>& c) {
-        std::vector<double> firsts;
-        for (size_t k = 0; k < c.size(); ++k) firsts.push_back(c[k] - static_cast<double>(k) * pitch);
-        return MedianOf(firsts);
+    // Digits side by side, each pair apart by one pitch.
+    std::vector<double> steps;
+    for (const std::vector<double>* c : {&ca, &cb})
+        for (size_t i = 1; i < c->size(); ++i) steps.push_back((*c)[i] - (*c)[i - 1]);
+    auto continues = [&](double pitch) {
+        if (pitch <= 0) return false;
+        auto place = [&](const std::vector<double>& c) {
+            std::vector<double> firsts;
+            for (size_t k = 0; k < c.size(); ++k) firsts.push_back(c[k] - static_cast<double>(k) * pitch);
+            return MedianOf(firsts);
+        };
+        const double off = place(cb) - (place(ca) + static_cast<double>(ca.size()) * pitch);
+        return std::fabs(off) < 0.25 * pitch;
     };
-    const double off = place(cb) - (place(ca) + static_cast<double>(ca.size()) * pitch);
-    return std::fabs(off) < 0.25 * pitch;
+    return continues(MedianOf(pitches)) || (steps.size() >= 3 && continues(MedianOf(steps)));
 }
 
 // True when the engine split one run of digits into words a and b (each

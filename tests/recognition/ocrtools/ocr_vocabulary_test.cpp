@@ -893,6 +893,46 @@ TEST(OcrVocabulary, ADigitRunSplitIsWeighedOnAllItsDigitsNotOnOneBoxStandingOff)
     }
 }
 
+TEST(OcrVocabulary, ADigitRunSplitIsWeighedOnItsStepsWhereSeveralBoxesStandOff) {
+    // The boxes the engine gave for a protocol "20240012345" in heavy
+    // blurred 7-point print, split "2024001" "2345" 8 pixels apart: the two
+    // 0s the blur broke are boxed short and the 1 after them wide, up to 9
+    // pixels left of where the run's pitch of about 22 sets them.
+    const std::vector<std::pair<int, int>> first = {{507, 527}, {528, 550}, {552, 570}, {572, 593},
+                                                    {594, 603}, {608, 624}, {629, 653}};
+    const std::vector<std::pair<int, int>> second = {{661, 680}, {683, 702}, {704, 724}, {727, 745}};
+    auto line = [&](int shift) {
+        auto word = [](const std::u16string& text, const std::vector<std::pair<int, int>>& boxes, int shift) {
+            TOcrWord w = Word(text);
+            for (size_t k = 0; k < boxes.size(); ++k) {
+                w.Symbols[k].Left = boxes[k].first + shift;
+                w.Symbols[k].Right = boxes[k].second + shift;
+            }
+            w.Left = w.Symbols.front().Left;
+            w.Right = w.Symbols.back().Right;
+            return w;
+        };
+        std::vector<TOcrWord> l = {Word(u"Protocolo:"), word(u"2024001", first, 0), word(u"2345", second, shift)};
+        l[0].Left = 315;
+        l[0].Right = 499;
+        for (size_t k = 0; k < l[0].Symbols.size(); ++k) {
+            l[0].Symbols[k].Left = 315 + 18 * static_cast<int>(k);
+            l[0].Symbols[k].Right = l[0].Symbols[k].Left + 17;
+        }
+        return l;
+    };
+    const struct {
+        const char* Behaviour;
+        int Shift;   // pixels the second word stands further than on the page
+        const char* Expected;
+    } cases[] = {
+        {"the digits after the split go on at the run's pitch", 0, "Protocolo: 20240012345"},
+        {"a quarter of a pitch further: no join", 6, "Protocolo: 2024001 2345"},
+        {"a blank's half a pitch further: two numbers", 11, "Protocolo: 2024001 2345"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written(line(c.Shift)), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrVocabulary, ANumberSplitRightAfterASeparatorWithoutABlankIsOneNumber) {
     // 20-pixel digits and marks side by side: a pitch of 20; a blank leaves
     // 10 pixels and more.
