@@ -813,6 +813,9 @@ struct TNumberRows {
     // Whether the digit at k is broken up: its ink rows under three
     // quarters as high as the median.
     bool Broken(size_t k) const { return Known && (Inked[k].Bottom - Inked[k].Top) * 4 < Height * 3; }
+    // Whether the digit at k, read as a 1, is the side of a round glyph
+    // (SideReadAsOne).
+    bool Side(size_t k, char16_t digit) const { return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height); }
     // The box to weigh the glyph at k in (its box given): in the median
     // rows where its ink rows are taller by a tenth than the median (a speck
     // glued over or under it), else its own.
@@ -856,6 +859,9 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
 // (a speck over a 0 of a 200-dpi stamp made it 32 rows high among digits
 // 27 high, 0.63 like the page's sure 0s, and the further readings took it
 // for the hook of a 6): its vote is given in the number's median rows.
+// A digit of a number read as 1 whose ink rows fall short of the number's
+// median rows at both ends is the side of a round glyph cut out by the
+// engine's box (SideReadAsOne): kUnreadDigit.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
@@ -868,7 +874,8 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
         if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
                        (!IsDigit(w.Rivals[k]) && glyphs.MoreLikeAnother(boxes[k], digit)) ||
                        (rows.Broken(k) &&
-                        glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit))))
+                        glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit)) ||
+                       rows.Side(k, digit)))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(rows.Weighed(k, boxes[k]), w.Text[k], w.Rivals[k]);
