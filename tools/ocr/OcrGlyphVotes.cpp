@@ -66,8 +66,9 @@ TGlyphBox PrintRows(PIX* page, const TGlyphBox& box) {
     return out;
 }
 
-bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, int height) {
-    return digit == u'1' && inked.Top > top && inked.Bottom < bottom && (inked.Bottom - inked.Top) * 8 < height * 7;
+bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, int height, int digitWidth) {
+    return digit == u'1' && inked.Top > top && inked.Bottom < bottom && (inked.Bottom - inked.Top) * 8 < height * 7 &&
+           (inked.Right - inked.Left) * 2 < digitWidth;
 }
 
 bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven) const {

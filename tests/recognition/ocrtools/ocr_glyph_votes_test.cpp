@@ -546,20 +546,24 @@ TEST(OcrGlyphVotes, ARoundGlyphsSideReadAsOneIsTold) {
         const char* Behaviour;
         char16_t Digit;
         TGlyphBox Inked;
+        int DigitWidth;   // of the number's other digits' boxes
         bool Expected;
     } rows[] = {
-        {"a 0's side, 20 rows of the digits' 24", u'1', {0, 409, 8, 429}, true},
-        {"a 1 a pixel short at either end", u'1', {0, 408, 8, 430}, false},
-        {"a 1 short at its foot alone", u'1', {0, 407, 8, 427}, false},
-        {"a 1 short at its top alone", u'1', {0, 411, 8, 431}, false},
-        {"a 0's side read as 4", u'4', {0, 409, 8, 429}, false},
+        {"a 0's side, 20 rows of the digits' 24", u'1', {0, 409, 6, 429}, 15, true},
+        {"a monospace 1 short at either end, its foot wide", u'1', {0, 409, 8, 429}, 15, false},
+        {"fewer than two other digits to measure", u'1', {0, 409, 6, 429}, 0, false},
+        {"a 1 a pixel short at either end", u'1', {0, 408, 6, 430}, 15, false},
+        {"a 1 short at its foot alone", u'1', {0, 407, 6, 427}, 15, false},
+        {"a 1 short at its top alone", u'1', {0, 411, 6, 431}, 15, false},
+        {"a 0's side read as 4", u'4', {0, 409, 6, 429}, 15, false},
     };
     // The number's digits on rows 407 to 431.
-    for (const auto& c : rows) EXPECT_EQ(SideReadAsOne(c.Digit, c.Inked, 407, 431, 24), c.Expected) << c.Behaviour;
+    for (const auto& c : rows)
+        EXPECT_EQ(SideReadAsOne(c.Digit, c.Inked, 407, 431, 24, c.DigitWidth), c.Expected) << c.Behaviour;
 
     // Drawn with squares of 4 pixels, the digits stand on rows 120 to 148;
     // the box of the 0's right stroke alone (its last column of squares)
-    // holds no part of its arcs.
+    // holds no part of its arcs. The number's other digits' boxes 26 wide.
     const struct {
         const char* Behaviour;
         char16_t Drawn;
@@ -575,6 +579,6 @@ TEST(OcrGlyphVotes, ARoundGlyphsSideReadAsOneIsTold) {
         TPage page = WhitePage();
         Draw(page.get(), c.Drawn, 10, 120, 4);
         const TGlyphBox inked = PrintRows(page.get(), {10 + 4 * c.FirstColumn, 100, 10 + 4 * c.EndColumn, 170});
-        EXPECT_EQ(SideReadAsOne(u'1', inked, 120, 148, 28), c.Expected) << c.Behaviour;
+        EXPECT_EQ(SideReadAsOne(u'1', inked, 120, 148, 28, 26), c.Expected) << c.Behaviour;
     }
 }
