@@ -66,6 +66,11 @@ TGlyphBox PrintRows(PIX* page, const TGlyphBox& box) {
     return out;
 }
 
+bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, int height, int digitWidth) {
+    return digit == u'1' && inked.Top > top && inked.Bottom < bottom && (inked.Bottom - inked.Top) * 8 < height * 7 &&
+           (inked.Right - inked.Left) * 2 < digitWidth;
+}
+
 bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven) const {
     if (!page_ || pixGetDepth(page_) != 8) return false;
     const int left = std::max(0, box.Left), top = std::max(0, box.Top);

@@ -49,6 +49,29 @@ struct TGlyphBox {
 //   bottom -> the digits' 36 rows
 TGlyphBox PrintRows(PIX* page, const TGlyphBox& box);
 
+// True when a glyph read as digit 1 in a number is the side of a round
+// glyph that the engine's box cut out of it: its ink rows (inked, as
+// PrintRows gives them, in the box's columns) begin below the top and end
+// above the bottom of the median rows of the number's digits (top to
+// bottom, height high), and are under seven eighths as high; and its box
+// is under half as wide as digitWidth, the median width of the boxes of the
+// number's other digits than 1s (0: unknown, never such a side). A 1
+// stands as high as the digits round it (their overshoot aside, a pixel at
+// either end); the side of a 0 ends where its arcs turn into the next
+// columns. On a heavy 8-point serif print of a stamp's "14:05:09" the
+// engine took the 0's left side with the colon and read its right side,
+// 6 pixels wide and 20 rows of the digits' 24, as a 1 with no doubt. A
+// monospace 1 on light print can lose a row at either end, but spreads
+// its foot as wide as a digit.
+//
+//   the digits on rows 407 to 431, boxes 15 wide; a 1 on rows 409 to 429
+//   in a box 6 wide -> true
+//   the same 1 in a box 8 wide -> false (a monospace 1's foot)
+//   a 1 on rows 408 to 430 (22 of 24) -> false
+//   a 1 on rows 407 to 427 (short at its foot alone) -> false
+//   a 4 on rows 409 to 429 -> false
+bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, int height, int digitWidth);
+
 class TPageDigitGlyphs {
 public:
     // Fewer sure glyphs of a candidate than this give no vote.

@@ -804,15 +804,22 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 
 // The print rows of a number's digits: each digit's ink rows on the page
 // (PrintRows), and the medians of their tops, bottoms and heights where
-// three digits or more have a box of their own.
+// three digits or more have a box of their own; and the median width of the
+// boxes of its digits other than 1s, two or more of them.
 struct TNumberRows {
     std::vector<TGlyphBox> Inked;   // beside the word's text; empty boxes elsewhere
     bool Known = false;             // three digits or more measured
     int Height = 0, Top = 0, Bottom = 0;
+    int DigitWidth = 0;             // 0: fewer than two digits other than 1s
 
     // Whether the digit at k is broken up: its ink rows under three
     // quarters as high as the median.
     bool Broken(size_t k) const { return Known && (Inked[k].Bottom - Inked[k].Top) * 4 < Height * 3; }
+    // Whether the digit at k, read as a 1, is the side of a round glyph
+    // (SideReadAsOne).
+    bool Side(size_t k, char16_t digit) const {
+        return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height, DigitWidth);
+    }
     // The box to weigh the glyph at k in (its box given): in the median
     // rows where its ink rows are taller by a tenth than the median (a speck
     // glued over or under it), else its own.
@@ -826,9 +833,10 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
     TNumberRows out;
     out.Inked.resize(w.Text.size());
     if (boxes.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
-    std::vector<int> tops, bottoms, heights;
+    std::vector<int> tops, bottoms, heights, widths;
     for (size_t k = 0; k < w.Text.size(); ++k)
         if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k])) {
+            if (w.Text[k] != u'1') widths.push_back(boxes[k].Right - boxes[k].Left);
             out.Inked[k] = PrintRows(page, boxes[k]);
             tops.push_back(out.Inked[k].Top);
             bottoms.push_back(out.Inked[k].Bottom);
@@ -839,6 +847,7 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
     out.Height = MedianOf(heights);
     out.Top = MedianOf(tops);
     out.Bottom = MedianOf(bottoms);
+    if (widths.size() >= 2) out.DigitWidth = MedianOf(widths);
     return out;
 }
 
@@ -856,6 +865,9 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
 // (a speck over a 0 of a 200-dpi stamp made it 32 rows high among digits
 // 27 high, 0.63 like the page's sure 0s, and the further readings took it
 // for the hook of a 6): its vote is given in the number's median rows.
+// A digit of a number read as 1 whose ink rows fall short of the number's
+// median rows at both ends is the side of a round glyph cut out by the
+// engine's box (SideReadAsOne): kUnreadDigit.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
@@ -868,7 +880,8 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
         if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
                        (!IsDigit(w.Rivals[k]) && glyphs.MoreLikeAnother(boxes[k], digit)) ||
                        (rows.Broken(k) &&
-                        glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit))))
+                        glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit)) ||
+                       rows.Side(k, digit)))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(rows.Weighed(k, boxes[k]), w.Text[k], w.Rivals[k]);

@@ -538,3 +538,47 @@ TEST(OcrGlyphVotes, ADigitWrittenOverALetterUnlikeThePagesGlyphsOfItIsUnread) {
         EXPECT_EQ(UnreadUnlikeDigitsForLetters(glyphs, c.Read, boxes, c.Written), c.Expected) << c.Behaviour;
     }
 }
+
+// A 1 read where the engine's box cut the side out of a round glyph: the
+// side's ink ends short of the number's rows at both ends, a 1's does not.
+TEST(OcrGlyphVotes, ARoundGlyphsSideReadAsOneIsTold) {
+    const struct {
+        const char* Behaviour;
+        char16_t Digit;
+        TGlyphBox Inked;
+        int DigitWidth;   // of the number's other digits' boxes
+        bool Expected;
+    } rows[] = {
+        {"a 0's side, 20 rows of the digits' 24", u'1', {0, 409, 6, 429}, 15, true},
+        {"a monospace 1 short at either end, its foot wide", u'1', {0, 409, 8, 429}, 15, false},
+        {"fewer than two other digits to measure", u'1', {0, 409, 6, 429}, 0, false},
+        {"a 1 a pixel short at either end", u'1', {0, 408, 6, 430}, 15, false},
+        {"a 1 short at its foot alone", u'1', {0, 407, 6, 427}, 15, false},
+        {"a 1 short at its top alone", u'1', {0, 411, 6, 431}, 15, false},
+        {"a 0's side read as 4", u'4', {0, 409, 6, 429}, 15, false},
+    };
+    // The number's digits on rows 407 to 431.
+    for (const auto& c : rows)
+        EXPECT_EQ(SideReadAsOne(c.Digit, c.Inked, 407, 431, 24, c.DigitWidth), c.Expected) << c.Behaviour;
+
+    // Drawn with squares of 4 pixels, the digits stand on rows 120 to 148;
+    // the box of the 0's right stroke alone (its last column of squares)
+    // holds no part of its arcs. The number's other digits' boxes 26 wide.
+    const struct {
+        const char* Behaviour;
+        char16_t Drawn;
+        int FirstColumn, EndColumn;   // of the grid's squares, in the box
+        bool Expected;
+    } drawn[] = {
+        {"the right stroke of a 0", u'0', 4, 5, true},
+        {"the left stroke of a 0", u'0', 0, 1, true},
+        {"a whole 1", u'1', 0, 5, false},
+        {"a 1's stem alone", u'1', 2, 3, false},
+    };
+    for (const auto& c : drawn) {
+        TPage page = WhitePage();
+        Draw(page.get(), c.Drawn, 10, 120, 4);
+        const TGlyphBox inked = PrintRows(page.get(), {10 + 4 * c.FirstColumn, 100, 10 + 4 * c.EndColumn, 170});
+        EXPECT_EQ(SideReadAsOne(u'1', inked, 120, 148, 28, 26), c.Expected) << c.Behaviour;
+    }
+}
