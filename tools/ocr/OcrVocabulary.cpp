@@ -1988,8 +1988,8 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
 bool IsLabelWithStop(const std::u16string& text) {
     if (text.size() < 2 || text.back() != u'.') return false;
     const std::u16string folded = FoldedText(text.substr(0, text.size() - 1));
-    return std::any_of(std::begin(kLabels), std::end(kLabels),
-                       [&](const char16_t* label) { return FoldedText(label) == folded; });
+    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
+                       [&](const TMisreadTarget& t) { return !t.Name && t.Folded == folded; });
 }
 
 std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again) {
@@ -2135,6 +2135,63 @@ std::u16string AsPhraseWord(const std::u16string& text) {
 
 char16_t Small(char16_t c) { return IsCapital(c) ? static_cast<char16_t>(c + 32) : c; }
 
+// Whether a word (folded) is a label or a name of its own: such a word
+// stays as read.
+bool IsMisreadTarget(const std::u16string& folded) {
+    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
+                       [&](const TMisreadTarget& t) { return t.Folded == folded; });
+}
+
+// The phrases of kPhraseLabelWords split into their words, held and
+// folded, with the place of the label word in each.
+struct TLabelPhrase {
+    std::vector<std::u16string> Words, Folded;
+    size_t At = 0;
+};
+
+const std::vector<TLabelPhrase>& LabelPhrases() {
+    static const std::vector<TLabelPhrase> phrases = [] {
+        std::vector<TLabelPhrase> out;
+        for (const TPhraseLabelWord& p : kPhraseLabelWords) {
+            TLabelPhrase phrase{PhraseWords(p.Phrase), {}, p.Word};
+            for (const std::u16string& w : phrase.Words) phrase.Folded.push_back(FoldedText(w));
+            out.push_back(phrase);
+        }
+        return out;
+    }();
+    return phrases;
+}
+
+// Whether the words of phrase other than its label word stand around word
+// i of a line of count words, foldedAt(k) giving word k as a phrase word
+// (AsPhraseWord).
+template <typename FoldedAt>
+bool PhraseStandsAround(const TLabelPhrase& phrase, size_t i, size_t count, FoldedAt foldedAt) {
+    if (phrase.At > i || i - phrase.At + phrase.Words.size() > count) return false;
+    for (size_t k = 0; k < phrase.Words.size(); ++k)
+        if (k != phrase.At && foldedAt(i - phrase.At + k) != phrase.Folded[k]) return false;
+    return true;
+}
+
+// letters, read from symbols on (a word's, the engine's best), as want
+// (held in capitals, as long): where they differ from it in exactly one
+// letter and the engine offered want's letter there, in the case read, at
+// kDoubt or more. Empty otherwise.
+std::u16string OneOfferedLetterOff(const std::u16string& letters, const std::u16string& want, const TOcrSymbol* symbols) {
+    size_t off = 0, at = 0;
+    for (size_t k = 0; k < letters.size(); ++k)
+        if (Folded(letters[k]) != Folded(want[k])) {
+            ++off;
+            at = k;
+        }
+    if (off != 1) return {};
+    const char16_t letter = IsCapital(letters[at]) ? want[at] : Small(want[at]);
+    if (ScoreOf(symbols[at], letter) < kDoubt) return {};
+    std::u16string out = letters;
+    out[at] = letter;
+    return out;
+}
+
 // Word i of the line (the words as read so far) read as the label word of
 // a phrase of kPhraseLabelWords where the phrase's other words stand around
 // it read as printed, and its letters, the quotes and stops around them
@@ -2152,29 +2209,15 @@ std::u16string PhraseWordOffered(const TOcrWord& w, const std::vector<TOcrWordRe
     if (place.To <= place.From) return {};
     const std::u16string letters = read.substr(place.From, place.To - place.From);
     if (!std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
-    const std::u16string folded = FoldedText(letters);
-    for (const TMisreadTarget& t : MisreadTargets())
-        if (t.Folded == folded) return {};
+    if (IsMisreadTarget(FoldedText(letters))) return {};
     std::u16string found;
-    for (const TPhraseLabelWord& p : kPhraseLabelWords) {
-        const std::vector<std::u16string> phrase = PhraseWords(p.Phrase);
-        const size_t at = p.Word;
-        if (at > i || i - at + phrase.size() > line.size()) continue;
-        bool others = true;
-        for (size_t k = 0; k < phrase.size() && others; ++k)
-            if (k != at) others = AsPhraseWord(line[i - at + k].Text) == FoldedText(phrase[k]);
-        const std::u16string want = phrase[at];
-        if (!others || want.size() != letters.size()) continue;
-        std::u16string as = letters;
-        size_t off = 0;
-        bool offered = true;
-        for (size_t k = 0; k < letters.size(); ++k) {
-            if (Folded(letters[k]) == Folded(want[k])) continue;
-            ++off;
-            as[k] = IsCapital(letters[k]) ? want[k] : Small(want[k]);
-            offered = offered && ScoreOf(w.Symbols[place.From + k], as[k]) >= kDoubt;
-        }
-        if (off != 1 || !offered) continue;
+    for (const TLabelPhrase& phrase : LabelPhrases()) {
+        const std::u16string& want = phrase.Words[phrase.At];
+        if (want.size() != letters.size() ||
+            !PhraseStandsAround(phrase, i, line.size(), [&](size_t k) { return AsPhraseWord(line[k].Text); }))
+            continue;
+        const std::u16string as = OneOfferedLetterOff(letters, want, &w.Symbols[place.From]);
+        if (as.empty()) continue;
         const std::u16string text = read.substr(0, place.From) + as + read.substr(place.To);
         if (!found.empty() && found != text) return {};
         found = text;
@@ -2369,24 +2412,12 @@ std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next) {
     const std::u16string read = BestText(w);
     const std::u16string letters = read.substr(0, to);
     if (letters.size() != to || !std::all_of(letters.begin(), letters.end(), IsLetter)) return {};
-    const std::u16string folded = FoldedText(letters);
-    for (const TMisreadTarget& t : MisreadTargets())
-        if (t.Folded == folded) return {};
+    if (IsMisreadTarget(FoldedText(letters))) return {};
     for (const TPhraseHead& head : kPhraseHeads) {
         const std::u16string want = head.Word;
         if (want.size() != to || FoldedText(nextWord) != FoldedText(head.Next)) continue;
-        size_t off = 0, at = 0;
-        for (size_t k = 0; k < to; ++k)
-            if (Folded(letters[k]) != Folded(want[k])) {
-                ++off;
-                at = k;
-            }
-        if (off != 1) continue;
-        const char16_t letter = IsCapital(letters[at]) ? want[at] : static_cast<char16_t>(want[at] + 32);
-        if (ScoreOf(w.Symbols[at], letter) < kDoubt) continue;
-        std::u16string out = read;
-        out[at] = letter;
-        return out;
+        const std::u16string as = OneOfferedLetterOff(letters, want, w.Symbols.data());
+        if (!as.empty()) return as + read.substr(to);
     }
     return {};
 }
@@ -2394,11 +2425,6 @@ std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next) {
 }  // namespace
 
 std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16string>& texts) {
-    static const std::vector<std::pair<std::vector<std::u16string>, size_t>> phrases = [] {
-        std::vector<std::pair<std::vector<std::u16string>, size_t>> out;
-        for (const TPhraseLabelWord& p : kPhraseLabelWords) out.push_back({PhraseWords(p.Phrase), p.Word});
-        return out;
-    }();
     std::vector<std::u16string> out = texts;
     std::vector<std::u16string> folded;
     for (const std::u16string& t : texts) folded.push_back(AsPhraseWord(t));
@@ -2406,18 +2432,14 @@ std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16st
         const std::u16string& word = folded[i];
         if (word.empty() || !std::all_of(word.begin(), word.end(), IsLetter)) continue;
         // A label or a name of its own stays as read.
-        if (std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
-                        [&](const TMisreadTarget& t) { return t.Folded == word; }))
-            continue;
+        if (IsMisreadTarget(word)) continue;
         std::u16string label;
         bool one = true;
-        for (const auto& [phrase, at] : phrases) {
-            if (at > i || i - at + phrase.size() > texts.size()) continue;
-            bool others = true;
-            for (size_t k = 0; k < phrase.size() && others; ++k)
-                if (k != at) others = folded[i - at + k] == FoldedText(phrase[k]);
-            if (!others) continue;
-            const std::u16string target = FoldedText(phrase[at]);
+        for (const TLabelPhrase& p : LabelPhrases()) {
+            if (!PhraseStandsAround(p, i, texts.size(), [&](size_t k) { return folded[k]; })) continue;
+            const std::vector<std::u16string>& phrase = p.Words;
+            const size_t at = p.At;
+            const std::u16string& target = p.Folded[at];
             const size_t allowed = target.size() >= kShortestTwiceMisreadLabel ? 2 : 1;
             if (word == target || LookAlikesApart(word, target, true) > allowed) continue;
             if (!label.empty() && label != phrase[at]) one = false;
