@@ -1244,8 +1244,12 @@ void RestoreLineSeparators(TSecondReader& second, PIX* page, PIX* unmasked, std:
 // one line. Then a label word of a phrase misread in small print is
 // written as the label's where the phrase's other words stand beside it read
 // as printed (ReadLabelWordsOfPhrases): "Inserção Municipal:", the "ri" of
-// 7-point print read "r", reads "Inscrição Municipal:". Other words are left
-// as they are.
+// 7-point print read "r", reads "Inscrição Municipal:". A word two letters
+// off a label, one of them a letter the engine offered the label's letter
+// for ("CNES:", the E offering P), and a month glued to its year that the
+// vocabulary left as read for standing a letter from two months ("MAL/2024",
+// the L offering I), are read so where a further reading of the box gives
+// the label, or the month and the year. Other words are left as they are.
 void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vector<TLaidWord>& line) {
     std::vector<std::u16string> texts;
     for (const TLaidWord& w : line) texts.push_back(w.Text);
@@ -1266,7 +1270,10 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text))
             texts[i] = LabelColonReadAgain(texts[i], readAgain(i));
-    const std::vector<std::u16string> read = ReadLabelWordsOfPhrases(ReadMisreadLabels(texts, readAgain));
+    std::vector<TOcrWord> symbols;
+    for (const TLaidWord& w : line) symbols.push_back(SymbolChars(w.Symbols) == w.Text ? w.Symbols : TOcrWord());
+    const std::vector<std::u16string> read =
+        ReadMonthsOfferedAgain(ReadLabelWordsOfPhrases(ReadMisreadLabels(texts, readAgain, symbols)), symbols, readAgain);
     for (size_t i = 0; i < line.size(); ++i) {
         if (read[i] == line[i].Text) continue;
         line[i].Text = read[i];

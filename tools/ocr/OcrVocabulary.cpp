@@ -370,6 +370,38 @@ size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, 
     return kNoLetter;
 }
 
+// The letters s[from..from+n) of a word printed as names joined by hyphens
+// ("DECLAN-IPM"), each run of letters between the hyphens read as a label
+// or a name of its own (ReadLabelOver), where the whole is none: a title's
+// name is printed with its system's, and a pattern looks for each. The
+// letters with every run so read written in read, and true where one of
+// them changed; the hyphens stay.
+//
+//   "DECIAN-IPM", the I offering "L"      -> "DECLAN-IPM"
+//   "DECIAN-IPM", no L offered            -> false
+bool ReadHyphenedNames(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, std::u16string& read) {
+    read.clear();
+    bool changed = false;
+    for (size_t k = from; k < from + n;) {
+        if (One(s[k]->Best) == u'-') {
+            read += u'-';
+            ++k;
+            continue;
+        }
+        size_t end = k;
+        while (end < from + n && IsLetter(One(s[end]->Best))) ++end;
+        if (end == k || (end < from + n && One(s[end]->Best) != u'-')) return false;
+        const TLabelRead part = ReadLabelOver(s, k, end - k, false);
+        for (size_t j = k; j < end; ++j) {
+            const char16_t c = part.Found ? part.Read.Text[j - k] : One(s[j]->Best);
+            changed = changed || c != One(s[j]->Best);
+            read += c;
+        }
+        k = end;
+    }
+    return changed;
+}
+
 // The word read as a label, or false when it cannot be, or when it is one
 // already and asLabelToo is false.
 bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = false) {
@@ -387,6 +419,16 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = fals
     while (to > from && TrailingMark(One(s[to - 1]->Best))) --to;
     const size_t n = to - from;
     const TLabelRead pick = ReadLabelOver(s, from, n, colonAfter);
+    std::u16string parts;
+    if (!pick.Found && std::any_of(s.begin() + static_cast<std::ptrdiff_t>(from),
+                                   s.begin() + static_cast<std::ptrdiff_t>(from + n),
+                                   [](const TOcrSymbol* c) { return One(c->Best) == u'-'; }) &&
+        ReadHyphenedNames(s, from, n, parts)) {
+        text = BestText(w);
+        text.replace(from, n, parts);
+        if (colon) text.back() = u':';
+        return true;
+    }
     if (!pick.Found) {
         // One glyph read as two letters, read once, may make it a label as read.
         const size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
@@ -1964,11 +2006,46 @@ std::u16string MisreadLabelOf(const std::u16string& text) {
     return IsLetter(word.front()) ? LookAlikeLabelOf(folded) : std::u16string();
 }
 
+namespace {
+
+// The label a word stands one misreading from once one of its letters is
+// read as another the engine offered for it at kDoubt or more (w, the
+// word's symbols as the engine read them, spelling text): the one label
+// all such readings lead to, or empty. "CNES:", the E offering "P" at 82,
+// is "CNPS:", one letter from "CNPJ:".
+std::u16string OfferedThenMisreadLabelOf(const std::u16string& text, const TOcrWord& w) {
+    if (!Simple(w) || BestText(w) != text) return {};
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string folded = FoldedText(text.substr(place.From, place.To - place.From));
+    // A label or a name as read stays as read.
+    for (const TMisreadTarget& t : MisreadTargets())
+        if (t.Folded == folded) return {};
+    std::u16string found;
+    for (size_t k = place.From; k < place.To; ++k) {
+        if (!IsLetter(text[k])) continue;
+        for (const TOcrChoice& a : w.Symbols[k].Alternatives) {
+            const char16_t c = One(a.Text);
+            if (!IsLetter(c) || Folded(c) == Folded(text[k]) || a.Score < kDoubt) continue;
+            std::u16string offered = text;
+            offered[k] = c;
+            const std::u16string label = MisreadLabelOf(offered);
+            if (label.empty()) continue;
+            if (!found.empty() && found != label) return {};
+            found = label;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
-                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain) {
+                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain,
+                                              const std::vector<TOcrWord>& symbols) {
     std::vector<std::u16string> out = texts;
     for (size_t i = 0; i < texts.size(); ++i) {
-        const std::u16string label = MisreadLabelOf(texts[i]);
+        std::u16string label = MisreadLabelOf(texts[i]);
+        if (label.empty() && i < symbols.size()) label = OfferedThenMisreadLabelOf(texts[i], symbols[i]);
         if (label.empty()) continue;
         for (const std::u16string& reading : readAgain(i)) {
             const std::u16string letters = LettersOf(reading);
@@ -2386,6 +2463,32 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
     return true;
 }
 
+// The month a word of letters glued to "/yyyy" stands one letter from by
+// the engine's choices alone (MonthPiecesApart, no shapes; two letters in a
+// name of eight or more), written over its letters with the year as read
+// (MonthOver), where that is one month alone; empty otherwise, and for a
+// word whose letters are a month.
+std::u16string OfferedMonthOf(const TOcrWord& w, const std::u16string& text) {
+    if (!Simple(w) || BestText(w) != text) return {};
+    const size_t n = MonthPlaceLetters(text, nullptr);
+    if (n < 3) return {};
+    const std::u16string letters = FoldedText(text.substr(0, n));
+    std::vector<const TOcrSymbol*> s;
+    for (size_t k = 0; k < n; ++k) s.push_back(&w.Symbols[k]);
+    const char16_t* pick = nullptr;
+    size_t pickMonth = 0;
+    for (size_t k = 0; k < std::size(kMonths); ++k) {
+        const std::u16string folded = FoldedText(kMonths[k]);
+        if (folded == letters) return {};
+        const size_t allowed = folded.size() >= kShortestTwiceMisreadLabel ? 2 : 1;
+        if (MonthPiecesApart(s, folded, false) > allowed) continue;
+        if (pick && pickMonth != k % 12 + 1) return {};
+        pick = kMonths[k];
+        pickMonth = k % 12 + 1;
+    }
+    return pick ? MonthOver(s, pick, FoldedText(pick)) + text.substr(n) : std::u16string();
+}
+
 // The short first words of label phrases the documents print, with the word
 // that follows each in the phrase. A word of three letters one letter from
 // another is as often a word of the language, so it is read as the label's
@@ -2449,6 +2552,29 @@ std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16st
         const TLabelPlace place = LabelPlace(texts[i]);
         const std::u16string read = texts[i].substr(place.From, place.To - place.From);
         out[i].replace(place.From, place.To - place.From, InCaseOf(label, read));
+    }
+    return out;
+}
+
+std::vector<std::u16string> ReadMonthsOfferedAgain(const std::vector<std::u16string>& texts,
+                                                   const std::vector<TOcrWord>& symbols,
+                                                   const std::function<std::vector<std::u16string>(size_t)>& readAgain) {
+    std::vector<std::u16string> out = texts;
+    auto stripped = [](const std::u16string& t) {
+        size_t from = 0, to = t.size();
+        while (from < to && !IsLetterOrDigit(t[from])) ++from;
+        while (to > from && !IsLetterOrDigit(t[to - 1])) --to;
+        return FoldedText(t.substr(from, to - from));
+    };
+    for (size_t i = 0; i < texts.size() && i < symbols.size(); ++i) {
+        const std::u16string month = OfferedMonthOf(symbols[i], texts[i]);
+        if (month.empty()) continue;
+        const std::u16string want = stripped(month);
+        for (const std::u16string& reading : readAgain(i))
+            if (stripped(reading) == want) {
+                out[i] = month;
+                break;
+            }
     }
     return out;
 }

@@ -207,6 +207,15 @@ constexpr float kDigitDoubt = 5;
 //   "JAM" "2024" ("M" offering "N")     JAN 2024
 //   "MAL/2024", "Ano 2024"              as read
 //
+// (A month glued to its year so left as read may still be read as the one
+// month the engine offered, where a further reading confirms it:
+// ReadMonthsOfferedAgain.)
+//
+// A word of names joined by hyphens ("DECLAN-IPM") that is no label as a
+// whole has each of its names read as the labels and names above are:
+//
+//   "DECIAN-IPM" ("I" offering "L")     DECLAN-IPM
+//
 // A short word that starts a label phrase ("Ano Base"), read one letter
 // off, is read as the phrase's where the word after it is the phrase's
 // next word as printed and the engine offered the phrase's letter, in the
@@ -388,9 +397,37 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // The line's words (texts as they are to be written) with their misread
 // labels written as the label where readAgain(i), the further readings of
 // word i's box, confirms it; readAgain is called only for words
-// MisreadLabelOf finds a label for.
+// MisreadLabelOf finds a label for. Where symbols[i], the engine's symbols
+// of word i, spell texts[i], a word is also weighed with one of its letters
+// read as another the engine offered for it at kDoubt or more: where every
+// such reading MisreadLabelOf finds a label for leads to the same label,
+// the further readings are to confirm that label as above. A word that is
+// a label or a name as read stays as read.
+//
+//   "CNES:", the E offering "P" at 82 ("CNPS:"), read again "CNPJ:"   -> "CNPJ:"
+//   the same, read again "CNES:" or "CNPS:"                          -> as read
+//   "CNES:", nothing offered for the E                                -> as read
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
-                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain);
+                                              const std::function<std::vector<std::u16string>(size_t)>& readAgain,
+                                              const std::vector<TOcrWord>& symbols = {});
+
+// The line's words (texts as they are to be written) with a month's name
+// glued to its year ("MAL/2024") that ReadLineWithVocabulary left as read,
+// one letter from two months or a word of the language, written as the one
+// month the engine's own choices lead to (a letter read as another the
+// engine offered the month's letter for at kDoubt or more; two in a name of
+// eight letters or more), where a further reading of its box (readAgain(i))
+// gives that month and the same year, blind to case and accents, the marks
+// the box's margin takes in left out. symbols[i] are the engine's symbols
+// of word i; a word they do not spell, and every other word, stays as it
+// is. readAgain is called only for such words.
+//
+//   "MAL/2024" (the L offering "I"), read again "MAI/2024"   -> "MAI/2024"
+//   the same, read again "MAL/2024" or "MAI/2023"            -> as read
+//   "MAL/2024" (the L offering "I" and "R")                   -> as read
+std::vector<std::u16string> ReadMonthsOfferedAgain(const std::vector<std::u16string>& texts,
+                                                   const std::vector<TOcrWord>& symbols,
+                                                   const std::function<std::vector<std::u16string>(size_t)>& readAgain);
 
 // True when the word is a label of the vocabulary's (one word, in either
 // case, accents folded) with a stop after it and nothing else: the label's

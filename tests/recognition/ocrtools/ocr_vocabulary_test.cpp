@@ -32,6 +32,13 @@ TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts 
     return w;
 }
 
+// The word's text as the engine read it.
+std::u16string BestOf(const TOcrWord& w) {
+    std::u16string t;
+    for (const TOcrSymbol& s : w.Symbols) t += s.Best;
+    return t;
+}
+
 // The words laid after one another with the given gaps (pixels).
 std::vector<TOcrWord> Line(std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words,
                            int gap) {
@@ -1587,6 +1594,95 @@ TEST(OcrVocabulary, ALabelWordOfAPhraseIsReadAsTheLabelsWhereTheEngineOfferedThe
     std::vector<TOcrWord> line = Line(before, 16);
     line.push_back(Word(u"ECO", {{2, u"D"}}, line.back().Right + 16, 10));
     EXPECT_EQ(Written(line), "Cont?bil - Entrega - ECO");
+}
+
+// A title's name printed with its system's by a hyphen is no label as a
+// whole: each name is read on its own.
+TEST(OcrVocabulary, NamesJoinedByAHyphenAreReadEachOnItsOwn) {
+    const TCase cases[] = {
+        {"a letter of the first name misread, the engine offering it", {{u"DECIAN-IPM", {{3, u"L"}}}}, 16,
+         "DECLAN-IPM"},
+        {"the same, the name's letter not offered", {{u"DECIAN-IPM", {{3, u"1"}}}}, 16, "DECIAN-IPM"},
+        {"a letter of the second name misread", {{u"GIA-DAPL", {{7, u"I"}}}}, 16, "GIA-DAPI"},
+        {"a label of its own with a hyphen stays whole", {{u"ANO-CALENDARIO", {}}}, 16, "ANO-CALENDARIO"},
+        {"a short word beside a hyphen is no name", {{u"e-Fisco", {{0, u"E"}}}}, 16, "e-Fisco"},
+        {"a digit among the letters", {{u"DECIAN-1PM", {{3, u"L"}}}}, 16, "DECIAN-1PM"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+    // A letter the engine was sure of stays.
+    EXPECT_EQ(Written({Word(u"DECIAN-IPM", {{3, u"L"}}, 0, 2)}), "DECIAN-IPM");
+}
+
+// A label two letters off as read, one of them a letter the engine offered
+// the label's letter for, is read as the label where a further reading of
+// its box gives it.
+TEST(OcrVocabulary, ALabelOneOfferedLetterAndOneMisreadingOffIsReadWhereAFurtherReadingGivesIt) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+        int ReadAgain;   // how often the box is read again
+    } cases[] = {
+        {"the E offering P, read again as the label", Word(u"CNES:", {{2, u"P"}}, 0, 82), {u"CNPJ:"}, u"CNPJ:", 1},
+        {"the same, read again as read", Word(u"CNES:", {{2, u"P"}}, 0, 82), {u"CNES:", u"CNPS"}, u"CNES:", 1},
+        {"the same, read again in small letters", Word(u"CNES:", {{2, u"P"}}, 0, 82), {u"Cnpj:"}, u"CNES:", 1},
+        {"the label's letter scarcely offered", Word(u"CNES:", {{2, u"P"}}, 0, 10), {u"CNPJ:"}, u"CNES:", 0},
+        {"no letter offered", Word(u"CNES:"), {u"CNPJ:"}, u"CNES:", 0},
+        {"a name as read", Word(u"DIEF:", {{2, u"R"}}, 0, 82), {u"DIRF:"}, u"DIEF:", 0},
+    };
+    for (const auto& c : cases) {
+        int readings = 0;
+        const std::vector<std::u16string> read = ReadMisreadLabels(
+            {u"às", BestOf(c.Word), u"14:30"},
+            [&](size_t i) {
+                EXPECT_EQ(i, 1u) << c.Behaviour;
+                ++readings;
+                return c.Readings;
+            },
+            {TOcrWord(), c.Word, TOcrWord()});
+        EXPECT_EQ(read, (std::vector<std::u16string>{u"às", c.Expected, u"14:30"})) << c.Behaviour;
+        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+    }
+    // Without the engine's symbols, the word is two misreadings off.
+    EXPECT_EQ(ReadMisreadLabels({u"CNES:"}, [](size_t) { return std::vector<std::u16string>{u"CNPJ:"}; }),
+              std::vector<std::u16string>{u"CNES:"});
+}
+
+// A month's name glued to its year, one letter off two months as read, is
+// read as the one month the engine's choices lead to where a further
+// reading of its box gives that month and the year.
+TEST(OcrVocabulary, AMonthGluedToItsYearIsReadAsTheOfferedMonthWhereAFurtherReadingGivesIt) {
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+        int ReadAgain;   // how often the box is read again
+    } cases[] = {
+        {"the L offering I, read again as the month", Word(u"MAL/2024", {{2, u"I"}}, 0, 84), {u"MAs", u"MAI/2024", u""},
+         u"MAI/2024", 1},
+        {"the marks the box's margin takes in left out", Word(u"MAL/2024", {{2, u"I"}}, 0, 84), {u"|MAI/2024."},
+         u"MAI/2024", 1},
+        {"read again as read", Word(u"MAL/2024", {{2, u"I"}}, 0, 84), {u"MAL/2024"}, u"MAL/2024", 1},
+        {"read again with another year", Word(u"MAL/2024", {{2, u"I"}}, 0, 84), {u"MAI/2023"}, u"MAL/2024", 1},
+        {"the L offering I and R", Word(u"MAL/2024", {{2, u"IR"}}, 0, 84), {u"MAI/2024"}, u"MAL/2024", 0},
+        {"the month's letter scarcely offered", Word(u"MAL/2024", {{2, u"I"}}, 0, 10), {u"MAI/2024"}, u"MAL/2024",
+         0},
+        {"a month as printed", Word(u"MAR/2024", {{2, u"I"}}, 0, 84), {u"MAI/2024"}, u"MAR/2024", 0},
+        {"no year glued to it", Word(u"MAL", {{2, u"I"}}, 0, 84), {u"MAI"}, u"MAL", 0},
+    };
+    for (const auto& c : cases) {
+        int readings = 0;
+        const std::vector<std::u16string> read = ReadMonthsOfferedAgain(
+            {u"Período:", BestOf(c.Word), u"2024"}, {TOcrWord(), c.Word, TOcrWord()}, [&](size_t i) {
+                EXPECT_EQ(i, 1u) << c.Behaviour;
+                ++readings;
+                return c.Readings;
+            });
+        EXPECT_EQ(read, (std::vector<std::u16string>{u"Período:", c.Expected, u"2024"})) << c.Behaviour;
+        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+    }
 }
 
 // A speck under the line read as a word of one digit right before a date
