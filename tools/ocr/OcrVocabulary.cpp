@@ -2008,18 +2008,23 @@ std::u16string MisreadLabelOf(const std::u16string& text) {
 
 namespace {
 
+// True when the word, the quotes, brackets and stops around it aside, is a
+// label or a name as read: it stays as read.
+bool IsLabelAsRead(const std::u16string& text) {
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string folded = FoldedText(text.substr(place.From, place.To - place.From));
+    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
+                       [&](const TMisreadTarget& t) { return t.Folded == folded; });
+}
+
 // The label a word stands one misreading from once one of its letters is
 // read as another the engine offered for it at kDoubt or more (w, the
 // word's symbols as the engine read them, spelling text): the one label
 // all such readings lead to, or empty. "CNES:", the E offering "P" at 82,
 // is "CNPS:", one letter from "CNPJ:".
 std::u16string OfferedThenMisreadLabelOf(const std::u16string& text, const TOcrWord& w) {
-    if (!Simple(w) || BestText(w) != text) return {};
+    if (!Simple(w) || BestText(w) != text || IsLabelAsRead(text)) return {};
     const TLabelPlace place = LabelPlace(text);
-    const std::u16string folded = FoldedText(text.substr(place.From, place.To - place.From));
-    // A label or a name as read stays as read.
-    for (const TMisreadTarget& t : MisreadTargets())
-        if (t.Folded == folded) return {};
     std::u16string found;
     for (size_t k = place.From; k < place.To; ++k) {
         if (!IsLetter(text[k])) continue;
@@ -2037,6 +2042,49 @@ std::u16string OfferedThenMisreadLabelOf(const std::u16string& text, const TOcrW
     return found;
 }
 
+// The label or name a word is, as read, once a run of two or three of its
+// letters crammed into the room of one is read as one of them (w, the
+// word's symbols as the engine read them, spelling text): each box of the
+// run touching or overlapping the one before it, the run together no wider
+// than 1.25 times the word's other letters (two of them at least, the
+// median). Printed letters stand side by side, each in its own room; a
+// glyph the engine cut into pieces gives boxes over one another ("DEFEAT",
+// the F of "DFAT" read "EFE" in 17 pixels among letters 22 wide). The one
+// label all such readings make, or empty.
+std::u16string CrammedRunLabelOf(const std::u16string& text, const TOcrWord& w) {
+    if (!Simple(w) || BestText(w) != text || IsLabelAsRead(text)) return {};
+    const TLabelPlace place = LabelPlace(text);
+    std::u16string found;
+    for (size_t k = place.From; k < place.To; ++k)
+        for (size_t m = 2; m <= 3 && k + m <= place.To; ++m) {
+            bool crammed = true;
+            for (size_t j = k; j < k + m && crammed; ++j)
+                crammed = IsLetter(text[j]) && (j == k || w.Symbols[j].Left <= w.Symbols[j - 1].Right);
+            if (!crammed) continue;
+            std::vector<int> widths;
+            for (size_t j = place.From; j < place.To; ++j)
+                if ((j < k || j >= k + m) && IsLetter(text[j])) widths.push_back(w.Symbols[j].Right - w.Symbols[j].Left);
+            if (widths.size() < 2) continue;
+            int left = w.Symbols[k].Left, right = w.Symbols[k].Right;
+            for (size_t j = k; j < k + m; ++j) {
+                left = std::min(left, w.Symbols[j].Left);
+                right = std::max(right, w.Symbols[j].Right);
+            }
+            if (4 * (right - left) > 5 * MedianOf(widths)) continue;
+            for (size_t j = k; j < k + m; ++j) {
+                const std::u16string once =
+                    text.substr(place.From, k - place.From) + text[j] + text.substr(k + m, place.To - k - m);
+                const std::u16string folded = FoldedText(once);
+                for (const TMisreadTarget& t : MisreadTargets()) {
+                    if (t.Folded != folded) continue;
+                    if (!found.empty() && found != t.Label) return {};
+                    found = t.Label;
+                }
+            }
+        }
+    return found;
+}
+
 }  // namespace
 
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
@@ -2046,6 +2094,7 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
     for (size_t i = 0; i < texts.size(); ++i) {
         std::u16string label = MisreadLabelOf(texts[i]);
         if (label.empty() && i < symbols.size()) label = OfferedThenMisreadLabelOf(texts[i], symbols[i]);
+        if (label.empty() && i < symbols.size()) label = CrammedRunLabelOf(texts[i], symbols[i]);
         if (label.empty()) continue;
         for (const std::u16string& reading : readAgain(i)) {
             const std::u16string letters = LettersOf(reading);

@@ -401,12 +401,19 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // of word i, spell texts[i], a word is also weighed with one of its letters
 // read as another the engine offered for it at kDoubt or more: where every
 // such reading MisreadLabelOf finds a label for leads to the same label,
-// the further readings are to confirm that label as above. A word that is
-// a label or a name as read stays as read.
+// the further readings are to confirm that label as above. So is a word
+// with a run of two or three letters crammed into the room of one (each
+// box touching or overlapping the one before it, the run no wider than
+// 1.25 times the word's other letters, two at least): one glyph the engine
+// cut into pieces, where the run read as one of its letters makes the word
+// one label alone. A word that is a label or a name as read stays as read.
 //
 //   "CNES:", the E offering "P" at 82 ("CNPS:"), read again "CNPJ:"   -> "CNPJ:"
 //   the same, read again "CNES:" or "CNPS:"                          -> as read
 //   "CNES:", nothing offered for the E                                -> as read
+//   "DEFEAT", its "EFE" in 17 pixels, letters 22 wide, read again "DFAT."
+//                                                                     -> "DFAT"
+//   the same, "EFE" in 30 pixels                                      -> as read
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
                                               const std::function<std::vector<std::u16string>(size_t)>& readAgain,
                                               const std::vector<TOcrWord>& symbols = {});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -1614,9 +1615,9 @@ TEST(OcrVocabulary, NamesJoinedByAHyphenAreReadEachOnItsOwn) {
 }
 
 // A label two letters off as read, one of them a letter the engine offered
-// the label's letter for, is read as the label where a further reading of
-// its box gives it.
-TEST(OcrVocabulary, ALabelOneOfferedLetterAndOneMisreadingOffIsReadWhereAFurtherReadingGivesIt) {
+// the label's letter for, or a glyph the engine cut into letters over one
+// another, is read as the label where a further reading of its box gives it.
+TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOneAndAFurtherReadingGivesIt) {
     const struct {
         const char* Behaviour;
         TOcrWord Word;
@@ -1642,6 +1643,40 @@ TEST(OcrVocabulary, ALabelOneOfferedLetterAndOneMisreadingOffIsReadWhereAFurther
             },
             {TOcrWord(), c.Word, TOcrWord()});
         EXPECT_EQ(read, (std::vector<std::u16string>{u"às", c.Expected, u"14:30"})) << c.Behaviour;
+        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+    }
+    // One glyph the engine cut into pieces: three letters over one another
+    // in the room of one, read again as the name.
+    auto boxed = [](const std::u16string& text, std::vector<std::pair<int, int>> boxes) {
+        TOcrWord w = Word(text);
+        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
+        return w;
+    };
+    const TOcrWord crammed = boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
+    const TOcrWord apart = boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
+    const TOcrWord wide = boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+        int ReadAgain;
+    } crammedCases[] = {
+        {"letters over one another in the room of one", crammed, {u"DFAT."}, u"DFAT", 1},
+        {"the same, read again as read", crammed, {u"DEFEAT"}, u"DEFEAT", 1},
+        {"letters side by side", apart, {u"DFAT"}, u"DEFEAT", 0},
+        {"letters over one another wider than one", wide, {u"DFAT"}, u"DEFEAT", 0},
+    };
+    for (const auto& c : crammedCases) {
+        int readings = 0;
+        const std::vector<std::u16string> read = ReadMisreadLabels(
+            {u"-", u"DEFEAT", u"-"},
+            [&](size_t) {
+                ++readings;
+                return c.Readings;
+            },
+            {TOcrWord(), c.Word, TOcrWord()});
+        EXPECT_EQ(read[1], c.Expected) << c.Behaviour;
         EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
     }
     // Without the engine's symbols, the word is two misreadings off.
