@@ -391,6 +391,8 @@ TOcrWord WordSymbols(const tesseract::ResultIterator& it, int left, int right, s
         for (char16_t c : s.Best) e.Alnum = e.Alnum || IsLetterOrDigit(c);
         e.Mark = s.Best.size() == 1 && SpeckLikeMark(s.Best[0]);
         e.High = e.Mark && HighMark(s.Best[0]);
+        e.Tall = s.Best.size() == 1 && (IsDigit(s.Best[0]) || (s.Best[0] >= u'A' && s.Best[0] <= u'Z') ||
+                                        (s.Best[0] >= 0xC0 && s.Best[0] <= 0xDE && s.Best[0] != 0xD7));
         e.Top = top;
         e.Bottom = bottom;
         extents.push_back(e);
@@ -424,11 +426,22 @@ void AddPrintedMarks(TPrintedMarks& marks, PIX* page, const TOcrWord& w, const s
         }
 }
 
+// The evened grey page the cleaned page was made from (the same size), and
+// the grey under which it is print (PrintThreshold); no page when not
+// known.
+struct TEvenedPrint {
+    PIX* Page = nullptr;
+    int Threshold = 0;
+};
+
 // Mark k of word w is faint (FaintMark), or where smallStop a stop smaller
 // than the page's (SmallStop), its columns weighed from the top to the
-// bottom of the word's other glyphs.
+// bottom of the word's other glyphs. A colon whose columns show its other
+// dot on the evened page (ColonWithOtherDot) is no speck: the engine
+// boxed the blurred colon of "Protocolo:" over its upper dot alone, the
+// cleaning having dropped the lower one, as dark but a pixel smaller.
 bool FaintSymbol(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, size_t k, PIX* page,
-                 const TPrintedMarks& marks, bool smallStop = false) {
+                 const TPrintedMarks& marks, bool smallStop = false, const TEvenedPrint& evened = {}) {
     const char16_t c = SymbolChar(w.Symbols[k]);
     if (c != u'.' && c != u',' && c != u':' && c != u';' && c != u'-') return false;
     const TMarkBox box = SymbolBox(w, extents, k);
@@ -439,6 +452,10 @@ bool FaintSymbol(const TOcrWord& w, const std::vector<TGlyphExtent>& extents, si
         columns.Bottom = std::max(columns.Bottom, extents[j].Bottom);
     }
     const long ink = InkOf(page, box), columnInk = InkOf(page, columns);
+    if (evened.Page && evened.Page != page &&
+        ColonWithOtherDot(c, PrintInkOf(evened.Page, columns, evened.Threshold),
+                          PrintInkOf(evened.Page, box, evened.Threshold), marks))
+        return false;
     return FaintMark(c, ink, columnInk, marks) ||
            (smallStop && SmallStop(c, ink, columnInk, box.Right - box.Left, box.Bottom - box.Top, marks));
 }
@@ -516,14 +533,14 @@ void SplitAtSpeckRuns(std::vector<TLaidWord>& words, std::vector<std::vector<TGl
 // spell its text is left as read, and so is every symbol of a word that
 // would keep none.
 void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, double baseline, double pt,
-                        PIX* page, const TPrintedMarks& marks, bool digitBefore, bool digitAfter,
-                        bool letterBefore) {
+                        PIX* page, const TEvenedPrint& evened, const TPrintedMarks& marks, bool digitBefore,
+                        bool digitAfter, bool letterBefore) {
     std::vector<TOcrSymbol>& symbols = w.Symbols.Symbols;
     if (extents.size() != symbols.size() || symbols.empty()) return;
     TStrayMarks stray = StrayMarksOf(extents, static_cast<int>(std::lround(baseline)));
     const size_t n = symbols.size();
     if (letterBefore) stray.Leading = std::max(stray.Leading, MarksBeforeSmallLetter(SymbolChars(w.Symbols)));
-    auto faint = [&](size_t k) { return FaintSymbol(w.Symbols, extents, k, page, marks); };
+    auto faint = [&](size_t k) { return FaintSymbol(w.Symbols, extents, k, page, marks, false, evened); };
     // A mark between the word's digits and a neighbour's is no speck to weigh
     // by ink: the engine split "12.34.56.78.90-12" into "12:34." "56."
     // "78.90-" "12" on heavy print, whose stops at the pieces' ends carry
@@ -542,10 +559,12 @@ void LeaveOutStrayMarks(TLaidWord& w, const std::vector<TGlyphExtent>& extents, 
 }
 
 // The recognised lines of the page (page: the cleaned page the engine
-// reads), with the engine's choices for every symbol (LSTM choice mode).
-// The specks read as marks at the words' ends are left out once the whole
-// page is read, so that they are weighed against every mark it prints.
-std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, double pt) {
+// reads; evened: the page it was cleaned from), with the engine's choices
+// for every symbol (LSTM choice mode). The specks read as marks at the
+// words' ends are left out once the whole page is read, so that they are
+// weighed against every mark it prints.
+std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, const TEvenedPrint& evened,
+                                       double pt) {
     std::vector<TLaidLine> lines;
     api.SetVariable("lstm_choice_mode", "2");
     if (api.Recognize(nullptr) != 0) return lines;
@@ -606,25 +625,40 @@ std::vector<TLaidLine> RecognisedLines(tesseract::TessBaseAPI& api, PIX* page, d
             const bool letterBefore = IsLetterOrDigit(last) && !IsDigit(last);
             const bool digitAfter =
                 j + 1 < words.size() && !words[j + 1].Text.empty() && IsDigit(words[j + 1].Text.front());
-            LeaveOutStrayMarks(words[j], extents[i][j], baselines[i][j], pt, page, marks, digitBefore, digitAfter,
-                               letterBefore);
+            LeaveOutStrayMarks(words[j], extents[i][j], baselines[i][j], pt, page, evened, marks, digitBefore,
+                               digitAfter, letterBefore);
         }
     }
     return lines;
 }
 
-// The line's words read with the documents' vocabulary (OcrVocabulary.h):
-// another of the engine's choices may be taken for a glyph, and words the
-// engine split inside one number are joined into one.
-std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line) {
+// The symbols of the line's words for the vocabulary: none for a word whose
+// symbols do not spell it, which is left as the engine read it.
+std::vector<TOcrWord> VocabularySymbols(const TLaidLine& line) {
     std::vector<TOcrWord> symbols;
     for (const TLaidWord& w : line.Words) {
-        // A word whose symbols do not spell it is left as the engine read it.
         std::u16string spelt;
         for (const TOcrSymbol& s : w.Symbols.Symbols) spelt += s.Best;
         symbols.push_back(spelt == w.Text ? w.Symbols : TOcrWord());
     }
-    const std::vector<TOcrWordReading> read = ReadLineWithVocabulary(symbols, line.XHeight);
+    return symbols;
+}
+
+// The widths of the page's words of one hyphen (LoneHyphenWidths).
+std::vector<int> PageHyphens(const std::vector<TLaidLine>& lines) {
+    std::vector<int> widths;
+    for (const TLaidLine& line : lines)
+        for (int w : LoneHyphenWidths(VocabularySymbols(line), line.XHeight)) widths.push_back(w);
+    return widths;
+}
+
+// The line's words read with the documents' vocabulary (OcrVocabulary.h):
+// another of the engine's choices may be taken for a glyph, a dash as wide
+// as a hyphen of the page (pageHyphens) is that hyphen, and words the
+// engine split inside one number are joined into one.
+std::vector<TLaidWord> WordsWithVocabulary(const TLaidLine& line, const std::vector<int>& pageHyphens) {
+    const std::vector<TOcrWord> symbols = VocabularySymbols(line);
+    const std::vector<TOcrWordReading> read = ReadLineWithVocabulary(symbols, line.XHeight, pageHyphens);
     auto rivals = [&](size_t i) {
         return read[i].Rivals.size() == read[i].Text.size() ? read[i].Rivals : std::u16string(read[i].Text.size(), 0);
     };
@@ -1266,10 +1300,22 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
     };
     // A label read with a stop before the number that follows it, its
     // colon's upper dot printed faintly, has its colon where the readings
-    // of its box see it.
+    // of its box see it, or where the evened page shows the upper dot over
+    // the stop (UpperDotOverStop): the second reader of a heavily blurred
+    // "CNPJ." read "CNPJ:" as a line but "CNPE" as a word.
+    int ink = -1;   // the evened page's print threshold
+    auto dotOverStop = [&](size_t i) {
+        const std::vector<TOcrSymbol>& symbols = line[i].Symbols.Symbols;
+        if (!unmasked || unmasked == cleaned || symbols.empty() || symbols.back().Best != u".") return false;
+        if (ink < 0) ink = PrintThreshold(unmasked);
+        return UpperDotOverStop(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
+                                line[i].Bottom + 2);
+    };
     for (size_t i = 0; i + 1 < line.size(); ++i)
-        if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text))
+        if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text)) {
             texts[i] = LabelColonReadAgain(texts[i], readAgain(i));
+            if (texts[i].back() == u'.' && dotOverStop(i)) texts[i].back() = u':';
+        }
     std::vector<TOcrWord> symbols;
     for (const TLaidWord& w : line) symbols.push_back(SymbolChars(w.Symbols) == w.Text ? w.Symbols : TOcrWord());
     const std::vector<std::u16string> read =
@@ -1923,7 +1969,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     const double pt = 72.0 / dpi;
     const double pageHeight = heightPx * pt;
     std::vector<std::vector<TLaidWord>> lines;
-    const std::vector<TLaidLine> recognised = RecognisedLines(api, page, pt);
+    TEvenedPrint evened;
+    if (unmasked && unmasked != page) evened = {unmasked, PrintThreshold(unmasked)};
+    const std::vector<TLaidLine> recognised = RecognisedLines(api, page, evened, pt);
     // The page's sure characters of hexadecimal codes, gathered at the
     // first code whose readings split.
     std::optional<TPageDigitGlyphs> hexGlyphs;
@@ -1934,8 +1982,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         }
         return hexGlyphs->CodeVote(box, a, b);
     };
+    const std::vector<int> hyphens = PageHyphens(recognised);
     for (const TLaidLine& line : recognised) {
-        lines.push_back(WordsWithVocabulary(line));
+        lines.push_back(WordsWithVocabulary(line, hyphens));
         LeaveOutSpeckWords(lines.back(), line.XHeight);
         PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);

@@ -51,11 +51,12 @@ bool SpeckLikeMark(char16_t c) {
 bool HighMark(char16_t c) { return kHighMarks.find(c) != std::u16string_view::npos; }
 
 TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline) {
-    int top = INT_MAX, bottom = INT_MIN;
+    int top = INT_MAX, bottom = INT_MIN, tallTop = INT_MAX;
     for (const TGlyphExtent& g : glyphs) {
         if (!g.Alnum) continue;
         top = std::min(top, g.Top);
         bottom = std::max(bottom, g.Bottom);
+        if (g.Tall) tallTop = std::min(tallTop, g.Top);
     }
     TStrayMarks out;
     if (top > bottom) return out;   // no letter or digit: nothing to measure against
@@ -63,9 +64,13 @@ TStrayMarks StrayMarksOf(const std::vector<TGlyphExtent>& glyphs, int baseline) 
     // printed all the same: only a mark under the band, or a stop or comma
     // over it, is a speck; and so is a stop or comma whose top lies under
     // the baseline (the band may reach past it where a glyph's box took in
-    // a speck).
+    // a speck). A quote reaches down from the capitals' top into their
+    // band: one wholly over the top of the word's capitals and digits is a
+    // speck (on a 200-dpi scan a speck 7 pixels across, 5 over the digits
+    // of "15 ABR", was read "15'").
     const auto speck = [&](const TGlyphExtent& g) {
         return g.Mark && (g.Top > bottom || (g.Bottom < top && !g.High) ||
+                          (g.High && tallTop != INT_MAX && g.Bottom < tallTop) ||
                           (!g.High && baseline != INT_MAX && g.Top > baseline + kUnderBaseline));
     };
     while (out.Leading < glyphs.size() && speck(glyphs[out.Leading])) ++out.Leading;
@@ -105,6 +110,48 @@ long InkOf(PIX* page, const TMarkBox& box) {
         for (int x = left; x < right; ++x) ink += 255 - static_cast<long>(GET_DATA_BYTE(line, x));
     }
     return ink;
+}
+
+long PrintInkOf(PIX* page, const TMarkBox& box, int threshold) {
+    if (!page || pixGetDepth(page) != 8) return -1;
+    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
+    const int right = std::min(pixGetWidth(page), box.Right), bottom = std::min(pixGetHeight(page), box.Bottom);
+    long ink = 0;
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    for (int y = top; y < bottom; ++y) {
+        const l_uint32* line = data + static_cast<ptrdiff_t>(y) * wpl;
+        for (int x = left; x < right; ++x) {
+            const int v = static_cast<int>(GET_DATA_BYTE(line, x));
+            if (v < threshold) ink += 255 - v;
+        }
+    }
+    return ink;
+}
+
+bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom) {
+    if (!evened || pixGetDepth(evened) != 8) return false;
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(pixGetWidth(evened), right);
+    bottom = std::min(pixGetHeight(evened), bottom);
+    if (right <= left || bottom <= top) return false;
+    // The runs of rows holding print, from the bottom up: [first, last].
+    std::vector<std::pair<int, int>> runs;
+    for (int y = bottom - 1; y >= top; --y) {
+        const bool print = PrintInkOf(evened, {left, y, right, y + 1}, threshold) > 0;
+        if (!print) continue;
+        if (!runs.empty() && runs.back().first == y + 1)
+            runs.back().first = y;
+        else
+            runs.push_back({y, y});
+    }
+    if (runs.size() != 2) return false;
+    const auto ink = [&](const std::pair<int, int>& r) {
+        return PrintInkOf(evened, {left, r.first, right, r.second + 1}, threshold);
+    };
+    const int stopHeight = runs[0].second - runs[0].first + 1, dotHeight = runs[1].second - runs[1].first + 1;
+    return runs[1].first > top && dotHeight <= 2 * stopHeight + 1 && 2 * ink(runs[1]) >= ink(runs[0]);
 }
 
 namespace {
@@ -173,6 +220,11 @@ bool SmallStop(char16_t c, long ink, long columnInk, int width, int height, cons
 
 bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page) {
     return InkUnder(c, ink, columnInk, page, kFaintShare);
+}
+
+bool ColonWithOtherDot(char16_t c, long columnPrint, long markPrint, const TPrintedMarks& page) {
+    const long expected = page.Expected(c);
+    return (c == u':' || c == u';') && expected > 0 && markPrint >= 0 && (columnPrint - markPrint) * 4 >= expected;
 }
 
 bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph) {

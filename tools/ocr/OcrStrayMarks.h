@@ -19,6 +19,12 @@
 //
 //   "678" + "," whose top lies 7 pixels under the baseline       -> "678"
 //
+// A quote hangs from the top of the capitals into their band; one wholly
+// over the capitals and digits of its word is a speck as well:
+//
+//   "15" + "'" whose bottom lies over the digits' top             -> "15"
+//   "'" + "ECD" reaching into the capitals' band                 -> "'ECD"
+//
 // Only marks at the word's ends are left out, never its letters or digits,
 // and a word of marks alone is kept as read.
 #include <climits>
@@ -35,6 +41,7 @@ struct TGlyphExtent {
     bool Alnum = false;
     bool Mark = false;
     bool High = false;   // a quote or apostrophe, which hangs from the top
+    bool Tall = false;   // a capital or a digit, as high as the print's capitals
     int Top = 0, Bottom = 0;
 };
 
@@ -127,6 +134,24 @@ constexpr int kFaintShare = 55;
 // -1 when page is no 8-bit image.
 long InkOf(PIX* page, const TMarkBox& box);
 
+// The darkness summed over the pixels of the box darker than threshold (the
+// print of an evened grey page before its specks are dropped); -1 when
+// page is no 8-bit image.
+long PrintInkOf(PIX* page, const TMarkBox& box, int threshold);
+
+// A colon read as a stop, its upper dot printed too faintly for the
+// cleaned page to keep: in the stop's columns (from left to right, past
+// it) of the evened page (8-bit grey), between the rows top and bottom
+// (past it) of its word, the print (pixels darker than threshold) makes
+// two marks stacked with paper between them, the lower the stop and the
+// upper as high as it or less (twice, a pixel's slack) and carrying half
+// its print ink or more (PrintInkOf), with nothing else: a colon's two
+// dots. A stop alone, a mark over it much lighter (a speck of grain), or
+// more marks than two give false.
+//
+//   "CNPJ." whose stop has a dot over it with 0.75 of its ink  -> true
+bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom);
+
 // The ink of the page's marks printed between two digits.
 class TPrintedMarks {
 public:
@@ -156,6 +181,18 @@ private:
 // columnInk (its box stretched over the rows of the word's other glyphs),
 // is a speck by its ink (see above).
 bool FaintMark(char16_t c, long ink, long columnInk, const TPrintedMarks& page);
+
+// A colon or semicolon c at a word's end whose columns hold print over or
+// under it on the evened page (columnPrint, over the rows of the word's
+// other glyphs, against markPrint in its box; PrintInkOf both), a quarter
+// of the page's print of a colon or more: the colon's other dot, which the
+// cleaning dropped where a blurred scan left it smaller than a speck once
+// thresholded, and so no speck, whatever the cleaned page holds of it.
+// False for any other mark, and where the page prints no colon.
+//
+//   ":" over a lower dot with 0.45 of the page's colon in its columns   -> true
+//   ":" over grain with 0.05 of it                                      -> false
+bool ColonWithOtherDot(char16_t c, long columnPrint, long markPrint, const TPrintedMarks& page);
 
 // A speck in a blank between a word and a number read as a stop glued
 // between them ("JAN.2024" for "JAN 2024"), heavier than FaintMark takes a

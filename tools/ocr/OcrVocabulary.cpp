@@ -996,26 +996,37 @@ bool YearAt(const std::u16string& t, size_t at);
 
 }  // namespace
 
-// A lone en or em dash of the line that stands as wide as a hyphen the line
-// holds is that hyphen: a word of one dash, narrower than the line's
-// x-height, whose box is as wide as that of a word of one hyphen on the
-// same line within an eighth of it (or a pixel). One face prints its
-// hyphens alike along a line, and its en and em dashes wider; the engine
-// read some of a 12-point monospaced title's
-// hyphens as em dashes with no doubt ("PMS - SEFAZ — IVA — SALVADOR", each
-// dash 24 or 25 pixels wide), and a pattern looks for the name with its
-// hyphen.
-void HyphensReadAsDashes(std::vector<TOcrWord>& words, double xHeight) {
-    auto lone = [&](const TOcrWord& w, bool hyphen) {
-        if (w.Symbols.size() != 1 || w.Right - w.Left >= xHeight) return false;
-        const char16_t c = One(w.Symbols[0].Best);
-        return hyphen ? c == u'-' : c == 0x2013 || c == 0x2014;
-    };
-    std::vector<int> hyphens;
+// A word of one hyphen, or of one en or em dash (hyphen false), narrower
+// than the line's x-height.
+bool LoneDash(const TOcrWord& w, double xHeight, bool hyphen) {
+    if (!Simple(w) || w.Symbols.size() != 1 || w.Right - w.Left >= xHeight) return false;
+    const char16_t c = One(w.Symbols[0].Best);
+    return hyphen ? c == u'-' : c == 0x2013 || c == 0x2014;
+}
+
+// The words of the line with each glyph and each mark read once.
+std::vector<TOcrWord> ReadOnce(const std::vector<TOcrWord>& given, double xHeight) {
+    std::vector<TOcrWord> words;
+    for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachMarkOrDash(OnceEachGlyph(w), xHeight) : w);
+    return words;
+}
+
+// A lone en or em dash that stands as wide as a hyphen the page holds is
+// that hyphen: a word of one dash, narrower than the line's x-height,
+// whose box is as wide as that of a word of one hyphen on the same line or
+// another line of the page (hyphens, their widths) within an eighth of it
+// (or a pixel). One face prints its hyphens alike down a page, and its en
+// and em dashes wider; the engine read some of a 12-point monospaced
+// title's hyphens as em dashes with no doubt ("PMS - SEFAZ — IVA —
+// SALVADOR", each dash 24 or 25 pixels wide), and of a monospaced receipt
+// every hyphen but one, on lines of their own ("AMAZONAS — SEFAZ",
+// "041234567 — ACME LTDA", each dash 25 pixels wide, the hyphen of "DAM -
+// DECLARACAO" 24); a pattern looks for the name with its hyphen.
+void HyphensReadAsDashes(std::vector<TOcrWord>& words, double xHeight, std::vector<int> hyphens) {
     for (const TOcrWord& w : words)
-        if (Simple(w) && lone(w, true)) hyphens.push_back(w.Right - w.Left);
+        if (LoneDash(w, xHeight, true)) hyphens.push_back(w.Right - w.Left);
     for (TOcrWord& w : words) {
-        if (!Simple(w) || !lone(w, false)) continue;
+        if (!LoneDash(w, xHeight, false)) continue;
         const int width = w.Right - w.Left;
         const bool asWide = std::any_of(hyphens.begin(), hyphens.end(), [&](int h) {
             return std::abs(width - h) <= std::max(1, h / 8);
@@ -1042,10 +1053,17 @@ void QuotesOverHyphens(std::vector<TOcrWord>& words) {
     }
 }
 
-std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight) {
-    std::vector<TOcrWord> words;
-    for (const TOcrWord& w : given) words.push_back(Simple(w) ? OnceEachMarkOrDash(OnceEachGlyph(w), xHeight) : w);
-    HyphensReadAsDashes(words, xHeight);
+std::vector<int> LoneHyphenWidths(const std::vector<TOcrWord>& line, double xHeight) {
+    std::vector<int> widths;
+    for (const TOcrWord& w : ReadOnce(line, xHeight))
+        if (LoneDash(w, xHeight, true)) widths.push_back(w.Right - w.Left);
+    return widths;
+}
+
+std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight,
+                                                    const std::vector<int>& pageHyphens) {
+    std::vector<TOcrWord> words = ReadOnce(given, xHeight);
+    HyphensReadAsDashes(words, xHeight, pageHyphens);
     QuotesOverHyphens(words);
     std::vector<TOcrWordReading> out(words.size());
     for (size_t i = 0; i < words.size(); ++i) out[i].Text = BestText(words[i]);
@@ -2114,8 +2132,11 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
 bool IsLabelWithStop(const std::u16string& text) {
     if (text.size() < 2 || text.back() != u'.') return false;
     const std::u16string folded = FoldedText(text.substr(0, text.size() - 1));
+    // The names of a taxpayer's numbers label them as well.
+    static const std::u16string numbers[] = {u"CNPJ", u"CPF", u"CNPJ/CPF", u"IE"};
     return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
-                       [&](const TMisreadTarget& t) { return !t.Name && t.Folded == folded; });
+                       [&](const TMisreadTarget& t) { return !t.Name && t.Folded == folded; }) ||
+           std::any_of(std::begin(numbers), std::end(numbers), [&](const std::u16string& n) { return n == folded; });
 }
 
 std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again) {

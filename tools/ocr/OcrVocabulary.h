@@ -32,9 +32,10 @@
 // A lone em dash that narrow is a hyphen where the engine was in doubt
 // between the two; so is a lone en or em dash narrower than the line's
 // x-height that stands as wide as a word of one hyphen on the same line
-// (within an eighth of it): a face prints its hyphens alike, its dashes
-// wider ("PMS - SEFAZ — IVA", the dash 25 pixels wide as the hyphen,
-// reads "PMS - SEFAZ - IVA"). A quote read at the
+// or on another line of the page (pageHyphens, LoneHyphenWidths) within an
+// eighth of it: a face prints its hyphens alike, its dashes wider ("PMS -
+// SEFAZ — IVA", the dash 25 pixels wide as the hyphen, reads "PMS - SEFAZ
+// - IVA"). A quote read at the
 // start of a word over the end of a lone hyphen right before it, offering
 // "-" as well (kDoubt), is that hyphen read again and is left out
 // ("Entrega" "-" "“ECD" reads "Entrega - ECD").
@@ -233,7 +234,13 @@ constexpr float kDigitDoubt = 5;
 //
 //   "Contábil" "-" "Entrega" "-" "ECO" ("O" offering "D")    ... ECD
 //   the same, "EFD" ("F" offering "C"), or no "D" offered     as read
-std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight);
+std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& words, double xHeight,
+                                                    const std::vector<int>& pageHyphens = {});
+
+// The widths, pixels, of the line's words of one hyphen narrower than its
+// x-height, each glyph read once as ReadLineWithVocabulary reads it: the
+// hyphens a page holds, for the dashes of its other lines.
+std::vector<int> LoneHyphenWidths(const std::vector<TOcrWord>& line, double xHeight);
 
 // A number whose separators the scan lost: words of a line (a blank
 // narrower than one and a half x-heights between them) that form one of
@@ -437,7 +444,8 @@ std::vector<std::u16string> ReadMonthsOfferedAgain(const std::vector<std::u16str
                                                    const std::function<std::vector<std::u16string>(size_t)>& readAgain);
 
 // True when the word is a label of the vocabulary's (one word, in either
-// case, accents folded) with a stop after it and nothing else: the label's
+// case, accents folded), or the name of a taxpayer's number (CNPJ, CPF,
+// CNPJ/CPF, IE), with a stop after it and nothing else: the label's
 // colon may have been read so, its upper dot printed too faintly
 // (LabelColonReadAgain).
 bool IsLabelWithStop(const std::u16string& text);

@@ -34,6 +34,7 @@ std::vector<TGlyphExtent> Word(const std::u16string& text, std::vector<std::pair
         g.Mark = SpeckLikeMark(c);
         g.High = HighMark(c);
         g.Alnum = !g.Mark && c != u'-' && c != u'/';
+        g.Tall = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
         if (g.Mark) {
             g.Top = marks.at(m).first;
             g.Bottom = marks.at(m).second;
@@ -70,6 +71,23 @@ TEST(OcrStrayMarks, MarksWhollyOutsideTheWordsBandAreSpecks) {
         {"a mark inside the word stays where it stands", u"12,34", {{135, 140}}, 0, 0},
         {"a word of marks alone is kept", u".,", {{132, 136}, {140, 144}}, 0, 0},
         {"a mark touching the band's edge is printed", u"678,", {{130, 136}}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const TStrayMarks s = StrayMarksOf(Word(c.Text, c.Marks));
+        EXPECT_EQ(s.Leading, c.Leading) << c.Behaviour;
+        EXPECT_EQ(s.Trailing, c.Trailing) << c.Behaviour;
+    }
+}
+
+// A quote hangs from the top of the capitals into their band (digits and
+// capitals from 100 to 130, small letters as high here).
+TEST(OcrStrayMarks, AQuoteWhollyOverTheCapitalsAndDigitsIsASpeck) {
+    const TCase cases[] = {
+        {"a quote over the digits' top after them", u"15'", {{88, 95}}, 0, 1},
+        {"a quote over the capitals' top before them", u"\"Enviado", {{89, 96}}, 1, 0},
+        {"a quote reaching into the digits' band", u"15'", {{96, 104}}, 0, 0},
+        {"a quote whose bottom touches the digits' top", u"15'", {{92, 100}}, 0, 0},
+        {"a quote over a word of small letters alone", u"do\"", {{88, 95}}, 0, 0},
     };
     for (const TCase& c : cases) {
         const TStrayMarks s = StrayMarksOf(Word(c.Text, c.Marks));
@@ -373,4 +391,76 @@ TEST(OcrStrayMarks, AColonOfASingleDotIsNoColon) {
         {"no height known", u':', -1, false},
     };
     for (const auto& c : cases) EXPECT_EQ(SingleDotColon(c.Mark, c.Height, 33), c.Speck) << c.Behaviour;
+}
+
+// Print ink counts the darkness of the pixels darker than the threshold
+// alone, so the paper's grain around a mark weighs nothing.
+TEST(OcrStrayMarks, PrintInkIsTheDarknessOfThePixelsDarkerThanTheThreshold) {
+    PIX* page = pixCreate(60, 40, 8);
+    pixSetAllArbitrary(page, 205);   // evened paper with its grain
+    BOX* dot = boxCreate(10, 10, 3, 3);
+    pixSetInRectArbitrary(page, dot, 100);
+    boxDestroy(&dot);
+    EXPECT_EQ(PrintInkOf(page, {0, 0, 60, 40}, 150), 9 * 155);
+    EXPECT_EQ(PrintInkOf(page, {0, 0, 60, 40}, 100), 0) << "a threshold at the mark's grey";
+    EXPECT_EQ(PrintInkOf(page, {11, 10, 13, 13}, 150), 6 * 155) << "a box over part of the mark";
+    pixDestroy(&page);
+    PIX* binary = pixCreate(60, 40, 1);
+    EXPECT_EQ(PrintInkOf(binary, {8, 8, 16, 16}, 150), -1) << "no grey page";
+    pixDestroy(&binary);
+}
+
+// A colon at a word's end whose other dot the cleaning dropped shows it in
+// its columns on the evened page: a page whose colons carry 2000 of ink
+// and stops 1000.
+TEST(OcrStrayMarks, AColonWhoseOtherDotTheEvenedPageShowsIsNoSpeck) {
+    TPrintedMarks page;
+    page.Add(u':', 2000, 5, 12);
+    page.Add(u'.', 1000, 5, 12);
+    TPrintedMarks none;
+    const struct {
+        const char* Behaviour;
+        char16_t Mark;
+        long ColumnPrint, MarkPrint;
+        const TPrintedMarks& Page;
+        bool OtherDot;
+    } cases[] = {
+        {"a lower dot as heavy as the upper one", u':', 1800, 900, page, true},
+        {"a lower dot a quarter of a colon", u':', 1400, 900, page, true},
+        {"grain under a speck", u':', 1000, 900, page, false},
+        {"nothing under it", u':', 900, 900, page, false},
+        {"a semicolon's tail", u';', 1800, 900, page, true},
+        {"a stop is no colon", u'.', 1800, 900, page, false},
+        {"no colon printed on the page", u':', 1800, 900, none, false},
+        {"no grey page", u':', -1, -1, page, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ColonWithOtherDot(c.Mark, c.ColumnPrint, c.MarkPrint, c.Page), c.OtherDot) << c.Behaviour;
+}
+
+// A stop in columns 100 to 108 of a word from row 100 to 132 (print of grey
+// 30, the threshold 150), a colon's upper dot over it where the page shows
+// one.
+TEST(OcrStrayMarks, AnUpperDotOverAStopMakesItAColon) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::vector<int>> Marks;   // left, top, width, height
+        bool Colon;
+    } cases[] = {
+        {"a dot over the stop", {{101, 110, 5, 5}, {101, 125, 5, 5}}, true},
+        {"a smaller dot over it, half its ink", {{102, 111, 4, 4}, {101, 125, 5, 5}}, true},
+        {"a stop alone", {{101, 125, 5, 5}}, false},
+        {"a speck of a pixel over it", {{103, 112, 1, 1}, {101, 125, 5, 5}}, false},
+        {"a stroke over it as high as a letter", {{101, 102, 5, 20}, {101, 125, 5, 5}}, false},
+        {"two marks over it", {{101, 104, 5, 3}, {101, 113, 5, 5}, {101, 125, 5, 5}}, false},
+        {"a dot reaching the word's top", {{101, 100, 5, 5}, {101, 125, 5, 5}}, false},
+    };
+    for (const auto& c : cases) {
+        PIX* page = PageWithMarks(c.Marks);
+        EXPECT_EQ(UpperDotOverStop(page, 150, 100, 108, 100, 132), c.Colon) << c.Behaviour;
+        pixDestroy(&page);
+    }
+    PIX* binary = pixCreate(300, 200, 1);
+    EXPECT_FALSE(UpperDotOverStop(binary, 150, 100, 108, 100, 132)) << "no grey page";
+    pixDestroy(&binary);
 }

@@ -1256,6 +1256,9 @@ TEST(OcrVocabulary, ALabelsColonReadAsAStopIsTheColonTheReadingsAllSee) {
     for (const TCase& c : cases) EXPECT_EQ(LabelColonReadAgain(c.Word, c.Readings), c.Expected) << c.Behaviour;
     EXPECT_TRUE(IsLabelWithStop(u"RECIBO."));
     EXPECT_FALSE(IsLabelWithStop(u"RECIBO:"));
+    EXPECT_TRUE(IsLabelWithStop(u"CNPJ.")) << "the name of a taxpayer's number labels it";
+    EXPECT_TRUE(IsLabelWithStop(u"CPF."));
+    EXPECT_FALSE(IsLabelWithStop(u"DCTF.")) << "the name of a declaration labels no number";
     EXPECT_FALSE(IsLabelWithStop(u"."));
 }
 
@@ -1545,6 +1548,44 @@ TEST(OcrVocabulary, ADashAsWideAsTheLinesHyphenIsAHyphen) {
          {Word(u"A", {}, 0), dash(u'-', 36, 32), dash(0x2014, 84, 32), Word(u"B", {}, 132)}, "A - ? B"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written(c.Words), c.Expected) << c.Behaviour;
+}
+
+// A lone dash as wide as a hyphen of another line of the page is that
+// hyphen: "AMAZONAS — SEFAZ" on one line, "DAM -— DECLARACAO" on another,
+// its hyphen read twice over one glyph 24 pixels wide.
+TEST(OcrVocabulary, ADashAsWideAsAHyphenOfThePageIsAHyphen) {
+    auto dash = [](const std::u16string& dashes, int left, std::vector<int> widths) {
+        TOcrWord w = Word(dashes, {}, left);
+        for (size_t k = 0; k < widths.size(); ++k) w.Symbols[k].Right = left + widths[k];
+        w.Right = left + *std::max_element(widths.begin(), widths.end());
+        for (TOcrSymbol& s : w.Symbols) s.Left = left;
+        return w;
+    };
+    const std::vector<TOcrWord> other = {Word(u"DAM", {}, 0), dash(u"-\u2014", 92, {4, 24}),
+                                         Word(u"DECLARACAO", {}, 151)};
+    EXPECT_EQ(LoneHyphenWidths(other, 32), std::vector<int>{24});
+    EXPECT_EQ(LoneHyphenWidths({Word(u"SEFAZ", {}, 0), dash(u"\u2014", 116, {25})}, 32), std::vector<int>{});
+    const std::vector<TOcrWord> line = {Word(u"AMAZONAS", {}, 0), dash(u"\u2014", 196, {25}),
+                                        Word(u"SEFAZ", {}, 257)};
+    const struct {
+        const char* Behaviour;
+        std::vector<int> PageHyphens;
+        const char* Expected;
+    } cases[] = {
+        {"a hyphen of the page as wide", {24}, "AMAZONAS - SEFAZ"},
+        {"one of the page's hyphens as wide", {16, 25}, "AMAZONAS - SEFAZ"},
+        {"the page's hyphens narrower", {16, 18}, "AMAZONAS ? SEFAZ"},
+        {"no hyphen on the page", {}, "AMAZONAS ? SEFAZ"},
+    };
+    for (const auto& c : cases) {
+        std::string written;
+        for (const TOcrWordReading& r : ReadLineWithVocabulary(line, 32, c.PageHyphens)) {
+            for (char16_t ch : r.Text) written += ch < 0x80 ? static_cast<char>(ch) : '?';
+            written += ' ';
+        }
+        written.pop_back();
+        EXPECT_EQ(written, c.Expected) << c.Behaviour;
+    }
 }
 
 // A quote read over the end of the lone hyphen before its word is that
