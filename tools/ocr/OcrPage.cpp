@@ -807,6 +807,7 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 // three digits or more have a box of their own; and the median width of the
 // boxes of its digits other than 1s, two or more of them.
 struct TNumberRows {
+    std::vector<TGlyphBox> Boxes;   // the engine's, beside the word's text (GlyphBoxes)
     std::vector<TGlyphBox> Inked;   // beside the word's text; empty boxes elsewhere
     bool Known = false;             // three digits or more measured
     int Height = 0, Top = 0, Bottom = 0;
@@ -816,9 +817,11 @@ struct TNumberRows {
     // quarters as high as the median.
     bool Broken(size_t k) const { return Known && (Inked[k].Bottom - Inked[k].Top) * 4 < Height * 3; }
     // Whether the digit at k, read as a 1, is the side of a round glyph
-    // (SideReadAsOne).
+    // (SideReadAsOne) that its box cut out: a box within a neighbour's holds
+    // the neighbour's ink, no side it cut (BoxWithinNeighbour).
     bool Side(size_t k, char16_t digit) const {
-        return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height, DigitWidth);
+        return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height, DigitWidth) &&
+               !BoxWithinNeighbour(Boxes, k);
     }
     // The box to weigh the glyph at k in (its box given): in the median
     // rows where its ink rows are taller by a tenth than the median (a speck
@@ -831,6 +834,7 @@ struct TNumberRows {
 
 TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBox>& boxes) {
     TNumberRows out;
+    out.Boxes = boxes;
     out.Inked.resize(w.Text.size());
     if (boxes.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
     std::vector<int> tops, bottoms, heights, widths;
@@ -1812,6 +1816,13 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // doubted it, most readings give it and the others that rival ("10:11:12"
 // read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
 // print, the glyph voting 1).
+// A 1 the engine read that this leaves as the word's one unread place is
+// given back where its glyph is like the page's sure 1s and clearly unlike
+// its sure glyphs of every other digit a further reading gives there, and a
+// reading gives the 1 (SettleOneToldApart): a speck glued to the stem of a
+// heavy, blurred or 200-dpi 1 made readings of the grainy page give the bar
+// of a 4 ("10:11:42" for "10:11:12", a serif 1 0.87 like the page's sure
+// 1s and 0.18 like its 4s), while the engine read the 1.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1896,6 +1907,13 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 std::u16string overRival;
                 const std::u16string proven = ProvenDigits(glyphs, cleaned, print, torn, &overRival);
                 w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes, proven, overRival);
+            }
+            if (std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
+                const size_t at = w.Text.find(kUnreadDigit);
+                const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
+                if (at < boxes.size() && read[at] == u'1' && boxes[at].Right > boxes[at].Left)
+                    w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
+                                                glyphs.ToldFrom(boxes[at], u'1'));
             }
             w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }
