@@ -679,6 +679,22 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
     return out;
 }
 
+std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
+                                const std::u16string& toldFrom) {
+    if (toldFrom.empty() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    std::u16string out = text;
+    out[out.find(kUnreadDigit)] = u'1';
+    if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
+    const std::u16string digits = DigitsOf(out);
+    size_t made = 0;
+    for (const std::u16string& a : again) {
+        if (a.empty()) continue;
+        if (DigitsOf(a) != digits) return text;
+        ++made;
+    }
+    return made >= 2 ? out : text;
+}
+
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     size_t from = 0;

@@ -466,6 +466,26 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
 // leading zero ("1.234.567/0001-95"), that passes its check.
 bool HoldsTaxpayerNumber(const std::u16string& word);
 
+// A number of no CNPJ's or CPF's shape with one digit unread for a glyph the
+// engine dropped (DroppedDigit in OcrStrayMarks.h), written as a 1 where the
+// page's print and the readings of its widened box agree on it: its glyph
+// is like the page's sure 1s and told from the sure glyphs of another digit
+// (toldFrom, as TPageDigitGlyphs::ToldFrom gives it for a 1: empty where the
+// glyph is unlike the 1s), and every further reading made (again, empty
+// ones left out), two at least, gives the number's digits whole with a 1 at
+// the place. A narrow heavy serif 1 at the end of a protocol number was
+// dropped by the engine and read again 1 by both readings. With no check
+// digit to vouch for it, the glyph is the second proof.
+//
+//   "98765432?", the glyph like the 1s; read again "987654321:" twice
+//       -> "987654321"
+//   the same, the glyph unlike the 1s -> "98765432?"
+//   the same, one reading "98765432" -> "98765432?"
+//   the same, one reading alone -> "98765432?"
+//   "?1.222.333/0001-81" -> as it is (the check settles a CNPJ)
+std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
+                                const std::u16string& toldFrom);
+
 // A CNPJ or CPF (or a CNPJ printed without its leading zero) whose digits
 // are all read and pass its check, in its punctuated shape but for one stop
 // read as another mark (a colon: the stop and a speck above it; a comma or

@@ -360,6 +360,7 @@ struct TLaidWord {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
     bool DroppedDigit = false;          // holds a digit unread for a glyph the engine dropped
+    TGlyphBox Dropped;                  // that glyph's ink, where there is one such digit
 };
 
 // One recognised line: its words and its height of small letters, pixels.
@@ -1479,9 +1480,10 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // number's pattern (a receipt), wrong where it should be missing. The
 // unread digit has no rival and no further reading takes it out: the
 // engine dropped the glyph once, and readings of the same pixels may drop
-// it again. Only a CNPJ's or CPF's is written as a digit, where readings
-// of the widened box and the check digits agree on it
-// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres
+// it again. A CNPJ's or CPF's is written as a digit where readings of the
+// widened box and the check digits agree on it
+// (SettleDroppedTaxpayerDigit); another number's as a 1 where every reading
+// gives it and the glyph is the page's 1 (SettleDroppedOne). The pitch and the edge digits' centres
 // are the engine's boxes of the number's own digits: a number whose symbols
 // do not map onto its text, or with fewer than three digits side by side,
 // is left as it is.
@@ -1503,7 +1505,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         const TMarkBox digits = {w.Left, rows.Top, w.Right, rows.Bottom};
         const int reach = static_cast<int>(std::ceil(2 * pitch));
         const size_t last = w.Text.size() - 1;
-        TMarkBox glyph;
+        TMarkBox glyph, dropped;
         bool before = false, after = false;
         // The engine's box of a digit at an edge must hold its glyph: one
         // narrower than a fifth of the pitch is no glyph's (a helvetica 1
@@ -1514,12 +1516,18 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         if (IsDigit(w.Text.front()) && glyphAt(0)) {
             const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
             before = DroppedDigit(page, from, w.Left, digits, centre2(0) / 2.0, pitch, glyph);
-            if (before) w.Left = glyph.Left;
+            if (before) {
+                w.Left = glyph.Left;
+                dropped = glyph;
+            }
         }
         if (IsDigit(w.Text.back()) && glyphAt(last)) {
             const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
             after = DroppedDigit(page, w.Right, to, digits, centre2(last) / 2.0, pitch, glyph);
-            if (after) w.Right = glyph.Right;
+            if (after) {
+                w.Right = glyph.Right;
+                dropped = glyph;
+            }
         }
         if (!before && !after) continue;
         if (before) {
@@ -1532,6 +1540,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         }
         w.Symbols = TOcrWord();
         w.DroppedDigit = true;
+        if (before != after) w.Dropped = {dropped.Left, dropped.Top, dropped.Right, dropped.Bottom};
         w.X = w.Left * pt;
         w.Width = (w.Right - w.Left) * pt;
     }
@@ -1840,8 +1849,10 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             if (IsHexCodeReadWithO(w.Text))
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
-            // A CNPJ or CPF with a digit unread for a glyph the engine
-            // dropped (MarkDroppedDigits), read again over that glyph; its
+            // A number with a digit unread for a glyph the engine dropped
+            // (MarkDroppedDigits), read again over that glyph: a CNPJ or
+            // CPF settled by the readings and its check, another number by
+            // the readings and the glyph's likeness to the page's 1s; its
             // doubted digits are settled as any word's after it.
             if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
                 const TLaidWord print = CutToPrintRows(cleaned, w);
@@ -1849,6 +1860,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 for (const int scale : {1, 2})
                     again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
                 w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
+                if (w.Dropped.Right > w.Dropped.Left)
+                    w.Text = SettleDroppedOne(w.Text, again, glyphs.ToldFrom(w.Dropped, u'1'));
             }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);

@@ -697,6 +697,31 @@ TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndThe
     for (const auto& c : cases) EXPECT_EQ(Ascii(SettleDroppedTaxpayerDigit(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
 
+// A dropped glyph of a number with no check digit is written as a 1 only
+// where it is the page's 1 and every reading of the widened box gives it.
+TEST(OcrDoubtedDigits, ADroppedDigitOfANumberWithNoCheckIsWrittenOnlyWhereTheGlyphAndEveryReadingGiveA1) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        std::u16string ToldFrom;
+        const char* Expected;
+    } cases[] = {
+        {"a protocol's last 1, read again twice", u"98765432?", {u"987654321:", u"987654321:"}, u"04",
+         "987654321"},
+        {"at its start, an empty reading left out", u"?2345678", {u"12345678", u"", u"12345678."}, u"4", "12345678"},
+        {"the glyph unlike the page's 1s", u"98765432?", {u"987654321:", u"987654321:"}, u"", "98765432?"},
+        {"a reading drops the glyph too", u"98765432?", {u"987654321:", u"98765432"}, u"04", "98765432?"},
+        {"a reading gives another digit", u"98765432?", {u"987654321", u"987654327"}, u"04", "98765432?"},
+        {"one reading alone", u"98765432?", {u"987654321", u""}, u"04", "98765432?"},
+        {"a CNPJ is left to its check", u"?1.222.333/0001-81", {u"11.222.333/0001-81", u"11.222.333/0001-81"},
+         u"4", "?1.222.333/0001-81"},
+        {"a day on no calendar", u"?2/13/2024", {u"12/13/2024", u"12/13/2024"}, u"4", "?2/13/2024"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDroppedOne(c.Text, c.Again, c.ToldFrom)), c.Expected) << c.Behaviour;
+}
+
 // The place after a taxpayer's label read again whole, in other ways: a
 // number is written only where two readings give it whole in its shape and
 // its check passes; a number the check alone would pass, or one reading
