@@ -657,10 +657,15 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
         if (k == at) open = places.size();
         if (k == at || IsDigit(settled[k])) places.push_back(k);
     }
-    size_t giving = 0;
+    // Inside the word, a place two readings or more count no digit at may
+    // hold a speck or a separator read as a 1.
+    const bool inside = open > 0 && open + 1 < places.size();
+    size_t giving = 0, fewer = 0;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays})
         for (const std::u16string& reading : *readings) {
             const std::u16string digits = DigitsOf(reading);
+            fewer += digits.size() + 1 == places.size();
+            if (inside && fewer >= 2) return settled;
             if (digits.size() != places.size()) continue;
             bool witness = true;
             for (size_t p = 0; p < places.size() && witness; ++p)

@@ -432,7 +432,9 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
 // give 4 share the one fault the print shows them to have. A glyph unlike
 // the page's 1s (its vote kUnreadDigit, a round glyph's side) or voting for
 // another digit stays unread; so does a word that would not exist (a CNPJ
-// or CPF failing its check, a date or time on no calendar or clock).
+// or CPF failing its check, a date or time on no calendar or clock), and
+// so does a place inside the word that two readings or more count no digit
+// at (a speck or a separator read as a 1).
 //
 //   "10:11:?2", read "10:11:12", again "10:11:42", "10:11:12", "10:11:12";
 //       the glyph told from 4 -> "10:11:12"
@@ -442,6 +444,8 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
 //   the same, one reading "10:17:12", the glyph told from 4 alone
 //       -> "10:1?:12"
 //   "?0:11:12", read "40:11:12" -> as settled (the engine read no 1)
+//   "23/03?2024", read "23/0312024", again "23/032024" twice, one other way
+//       "23/0312024" -> as settled (no digit there)
 std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16string& read,
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes,

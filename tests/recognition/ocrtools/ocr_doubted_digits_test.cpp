@@ -668,6 +668,10 @@ TEST(OcrDoubtedDigits, AnUnreadOneIsGivenBackOnlyWhereItsGlyphIsToldFromEveryOth
          "?1.222.333/0001-82"},
         {"a minute on no clock", u"10:6?:12", u"10:61:12", {u"10:61:12"}, {}, u"4", "10:6?:12"},
         {"two places unread", u"?0:?1:12", u"10:11:12", {u"10:11:12"}, {}, u"4", "?0:?1:12"},
+        {"a separator read as a 1 that two readings count no digit at", u"23/03?2024", u"23/0312024",
+         {u"23/032024", u"23/03/2024"}, {u"23/0312024"}, u"4", "23/03?2024"},
+        {"the same, one such reading", u"23/03?2024", u"23/0312024", {u"23/032024"}, {u"23/0312024"}, u"4",
+         "23/0312024"},
     };
     for (const auto& c : cases) {
         const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
