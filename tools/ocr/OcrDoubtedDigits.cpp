@@ -642,6 +642,64 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
     return out;
 }
 
+std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16string& read,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                  const std::u16string& toldFrom) {
+    const size_t n = settled.size();
+    if (read.size() != n || std::count(settled.begin(), settled.end(), kUnreadDigit) != 1) return settled;
+    const size_t at = settled.find(kUnreadDigit);
+    if (toldFrom.empty() || read[at] != u'1' || (at < votes.size() && votes[at] && votes[at] != u'1')) return settled;
+    // The word's places for digits, and the unread one among them.
+    std::vector<size_t> places;
+    size_t open = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k == at) open = places.size();
+        if (k == at || IsDigit(settled[k])) places.push_back(k);
+    }
+    // Inside the word, a place two readings or more count no digit at may
+    // hold a speck or a separator read as a 1.
+    const bool inside = open > 0 && open + 1 < places.size();
+    size_t giving = 0, fewer = 0;
+    for (const std::vector<std::u16string>* readings : {&again, &otherWays})
+        for (const std::u16string& reading : *readings) {
+            const std::u16string digits = DigitsOf(reading);
+            fewer += digits.size() + 1 == places.size();
+            if (inside && fewer >= 2) return settled;
+            if (digits.size() != places.size()) continue;
+            bool witness = true;
+            for (size_t p = 0; p < places.size() && witness; ++p)
+                witness = p == open || digits[p] == settled[places[p]];
+            if (!witness) continue;
+            if (digits[open] == u'1')
+                ++giving;
+            else if (toldFrom.find(digits[open]) == std::u16string::npos)
+                return settled;
+        }
+    if (giving == 0) return settled;
+    std::u16string out = settled;
+    out[at] = u'1';
+    const std::u16string taxpayer = TaxpayerDigits(out);
+    if ((!taxpayer.empty() && !PassesCheck(taxpayer)) || UnreadImpossibleDateFields(out) != out) return settled;
+    return out;
+}
+
+std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
+                                const std::u16string& toldFrom) {
+    if (toldFrom.empty() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    std::u16string out = text;
+    out[out.find(kUnreadDigit)] = u'1';
+    if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
+    const std::u16string digits = DigitsOf(out);
+    size_t made = 0;
+    for (const std::u16string& a : again) {
+        if (a.empty()) continue;
+        if (DigitsOf(a) != digits) return text;
+        ++made;
+    }
+    return made >= 2 ? out : text;
+}
+
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     size_t from = 0;

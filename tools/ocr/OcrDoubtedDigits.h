@@ -417,6 +417,40 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
                                  const std::u16string& proven, const std::u16string& provenOverRival = {});
 
+// A word that the settling left with a single place unread where the engine
+// read a 1, given that 1 back where the page's print tells the glyph from
+// every other digit the further readings give there. toldFrom holds the
+// digits the glyph at the place, read as 1, is told from
+// (TPageDigitGlyphs::ToldFrom: like the page's sure 1s and clearly unlike
+// its sure glyphs of each of them). A reading is a witness where it holds
+// as many digits as the word has places for digits and gives every digit
+// the word still holds, in order; one witness or more, of again or
+// otherWays, must give the 1, and every other must give a digit of
+// toldFrom. A speck glued to the stem of a heavy or blurred 1 is read, by
+// readings of the grainy page, as the bar of a 4 or the flag of a 7: the
+// engine read the 1 and the glyph is the page's 1, so the readings that
+// give 4 share the one fault the print shows them to have. A glyph unlike
+// the page's 1s (its vote kUnreadDigit, a round glyph's side) or voting for
+// another digit stays unread; so does a word that would not exist (a CNPJ
+// or CPF failing its check, a date or time on no calendar or clock), and
+// so does a place inside the word that two readings or more count no digit
+// at (a speck or a separator read as a 1).
+//
+//   "10:11:?2", read "10:11:12", again "10:11:42", "10:11:12", "10:11:12";
+//       the glyph told from 4 -> "10:11:12"
+//   the same, not told from 4 -> "10:11:?2"
+//   "10:1?:12", read "10:11:12", every reading "10:14:12" -> "10:1?:12"
+//   the same, one other way "10:11:12" -> "10:11:12"
+//   the same, one reading "10:17:12", the glyph told from 4 alone
+//       -> "10:1?:12"
+//   "?0:11:12", read "40:11:12" -> as settled (the engine read no 1)
+//   "23/03?2024", read "23/0312024", again "23/032024" twice, one other way
+//       "23/0312024" -> as settled (no digit there)
+std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16string& read,
+                                  const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                  const std::u16string& toldFrom);
+
 // A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
 // with one digit unread for a glyph the engine dropped (DroppedDigit in
 // OcrStrayMarks.h), which no doubt of the engine stands for: the digit is
@@ -435,6 +469,26 @@ std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std:
 // alone, marks glued to its edges left out), or a CNPJ printed without its
 // leading zero ("1.234.567/0001-95"), that passes its check.
 bool HoldsTaxpayerNumber(const std::u16string& word);
+
+// A number of no CNPJ's or CPF's shape with one digit unread for a glyph the
+// engine dropped (DroppedDigit in OcrStrayMarks.h), written as a 1 where the
+// page's print and the readings of its widened box agree on it: its glyph
+// is like the page's sure 1s and told from the sure glyphs of another digit
+// (toldFrom, as TPageDigitGlyphs::ToldFrom gives it for a 1: empty where the
+// glyph is unlike the 1s), and every further reading made (again, empty
+// ones left out), two at least, gives the number's digits whole with a 1 at
+// the place. A narrow heavy serif 1 at the end of a protocol number was
+// dropped by the engine and read again 1 by both readings. With no check
+// digit to vouch for it, the glyph is the second proof.
+//
+//   "98765432?", the glyph like the 1s; read again "987654321:" twice
+//       -> "987654321"
+//   the same, the glyph unlike the 1s -> "98765432?"
+//   the same, one reading "98765432" -> "98765432?"
+//   the same, one reading alone -> "98765432?"
+//   "?1.222.333/0001-81" -> as it is (the check settles a CNPJ)
+std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
+                                const std::u16string& toldFrom);
 
 // A CNPJ or CPF (or a CNPJ printed without its leading zero) whose digits
 // are all read and pass its check, in its punctuated shape but for one stop

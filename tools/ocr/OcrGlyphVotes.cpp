@@ -71,6 +71,15 @@ bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, 
            (inked.Right - inked.Left) * 2 < digitWidth;
 }
 
+bool BoxWithinNeighbour(const std::vector<TGlyphBox>& boxes, size_t k) {
+    if (k >= boxes.size() || boxes[k].Right <= boxes[k].Left) return false;
+    auto within = [&](size_t j) {
+        return j < boxes.size() && j != k && boxes[j].Right > boxes[j].Left && boxes[j].Left <= boxes[k].Left &&
+               boxes[k].Right <= boxes[j].Right;
+    };
+    return within(k - 1) || within(k + 1);
+}
+
 bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven) const {
     if (!page_ || pixGetDepth(page_) != 8) return false;
     const int left = std::max(0, box.Left), top = std::max(0, box.Top);
@@ -348,6 +357,21 @@ bool TPageDigitGlyphs::ProvesOver(const TGlyphBox& box, char16_t digit, char16_t
     size_t compared = 0;
     Likeness(g, rival, compared, &box);
     return compared > 0;
+}
+
+std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit) const {
+    std::u16string out;
+    if (digit < u'0' || digit > u'9') return out;
+    TGlyph g;
+    if (!Normalised(box, g)) return out;
+    size_t compared = 0;
+    const float own = Likeness(g, digit, compared, &box);
+    if (compared < 1 || own < kMinLikeness) return out;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        size_t n = 0;
+        if (d != digit && own - Likeness(g, d, n, &box) >= kMargin && n >= kMinExemplars) out += d;
+    }
+    return out;
 }
 
 bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const {

@@ -72,6 +72,22 @@ TGlyphBox PrintRows(PIX* page, const TGlyphBox& box);
 //   a 4 on rows 409 to 429 -> false
 bool SideReadAsOne(char16_t digit, const TGlyphBox& inked, int top, int bottom, int height, int digitWidth);
 
+// True when the engine's box of the character at k of a word (boxes beside
+// its characters, an empty box where a character has none) lies within the
+// box of a character beside it: that neighbour's box holds all its ink, so
+// it cut no side out of a round glyph, whose other side would lie in the
+// box beside it. The engine gave a helvetica 1 read with no doubt a box one
+// column wide at the left edge of the 2 after it, its own glyph standing a
+// pitch off; the 2's edge in that column ends short of the digits' rows at
+// both ends, as a round glyph's side does (SideReadAsOne).
+//
+//   a 1 in columns 474 to 475, the 2 after it in 474 to 490 -> true
+//   a 1 in columns 1382 to 1388, the colon before it in 1364 to 1379 and
+//   the 5 after it in 1388 to 1403 -> false
+//   the first or last character, or one with an empty box -> its one
+//   neighbour alone, or false
+bool BoxWithinNeighbour(const std::vector<TGlyphBox>& boxes, size_t k);
+
 class TPageDigitGlyphs {
 public:
     // Fewer sure glyphs of a candidate than this give no vote.
@@ -228,6 +244,23 @@ public:
     //   -> proves 1 over 4
     //   the same, no sure 4 on the page -> false
     bool ProvesOver(const TGlyphBox& box, char16_t digit, char16_t rival) const;
+
+    // The digits the glyph at box, read as digit, is told from by the
+    // page's print: it is kMinLikeness or more like the page's sure glyphs
+    // of digit (one or more of its height, the glyph itself left out) and
+    // kMargin less like the sure glyphs of each digit given, kMinExemplars
+    // or more of them of its height. A digit the page has too few sure
+    // glyphs of is never given: the glyph cannot be told from it. A heavy
+    // serif 1 with a speck glued to its stem, read 4 by a further reading,
+    // is 0.87 like the page's thirteen sure 1s and 0.18 like its five 4s;
+    // a helvetica 1 with a speck beside its stem 0.98 like the 1s, 0.69 like
+    // the 4s.
+    //
+    //   a glyph 0.87 like the 1s, 0.18 like five sure 4s, 0.39 like one
+    //   sure 7 -> "4..." (not 7: one sure 7)
+    //   a glyph 0.75 like the 1s -> ""
+    //   a glyph 0.84 like the 1s, 0.72 like the 4s -> no 4
+    std::u16string ToldFrom(const TGlyphBox& box, char16_t digit) const;
 
 private:
     static constexpr int kSide = 20;

@@ -360,6 +360,7 @@ struct TLaidWord {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;   // box on the page, pixels
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
     bool DroppedDigit = false;          // holds a digit unread for a glyph the engine dropped
+    TGlyphBox Dropped;                  // that glyph's ink, where there is one such digit
 };
 
 // One recognised line: its words and its height of small letters, pixels.
@@ -841,6 +842,7 @@ TLaidWord CutToPrintRows(PIX* page, TLaidWord w) {
 // three digits or more have a box of their own; and the median width of the
 // boxes of its digits other than 1s, two or more of them.
 struct TNumberRows {
+    std::vector<TGlyphBox> Boxes;   // the engine's, beside the word's text (GlyphBoxes)
     std::vector<TGlyphBox> Inked;   // beside the word's text; empty boxes elsewhere
     bool Known = false;             // three digits or more measured
     int Height = 0, Top = 0, Bottom = 0;
@@ -850,9 +852,11 @@ struct TNumberRows {
     // quarters as high as the median.
     bool Broken(size_t k) const { return Known && (Inked[k].Bottom - Inked[k].Top) * 4 < Height * 3; }
     // Whether the digit at k, read as a 1, is the side of a round glyph
-    // (SideReadAsOne).
+    // (SideReadAsOne) that its box cut out: a box within a neighbour's holds
+    // the neighbour's ink, no side it cut (BoxWithinNeighbour).
     bool Side(size_t k, char16_t digit) const {
-        return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height, DigitWidth);
+        return Known && SideReadAsOne(digit, Inked[k], Top, Bottom, Height, DigitWidth) &&
+               !BoxWithinNeighbour(Boxes, k);
     }
     // The box to weigh the glyph at k in (its box given): in the median
     // rows where its ink rows are taller by a tenth than the median (a speck
@@ -865,6 +869,7 @@ struct TNumberRows {
 
 TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBox>& boxes) {
     TNumberRows out;
+    out.Boxes = boxes;
     out.Inked.resize(w.Text.size());
     if (boxes.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
     std::vector<int> tops, bottoms, heights, widths;
@@ -1528,9 +1533,10 @@ void RestoreDroppedDashes(PIX* page, std::vector<TLaidWord>& line, double pt) {
 // number's pattern (a receipt), wrong where it should be missing. The
 // unread digit has no rival and no further reading takes it out: the
 // engine dropped the glyph once, and readings of the same pixels may drop
-// it again. Only a CNPJ's or CPF's is written as a digit, where readings
-// of the widened box and the check digits agree on it
-// (SettleDroppedTaxpayerDigit). The pitch and the edge digits' centres
+// it again. A CNPJ's or CPF's is written as a digit where readings of the
+// widened box and the check digits agree on it
+// (SettleDroppedTaxpayerDigit); another number's as a 1 where every reading
+// gives it and the glyph is the page's 1 (SettleDroppedOne). The pitch and the edge digits' centres
 // are the engine's boxes of the number's own digits: a number whose symbols
 // do not map onto its text, or with fewer than three digits side by side,
 // is left as it is.
@@ -1552,7 +1558,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         const TMarkBox digits = {w.Left, rows.Top, w.Right, rows.Bottom};
         const int reach = static_cast<int>(std::ceil(2 * pitch));
         const size_t last = w.Text.size() - 1;
-        TMarkBox glyph;
+        TMarkBox glyph, dropped;
         bool before = false, after = false;
         // The engine's box of a digit at an edge must hold its glyph: one
         // narrower than a fifth of the pitch is no glyph's (a helvetica 1
@@ -1563,12 +1569,18 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         if (IsDigit(w.Text.front()) && glyphAt(0)) {
             const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
             before = DroppedDigit(page, from, w.Left, digits, centre2(0) / 2.0, pitch, glyph);
-            if (before) w.Left = glyph.Left;
+            if (before) {
+                w.Left = glyph.Left;
+                dropped = glyph;
+            }
         }
         if (IsDigit(w.Text.back()) && glyphAt(last)) {
             const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
             after = DroppedDigit(page, w.Right, to, digits, centre2(last) / 2.0, pitch, glyph);
-            if (after) w.Right = glyph.Right;
+            if (after) {
+                w.Right = glyph.Right;
+                dropped = glyph;
+            }
         }
         if (!before && !after) continue;
         if (before) {
@@ -1581,6 +1593,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         }
         w.Symbols = TOcrWord();
         w.DroppedDigit = true;
+        if (before != after) w.Dropped = {dropped.Left, dropped.Top, dropped.Right, dropped.Bottom};
         w.X = w.Left * pt;
         w.Width = (w.Right - w.Left) * pt;
     }
@@ -1865,6 +1878,13 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // doubted it, most readings give it and the others that rival ("10:11:12"
 // read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
 // print, the glyph voting 1).
+// A 1 the engine read that this leaves as the word's one unread place is
+// given back where its glyph is like the page's sure 1s and clearly unlike
+// its sure glyphs of every other digit a further reading gives there, and a
+// reading gives the 1 (SettleOneToldApart): a speck glued to the stem of a
+// heavy, blurred or 200-dpi 1 made readings of the grainy page give the bar
+// of a 4 ("10:11:42" for "10:11:12", a serif 1 0.87 like the page's sure
+// 1s and 0.18 like its 4s), while the engine read the 1.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1882,8 +1902,10 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             if (IsHexCodeReadWithO(w.Text))
                 std::replace_if(w.Text.begin(), w.Text.end(), [](char16_t c) { return c == u'o' || c == u'O'; },
                                 kUnreadDigit);
-            // A CNPJ or CPF with a digit unread for a glyph the engine
-            // dropped (MarkDroppedDigits), read again over that glyph; its
+            // A number with a digit unread for a glyph the engine dropped
+            // (MarkDroppedDigits), read again over that glyph: a CNPJ or
+            // CPF settled by the readings and its check, another number by
+            // the readings and the glyph's likeness to the page's 1s; its
             // doubted digits are settled as any word's after it.
             if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
                 const TLaidWord print = CutToPrintRows(cleaned, w);
@@ -1891,6 +1913,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 for (const int scale : {1, 2})
                     again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
                 w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
+                if (w.Dropped.Right > w.Dropped.Left)
+                    w.Text = SettleDroppedOne(w.Text, again, glyphs.ToldFrom(w.Dropped, u'1'));
             }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
@@ -1949,6 +1973,13 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 std::u16string overRival;
                 const std::u16string proven = ProvenDigits(glyphs, cleaned, print, torn, &overRival);
                 w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes, proven, overRival);
+            }
+            if (std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
+                const size_t at = w.Text.find(kUnreadDigit);
+                const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
+                if (at < boxes.size() && read[at] == u'1' && boxes[at].Right > boxes[at].Left)
+                    w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
+                                                glyphs.ToldFrom(boxes[at], u'1'));
             }
             w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
         }

@@ -635,6 +635,51 @@ TEST(OcrDoubtedDigits, AnUnreadDoubtedDigitIsWrittenOnlyWhereThePagesPrintAndThe
     }
 }
 
+// A 1 the engine read, left unread where readings gave another digit, is
+// given back only where the page's print tells its glyph from every digit
+// the readings give there and a reading gives the 1.
+TEST(OcrDoubtedDigits, AnUnreadOneIsGivenBackOnlyWhereItsGlyphIsToldFromEveryOtherDigitTheReadingsGive) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Settled, Read;
+        std::vector<std::u16string> Again, OtherWays;
+        std::u16string ToldFrom;
+        const char* Expected;
+        std::initializer_list<std::pair<size_t, char16_t>> Votes = {};
+    } cases[] = {
+        {"a speck on the stem read as a 4's bar once", u"10:11:?2", u"10:11:12",
+         {u"10:11:42.", u"10:11:12.", u"10:11:12"}, {u"10:11:12,", u"AO:"}, u"234", "10:11:12"},
+        {"the glyph not told from the 4s", u"10:11:?2", u"10:11:12", {u"10:11:42.", u"10:11:12.", u"10:11:12"}, {},
+         u"23", "10:11:?2"},
+        {"the glyph not like the page's 1s", u"10:11:?2", u"10:11:12", {u"10:11:42.", u"10:11:12"}, {}, u"",
+         "10:11:?2"},
+        {"every reading 4", u"10:1?:12", u"10:11:12", {u"10:14:12", u"10:14:12."}, {u"10:14:12"}, u"02345",
+         "10:1?:12"},
+        {"one reading in another way gives the 1", u"10:1?:12", u"10:11:12", {u"10244212:", u"10:14:12."},
+         {u"10:14:12:", u"1011:12"}, u"02345", "10:11:12"},
+        {"a reading gives a digit the glyph is not told from", u"10:1?:12", u"10:11:12", {u"10:17:12", u"10:11:12"},
+         {}, u"4", "10:1?:12"},
+        {"readings of other digits elsewhere are no witnesses", u"?5/04/2024", u"15/04/2024",
+         {u"45/04/2024", u"5/04/2024", u"75/04/2028"}, {u"15/04/2024"}, u"04", "15/04/2024"},
+        {"the engine read no 1 there", u"?0:11:12", u"40:11:12", {u"10:11:12", u"10:11:12"}, {}, u"4", "?0:11:12"},
+        {"the glyph a round glyph's side", u"14:?5:09", u"14:15:09", {u"14:05:09", u"14:15:09"}, {}, u"0",
+         "14:?5:09", {{3, u'?'}}},
+        {"a CNPJ the 1 fails", u"?1.222.333/0001-82", u"11.222.333/0001-82", {u"11.222.333/0001-82"}, {}, u"4",
+         "?1.222.333/0001-82"},
+        {"a minute on no clock", u"10:6?:12", u"10:61:12", {u"10:61:12"}, {}, u"4", "10:6?:12"},
+        {"two places unread", u"?0:?1:12", u"10:11:12", {u"10:11:12"}, {}, u"4", "?0:?1:12"},
+        {"a separator read as a 1 that two readings count no digit at", u"23/03?2024", u"23/0312024",
+         {u"23/032024", u"23/03/2024"}, {u"23/0312024"}, u"4", "23/03?2024"},
+        {"the same, one such reading", u"23/03?2024", u"23/0312024", {u"23/032024"}, {u"23/0312024"}, u"4",
+         "23/0312024"},
+    };
+    for (const auto& c : cases) {
+        const std::u16string votes = c.Votes.size() ? Rivals(c.Read, c.Votes) : std::u16string();
+        EXPECT_EQ(Ascii(SettleOneToldApart(c.Settled, c.Read, c.Again, c.OtherWays, votes, c.ToldFrom)), c.Expected)
+            << c.Behaviour;
+    }
+}
+
 TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndTheCheckAgree) {
     const struct {
         const char* Behaviour;
@@ -654,6 +699,31 @@ TEST(OcrDoubtedDigits, ADroppedDigitOfACnpjOrCpfIsWrittenOnlyWhereReadingsAndThe
         {"no CNPJ or CPF: a receipt", u"?234567", {u"1234567"}, "?234567"},
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(SettleDroppedTaxpayerDigit(c.Text, c.Again)), c.Expected) << c.Behaviour;
+}
+
+// A dropped glyph of a number with no check digit is written as a 1 only
+// where it is the page's 1 and every reading of the widened box gives it.
+TEST(OcrDoubtedDigits, ADroppedDigitOfANumberWithNoCheckIsWrittenOnlyWhereTheGlyphAndEveryReadingGiveA1) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        std::u16string ToldFrom;
+        const char* Expected;
+    } cases[] = {
+        {"a protocol's last 1, read again twice", u"98765432?", {u"987654321:", u"987654321:"}, u"04",
+         "987654321"},
+        {"at its start, an empty reading left out", u"?2345678", {u"12345678", u"", u"12345678."}, u"4", "12345678"},
+        {"the glyph unlike the page's 1s", u"98765432?", {u"987654321:", u"987654321:"}, u"", "98765432?"},
+        {"a reading drops the glyph too", u"98765432?", {u"987654321:", u"98765432"}, u"04", "98765432?"},
+        {"a reading gives another digit", u"98765432?", {u"987654321", u"987654327"}, u"04", "98765432?"},
+        {"one reading alone", u"98765432?", {u"987654321", u""}, u"04", "98765432?"},
+        {"a CNPJ is left to its check", u"?1.222.333/0001-81", {u"11.222.333/0001-81", u"11.222.333/0001-81"},
+         u"4", "?1.222.333/0001-81"},
+        {"a day on no calendar", u"?2/13/2024", {u"12/13/2024", u"12/13/2024"}, u"4", "?2/13/2024"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDroppedOne(c.Text, c.Again, c.ToldFrom)), c.Expected) << c.Behaviour;
 }
 
 // The place after a taxpayer's label read again whole, in other ways: a

@@ -433,6 +433,35 @@ TEST(OcrGlyphVotes, AGlyphIsProvenOverTheRivalOnlyWhereThePagePrintsTheRival) {
     }
 }
 
+// The digits a glyph read as 1 is told from: those whose sure glyphs, three
+// or more on the page, it is clearly less like than like the page's 1s. A
+// speck glued beside a 1's stem leaves it the page's 1.
+TEST(OcrGlyphVotes, AOneIsToldFromTheDigitsThePagesPrintShowsItIsNot) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        char16_t Printed;
+        bool Speck;
+        const char* Expected;
+    } cases[] = {
+        {"a 1 among the page's sure 1s, 4s and 0s", u"1114440000", u'1', false, "04"},
+        {"a 1 with a speck glued beside its stem", u"1114440000", u'1', true, "04"},
+        {"two sure 4s alone: not told from the 4s", u"111440000", u'1', true, "0"},
+        {"one sure 1 is enough to be like", u"14440000", u'1', false, "04"},
+        {"no sure 1 on the page", u"4440000", u'1', false, ""},
+        {"a 4 read as 1", u"1114440000", u'4', false, ""},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, u"");
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        if (c.Speck) GlueSpeck(page.get(), 10 + 12, 120 + 10);
+        const std::u16string told = glyphs.ToldFrom(box, u'1');
+        EXPECT_EQ(std::string(told.begin(), told.end()), c.Expected) << c.Behaviour;
+    }
+}
+
 // A glyph broken in two by light print, compared in the rows of its word's
 // whole digits: a 3 missing its middle stroke read as 2.
 TEST(OcrGlyphVotes, ABrokenGlyphIsComparedInItsWordsRows) {
@@ -581,4 +610,24 @@ TEST(OcrGlyphVotes, ARoundGlyphsSideReadAsOneIsTold) {
         const TGlyphBox inked = PrintRows(page.get(), {10 + 4 * c.FirstColumn, 100, 10 + 4 * c.EndColumn, 170});
         EXPECT_EQ(SideReadAsOne(u'1', inked, 120, 148, 28, 26), c.Expected) << c.Behaviour;
     }
+}
+
+// A 1's box within the box of a character beside it holds that neighbour's
+// ink: it cut no side out of a round glyph.
+TEST(OcrGlyphVotes, AGlyphsBoxWithinItsNeighboursIsTold) {
+    const struct {
+        const char* Behaviour;
+        std::vector<TGlyphBox> Boxes;
+        size_t At;
+        bool Expected;
+    } cases[] = {
+        {"a 1's one column at the left edge of the 2 after it",
+         {{474, 0, 475, 30}, {474, 0, 490, 30}, {491, 0, 506, 30}}, 0, true},
+        {"a 0's right side between the colon and the 5",
+         {{1345, 0, 1361, 30}, {1364, 0, 1379, 30}, {1382, 0, 1388, 30}, {1388, 0, 1403, 30}}, 2, false},
+        {"within the character before it", {{100, 0, 120, 30}, {110, 0, 115, 30}}, 1, true},
+        {"a neighbour with no box of its own", {{0, 0, 0, 0}, {110, 0, 115, 30}}, 1, false},
+        {"no box of its own", {{100, 0, 120, 30}, {0, 0, 0, 0}}, 1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BoxWithinNeighbour(c.Boxes, c.At), c.Expected) << c.Behaviour;
 }
