@@ -1029,17 +1029,15 @@ void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
     }
 }
 
-// True when page's ink (pixels darker than ink) in columns left..right-1,
-// between print rows top and bottom (the digits' beside them), shows a stop:
-// ink at the baseline, within the lowest third of those rows (least pixels
-// of it or more), and none higher up over the same columns (a colon's upper
-// dot, a slash).
+}  // namespace
+
 bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int least) {
     const int height = bottom - top;
     left = std::max(0, left);
     right = std::min<int>(pixGetWidth(page), right);
     if (height < 8 || right - left < 2) return false;
     const int low = bottom - height / 3;   // the lowest third
+    const int high = low - height / 12;    // and higher up
     const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
     const l_uint32* data = pixGetData(page);
     const int wpl = pixGetWpl(page);
@@ -1048,7 +1046,8 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
     for (int y = from; y < to; ++y)
         for (int x = left; x < right; ++x) {
             if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= ink) continue;
-            (y < low ? highColumns : lowColumns)[static_cast<size_t>(x - left)] = 1;
+            if (y < high) highColumns[static_cast<size_t>(x - left)] = 1;
+            if (y >= low) lowColumns[static_cast<size_t>(x - left)] = 1;
             lowInk += y >= low;
         }
     if (lowInk < least) return false;
@@ -1059,6 +1058,8 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
             return false;
     return true;
 }
+
+namespace {
 
 // True when the cleaned page's ink between the digit of the word before
 // its marks at..at+marks-1 and the digit after them shows a stop: ink at
