@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -447,6 +448,27 @@ std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
         break;
     }
     return out;
+}
+
+std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16string& read) {
+    // Each shape with the place its month starts at.
+    static const std::pair<std::u16string_view, size_t> kMonthShapes[] = {
+        {u"dd/dd/dddd", 3}, {u"dddd-dd-dd", 5}, {u"dd/dddd", 0}};
+    if (read.size() != text.size()) return text;
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    for (const auto& [form, at] : kMonthShapes) {
+        if (!FitsForm(form, word)) continue;
+        if (form == u"dd/dddd" && word.compare(3, 2, u"19") != 0 && word.compare(3, 2, u"20") != 0) break;
+        const char16_t units = word[at + 1];
+        if (word[at] != kUnreadDigit || !IsDigit(units) || units == u'1' || units == u'2') break;
+        const char16_t tens = units == u'0' ? u'1' : u'0';
+        if (read[from + at] != tens) break;
+        std::u16string out = text;
+        out[from + at] = tens;
+        return out;
+    }
+    return text;
 }
 
 namespace {

@@ -1813,6 +1813,11 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // doubted it, most readings give it and the others that rival ("10:11:12"
 // read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
 // print, the glyph voting 1).
+// A month whose tens digit all this leaves unread, its units leaving one
+// tens digit alone that makes a month, is the engine's where it read that
+// digit (MonthTensOfItsUnits): a mono 0 of "05/2024" on a coarse JPEG,
+// doubted against 9, was clipped at the word's edge by two readings and
+// read 9 by the third; "95" is no month.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1898,7 +1903,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 const std::u16string proven = ProvenDigits(glyphs, cleaned, print, torn, &overRival);
                 w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes, proven, overRival);
             }
-            w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
+            w.Text = MonthTensOfItsUnits(UnreadDigitsOfRivalsPrint(read, ofRival, w.Text), read);
         }
     }
 }

@@ -916,6 +916,28 @@ TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadImpossibleDateFields(c.Word)), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word, Read;
+        const char* Expected;
+    } cases[] = {
+        {"a month and its year", u"?5/2024", u"05/2024", "05/2024"},
+        {"a date's month", u"10/?3/2024", u"10/03/2024", "10/03/2024"},
+        {"a month 10", u"?0/2024", u"10/2024", "10/2024"},
+        {"a year's month", u"2024-?7-31", u"2024-07-31", "2024-07-31"},
+        {"a comma glued after it", u"?5/2024,", u"05/2024,", "05/2024,"},
+        // Left as they are.
+        {"the engine read a digit that makes no month", u"?5/2024", u"95/2024", "?5/2024"},
+        {"02 or 12", u"?2/2024", u"02/2024", "?2/2024"},
+        {"a day: 05, 15 or 25", u"?5/03/2024", u"05/03/2024", "?5/03/2024"},
+        {"no year of a month", u"?5/1234", u"05/1234", "?5/1234"},
+        {"the units unread too", u"??/2024", u"05/2024", "??/2024"},
+        {"read of another length", u"?5/2024", u"5/2024", "?5/2024"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(MonthTensOfItsUnits(c.Word, c.Read)), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrDoubtedDigits, ACnpjOrCpfThatFailsItsCheckHasThePlacesThatWouldMendItUnread) {
     const struct {
         const char* Behaviour;
