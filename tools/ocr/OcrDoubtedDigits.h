@@ -248,7 +248,20 @@ bool HasLongDigitRun(const std::u16string& text);
 //       -> "?????????????????????????"
 //   read "123456789012345678901234"; read again "1234567890123456/8901234"
 //       -> as read
-std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);
+//
+// Nor does a reading whose digits are the word's with one digit more at an
+// end where the box read again took in a word beside it (neighbourBefore,
+// neighbourAfter: a word of no digit less than a glyph's room away), while
+// another reading gives the word's digits exactly: the digit is a stroke of
+// that word's first or last letter (a protocol's box read again with the
+// left stem of the V of the word 15 pixels after it, as a 7).
+//
+//   read "20240012345", a word after it; read again "202400123457" and
+//       "20240012345" -> as read
+//   the same, no word after it -> "???????????"
+//   the same, read again "202400123457" alone -> "???????????"
+std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again,
+                                      bool neighbourBefore = false, bool neighbourAfter = false);
 
 // True when the word has the shape of a delivery stamp's date or time
 // (dd/dd/dddd, dd:dd:dd or dd:dd), with any of its digits unread

@@ -1872,7 +1872,21 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
-            w.Text = UnreadMiscountedDigits(text, again);
+            // A word of no digit beside it, less than a glyph's room away
+            // and within the margin of the box read again.
+            auto neighbour = [&](size_t at, bool after) {
+                if (at >= line.size() || &line[at] == &w) return false;
+                const TLaidWord& n = line[at];
+                if (after ? n.NewLine : w.NewLine) return false;
+                if (std::any_of(n.Text.begin(), n.Text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }))
+                    return false;
+                const int gap = after ? n.Left - w.Right : w.Left - n.Right;
+                const int pad = std::max(4, (print.Bottom - print.Top) / 2);
+                const int room = w.Text.empty() ? 0 : (w.Right - w.Left) / static_cast<int>(w.Text.size());
+                return gap >= 0 && gap < pad && gap < room;
+            };
+            const size_t at = static_cast<size_t>(&w - line.data());
+            w.Text = UnreadMiscountedDigits(text, again, at > 0 && neighbour(at - 1, false), neighbour(at + 1, true));
             // Read in other ways: from the cleaned page, as one line as cut
             // and at three times the scale, and by the Portuguese model as
             // one word.

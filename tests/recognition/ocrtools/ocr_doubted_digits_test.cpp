@@ -398,6 +398,25 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrDoubtedDigits, ALongNumbersDigitMoreFromAWordBesideItIsNoMiscount) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Again;
+        bool Before, After;
+        const char* Expected;
+    } cases[] = {
+        {"a digit more after it, a word there", {u"202400123457", u"20240012345"}, false, true, "20240012345"},
+        {"a digit more before it, a word there", {u"720240012345", u"20240012345"}, true, false, "20240012345"},
+        {"no word after it", {u"202400123457", u"20240012345"}, true, false, "???????????"},
+        {"no reading gives its digits exactly", {u"202400123457", u"202400123457"}, false, true, "???????????"},
+        {"two digits more", {u"2024001234577", u"20240012345"}, false, true, "???????????"},
+        {"a digit more inside it", {u"202400123345", u"20240012345"}, true, true, "???????????"},
+        {"a digit fewer", {u"2024001234", u"20240012345"}, true, true, "???????????"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(UnreadMiscountedDigits(u"20240012345", c.Again, c.Before, c.After)), c.Expected) << c.Behaviour;
+}
+
 // A doubted digit the further readings of one page image confirmed, with
 // no glyph vote to weigh it, is unread again where most readings made in
 // other ways give the engine's rival there.
