@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -376,9 +377,22 @@ std::u16string UnreadDigitsDisputedOtherWays(const std::u16string& text, const s
     return out;
 }
 
-std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again) {
+std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again,
+                                      bool neighbourBefore, bool neighbourAfter) {
     if (!HasLongDigitRun(text)) return text;
-    const size_t digits = DigitsOf(text).size();
+    const std::u16string ownDigits = DigitsOf(text);
+    const size_t digits = ownDigits.size();
+    // A reading whose digits are the word's with one more at an end where
+    // its box took in a neighbour's ink, while another reading gives the
+    // word's digits exactly: that digit is the neighbour's glyph.
+    const bool exactly = std::any_of(again.begin(), again.end(),
+                                     [&](const std::u16string& a) { return DigitsOf(a) == ownDigits; });
+    auto neighboursGlyph = [&](const std::u16string& a) {
+        const std::u16string d = DigitsOf(a);
+        if (!exactly || d.size() != digits + 1) return false;
+        return (neighbourAfter && d.compare(0, digits, ownDigits) == 0) ||
+               (neighbourBefore && d.compare(1, digits, ownDigits) == 0);
+    };
     // A reading that stands against the word place for place, giving a mark
     // for a digit inside it, read that digit's glyph as a mark ("...456/89..."
     // for "...45678..."): it counts no digit more or fewer.
@@ -392,7 +406,7 @@ std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vec
         return true;
     };
     const bool miscounted = std::any_of(again.begin(), again.end(), [&](const std::u16string& a) {
-        return !a.empty() && DigitsOf(a).size() != digits && !markForADigit(a);
+        return !a.empty() && DigitsOf(a).size() != digits && !markForADigit(a) && !neighboursGlyph(a);
     });
     if (!miscounted) return text;
     std::u16string out = text;
@@ -447,6 +461,27 @@ std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
         break;
     }
     return out;
+}
+
+std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16string& read) {
+    // Each shape with the place its month starts at.
+    static const std::pair<std::u16string_view, size_t> kMonthShapes[] = {
+        {u"dd/dd/dddd", 3}, {u"dddd-dd-dd", 5}, {u"dd/dddd", 0}};
+    if (read.size() != text.size()) return text;
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    for (const auto& [form, at] : kMonthShapes) {
+        if (!FitsForm(form, word)) continue;
+        if (form == u"dd/dddd" && word.compare(3, 2, u"19") != 0 && word.compare(3, 2, u"20") != 0) break;
+        const char16_t units = word[at + 1];
+        if (word[at] != kUnreadDigit || !IsDigit(units) || units == u'1' || units == u'2') break;
+        const char16_t tens = units == u'0' ? u'1' : u'0';
+        if (read[from + at] != tens) break;
+        std::u16string out = text;
+        out[from + at] = tens;
+        return out;
+    }
+    return text;
 }
 
 namespace {

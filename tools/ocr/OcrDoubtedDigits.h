@@ -248,7 +248,20 @@ bool HasLongDigitRun(const std::u16string& text);
 //       -> "?????????????????????????"
 //   read "123456789012345678901234"; read again "1234567890123456/8901234"
 //       -> as read
-std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again);
+//
+// Nor does a reading whose digits are the word's with one digit more at an
+// end where the box read again took in a word beside it (neighbourBefore,
+// neighbourAfter: a word of no digit less than a glyph's room away), while
+// another reading gives the word's digits exactly: the digit is a stroke of
+// that word's first or last letter (a protocol's box read again with the
+// left stem of the V of the word 15 pixels after it, as a 7).
+//
+//   read "20240012345", a word after it; read again "202400123457" and
+//       "20240012345" -> as read
+//   the same, no word after it -> "???????????"
+//   the same, read again "202400123457" alone -> "???????????"
+std::u16string UnreadMiscountedDigits(const std::u16string& text, const std::vector<std::u16string>& again,
+                                      bool neighbourBefore = false, bool neighbourAfter = false);
 
 // True when the word has the shape of a delivery stamp's date or time
 // (dd/dd/dddd, dd:dd:dd or dd:dd), with any of its digits unread
@@ -278,6 +291,25 @@ bool IsStampWordWithinMarks(const std::u16string& text);
 //   "45/1234"      -> as read (no year of a month)
 //   "23:59:59"     -> as read
 std::u16string UnreadImpossibleDateFields(const std::u16string& text);
+
+// A date or month (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19 or 20;
+// marks glued to its edges left out) whose month's tens digit alone is
+// unread, where its units leave one tens digit alone that makes a month
+// (3 to 9 after a 0, 0 after a 1), written as that digit where the engine
+// read it there (read: the word as the engine gave it, of the same length).
+// Whatever else the glyph might be, it makes no month; the further readings
+// clip a 0 at the word's edge, or give the engine's rival that makes none
+// ("95/2024"). Every other text, and a word the engine read otherwise
+// there, stays as it is.
+//
+//   "?5/2024", read "05/2024"        -> "05/2024"
+//   "10/?3/2024", read "10/03/2024"  -> "10/03/2024"
+//   "?0/2024", read "10/2024"        -> "10/2024"
+//   "?5/2024", read "95/2024"        -> as it is (no month)
+//   "?2/2024", read "02/2024"        -> as it is (02 or 12)
+//   "?5/03/2024", read "05/03/2024"  -> as it is (a day: 05, 15 or 25)
+//   "?5/1234", read "05/1234"        -> as it is (no year of a month)
+std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16string& read);
 
 // A stamp word (IsStampWord) that SettleDoubtedDigits left with one or two
 // digits unread, settled by readings of it made in other ways (otherWays:

@@ -1068,17 +1068,15 @@ void PartLabelsFromNumbers(std::vector<TLaidWord>& line, double pt) {
     }
 }
 
-// True when page's ink (pixels darker than ink) in columns left..right-1,
-// between print rows top and bottom (the digits' beside them), shows a stop:
-// ink at the baseline, within the lowest third of those rows (least pixels
-// of it or more), and none higher up over the same columns (a colon's upper
-// dot, a slash).
+}  // namespace
+
 bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int least) {
     const int height = bottom - top;
     left = std::max(0, left);
     right = std::min<int>(pixGetWidth(page), right);
     if (height < 8 || right - left < 2) return false;
     const int low = bottom - height / 3;   // the lowest third
+    const int high = low - height / 12;    // and higher up
     const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
     const l_uint32* data = pixGetData(page);
     const int wpl = pixGetWpl(page);
@@ -1087,7 +1085,8 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
     for (int y = from; y < to; ++y)
         for (int x = left; x < right; ++x) {
             if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= ink) continue;
-            (y < low ? highColumns : lowColumns)[static_cast<size_t>(x - left)] = 1;
+            if (y < high) highColumns[static_cast<size_t>(x - left)] = 1;
+            if (y >= low) lowColumns[static_cast<size_t>(x - left)] = 1;
             lowInk += y >= low;
         }
     if (lowInk < least) return false;
@@ -1098,6 +1097,8 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
             return false;
     return true;
 }
+
+namespace {
 
 // True when the cleaned page's ink between the digit of the word before
 // its marks at..at+marks-1 and the digit after them shows a stop: ink at
@@ -1885,6 +1886,11 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // heavy, blurred or 200-dpi 1 made readings of the grainy page give the bar
 // of a 4 ("10:11:42" for "10:11:12", a serif 1 0.87 like the page's sure
 // 1s and 0.18 like its 4s), while the engine read the 1.
+// A month whose tens digit all this leaves unread, its units leaving one
+// tens digit alone that makes a month, is the engine's where it read that
+// digit (MonthTensOfItsUnits): a mono 0 of "05/2024" on a coarse JPEG,
+// doubted against 9, was clipped at the word's edge by two readings and
+// read 9 by the third; "95" is no month.
 // The further readings are bounded per page: past kMaxWordsReadAgain words
 // (a page of the scan benchmark reads at most eight again) a page's words
 // are read again no more, their doubted digits and long numbers written
@@ -1943,7 +1949,21 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 again.push_back(readAgain(2, tesseract::PSM_SINGLE_WORD));
                 text = SettleDoubtedDigits(w.Text, w.Rivals, again, votes, barely);
             }
-            w.Text = UnreadMiscountedDigits(text, again);
+            // A word of no digit beside it, less than a glyph's room away
+            // and within the margin of the box read again.
+            auto neighbour = [&](size_t at, bool after) {
+                if (at >= line.size() || &line[at] == &w) return false;
+                const TLaidWord& n = line[at];
+                if (after ? n.NewLine : w.NewLine) return false;
+                if (std::any_of(n.Text.begin(), n.Text.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }))
+                    return false;
+                const int gap = after ? n.Left - w.Right : w.Left - n.Right;
+                const int pad = std::max(4, (print.Bottom - print.Top) / 2);
+                const int room = w.Text.empty() ? 0 : (w.Right - w.Left) / static_cast<int>(w.Text.size());
+                return gap >= 0 && gap < pad && gap < room;
+            };
+            const size_t at = static_cast<size_t>(&w - line.data());
+            w.Text = UnreadMiscountedDigits(text, again, at > 0 && neighbour(at - 1, false), neighbour(at + 1, true));
             // Read in other ways: from the cleaned page, as one line as cut
             // and at three times the scale, and by the Portuguese model as
             // one word.
@@ -1981,7 +2001,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                     w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
                                                 glyphs.ToldFrom(boxes[at], u'1'));
             }
-            w.Text = UnreadDigitsOfRivalsPrint(read, ofRival, w.Text);
+            w.Text = MonthTensOfItsUnits(UnreadDigitsOfRivalsPrint(read, ofRival, w.Text), read);
         }
     }
 }

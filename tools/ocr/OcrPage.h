@@ -44,6 +44,23 @@ bool BrokenPrint(int capHeight);
 // of a quarter (1.5 or 1.75).
 double ReadingScale(int capHeight);
 
+// True when page's ink (8 bits, pixels darker than ink) in columns
+// left..right-1, between print rows top and bottom (the digits' beside
+// them), shows a stop: ink at the baseline, within the lowest third of
+// those rows (least pixels of it or more), and none higher up over the same
+// columns (a colon's upper dot, a slash), a twelfth of the rows above that
+// third or more. The ink of a speck on the baseline beside a stop on
+// blurred print can reach a row or two over the third (a courier stop of
+// rows 796 to 805 among digits of rows 772 to 806, a speck beside it of
+// rows 794 to 798); a colon's upper dot stands a dot's height and more
+// over it.
+//
+//   a stop alone                                      -> true
+//   a speck beside it, a row over the lowest third    -> true
+//   the same speck three rows over it                 -> false
+//   a colon, a slash                                  -> false
+bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int least);
+
 // What the cleaning of a scanned page decided for its reading.
 struct TPageReading {
     double Scale = 1;           // the page's enlargement (ReadingScale)

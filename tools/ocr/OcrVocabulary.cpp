@@ -1151,12 +1151,25 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         const int gap = k < of ? words[of].Left - words[k].Right : words[k].Left - words[of].Right;
         return gap < 1.5 * xHeight && std::any_of(out[k].Text.begin(), out[k].Text.end(), IsDigit);
     };
+    // A run split more than once is joined whole where every split of it
+    // leaves no room: "1234567890" "1234567890" "1234" of a receipt.
+    std::vector<bool> noRoom(words.size(), false);
     for (size_t i = 0; i + 1 < words.size(); ++i)
-        if (Simple(words[i]) && Simple(words[i + 1]) && out[i].Text.size() == words[i].Symbols.size() &&
-            out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
-            (i == 0 || (!out[i - 1].JoinsNext && !numberBeside(i - 1, i))) &&
-            (i + 2 >= words.size() || !numberBeside(i + 2, i + 1)) && SplitWithoutRoom(words[i], words[i + 1]))
-            out[i].JoinsNext = true;
+        noRoom[i] = Simple(words[i]) && Simple(words[i + 1]) && out[i].Text.size() == words[i].Symbols.size() &&
+                    out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
+                    SplitWithoutRoom(words[i], words[i + 1]);
+    for (size_t i = 0; i + 1 < words.size();) {
+        if (!noRoom[i]) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        while (last + 2 < words.size() && noRoom[last + 1]) ++last;
+        if ((i == 0 || (!out[i - 1].JoinsNext && !numberBeside(i - 1, i))) &&
+            (last + 2 >= words.size() || !numberBeside(last + 2, last + 1)))
+            for (size_t k = i; k <= last; ++k) out[k].JoinsNext = true;
+        i = last + 1;
+    }
     for (size_t i = 0; i + 1 < words.size(); ++i)
         if (Simple(words[i]) && Simple(words[i + 1]) &&
             SplitAfterSeparator(words[i], out[i].Text, words[i + 1], out[i + 1].Text))

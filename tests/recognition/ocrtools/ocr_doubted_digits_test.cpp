@@ -398,6 +398,25 @@ TEST(OcrDoubtedDigits, ALongNumberAFurtherReadingCountsOtherwiseIsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadMiscountedDigits(c.Text, c.Again)), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrDoubtedDigits, ALongNumbersDigitMoreFromAWordBesideItIsNoMiscount) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Again;
+        bool Before, After;
+        const char* Expected;
+    } cases[] = {
+        {"a digit more after it, a word there", {u"202400123457", u"20240012345"}, false, true, "20240012345"},
+        {"a digit more before it, a word there", {u"720240012345", u"20240012345"}, true, false, "20240012345"},
+        {"no word after it", {u"202400123457", u"20240012345"}, true, false, "???????????"},
+        {"no reading gives its digits exactly", {u"202400123457", u"202400123457"}, false, true, "???????????"},
+        {"two digits more", {u"2024001234577", u"20240012345"}, false, true, "???????????"},
+        {"a digit more inside it", {u"202400123345", u"20240012345"}, true, true, "???????????"},
+        {"a digit fewer", {u"2024001234", u"20240012345"}, true, true, "???????????"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(UnreadMiscountedDigits(u"20240012345", c.Again, c.Before, c.After)), c.Expected) << c.Behaviour;
+}
+
 // A doubted digit the further readings of one page image confirmed, with
 // no glyph vote to weigh it, is unread again where most readings made in
 // other ways give the engine's rival there.
@@ -984,6 +1003,28 @@ TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
         {"a word of letters", u"Data:", "Data:"},
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadImpossibleDateFields(c.Word)), c.Expected) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word, Read;
+        const char* Expected;
+    } cases[] = {
+        {"a month and its year", u"?5/2024", u"05/2024", "05/2024"},
+        {"a date's month", u"10/?3/2024", u"10/03/2024", "10/03/2024"},
+        {"a month 10", u"?0/2024", u"10/2024", "10/2024"},
+        {"a year's month", u"2024-?7-31", u"2024-07-31", "2024-07-31"},
+        {"a comma glued after it", u"?5/2024,", u"05/2024,", "05/2024,"},
+        // Left as they are.
+        {"the engine read a digit that makes no month", u"?5/2024", u"95/2024", "?5/2024"},
+        {"02 or 12", u"?2/2024", u"02/2024", "?2/2024"},
+        {"a day: 05, 15 or 25", u"?5/03/2024", u"05/03/2024", "?5/03/2024"},
+        {"no year of a month", u"?5/1234", u"05/1234", "?5/1234"},
+        {"the units unread too", u"??/2024", u"05/2024", "??/2024"},
+        {"read of another length", u"?5/2024", u"5/2024", "?5/2024"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Ascii(MonthTensOfItsUnits(c.Word, c.Read)), c.Expected) << c.Behaviour;
 }
 
 TEST(OcrDoubtedDigits, ACnpjOrCpfThatFailsItsCheckHasThePlacesThatWouldMendItUnread) {

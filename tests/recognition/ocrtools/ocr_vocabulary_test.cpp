@@ -1029,8 +1029,18 @@ TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
         {"a number's piece close after the two", {{u"15", {}}, {u"123", {}}, {u"456-7", {}}}, 4, "15 123 456-7"},
         {"a number's piece close before the two", {{u"15.123", {}}, {u"456", {}}, {u"789", {}}}, 4,
          "15.123 456 789"},
+        {"a receipt split twice, no room at either split", {{u"1234567890", {}}, {u"1234567890", {}}, {u"1234", {}}},
+         4, "123456789012345678901234"},
+        {"three numbers a blank apart", {{u"1234567890", {}}, {u"1234567890", {}}, {u"1234", {}}}, 10,
+         "1234567890 1234567890 1234"},
+        {"a run split twice before a number's piece", {{u"12", {}}, {u"345", {}}, {u"678", {}}, {u"9-1", {}}}, 4,
+         "12 345 678 9-1"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+    // One split without room, the next with a blank's: the number close
+    // after the two may have lost a separator to the blank.
+    const std::vector<TOcrWord> line = {Word(u"1234567890"), Word(u"1234567890", {}, 204), Word(u"1234", {}, 414)};
+    EXPECT_EQ(Written(line), "1234567890 1234567890 1234");
 }
 
 // A separator mark read between two digits that stand one pitch apart, as
