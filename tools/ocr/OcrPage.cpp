@@ -1555,6 +1555,10 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
                 pitches.push_back(centre2(k + 1) - centre2(k));
         if (pitches.size() < 2) continue;
         const double pitch = MedianOf(pitches) / 2.0;
+        std::vector<int> widths;
+        for (size_t k = 0; k < symbols.size(); ++k)
+            if (symbols[k] && IsDigit(w.Text[k])) widths.push_back(symbols[k]->Right - symbols[k]->Left);
+        const int width = widths.size() >= 3 ? MedianOf(widths) : 0;
         const TGlyphBox rows = PrintRows(page, {w.Left, w.Top, w.Right, w.Bottom});
         const TMarkBox digits = {w.Left, rows.Top, w.Right, rows.Bottom};
         const int reach = static_cast<int>(std::ceil(2 * pitch));
@@ -1569,17 +1573,19 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         auto glyphAt = [&](size_t k) { return symbols[k] && (symbols[k]->Right - symbols[k]->Left) * 5 >= pitch; };
         if (IsDigit(w.Text.front()) && glyphAt(0)) {
             const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
-            before = DroppedDigit(page, from, w.Left, digits, centre2(0) / 2.0, pitch, glyph);
+            const TDigitGap gap = GapBeforeDigit(from, symbols[0]->Left, symbols[0]->Right, width);
+            before = DroppedDigit(page, gap.Left, gap.Right, digits, gap.Edge, pitch, glyph);
             if (before) {
-                w.Left = glyph.Left;
+                w.Left = std::min(w.Left, glyph.Left);
                 dropped = glyph;
             }
         }
         if (IsDigit(w.Text.back()) && glyphAt(last)) {
             const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
-            after = DroppedDigit(page, w.Right, to, digits, centre2(last) / 2.0, pitch, glyph);
+            const TDigitGap gap = GapAfterDigit(symbols[last]->Left, symbols[last]->Right, to, width);
+            after = DroppedDigit(page, gap.Left, gap.Right, digits, gap.Edge, pitch, glyph);
             if (after) {
-                w.Right = glyph.Right;
+                w.Right = std::max(w.Right, glyph.Right);
                 dropped = glyph;
             }
         }
@@ -2057,15 +2063,16 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     // number still read with a wrong separator has it unread; a speck read
     // as a digit at a word's edge, a glyph read as one digit that holds
     // several, a date, month or time with a field that does not exist, and a
-    // CNPJ or CPF that fails its check, the digits that may be misread.
+    // CNPJ or CPF that fails its check, the digits that may be misread; last,
+    // every run of digits that holds an unread digit.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            w.Text = UnreadFailingTaxpayerDigits(
-                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
+            w.Text = UnreadRunsOfUnreadDigits(UnreadFailingTaxpayerDigits(
+                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;

@@ -244,6 +244,23 @@ bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double
 
 namespace {
 
+// A box over 1.5 times the digits' width holds a glyph besides its digit.
+bool HoldsTwo(int boxLeft, int boxRight, int width) { return width > 0 && 2 * (boxRight - boxLeft) > 3 * width; }
+
+}  // namespace
+
+TDigitGap GapBeforeDigit(int from, int boxLeft, int boxRight, int width) {
+    if (!HoldsTwo(boxLeft, boxRight, width)) return {from, boxLeft, (boxLeft + boxRight) / 2.0};
+    return {from, boxRight - width, boxRight - width / 2.0};
+}
+
+TDigitGap GapAfterDigit(int boxLeft, int boxRight, int to, int width) {
+    if (!HoldsTwo(boxLeft, boxRight, width)) return {boxRight, to, (boxLeft + boxRight) / 2.0};
+    return {boxLeft + width, to, boxLeft + width / 2.0};
+}
+
+namespace {
+
 bool SmallLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7); }
 
 }  // namespace

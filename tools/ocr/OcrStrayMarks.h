@@ -104,6 +104,26 @@ bool DroppedDash(PIX* page, int left, int right, double baseline, double height,
 // box when there is one.
 bool DroppedDigit(PIX* page, int left, int right, const TMarkBox& digits, double edge, double pitch, TMarkBox& glyph);
 
+// Where DroppedDigit looks for a digit left out before (GapBeforeDigit) or
+// after (GapAfterDigit) a number: the columns between the word beside it
+// (from, to) and the box of the number's digit at that edge, measured from
+// that digit's centre. A box over 1.5 times as wide as the number's digits
+// (width, their median) took the left-out glyph in with its own: a 1 crossed
+// by a speck before a serif 2, both boxed as the "2" of "2345678" 27 pixels
+// wide among digits 15 wide. The gap then runs on into the box, up to the
+// digit's own width from its far side, and is measured from the centre of
+// a digit of that width there; the digit's own ink touching the gap's end
+// is no mark (DroppedDigit).
+//
+//   from 400, a box 470-485, width 15 -> 400-470, centre 477.5
+//   from 400, a box 470-497, width 15 -> 400-482, centre 489.5
+struct TDigitGap {
+    int Left = 0, Right = 0;
+    double Edge = 0;
+};
+TDigitGap GapBeforeDigit(int from, int boxLeft, int boxRight, int width);
+TDigitGap GapAfterDigit(int boxLeft, int boxRight, int to, int width);
+
 // Specks read as a stop, comma, colon, semicolon or hyphen at a word's end
 // that stand in the band of its print, where StrayMarksOf cannot tell them
 // from print ("do." for "do", "FEV/2024-" for "FEV/2024", "/." for "/"),

@@ -175,6 +175,43 @@ TEST(OcrStrayMarks, ADroppedDigitStandsInTheNumbersRowsAPitchFromItsEdge) {
     pixDestroy(&page);
 }
 
+// The engine's box of a number's edge digit over 1.5 times as wide as its
+// digits took in a glyph left out beside it: the gap runs on into the box.
+TEST(OcrStrayMarks, AnEdgeDigitsWideBoxLetsTheGapRunIntoIt) {
+    const struct {
+        const char* Behaviour;
+        int BoxLeft, BoxRight, Width;
+        int Left, Right;
+        double Edge;
+    } before[] = {
+        {"a box as wide as the digits", 150, 170, 20, 100, 150, 160},
+        {"a box 1.5 times as wide", 150, 180, 20, 100, 150, 165},
+        {"a box holding two glyphs", 130, 170, 20, 100, 150, 160},
+        {"no width known", 130, 170, 0, 100, 130, 150},
+    };
+    for (const auto& c : before) {
+        const TDigitGap gap = GapBeforeDigit(100, c.BoxLeft, c.BoxRight, c.Width);
+        EXPECT_EQ(gap.Left, c.Left) << c.Behaviour;
+        EXPECT_EQ(gap.Right, c.Right) << c.Behaviour;
+        EXPECT_DOUBLE_EQ(gap.Edge, c.Edge) << c.Behaviour;
+    }
+    const TDigitGap after = GapAfterDigit(270, 310, 340, 20);
+    EXPECT_EQ(after.Left, 290);
+    EXPECT_EQ(after.Right, 340);
+    EXPECT_DOUBLE_EQ(after.Edge, 280);
+
+    // A 1 crossed by a speck boxed with the 2 after it (130-170): found in
+    // the box's left part; the 2's own ink at the gap's end is no mark.
+    PIX* page = PageWithMarks({{137, 100, 5, 30}, {136, 112, 9, 2}, {150, 100, 18, 30}});
+    const TDigitGap gap = GapBeforeDigit(100, 130, 170, 20);
+    TMarkBox glyph;
+    EXPECT_TRUE(DroppedDigit(page, gap.Left, gap.Right, {130, 100, 290, 130}, gap.Edge, 20, glyph));
+    EXPECT_EQ(glyph.Left, 136);
+    // Its own box alone, as the gap before it: nothing found.
+    EXPECT_FALSE(DroppedDigit(page, 100, 130, {130, 100, 290, 130}, 150, 20, glyph));
+    pixDestroy(&page);
+}
+
 namespace {
 
 // A word of TCase's picture on a line whose baseline is given; the digit at
