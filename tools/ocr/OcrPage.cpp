@@ -1571,9 +1571,18 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         // the 2 after it, the 1's own glyph standing a pitch off), and the
         // glyph read beside it would be taken for a digit dropped.
         auto glyphAt = [&](size_t k) { return symbols[k] && (symbols[k]->Right - symbols[k]->Left) * 5 >= pitch; };
+        // A wide box of an edge digit is measured for a glyph left out only
+        // where it stops short of its neighbour's: the engine's boxes of
+        // neighbouring glyphs may overlap, a serif 0's reaching over the
+        // whole 6 after it.
+        auto wideAt = [&](size_t k, size_t next) {
+            const bool apart = !symbols[next] || (k < next ? symbols[k]->Right <= symbols[next]->Left
+                                                           : symbols[next]->Right <= symbols[k]->Left);
+            return apart ? width : 0;
+        };
         if (IsDigit(w.Text.front()) && glyphAt(0)) {
             const int from = std::max(i > 0 ? line[i - 1].Right : 0, w.Left - reach);
-            const TDigitGap gap = GapBeforeDigit(from, symbols[0]->Left, symbols[0]->Right, width);
+            const TDigitGap gap = GapBeforeDigit(from, symbols[0]->Left, symbols[0]->Right, wideAt(0, 1));
             before = DroppedDigit(page, gap.Left, gap.Right, digits, gap.Edge, pitch, glyph);
             if (before) {
                 w.Left = std::min(w.Left, glyph.Left);
@@ -1582,7 +1591,7 @@ void MarkDroppedDigits(PIX* page, std::vector<TLaidWord>& line, double pt) {
         }
         if (IsDigit(w.Text.back()) && glyphAt(last)) {
             const int to = std::min(i + 1 < line.size() ? line[i + 1].Left : INT_MAX, w.Right + reach);
-            const TDigitGap gap = GapAfterDigit(symbols[last]->Left, symbols[last]->Right, to, width);
+            const TDigitGap gap = GapAfterDigit(symbols[last]->Left, symbols[last]->Right, to, wideAt(last, last - 1));
             after = DroppedDigit(page, gap.Left, gap.Right, digits, gap.Edge, pitch, glyph);
             if (after) {
                 w.Right = std::max(w.Right, glyph.Right);
