@@ -98,20 +98,6 @@ bool DroppedDash(PIX* page, int left, int right, double baseline, double height,
            middle >= baseline - 0.65 * height && middle <= baseline - 0.15 * height;
 }
 
-long InkOf(PIX* page, const TMarkBox& box) {
-    if (!page || pixGetDepth(page) != 8) return -1;
-    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
-    const int right = std::min(pixGetWidth(page), box.Right), bottom = std::min(pixGetHeight(page), box.Bottom);
-    long ink = 0;
-    const l_uint32* data = pixGetData(page);
-    const int wpl = pixGetWpl(page);
-    for (int y = top; y < bottom; ++y) {
-        const l_uint32* line = data + static_cast<ptrdiff_t>(y) * wpl;
-        for (int x = left; x < right; ++x) ink += 255 - static_cast<long>(GET_DATA_BYTE(line, x));
-    }
-    return ink;
-}
-
 long PrintInkOf(PIX* page, const TMarkBox& box, int threshold) {
     if (!page || pixGetDepth(page) != 8) return -1;
     const int left = std::max(0, box.Left), top = std::max(0, box.Top);
@@ -128,6 +114,8 @@ long PrintInkOf(PIX* page, const TMarkBox& box, int threshold) {
     }
     return ink;
 }
+
+long InkOf(PIX* page, const TMarkBox& box) { return PrintInkOf(page, box, 256); }
 
 bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom) {
     if (!evened || pixGetDepth(evened) != 8) return false;
