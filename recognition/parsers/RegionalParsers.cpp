@@ -25,6 +25,7 @@ using declhelp::Group;
 using declhelp::MonthEndOfMmYyyy;
 using declhelp::Contains;
 using declhelp::ValueOf;
+using declhelp::WholeNumberGroup;
 
 void Begin(TGuia& guia, uint8_t kind) {
     ClearGuia(guia);
@@ -189,7 +190,7 @@ void ParseDAM_AMAZONAS(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 59);
     guia.Documento = Group("(" + Ocr("Inscricao") + ")(.*?)([0-9]{9})(.*?)(-)", text, 3);
     guia.Periodo = MonthEndOfMmYyyy(MonthYearAfter(text, "PERIODO"));
-    const std::string number = Group("(" + Ocr("numero do recibo") + ")(.*?)(" + Digit + "{6,10})", text, 3);
+    const std::string number = WholeNumberGroup("(" + Ocr("numero do recibo") + ")(.*?)(" + Digit + "{6,10})", text, 3);
     guia.Descricao = LabelledStamp(text, LabelledDateTime("entregue em"), guia.Periodo, StampItems(number));
 }
 

@@ -425,23 +425,6 @@ bool IsStampWordWithinMarks(const std::u16string& text) {
     return IsStampWord(WithoutEdgeMarks(text, from));
 }
 
-std::u16string UnreadRunsOfUnreadDigits(const std::u16string& text) {
-    std::u16string out = text;
-    const auto place = [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; };
-    for (size_t k = 0; k < out.size();) {
-        if (!place(out[k])) {
-            ++k;
-            continue;
-        }
-        size_t to = k;
-        while (to < out.size() && place(out[to])) ++to;
-        if (to - k >= 3 && std::find(out.begin() + k, out.begin() + to, kUnreadDigit) != out.begin() + to)
-            std::fill(out.begin() + k, out.begin() + to, kUnreadDigit);
-        k = to;
-    }
-    return out;
-}
-
 std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
     // Each shape with its fields: where each starts in the shape, and the
     // least and the greatest value it takes.

@@ -292,25 +292,6 @@ bool IsStampWordWithinMarks(const std::u16string& text);
 //   "23:59:59"     -> as read
 std::u16string UnreadImpossibleDateFields(const std::u16string& text);
 
-// A run of three digit places or more (digits and unread digits side by
-// side) that holds an unread digit, written unread whole. The unread mark
-// stops a number's shape, but a pattern that skips what comes before a run
-// of digits ("recibo: " then anything, then 6 to 10 digits) takes the
-// digits the mark leaves after it, or before it: "?2345678", a 1 crossed
-// by a speck left unread before it, gave the receipt "2345678" for
-// "12345678", a wrong value where it should be missing. A run that holds
-// an unread digit never gives its number right, so nothing read is lost
-// for the record; the fields of dates and times, two places each, keep
-// their other digit.
-//
-//   "?2345678"          -> "????????"
-//   "1234?678,"         -> "????????,"
-//   "12.3?.56.78.90-12" -> as read (no run of three places holds it)
-//   "10:?1:12"          -> as read
-//   "15/04/?024"        -> "15/04/????"
-//   "12345678"          -> as read
-std::u16string UnreadRunsOfUnreadDigits(const std::u16string& text);
-
 // A date or month (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19 or 20;
 // marks glued to its edges left out) whose month's tens digit alone is
 // unread, where its units leave one tens digit alone that makes a month

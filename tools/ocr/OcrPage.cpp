@@ -2072,16 +2072,15 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     // number still read with a wrong separator has it unread; a speck read
     // as a digit at a word's edge, a glyph read as one digit that holds
     // several, a date, month or time with a field that does not exist, and a
-    // CNPJ or CPF that fails its check, the digits that may be misread; last,
-    // every run of digits that holds an unread digit.
+    // CNPJ or CPF that fails its check, the digits that may be misread.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            w.Text = UnreadRunsOfUnreadDigits(UnreadFailingTaxpayerDigits(
-                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));
+            w.Text = UnreadFailingTaxpayerDigits(
+                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;

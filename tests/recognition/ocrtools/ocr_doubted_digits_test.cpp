@@ -1005,26 +1005,6 @@ TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadImpossibleDateFields(c.Word)), c.Expected) << c.Behaviour;
 }
 
-TEST(OcrDoubtedDigits, ARunOfDigitsWithAnUnreadDigitIsUnreadWhole) {
-    const struct {
-        const char* Behaviour;
-        std::u16string Word;
-        const char* Expected;
-    } cases[] = {
-        {"a receipt's first digit unread", u"?2345678", "????????"},
-        {"its last digit unread", u"1234567?", "????????"},
-        {"inside it, a comma glued after it", u"1?345678,", "????????,"},
-        {"a date's year", u"15/04/?024", "15/04/????"},
-        {"a run of three places", u"12.3?5.678", "12.???.678"},
-        // Kept as read.
-        {"a receipt's group of two places", u"12.3?.56.78.90-12", "12.3?.56.78.90-12"},
-        {"a time's field", u"10:?1:12", "10:?1:12"},
-        {"a number read whole", u"12345678", "12345678"},
-        {"a word of letters", u"recibo:", "recibo:"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadRunsOfUnreadDigits(c.Word)), c.Expected) << c.Behaviour;
-}
-
 TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
     const struct {
         const char* Behaviour;

@@ -117,6 +117,12 @@ const ParseCase kCases[] = {
     {"dam period unread, the stamp's date after it", 59,
      "Periodo ODAS\r\nNúmero do recibo: 12345678 o,\r\nEmiregue em 10/06/2024 às 08:09:10\r\n", "", "", "",
      "DATA_BAIXA=10/06/2024;HORA_BAIXA=08:09:10;RECIBO=12345678"},
+    // A receipt the OCR left its first or last place of unread is no
+    // shorter number.
+    {"dam receipt's first place unread", 59, "Número do recibo: ?2345678\r\nEntregue em 10/06/2024 às 08:09:10\r\n",
+     "", "", "", "DATA_BAIXA=10/06/2024;HORA_BAIXA=08:09:10;"},
+    {"dam receipt's last place unread", 59, "Número do recibo: 1234567?\r\nEntregue em 10/06/2024 às 08:09:10\r\n",
+     "", "", "", "DATA_BAIXA=10/06/2024;HORA_BAIXA=08:09:10;"},
     {"dam stamp without its label", 59, "Período: 05/2021\r\nRecebido 11/06/2021 08:09:10\r\n", "", "", "31/05/2021",
      "DATA_BAIXA=11/06/2021;HORA_BAIXA=08:09:10;"},
     // DAME Praia Grande
