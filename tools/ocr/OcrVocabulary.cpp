@@ -2039,13 +2039,18 @@ std::u16string MisreadLabelOf(const std::u16string& text) {
 
 namespace {
 
+// Whether a word (folded) is a label or a name of its own: such a word
+// stays as read.
+bool IsMisreadTarget(const std::u16string& folded) {
+    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
+                       [&](const TMisreadTarget& t) { return t.Folded == folded; });
+}
+
 // True when the word, the quotes, brackets and stops around it aside, is a
 // label or a name as read: it stays as read.
 bool IsLabelAsRead(const std::u16string& text) {
     const TLabelPlace place = LabelPlace(text);
-    const std::u16string folded = FoldedText(text.substr(place.From, place.To - place.From));
-    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
-                       [&](const TMisreadTarget& t) { return t.Folded == folded; });
+    return IsMisreadTarget(FoldedText(text.substr(place.From, place.To - place.From)));
 }
 
 // The label a word stands one misreading from once one of its letters is
@@ -2294,13 +2299,6 @@ std::u16string AsPhraseWord(const std::u16string& text) {
 }
 
 char16_t Small(char16_t c) { return IsCapital(c) ? static_cast<char16_t>(c + 32) : c; }
-
-// Whether a word (folded) is a label or a name of its own: such a word
-// stays as read.
-bool IsMisreadTarget(const std::u16string& folded) {
-    return std::any_of(MisreadTargets().begin(), MisreadTargets().end(),
-                       [&](const TMisreadTarget& t) { return t.Folded == folded; });
-}
 
 // The phrases of kPhraseLabelWords split into their words, held and
 // folded, with the place of the label word in each.
