@@ -2021,9 +2021,43 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
     }
 }
 
+// The character pitch of a line set in a monospaced face, points; 0 when
+// the line does not look monospaced. Every word of three or more characters
+// of such a line spans about as many pitches as it has characters (its ink
+// short of the first and last glyph's bearings), so their widths per
+// character agree within a fifth; a proportional face's do not, but for a
+// line of a few like words. The smallest of them is taken: the bearings
+// only make a word shorter.
+double MonospacedPitch(const std::vector<TLaidWord>& line) {
+    double low = 0, high = 0;
+    int words = 0;
+    for (const TLaidWord& w : line) {
+        if (w.Text.size() < 3) continue;
+        const double perChar = w.Width / static_cast<double>(w.Text.size());
+        low = words == 0 ? perChar : std::min(low, perChar);
+        high = words == 0 ? perChar : std::max(high, perChar);
+        ++words;
+    }
+    return words >= 3 && high <= 1.2 * low ? low : 0;
+}
+
+// True when a word gap points after the end of the run before it on its
+// line (of point size runSize, in a line of the monospaced pitch, or 0)
+// stands one blank from it as a PDF's line of text would set them: less
+// than the point size apart, or, in a monospaced line, less than 1.8
+// pitches apart. A monospaced blank is a whole pitch, and with the
+// bearings beside it (a colon's or a dash's take most of their cell) it
+// reaches one and a half pitches: more than the point size the engine
+// gives a line of capitals (9 for a 12 point face), which parted "EFD ICMS
+// IPI" into three runs laid out several blanks apart. Two blanks are two
+// whole pitches and more.
+bool OneBlankApart(double gap, double runSize, double pitch) {
+    return gap < runSize || (pitch > 0 && gap < 1.8 * pitch);
+}
+
 // The recognised words of the page (widthPx by heightPx pixels at dpi) laid
-// out as a text layer: the words of one recognised line that stand less than
-// their point size apart make one run, joined by single blanks, as a PDF's
+// out as a text layer: the words of one recognised line that stand one blank
+// apart (OneBlankApart) make one run, joined by single blanks, as a PDF's
 // line of text would (the engine already told the words apart: the layout
 // must not glue two of them for a narrow gap); the run stands on the line's
 // baseline, as high as the line's descenders to its ascenders, with the
@@ -2086,8 +2120,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     TPdfTextFunnelRun run;
     bool pending = false;
     for (const std::vector<TLaidWord>& line : lines) {
+        const double pitch = MonospacedPitch(line);
         for (const TLaidWord& w : line) {
-            if (pending && !w.NewLine && w.X - (run.X + run.Width) < run.FontSize) {
+            if (pending && !w.NewLine && OneBlankApart(w.X - (run.X + run.Width), run.FontSize, pitch)) {
                 run.CharX.push_back(run.X + run.Width);
                 run.Text += u' ';
             } else {

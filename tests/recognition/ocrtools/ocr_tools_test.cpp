@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -384,6 +385,36 @@ TEST_F(OcrTools, AFaintSlashBetweenAMonthAndItsYearIsKept) {
     EXPECT_NE(slash, std::string::npos) << text;
     EXPECT_NE(blank, std::string::npos) << text;
     EXPECT_LT(slash, blank) << text;
+}
+
+// Lines of capitals in 12 point Courier: the engine gives them a point
+// size of 9 or 10, less than a blank with its glyphs' bearings, and their
+// words were laid out as runs several blanks apart ("EFD   ICMS   IPI"): the
+// receipt's kind was not found. They stand one blank apart as printed;
+// words printed three blanks apart stay further apart than one.
+TEST_F(OcrTools, MonospacedCapitalsStandOneBlankApart) {
+    TTestPdfPage page = TextLinesPage({"PMS - SEFAZ - IVA - SALVADOR", "RECIBO DE ENTREGA - EFD ICMS IPI",
+                                       "CNPJ: 11.222.333/0001-81", "Compet\xEAncia: 03/2024",
+                                       "Data/hora de transmiss\xE3o: 10/04/2024 14:30", "Extra\xE7\xE3o: 10/04/2024",
+                                       "N\xFAmero de Recibo: 123456789012345678901234",
+                                       "SALDO   DEVEDOR   FINAL   ZERO"});
+    for (size_t k = 0; k < page.Texts.size(); ++k) {
+        page.Texts[k].Font = "F2";   // Courier
+        page.Texts[k].Size = 12;
+        page.Texts[k].Y = 790 - 19.2 * static_cast<double>(k);
+    }
+    const std::string original = dir.File("mono.pdf");
+    WriteTestPdf(original, {page});
+    const std::pair<int, unsigned> scans[] = {{0, 1}, {0, 3}, {2, 1}};   // strength, seed
+    for (const auto& [strength, seed] : scans) {
+        const std::string text = Utf8ToAnsi(ReadScan(original, strength, seed));
+        const std::string scan = std::string(ScanStrengths[strength].Name) + " scan, seed " + std::to_string(seed);
+        EXPECT_NE(text.find("PMS - SEFAZ - IVA - SALVADOR"), std::string::npos) << scan << "\n" << text;
+        EXPECT_NE(text.find("RECIBO DE ENTREGA - EFD ICMS IPI"), std::string::npos) << scan << "\n" << text;
+        EXPECT_NE(text.find("SALDO"), std::string::npos) << scan << "\n" << text;
+        EXPECT_EQ(text.find("SALDO DEVEDOR"), std::string::npos) << scan << "\n" << text;
+        EXPECT_EQ(text.find("FINAL ZERO"), std::string::npos) << scan << "\n" << text;
+    }
 }
 
 // Receipts' hexadecimal codes (random, as receipts carry) in the three
