@@ -2556,9 +2556,9 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
 // line in a blank too narrow to part the words. The letters must be a
 // month's name as read, or, with the slash, a name ReadMisreadMonth reads
 // as one month (which it then does); the year is never touched. A quote
-// or another mark the engine offered no slash for stays as read: a mark
-// over the line may be a digit's stroke, and a stop beside other letters
-// may end an abbreviation.
+// or another mark the engine offered no slash for stays as read (a mark
+// over the line may be a glyph's stroke), and so does a stop after letters
+// that are no month's name as read: the month is then unknown as well.
 void MarkBetweenMonthAndYear(const TOcrWord& w, TOcrWordReading& r) {
     const std::u16string& t = r.Text;
     if (!Simple(w) || t.size() != w.Symbols.size()) return;
