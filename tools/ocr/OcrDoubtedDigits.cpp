@@ -133,6 +133,13 @@ size_t OnePlaceTooMany(const std::u16string& text, const std::u16string& rivals,
     return at == none ? none : from + at;
 }
 
+// Whether the digit d at place k of the text makes the field of the date or
+// time that holds it one no calendar or clock has (a day 91, a minute 75).
+bool MakesNoDateField(std::u16string text, size_t k, char16_t d) {
+    text[k] = d;
+    return UnreadImpossibleDateFields(text)[k] == kUnreadDigit;
+}
+
 }  // namespace
 
 bool IsNumberWord(const std::u16string& text) {
@@ -242,14 +249,20 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
         // Kept when more than half of the further readings give the digit
         // and none gives another digit; a reading with no digit at the
         // place (a separator, or nothing lined up there) neither confirms
-        // nor disputes it.
+        // nor disputes it. Nor does one whose digit there makes a field of
+        // a date or time that none has, where the engine's makes one that
+        // does: "91/01/2024" for the engine's "01/01/2024" misread the
+        // glyph as well, and tells nothing of the days it may be. Its digit
+        // is still one seen there.
         std::u16string seen{text[k], rivals[k]};
         size_t confirming = 0;
         bool disputed = false;
+        const bool dateField = !MakesNoDateField(text, k, text[k]);
         for (const std::u16string& other : others) {
+            if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
+            if (dateField && IsDigit(other[k]) && other[k] != text[k] && MakesNoDateField(text, k, other[k])) continue;
             confirming += other[k] == text[k];
             disputed = disputed || (IsDigit(other[k]) && other[k] != text[k]);
-            if (IsDigit(other[k]) && seen.find(other[k]) == std::u16string::npos) seen += other[k];
         }
         // The page's glyph vote for the digit counts as one more reading
         // that gives it; a vote for the rival is no reading's dispute.

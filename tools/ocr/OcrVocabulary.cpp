@@ -988,6 +988,7 @@ bool SplitAfterSeparator(const TOcrWord& a, const std::u16string& text, const TO
 size_t MonthPlaceLetters(const std::u16string& text, const std::u16string* next);
 bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::u16string* next,
                       std::u16string& read);
+void MarkBetweenMonthAndYear(const TOcrWord& w, TOcrWordReading& r);
 // A label phrase's short first word read one letter off, and a year beside
 // a month (defined below).
 std::u16string PhraseHeadRead(const TOcrWord& w, const std::u16string& next);
@@ -1125,6 +1126,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
     for (size_t i = 0; i < words.size(); ++i) {
         std::u16string month;
         if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext)) continue;
+        MarkBetweenMonthAndYear(words[i], out[i]);
         const std::u16string* next = i + 1 < words.size() && !out[i + 1].JoinsNext ? &out[i + 1].Text : nullptr;
         if (!ReadMisreadMonth(words[i], out[i].Text, next, month)) continue;
         // The year's digits keep their rivals; the month's letters have none.
@@ -2542,6 +2544,37 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
     if (!pick || near.size() > 1 || (near.size() == 1 && near[0] != pickMonth)) return false;
     read = MonthOver(s, pick, FoldedText(pick)) + text.substr(n);
     return true;
+}
+
+// The documents print a blank or a slash between a month's name and its
+// year. A word of a month's name glued to its year by one other mark
+// ("JAN.2024" for "JAN 2024", "Abnil'2024" for "Abril/2024") has that mark
+// written as the slash where the engine offered one for it (scored kDoubt
+// or more), or as a blank where it is a stop or a comma, a speck on the
+// line in a blank too narrow to part the words. The letters must be a
+// month's name as read, or, with the slash, a name ReadMisreadMonth reads
+// as one month (which it then does); the year is never touched. A quote
+// or another mark the engine offered no slash for stays as read (a mark
+// over the line may be a glyph's stroke), and so does a stop after letters
+// that are no month's name as read: the month is then unknown as well.
+void MarkBetweenMonthAndYear(const TOcrWord& w, TOcrWordReading& r) {
+    const std::u16string& t = r.Text;
+    if (!Simple(w) || t.size() != w.Symbols.size()) return;
+    size_t k = 0;
+    while (k < t.size() && IsLetter(t[k])) ++k;
+    if (k < 3 || k + 1 >= t.size() || t[k] == u'/' || IsLetterOrDigit(t[k]) || t[k] <= u' ' || !YearAt(t, k + 1))
+        return;
+    const bool slash = ScoreOf(w.Symbols[k], u'/') >= kDoubt;
+    if (!slash && t[k] != u'.' && t[k] != u',') return;
+    std::u16string text = t;
+    text[k] = slash ? u'/' : u' ';
+    const std::u16string letters = FoldedText(t.substr(0, k));
+    bool month = false;
+    for (const char16_t* name : kMonths) month = month || FoldedText(name) == letters;
+    std::u16string read;
+    if (!month && !(slash && ReadMisreadMonth(w, text, nullptr, read))) return;
+    r.Text = text;
+    if (r.Rivals.size() == r.Text.size()) r.Rivals[k] = 0;
 }
 
 // The month a word of letters glued to "/yyyy" stands one letter from by

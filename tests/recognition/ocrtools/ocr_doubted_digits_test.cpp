@@ -226,6 +226,29 @@ TEST(OcrDoubtedDigits, ThreeReadingsKeepADoubtedDigitByAMajorityThatNoReadingDis
         EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
 }
 
+// A reading whose digit at a date's or time's doubted place makes a field
+// no calendar or clock has abstains: it misread the glyph as well. It still
+// counts among the readings the majority is taken of, and a reading of a
+// digit that makes a real date still disputes.
+TEST(OcrDoubtedDigits, AReadingThatMakesNoDateAtTheDoubtedPlaceAbstains) {
+    const TReadingsCase cases[] = {
+        {"a day's tens read 9 once", u"01/01/2024", {{0, u'6'}}, {u"91/01/2024.", u"01/01/2024.", u"01/01/2024."},
+         "01/01/2024"},
+        {"a month's units read as a month 19", u"31/01/2024", {{4, u'7'}}, {u"31/09/2024", u"31/01/2024", u"31/19/2024"},
+         "31/0?/2024"},
+        {"an hour's tens read 7", u"14:05:09", {{0, u'7'}}, {u"74:05:09", u"14:05:09", u"14:05:09"}, "14:05:09"},
+        {"a day read as another that exists", u"01/01/2024", {{0, u'6'}}, {u"21/01/2024", u"01/01/2024", u"01/01/2024"},
+         "?1/01/2024"},
+        {"one confirms, one makes no date", u"01/01/2024", {{0, u'6'}}, {u"91/01/2024", u"01/01/2024"}, "?1/01/2024"},
+        {"one confirms of three, two make no date", u"01/01/2024", {{0, u'6'}},
+         {u"91/01/2024", u"01/01/2024", u"81/01/2024"}, "?1/01/2024"},
+        {"all make no date: unread, never switched", u"14:30", {{0, u'4'}}, {u"44:30", u"44:30", u"44:30"}, "?4:30"},
+        {"a number that is no date", u"9101.2024", {{0, u'6'}}, {u"0101.2024", u"9101.2024", u"9101.2024"}, "?101.2024"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(SettleDoubtedDigits(c.Text, Rivals(c.Text, c.Doubts), c.Again)), c.Expected) << c.Behaviour;
+}
+
 // The page's glyph vote for a doubted digit counts as one more reading that
 // gives it; a vote for the rival, or none, leaves the rule as it is.
 TEST(OcrDoubtedDigits, AGlyphVoteForADoubtedDigitCountsAsOneMoreReadingThatGivesIt) {

@@ -1483,6 +1483,35 @@ TEST(OcrVocabulary, AMonthsNameMisreadBeforeAYearIsReadAsTheMonth) {
     ExpectReadAs({"a doubted digit of the year", Word(u"Abnl/2028", {{8, u"3"}}), "Abril/2028", "_________3"});
 }
 
+// The documents print a blank or a slash between a month's name and its
+// year. A mark read there in a word of both is the slash the engine offered
+// for it, or, a stop or a comma, a speck in the blank; with the slash, a
+// misread month is read as the month. Other marks, other words and other
+// numbers stay as read.
+TEST(OcrVocabulary, AMarkBetweenAMonthsNameAndItsYearIsTheBlankOrTheSlash) {
+    const TCase cases[] = {
+        {"a stop in the blank", {{u"JAN.2024", {}}}, 40, "JAN 2024"},
+        {"a comma in the blank, a stop after the year", {{u"Marco,2024.", {}}}, 40, "Marco 2024."},
+        {"a quote the engine offered a slash for", {{u"ABRIL'2024", {{5, u"/"}}}}, 40, "ABRIL/2024"},
+        {"the same, the month misread", {{u"Abnil'2024,", {{2, u"r"}, {5, u"/"}}}}, 40, "Abril/2024,"},
+        {"a stop offered as a slash", {{u"FEV.2024", {{3, u"/"}}}}, 40, "FEV/2024"},
+        {"a quote, no slash offered", {{u"ABRIL'2024", {}}}, 40, "ABRIL'2024"},
+        {"a stop after a misread month", {{u"Abnil.2024", {{2, u"r"}}}}, 40, "Abnil.2024"},
+        {"a stop after a word of its own", {{u"ANO.2024", {}}}, 40, "ANO.2024"},
+        {"a slash offered after letters no month is", {{u"Casa'2024", {{4, u"/"}}}}, 40, "Casa'2024"},
+        {"a slash offered, the month not read as one", {{u"Abnil'2024", {{5, u"/"}}}}, 40, "Abnil'2024"},
+        {"a number of five digits after it", {{u"JAN.20245", {}}}, 40, "JAN.20245"},
+        {"no year of this age", {{u"JAN.1024", {}}}, 40, "JAN.1024"},
+        {"two marks", {{u"JAN..2024", {}}}, 40, "JAN..2024"},
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> words = c.Words;
+        EXPECT_EQ(Written(Line(words, c.Gap)), c.Expected) << c.Behaviour;
+    }
+    // The year's digits keep the doubts the engine had about them.
+    ExpectReadAs({"a doubted digit of the year", Word(u"JAN.2028", {{7, u"3"}}), "JAN 2028", "_______3"});
+}
+
 TEST(OcrVocabulary, WordsThatMayStandBeforeAYearStayAsRead) {
     const TCase cases[] = {
         {"a month as printed", {{u"ABRIL/2024", {}}}, 40, "ABRIL/2024"},
