@@ -425,6 +425,16 @@ bool IsStampWordWithinMarks(const std::u16string& text) {
     return IsStampWord(WithoutEdgeMarks(text, from));
 }
 
+void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last) {
+    first = 0;
+    last = text.size();
+    const std::u16string stamp = WithoutEdgeMarks(text, first);
+    if (IsStampWord(stamp))
+        last = first + stamp.size();
+    else
+        first = 0;
+}
+
 std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
     // Each shape with its fields: where each starts in the shape, and the
     // least and the greatest value it takes.

@@ -272,6 +272,17 @@ bool IsStampWord(const std::u16string& text);
 // quote or a comma after the seconds), is a stamp word (IsStampWord).
 bool IsStampWordWithinMarks(const std::u16string& text);
 
+// The characters of the word that its width is weighed by, first to last
+// (one past): a stamp's date or time (IsStampWordWithinMarks) from its first
+// place to its last, the marks glued to its edges left out (a smear after
+// the date read as a quote far wider than a glyph); any other word whole.
+//
+//   "10/06/2024\"" -> 0 to 10
+//   ",10:11:12."   -> 1 to 9
+//   "12.34.56\""   -> 0 to 9 (no stamp)
+//   "RECIBO"       -> 0 to 6
+void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last);
+
 // A date, month or time (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19
 // or 20, dd:dd:dd, dd:dd; marks glued to its edges left out) with a day,
 // month, hour, minute or second that does not exist: a digit of it was read

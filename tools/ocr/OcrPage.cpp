@@ -816,13 +816,24 @@ void UnreadSpeckDigits(TLaidWord& w) {
 // digits of its size (TPageDigitWidths::Collapsed), or a word of one digit
 // alone wider than high (LoneDigitWiderThanHigh). The word's symbols must
 // still be its characters, so a word the vocabulary or the further
-// readings changed is left as it is.
+// readings changed is left as it is. A stamp's date or time with marks
+// glued to its edges is measured from its first digit to its last: a
+// smear after a heavy mono "10/06/2024", read as a quote 360 pixels wide,
+// held no glyph of the date, whose ten characters stood at the page's
+// pitch; a digit hidden in it would be no place of a date complete.
 void UnreadCollapsedDigits(const TPageDigitWidths& widths, TLaidWord& w) {
     const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
     if (symbols.empty() || std::find(symbols.begin(), symbols.end(), nullptr) != symbols.end()) return;
     for (size_t k = 0; k < symbols.size(); ++k)
         if (symbols[k]->Best[0] != w.Text[k]) return;
-    if (!widths.Collapsed(w.Right - w.Left, w.Text.size(), w.HeightPx) &&
+    size_t first = 0, last = 0;
+    MeasuredCharacters(w.Text, first, last);
+    int left = w.Left, right = w.Right;
+    if (first < last && (first > 0 || last < w.Text.size())) {
+        left = symbols[first]->Left;
+        right = symbols[last - 1]->Right;
+    }
+    if (!widths.Collapsed(right - left, last - first, w.HeightPx) &&
         !LoneDigitWiderThanHigh(w.Text, {w.Left, w.Top, w.Right, w.Bottom}))
         return;
     std::replace_if(w.Text.begin(), w.Text.end(), IsDigit, kUnreadDigit);

@@ -1054,6 +1054,29 @@ TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(MonthTensOfItsUnits(c.Word, c.Read)), c.Expected) << c.Behaviour;
 }
 
+// A stamp's width is weighed from its first place to its last: a mark
+// glued to its edge (a smear read as a quote) is no glyph of it.
+TEST(OcrDoubtedDigits, AStampIsMeasuredWithoutTheMarksGluedToItsEdges) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        size_t First, Last;
+    } cases[] = {
+        {"a smear after a date read as a quote", u"10/06/2024\"", 0, 10},
+        {"a comma before a time, a stop after it", u",10:11:12.", 1, 9},
+        {"an unread place at the stamp's edge is its own", u"10/06/202?\"", 0, 10},
+        {"a stamp with no mark", u"10:11", 0, 5},
+        {"no stamp: a receipt's pairs are measured whole", u"12.34.56\"", 0, 9},
+        {"a word", u"RECIBO", 0, 6},
+    };
+    for (const auto& c : cases) {
+        size_t first = 99, last = 99;
+        MeasuredCharacters(c.Word, first, last);
+        EXPECT_EQ(first, c.First) << c.Behaviour;
+        EXPECT_EQ(last, c.Last) << c.Behaviour;
+    }
+}
+
 // A year's second digit left unread after its first is the one digit a year
 // of these papers has there, where the engine read it and no reading gives
 // another.
