@@ -438,6 +438,16 @@ bool IsStampWordWithinMarks(const std::u16string& text) {
     return IsStampWord(WithoutEdgeMarks(text, from));
 }
 
+void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last) {
+    first = 0;
+    last = text.size();
+    const std::u16string stamp = WithoutEdgeMarks(text, first);
+    if (IsStampWord(stamp))
+        last = first + stamp.size();
+    else
+        first = 0;
+}
+
 std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
     // Each shape with its fields: where each starts in the shape, and the
     // least and the greatest value it takes.
@@ -497,6 +507,36 @@ std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16str
     return text;
 }
 
+std::u16string YearsSecondDigitOfItsFirst(const std::u16string& text, const std::u16string& read,
+                                          const std::vector<std::u16string>& readings) {
+    // Each shape with the place its year starts at.
+    static const std::pair<std::u16string_view, size_t> kYearShapes[] = {
+        {u"dd/dd/dddd", 6}, {u"dddd-dd-dd", 0}, {u"dd/dddd", 3}};
+    if (read.size() != text.size() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    size_t from = 0;
+    const std::u16string word = WithoutEdgeMarks(text, from);
+    for (const auto& [form, at] : kYearShapes) {
+        if (!FitsForm(form, word)) continue;
+        const char16_t first = word[at], second = first == u'2' ? u'0' : first == u'1' ? u'9' : 0;
+        if (!second || word[at + 1] != kUnreadDigit || read[from + at + 1] != second) return text;
+        std::u16string out = text;
+        out[from + at + 1] = second;
+        // A reading that gives the word's other digits as written and
+        // another digit there disputes it.
+        const std::u16string digits = DigitsOf(out);
+        const size_t place = DigitsOf(out.substr(0, from + at + 1)).size();
+        for (const std::u16string& r : readings) {
+            const std::u16string given = DigitsOf(r);
+            if (given.size() != digits.size() || given[place] == digits[place]) continue;
+            bool others = true;
+            for (size_t k = 0; k < digits.size() && others; ++k) others = k == place || given[k] == digits[k];
+            if (others) return text;
+        }
+        return out;
+    }
+    return text;
+}
+
 namespace {
 
 // Whether the stamp (every place a digit) is a date or a time that exists.
@@ -549,7 +589,7 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         }
         return true;
     };
-    std::u16string agreed, given, seen, all;
+    std::u16string agreed, given, seen, all, otherAll;
     size_t witnesses = 0, otherWitnesses = 0;
     bool split = false;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays}) {
@@ -559,6 +599,7 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
             agreed = given;
             if (seen.find(given) == std::u16string::npos) seen += given;
             all += given;
+            if (readings == &otherWays) otherAll += given;
             ++witnesses;
             otherWitnesses += readings == &otherWays;
         }
@@ -575,14 +616,20 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         std::u16string withRead = settled, withRival = settled;
         withRead[k] = d;
         withRival[k] = r;
-        if (IsDigit(d) && IsDigit(r) && d != r && k < votes.size() && votes[k] == d &&
+        const bool glyphFor = k < votes.size() && votes[k] == d;
+        // With no vote of the glyph (too few sure glyphs of the rival to
+        // weigh it), every reading of the cleaned page stands for it: the
+        // speck that makes the rival is on the evened page alone.
+        const bool cleanedFor = (k >= votes.size() || !votes[k]) && otherWitnesses == otherWays.size() &&
+                                std::all_of(otherAll.begin(), otherAll.end(), [&](char16_t c) { return c == d; });
+        if (IsDigit(d) && IsDigit(r) && d != r && (glyphFor || cleanedFor) &&
             std::all_of(seen.begin(), seen.end(), [&](char16_t c) { return c == d || c == r; }) && exists(withRead)) {
             if (!exists(withRival)) return withRead;
             // A heavy print's 1 the engine barely doubted against a 4, that
             // its glyph votes 1 and most readings give as 1, while one reads
             // the speck glued to its stem as a 4's bar.
             const size_t giving = static_cast<size_t>(std::count(all.begin(), all.end(), d));
-            if (k < barely.size() && barely[k] && giving * 2 > witnesses) return withRead;
+            if (glyphFor && k < barely.size() && barely[k] && giving * 2 > witnesses) return withRead;
         }
     }
     if (split) return settled;
@@ -674,16 +721,22 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
     // that give the rival share the fault the engine doubted over.
     const bool overRival = d == read[at] && at < provenOverRival.size() && provenOverRival[at] == d;
     auto disputes = [&](char16_t g) { return g && g != d && !(overRival && g == rivals[at]); };
-    size_t giving = 0;
+    size_t giving = 0, witnessesAgain = 0, givingOtherWays = 0;
     for (const std::u16string& reading : again) {
         const char16_t g = given(reading);
         if (disputes(g)) return settled;
         giving += g == d;
+        witnessesAgain += g != 0;
     }
     for (const std::u16string& reading : otherWays) {
         const char16_t g = given(reading);
         if (disputes(g) && g != read[at]) return settled;
+        givingOtherWays += g == d;
     }
+    // No reading of the evened page gives the word's other digits (its
+    // grain broke the whole word up): the digit read, proven, is written
+    // where two readings of the cleaned page give it and none another.
+    if (witnessesAgain == 0 && d == read[at] && givingOtherWays >= 2) giving = 2;
     if (giving < (overRival ? 1u : 2u)) return settled;
     std::u16string out = settled;
     out[at] = d;

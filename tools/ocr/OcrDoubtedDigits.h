@@ -272,6 +272,17 @@ bool IsStampWord(const std::u16string& text);
 // quote or a comma after the seconds), is a stamp word (IsStampWord).
 bool IsStampWordWithinMarks(const std::u16string& text);
 
+// The characters of the word that its width is weighed by, first to last
+// (one past): a stamp's date or time (IsStampWordWithinMarks) from its first
+// place to its last, the marks glued to its edges left out (a smear after
+// the date read as a quote far wider than a glyph); any other word whole.
+//
+//   "10/06/2024\"" -> 0 to 10
+//   ",10:11:12."   -> 1 to 9
+//   "12.34.56\""   -> 0 to 9 (no stamp)
+//   "RECIBO"       -> 0 to 6
+void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last);
+
 // A date, month or time (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19
 // or 20, dd:dd:dd, dd:dd; marks glued to its edges left out) with a day,
 // month, hour, minute or second that does not exist: a digit of it was read
@@ -311,6 +322,25 @@ std::u16string UnreadImpossibleDateFields(const std::u16string& text);
 //   "?5/1234", read "05/1234"        -> as it is (no year of a month)
 std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16string& read);
 
+// A date or month (dd/dd/dddd, dddd-dd-dd, dd/dddd; marks glued to its edges
+// left out) whose one unread place is its year's second digit, after a
+// first digit 2 (or 1), written 0 (or 9) where the engine read that digit
+// there and no reading of readings that gives the word's other digits as
+// written gives another there. No year of a paper this office keeps runs
+// into another century: the glyph's vote against the page's sure 0s (a
+// heavy 0 unlike them) says nothing a year's place does not.
+//
+//   "10/04/2?24", read "10/04/2024"                 -> "10/04/2024"
+//   "2?24-04-10", read "2024-04-10"                 -> "2024-04-10"
+//   "03/1?98", read "03/1998"                       -> "03/1998"
+//   "10/04/2?24", read "10/04/2824"                 -> as it is (read 8)
+//   the same, read "10/04/2024", a reading "10/04/2624" -> as it is
+//   "10/04/3?24", read "10/04/3024"                 -> as it is (no such year)
+//   "1?/04/2?24", read "10/04/2024"                 -> as it is (two places)
+//   "10/04/202?", read "10/04/2024"                 -> as it is (the units)
+std::u16string YearsSecondDigitOfItsFirst(const std::u16string& text, const std::u16string& read,
+                                          const std::vector<std::u16string>& readings = {});
+
 // A stamp word (IsStampWord) that SettleDoubtedDigits left with one or two
 // digits unread, settled by readings of it made in other ways (otherWays:
 // another page image, another scale, another model). settled is the word as
@@ -346,6 +376,17 @@ std::u16string MonthTensOfItsUnits(const std::u16string& text, const std::u16str
 //   "?4:30", read "14:30" (4 rival), every reading "44:30", the glyph's
 //       vote 1 -> "14:30"
 //   the same, no glyph vote, or a reading "24:30" -> "?4:30"
+//
+// Where the glyph gives no vote (the page has too few sure glyphs of the
+// rival to weigh it), every reading of otherWays, each a witness, must give
+// the digit read instead: they read the cleaned page, on which the speck
+// the readings of the evened page take for a 4's bar is gone.
+//
+//   "?0:11:12", read "10:11:12" (4 rival), no glyph vote; again
+//       "10:11:12", "40:11:12", "40:11:12", other ways "10:11.12" three
+//       times -> "10:11:12"
+//   the same, one other way "40:11.12", or "1011" -> "?0:11:12"
+//   the same, rival 2 (20:11:12 exists) -> "?0:11:12"
 //
 // So is one the engine barely doubted (barely, beside the word, nonzero
 // there: it scored its rival weakly) where the glyph votes for the digit
@@ -443,6 +484,16 @@ std::u16string SettleShapedDigits(const std::u16string& settled, const std::u16s
 //   the same, 1 proven, no sure 4 weighed -> "?23456/2024"
 //   the same, a reading "723456/2024" -> "?23456/2024"
 //   the same, every reading "423456/2024" -> "?23456/2024"
+//
+// Where no reading of again gives the word's other digits (the evened
+// page's grain broke the whole word up), the proven digit the engine read is
+// written where two readings of otherWays give it and none another: a heavy
+// mono 0 of "10:11:12" (rival 9), proven 0, was read again "1,12:" and
+// "20331.02-" from the evened page and "10:11:12" twice from the cleaned one.
+//
+//   "1?:11:12", read "10:11:12" (9 rival), again "1,12:", "12", other ways
+//       "10:14:12", "10:11:12", "10:11:12", proven 0 -> "10:11:12"
+//   the same, one other way "10:11:12" alone, or one "19:11:12" -> "1?:11:12"
 std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16string& read,
                                  const std::u16string& rivals, const std::vector<std::u16string>& torn,
                                  const std::vector<std::u16string>& again,

@@ -359,7 +359,7 @@ bool TPageDigitGlyphs::ProvesOver(const TGlyphBox& box, char16_t digit, char16_t
     return compared > 0;
 }
 
-std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit) const {
+std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit, bool fewAtWideMargin) const {
     std::u16string out;
     if (digit < u'0' || digit > u'9') return out;
     TGlyph g;
@@ -369,7 +369,11 @@ std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit) 
     if (compared < 1 || own < kMinLikeness) return out;
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         size_t n = 0;
-        if (d != digit && own - Likeness(g, d, n, &box) >= kMargin && n >= kMinExemplars) out += d;
+        if (d == digit) continue;
+        const float margin = own - Likeness(g, d, n, &box);
+        if ((margin >= kMargin && n >= kMinExemplars) ||
+            (fewAtWideMargin && margin >= kWideMargin && n >= kFewExemplars))
+            out += d;
     }
     return out;
 }

@@ -260,7 +260,18 @@ public:
     //   sure 7 -> "4..." (not 7: one sure 7)
     //   a glyph 0.75 like the 1s -> ""
     //   a glyph 0.84 like the 1s, 0.72 like the 4s -> no 4
-    std::u16string ToldFrom(const TGlyphBox& box, char16_t digit) const;
+    //
+    // With fewAtWideMargin, a digit of which the page has kFewExemplars sure
+    // glyphs alone is given too where the glyph is kWideMargin less like
+    // them: a heavy 200-dpi 1 with a speck glued to its stem is 0.95 like
+    // the page's eight sure 1s and 0.39 like its two sure 4s.
+    //
+    //   a glyph 0.95 like the 1s, 0.39 like two sure 4s -> a 4 with
+    //   fewAtWideMargin, none without
+    //   a glyph 0.84 like the 1s, 0.72 like two sure 4s -> no 4
+    std::u16string ToldFrom(const TGlyphBox& box, char16_t digit, bool fewAtWideMargin = false) const;
+    static constexpr size_t kFewExemplars = 2;
+    static constexpr float kWideMargin = 0.4f;
 
 private:
     static constexpr int kSide = 20;

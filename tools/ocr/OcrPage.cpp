@@ -816,13 +816,24 @@ void UnreadSpeckDigits(TLaidWord& w) {
 // digits of its size (TPageDigitWidths::Collapsed), or a word of one digit
 // alone wider than high (LoneDigitWiderThanHigh). The word's symbols must
 // still be its characters, so a word the vocabulary or the further
-// readings changed is left as it is.
+// readings changed is left as it is. A stamp's date or time with marks
+// glued to its edges is measured from its first digit to its last: a
+// smear after a heavy mono "10/06/2024", read as a quote 360 pixels wide,
+// held no glyph of the date, whose ten characters stood at the page's
+// pitch; a digit hidden in it would be no place of a date complete.
 void UnreadCollapsedDigits(const TPageDigitWidths& widths, TLaidWord& w) {
     const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
     if (symbols.empty() || std::find(symbols.begin(), symbols.end(), nullptr) != symbols.end()) return;
     for (size_t k = 0; k < symbols.size(); ++k)
         if (symbols[k]->Best[0] != w.Text[k]) return;
-    if (!widths.Collapsed(w.Right - w.Left, w.Text.size(), w.HeightPx) &&
+    size_t first = 0, last = 0;
+    MeasuredCharacters(w.Text, first, last);
+    int left = w.Left, right = w.Right;
+    if (first < last && (first > 0 || last < w.Text.size())) {
+        left = symbols[first]->Left;
+        right = symbols[last - 1]->Right;
+    }
+    if (!widths.Collapsed(right - left, last - first, w.HeightPx) &&
         !LoneDigitWiderThanHigh(w.Text, {w.Left, w.Top, w.Right, w.Bottom}))
         return;
     std::replace_if(w.Text.begin(), w.Text.end(), IsDigit, kUnreadDigit);
@@ -1893,14 +1904,23 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // "44:30" everywhere, the glyph voting 1); or, where the engine barely
 // doubted it, most readings give it and the others that rival ("10:11:12"
 // read in other ways "10:14:12" once and "10:11:12" twice on a heavy mono
-// print, the glyph voting 1).
+// print, the glyph voting 1). With no glyph vote (too few sure 4s to weigh
+// it), every reading in other ways must give the digit read: "10:11:12"
+// read again "40:11:12" twice from the evened page, "10:11.12" three times
+// from the cleaned one.
 // A 1 the engine read that this leaves as the word's one unread place is
 // given back where its glyph is like the page's sure 1s and clearly unlike
 // its sure glyphs of every other digit a further reading gives there, and a
 // reading gives the 1 (SettleOneToldApart): a speck glued to the stem of a
 // heavy, blurred or 200-dpi 1 made readings of the grainy page give the bar
 // of a 4 ("10:11:42" for "10:11:12", a serif 1 0.87 like the page's sure
-// 1s and 0.18 like its 4s), while the engine read the 1.
+// 1s and 0.18 like its 4s), while the engine read the 1. Two sure glyphs of
+// a digit tell the 1 from it at a wide margin (a 200-dpi 1 0.95 like the
+// page's eight sure 1s, 0.39 like its two sure 4s).
+// A date's or month's year whose second digit alone is left unread after a
+// first digit 2 is 20.. where the engine read the 0 and no reading gives
+// another digit there (YearsSecondDigitOfItsFirst): a heavy 0 of "2024"
+// unlike the page's sure 0s, every reading giving it, lost a stamp.
 // A month whose tens digit all this leaves unread, its units leaving one
 // tens digit alone that makes a month, is the engine's where it read that
 // digit (MonthTensOfItsUnits): a mono 0 of "05/2024" on a coarse JPEG,
@@ -1940,7 +1960,7 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
             if (!doubted && !HasLongDigitRun(w.Text)) {
-                w.Text = SettleDoubtedDigits(w.Text, w.Rivals, {}, votes);
+                w.Text = YearsSecondDigitOfItsFirst(SettleDoubtedDigits(w.Text, w.Rivals, {}, votes), w.Text);
                 continue;
             }
             const std::u16string read = w.Text, ofRival = DigitsOfRivalsPrint(glyphs, w);
@@ -2014,9 +2034,12 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
                 if (at < boxes.size() && read[at] == u'1' && boxes[at].Right > boxes[at].Left)
                     w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
-                                                glyphs.ToldFrom(boxes[at], u'1'));
+                                                glyphs.ToldFrom(boxes[at], u'1', true));
             }
             w.Text = MonthTensOfItsUnits(UnreadDigitsOfRivalsPrint(read, ofRival, w.Text), read);
+            std::vector<std::u16string> readings = again;
+            readings.insert(readings.end(), otherWays.begin(), otherWays.end());
+            w.Text = YearsSecondDigitOfItsFirst(w.Text, read, readings);
         }
     }
 }

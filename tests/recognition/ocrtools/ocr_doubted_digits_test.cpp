@@ -529,6 +529,20 @@ TEST(OcrDoubtedDigits, AStampsUnreadDigitIsSettledOnlyByAgreeingReadingsOfItsOth
          {u"44:30", u"", u"443"}, "?4:30", {{0, u'1'}}},
         {"the same, another place unread", u"?4:3?", u"14:30", {{0, u'4'}, {4, u'8'}}, {u"44:30", u"44:30"},
          {u"44:30", u"44:30", u"44:30"}, "?4:3?", {{0, u'1'}}},
+        // With no glyph vote, every reading in other ways (of the cleaned
+        // page) must give the digit read.
+        {"no glyph vote, every reading in other ways the digit read, the rival on no clock", u"?0:11:12",
+         u"10:11:12", {{0, u'4'}}, {u"10:11:12", u"40:11:12", u"40:11:12"}, {u"10:11.12", u"10:11.12", u"10:11.12"},
+         "10:11:12"},
+        {"the same, a reading in other ways gives the rival", u"?0:11:12", u"10:11:12", {{0, u'4'}},
+         {u"10:11:12", u"40:11:12", u"40:11:12"}, {u"10:11.12", u"40:11.12", u"10:11.12"}, "?0:11:12"},
+        {"the same, a reading in other ways gives no witness", u"?0:11:12", u"10:11:12", {{0, u'4'}},
+         {u"10:11:12", u"40:11:12", u"40:11:12"}, {u"10:11.12", u"10:11.12", u"1011"}, "?0:11:12"},
+        {"the same, a rival on the clock", u"?0:11:12", u"10:11:12", {{0, u'2'}},
+         {u"10:11:12", u"20:11:12", u"20:11:12"}, {u"10:11.12", u"10:11.12", u"10:11.12"}, "?0:11:12"},
+        {"the same, the glyph votes for the rival", u"?0:11:12", u"10:11:12", {{0, u'4'}},
+         {u"10:11:12", u"40:11:12", u"40:11:12"}, {u"10:11.12", u"10:11.12", u"10:11.12"}, "?0:11:12",
+         {{0, u'4'}}},
         {"readings torn between the digit read and a rival on no calendar", u"?0/04/2024", u"10/04/2024", {{0, u'4'}},
          {u"10/04/2024", u"40/04/2024", u"10/04/2024"}, {u"40/04/2024", u"40/04/2024", u"10/04/2024"}, "10/04/2024",
          {{0, u'1'}}},
@@ -665,6 +679,19 @@ TEST(OcrDoubtedDigits, AnUnreadDoubtedDigitIsWrittenOnlyWhereThePagesPrintAndThe
          {{0, u'1'}}, "?23456/2024", {{0, u'4'}}, {{0, u'1'}}},
         {"the rival proven over the digit read is no such witness", u"?9", u"99", {{0, u'0'}}, {{0, u"90"}},
          {u"09", u"99", u"99"}, {}, {{0, u'0'}}, "?9", {}, {{0, u'0'}}},
+        // The evened page's readings broke the word up: the cleaned page's
+        // readings witness the proven digit the engine read.
+        {"an hour's 0 proven, no reading of the evened page a witness, two of the cleaned page give it",
+         u"1?:11:12", u"10:11:12", {{1, u'9'}}, {}, {u"1,12:", u"20331.02-", u"12"},
+         {u"10:14:12", u"10:11:12", u"10:11:12"}, {{1, u'0'}}, "10:11:12"},
+        {"the same, one reading of the cleaned page gives it", u"1?:11:12", u"10:11:12", {{1, u'9'}}, {},
+         {u"1,12:", u"12"}, {u"10:14:12", u"10:11:12", u"1011"}, {{1, u'0'}}, "1?:11:12"},
+        {"the same, a reading of the cleaned page gives the rival", u"1?:11:12", u"10:11:12", {{1, u'9'}}, {},
+         {u"1,12:", u"12"}, {u"10:11:12", u"19:11:12", u"10:11:12"}, {{1, u'0'}}, "1?:11:12"},
+        {"the same, the glyph proven the rival the engine did not read", u"1?:11:12", u"10:11:12", {{1, u'9'}},
+         {{1, u"09"}}, {u"1,12:", u"12"}, {u"19:11:12", u"19:11:12", u"19:11:12"}, {{1, u'9'}}, "1?:11:12"},
+        {"the same, a reading of the evened page a witness alone", u"1?:11:12", u"10:11:12", {{1, u'9'}}, {},
+         {u"10:11:12", u"12"}, {u"10:11:12", u"10:11:12", u"10:11:12"}, {{1, u'0'}}, "1?:11:12"},
     };
     for (const TProvenCase& c : cases) {
         std::vector<std::u16string> torn(c.Read.size());
@@ -1048,6 +1075,59 @@ TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
         {"read of another length", u"?5/2024", u"5/2024", "?5/2024"},
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(MonthTensOfItsUnits(c.Word, c.Read)), c.Expected) << c.Behaviour;
+}
+
+// A stamp's width is weighed from its first place to its last: a mark
+// glued to its edge (a smear read as a quote) is no glyph of it.
+TEST(OcrDoubtedDigits, AStampIsMeasuredWithoutTheMarksGluedToItsEdges) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        size_t First, Last;
+    } cases[] = {
+        {"a smear after a date read as a quote", u"10/06/2024\"", 0, 10},
+        {"a comma before a time, a stop after it", u",10:11:12.", 1, 9},
+        {"an unread place at the stamp's edge is its own", u"10/06/202?\"", 0, 10},
+        {"a stamp with no mark", u"10:11", 0, 5},
+        {"no stamp: a receipt's pairs are measured whole", u"12.34.56\"", 0, 9},
+        {"a word", u"RECIBO", 0, 6},
+    };
+    for (const auto& c : cases) {
+        size_t first = 99, last = 99;
+        MeasuredCharacters(c.Word, first, last);
+        EXPECT_EQ(first, c.First) << c.Behaviour;
+        EXPECT_EQ(last, c.Last) << c.Behaviour;
+    }
+}
+
+// A year's second digit left unread after its first is the one digit a year
+// of these papers has there, where the engine read it and no reading gives
+// another.
+TEST(OcrDoubtedDigits, AYearsUnreadSecondDigitIsTheOneItsFirstDigitLeaves) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word, Read;
+        std::vector<std::u16string> Readings;
+        const char* Expected;
+    } cases[] = {
+        {"a stamp's date, its year's 0 unlike the page's 0s", u"10/04/2?24", u"10/04/2024",
+         {u"10/04/2024", u"10/04/2024", u"10/04/2024"}, "10/04/2024"},
+        {"a date year first", u"2?24-04-10", u"2024-04-10", {}, "2024-04-10"},
+        {"a month of the last century", u"03/1?98", u"03/1998", {}, "03/1998"},
+        {"a comma glued after it stays", u"10/04/2?24,", u"10/04/2024,", {}, "10/04/2024,"},
+        {"a reading of other digits elsewhere is no witness", u"10/04/2?24", u"10/04/2024", {u"18/04/2624"},
+         "10/04/2024"},
+        // Kept as it is.
+        {"the engine read another digit there", u"10/04/2?24", u"10/04/2824", {}, "10/04/2?24"},
+        {"a reading gives another digit there", u"10/04/2?24", u"10/04/2024", {u"10/04/2024", u"10/04/2624"},
+         "10/04/2?24"},
+        {"no year begins so", u"10/04/3?24", u"10/04/3024", {}, "10/04/3?24"},
+        {"another place unread too", u"1?/04/2?24", u"10/04/2024", {}, "1?/04/2?24"},
+        {"the year's units", u"10/04/202?", u"10/04/2024", {}, "10/04/202?"},
+        {"no date: a receipt's pairs", u"12.34.2?24", u"12.34.2024", {}, "12.34.2?24"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(YearsSecondDigitOfItsFirst(c.Word, c.Read, c.Readings)), c.Expected) << c.Behaviour;
 }
 
 TEST(OcrDoubtedDigits, ACnpjOrCpfThatFailsItsCheckHasThePlacesThatWouldMendItUnread) {

@@ -443,6 +443,7 @@ TEST(OcrGlyphVotes, AOneIsToldFromTheDigitsThePagesPrintShowsItIsNot) {
         char16_t Printed;
         bool Speck;
         const char* Expected;
+        bool FewAtWideMargin = false;
     } cases[] = {
         {"a 1 among the page's sure 1s, 4s and 0s", u"1114440000", u'1', false, "04"},
         {"a 1 with a speck glued beside its stem", u"1114440000", u'1', true, "04"},
@@ -450,6 +451,10 @@ TEST(OcrGlyphVotes, AOneIsToldFromTheDigitsThePagesPrintShowsItIsNot) {
         {"one sure 1 is enough to be like", u"14440000", u'1', false, "04"},
         {"no sure 1 on the page", u"4440000", u'1', false, ""},
         {"a 4 read as 1", u"1114440000", u'4', false, ""},
+        // Two sure glyphs of a digit tell it apart at a wide margin alone.
+        {"two sure 4s, told at a wide margin", u"111440000", u'1', true, "04", true},
+        {"one sure 4 is too few even so", u"11140000", u'1', true, "0", true},
+        {"a 4 read as 1 among two sure 4s", u"111440000", u'4', false, "", true},
     };
     for (const auto& c : cases) {
         TPage page = WhitePage();
@@ -457,7 +462,7 @@ TEST(OcrGlyphVotes, AOneIsToldFromTheDigitsThePagesPrintShowsItIsNot) {
         AddDrawnExemplars(glyphs, page.get(), c.Exemplars, u"");
         const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         if (c.Speck) GlueSpeck(page.get(), 10 + 12, 120 + 10);
-        const std::u16string told = glyphs.ToldFrom(box, u'1');
+        const std::u16string told = glyphs.ToldFrom(box, u'1', c.FewAtWideMargin);
         EXPECT_EQ(std::string(told.begin(), told.end()), c.Expected) << c.Behaviour;
     }
 }
