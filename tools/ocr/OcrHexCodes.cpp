@@ -111,7 +111,10 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
         };
         const char16_t given = (*witnesses[0])[k];
         if (giving(given) == witnesses.size()) {
-            if (offered(given)) out[k] = given;
+            // A digit the engine read is never written as another digit:
+            // a heavy 0 was read 6 by every reading, the engine offering 6.
+            const bool otherDigit = IsDigit(p.Read) && IsDigit(given) && given != p.Read;
+            if (offered(given) && !otherDigit) out[k] = given;
             continue;
         }
         // The readings split between two characters: a letter the engine

@@ -82,7 +82,8 @@ struct THexPlace {
 // more do and the engine read or offered that character there (an "á" read
 // counting as an a, and an o as a 0, a t or an r as an f, an l, I or | as a
 // 1: the engine's usual readings of those glyphs, each standing for that
-// one character of a code alone); else
+// one character of a code alone), but for a digit the engine read there,
+// which the readings never turn into another digit; else
 // kUnreadDigit. With fewer than two such readings, every place the engine
 // read as a character of the code and did not doubt is kept, the others
 // unread.

@@ -135,6 +135,9 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
             {"an o the readings give as another character", Places(With(plain, {{7, u'o'}})),
              {With(plain, {{7, u'6'}}), With(plain, {{7, u'6'}})}, With(plain, {{7, u'?'}})},
             {"an o with no readings", Places(misread), {}, With(plain, {{7, u'?'}, {20, u'?'}, {25, u'?'}})},
+            // A heavy 0 the engine read 0, offering 6, and every reading 6.
+            {"a digit the readings give as another digit", Places(plain, {{7, u"6"}}, {7}),
+             {With(plain, {{7, u'6'}}), With(plain, {{7, u'6'}})}, With(plain, {{7, u'?'}})},
             // A u is read for an a and for a 0.
             {"a u stands for no character", Places(With(withA, {{26, u'u'}})), {withA, withA},
              With(withA, {{26, u'?'}})},
