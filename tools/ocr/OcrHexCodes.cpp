@@ -15,11 +15,28 @@ char16_t PlainHexLetter(char16_t c) {
     return 0;
 }
 
+// The one character of a code that a letter or mark the engine reads for it
+// stands for: o for 0, t and r for f, l, I and | for 1; else 0. Those read
+// for more than one character of a code (a u for an a or a 0, a g for a 9
+// or an 8, an i for a 1 or an f) stand for none.
+char16_t StandsFor(char16_t c) {
+    switch (c) {
+    case u'o':
+    case u'O': return u'0';
+    case u't':
+    case u'r': return u'f';
+    case u'l':
+    case u'I':
+    case u'|': return u'1';
+    default: return 0;
+    }
+}
+
 // Letters and marks the engine reads for a code's characters: o for 0,
 // t and r for f, l, I, i and | for 1, capitals for small letters, accented
-// vowels for a and e...
+// vowels for a and e, u for a...
 bool IsMisreadHexCharacter(char16_t c) {
-    return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEF").find(c) != std::u16string_view::npos ||
+    return std::u16string_view(u"oOtrlIi|gqsSzZBGABCDEFu").find(c) != std::u16string_view::npos ||
            PlainHexLetter(c) != 0;
 }
 
@@ -84,7 +101,9 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
             continue;
         }
         auto offered = [&](char16_t c) {
-            return p.Read == c || PlainHexLetter(p.Read) == c || p.Offered.find(c) != std::u16string::npos;
+            auto standsFor = [&](char16_t m) { return StandsFor(m) == c; };
+            return p.Read == c || PlainHexLetter(p.Read) == c || p.Offered.find(c) != std::u16string::npos ||
+                   standsFor(p.Read) || std::any_of(p.Offered.begin(), p.Offered.end(), standsFor);
         };
         auto giving = [&](char16_t c) {
             return static_cast<size_t>(std::count_if(witnesses.begin(), witnesses.end(),
@@ -92,7 +111,10 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
         };
         const char16_t given = (*witnesses[0])[k];
         if (giving(given) == witnesses.size()) {
-            if (offered(given)) out[k] = given;
+            // A digit the engine read is never written as another digit:
+            // a heavy 0 was read 6 by every reading, the engine offering 6.
+            const bool otherDigit = IsDigit(p.Read) && IsDigit(given) && given != p.Read;
+            if (offered(given) && !otherDigit) out[k] = given;
             continue;
         }
         // The readings split between two characters: a letter the engine
@@ -106,6 +128,12 @@ std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::ve
         const char16_t least = most == given ? other : given;
         if (giving(most) * 2 > witnesses.size() && !IsDigit(most) && offered(most) && vote(k, most, least) == most)
             out[k] = most;
+        // Split evenly: the letter the engine itself read there, where the
+        // page's print votes for it too.
+        const char16_t read = p.Read == given || p.Read == other ? p.Read : 0;
+        const char16_t rival = read == given ? other : given;
+        if (giving(given) * 2 == witnesses.size() && read && !IsDigit(read) && vote(k, read, rival) == read)
+            out[k] = read;
     }
     return out;
 }

@@ -60,7 +60,7 @@ struct THexCodeSpan {
 // left out, are kHexCodeLength characters of a code as the engine reads
 // them: digits, letters a to f, kUnreadDigit and at most four letters or
 // marks the engine reads for a code's characters ("o" for 0, "t" or "r" for
-// f, "l" for 1, "£" for f, "á" for a...; a lone mark among kHexCodeLength characters
+// f, "l" for 1, "£" for f, "á" or "u" for a...; a lone mark among kHexCodeLength characters
 // is one of them, not a stray); 24 of them or more digits and letters a to
 // f, both kinds among them. The run starts at a word's start and ends at a
 // word's end.
@@ -80,7 +80,10 @@ struct THexPlace {
 // The code as it is to be written: each place the character all of
 // again's readings of kHexCodeLength characters give there, where two or
 // more do and the engine read or offered that character there (an "á" read
-// counting as an a); else
+// counting as an a, and an o as a 0, a t or an r as an f, an l, I or | as a
+// 1: the engine's usual readings of those glyphs, each standing for that
+// one character of a code alone), but for a digit the engine read there,
+// which the readings never turn into another digit; else
 // kUnreadDigit. With fewer than two such readings, every place the engine
 // read as a character of the code and did not doubt is kept, the others
 // unread.
@@ -91,12 +94,17 @@ struct THexPlace {
 // letter, other) is the letter where the glyph at that place is like the
 // page's sure glyphs of the letter rather than of the other character
 // (TPageDigitGlyphs::CodeVote), 0 or the other where not. A blurred c the
-// engine doubted with e was read c by three readings and e by one. A
+// engine doubted with e was read c by three readings and e by one. Where
+// they split evenly, the place is written as the letter the engine itself
+// read there, only where the page's print votes for it too: a heavy c the
+// engine read c and doubted with e, two readings giving c and two e. A
 // place is never so written as a digit.
 //
 //   read e, c offered; readings c, c, e, c; the print votes c  -> c
 //   the same, no vote                                          -> ?
 //   read e, c offered; readings c, e, c, e; the print votes c  -> ?
+//   read c, e offered; readings c, e, c, e; the print votes c  -> c
+//   the same, the print votes e, or no vote                    -> ?
 //   read b, 6 offered; readings 6, 6, b, 6; the print votes 6  -> ?
 using THexGlyphVote = std::function<char16_t(size_t place, char16_t letter, char16_t other)>;
 std::u16string SettleHexCode(const std::vector<THexPlace>& places, const std::vector<std::u16string>& again,

@@ -64,6 +64,7 @@ TEST(OcrHexCodes, ACodeIsFoundAsReadOnItsLine) {
          std::u16string::npos},
         {"a mark read for one of its characters", {With(code, {{15, u'£'}})}, 0, 1, std::u16string::npos},
         {"an accented vowel read for a letter", {With(code, {{26, u'á'}, {13, u'é'}})}, 0, 1, std::u16string::npos},
+        {"a u read for an a", {u"recibo:", With(code, {{10, u'u'}})}, 1, 1, std::u16string::npos},
         {"a character short", {u"recibo:", code.substr(1)}, 0, 0, 0},
         {"a character over", {code + u"a"}, 0, 0, 0},
         {"two stray marks", {code.substr(0, 10) + u"." + code.substr(10, 10) + u"," + code.substr(20)}, 0, 0, 0},
@@ -89,6 +90,10 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
         // A character of the code other than the one at k.
         auto other = [&](size_t k) { return code[k] == u'c' ? u'e' : u'c'; };
         const std::u16string withA = With(code, {{26, u'a'}});
+        // A code with a 0, an f and a 1 at places 7, 20 and 25, and read
+        // with the engine's usual misreadings of them there.
+        const std::u16string plain = With(code, {{7, u'0'}, {20, u'f'}, {25, u'1'}});
+        const std::u16string misread = With(plain, {{7, u'o'}, {20, u't'}, {25, u'|'}});
         const struct {
             const char* Behaviour;
             std::vector<THexPlace> Places;
@@ -119,6 +124,23 @@ TEST(OcrHexCodes, EachCharacterIsReadRightOrNotAtAll) {
              With(withA, {{26, u'?'}})},
             {"an accented vowel the readings give as another letter", Places(With(withA, {{26, u'á'}})),
              {With(withA, {{26, u'e'}}), With(withA, {{26, u'e'}})}, With(withA, {{26, u'?'}})},
+            // The engine's o, t and | stand for 0, f and 1 alone.
+            {"letters read for a 0, an f and a 1 that the readings settle", Places(misread), {plain, plain, plain},
+             plain},
+            {"an unread place the engine read as an o", Places(With(plain, {{7, u'?'}}), {{7, u"o"}}),
+             {plain, plain}, plain},
+            {"an r offered beside a t for an f", Places(With(plain, {{20, u'!'}}), {{20, u"r"}}), {plain, plain},
+             plain},
+            // A heavy 0 read o by the engine and 6 by every reading.
+            {"an o the readings give as another character", Places(With(plain, {{7, u'o'}})),
+             {With(plain, {{7, u'6'}}), With(plain, {{7, u'6'}})}, With(plain, {{7, u'?'}})},
+            {"an o with no readings", Places(misread), {}, With(plain, {{7, u'?'}, {20, u'?'}, {25, u'?'}})},
+            // A heavy 0 the engine read 0, offering 6, and every reading 6.
+            {"a digit the readings give as another digit", Places(plain, {{7, u"6"}}, {7}),
+             {With(plain, {{7, u'6'}}), With(plain, {{7, u'6'}})}, With(plain, {{7, u'?'}})},
+            // A u is read for an a and for a 0.
+            {"a u stands for no character", Places(With(withA, {{26, u'u'}})), {withA, withA},
+             With(withA, {{26, u'?'}})},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Ascii(SettleHexCode(c.Places, c.Again)), Ascii(c.Expected)) << c.Behaviour << ", seed " << seed;
@@ -158,6 +180,14 @@ TEST(OcrHexCodes, ALetterTheReadingsSplitOverIsWrittenWhereThePagesPrintVotesFor
              {code, withE, code, code}, {12, u'e'}, unreadC},
             {"the readings split two and two", Places(withE, {{12, u"c"}}, {12}), {code, withE, code, withE},
              {12, u'c'}, unreadC},
+            {"read c, e offered; two readings c, two e; the print votes c", Places(code, {{12, u"e"}}, {12}),
+             {code, withE, code, withE}, {12, u'c'}, code},
+            {"the same split, the print votes e", Places(code, {{12, u"e"}}, {12}), {code, withE, code, withE},
+             {12, u'e'}, unreadC},
+            {"the same split, no vote", Places(code, {{12, u"e"}}, {12}), {code, withE, code, withE}, {12, 0},
+             unreadC},
+            {"read 6, b offered; split two and two; the print votes 6", Places(code, {{20, u"b"}}, {20}),
+             {code, withB, withB, code}, {20, u'6'}, unreadSix},
             {"the readings split over three characters", Places(withE, {{12, u"c"}}, {12}),
              {code, withE, code, With(code, {{12, u'0'}}), code}, {12, u'c'}, unreadC},
             {"the letter never offered", Places(withE), {code, withE, code, code}, {12, u'c'}, unreadC},
