@@ -200,7 +200,11 @@ std::u16string SettleDoubtedDigits(const std::u16string& given, const std::u16st
     std::u16string out = text;
     // The unconfirmed places, each with the digits seen there.
     std::vector<std::pair<size_t, std::u16string>> open;
-    const bool number = IsNumberWord(text);
+    // A place already unread (a glyph the engine dropped) leaves the word a
+    // number for the tests of its other digits.
+    std::u16string known = text;
+    known.erase(std::remove(known.begin(), known.end(), kUnreadDigit), known.end());
+    const bool number = IsNumberWord(known);
     // The further readings (lined up) that count one digit fewer in the word.
     std::vector<const std::u16string*> fewer;
     const size_t digits = DigitsOf(text).size();

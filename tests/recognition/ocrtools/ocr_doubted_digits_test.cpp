@@ -172,6 +172,8 @@ TEST(OcrDoubtedDigits, AnUndoubtedDigitOfANumberThatTwoFurtherReadingsBothContra
         {"one reading could not be made: only the doubted digit goes", u"12.39.56.78.90-12", {{6, u'6'}},
          {u"12.34.56.78.90-12", u""}, "12.39.?6.78.90-12"},
         {"a word with letters is no number", u"9abc56", {{5, u'5'}}, {u"0abc56", u"0abc56"}, "9abc56"},
+        {"a place already unread leaves it a number", u"19/04/202?4", {{3, u'9'}, {9, kUnreadDigit}},
+         {u"10/04/20245", u"10/04/2024"}, "1?/04/202?4"},
         {"a CNPJ's check digits settle the place", u"11.222.332/0001-81", {{8, u'8'}},
          {u"11.222.333/0001-81", u"11.222.333/0001-81"}, "11.222.333/0001-81"},
     };
