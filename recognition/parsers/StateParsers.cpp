@@ -177,11 +177,15 @@ std::string GuarulhosDocument(const std::string& text) {
 }
 
 TDateTime ItaquaquecetubaPeriod(const std::string& text) {
-    // The latest month cannot be told when one of them holds an unread digit.
+    // The latest month cannot be told when one of them holds an unread digit
+    // or shows a single place for its month: the page prints two, so one of
+    // them was lost ("01/2024 e 2/2024" may be February or December).
     const std::string d = declhelp::DigitOrUnread;
-    const std::string unread = "([^0-9/?]{1})(" + d + "{2})([^a-zA-Z0-9?]{1,3})(" + d + "{4})";
-    for (int k = 0; k < 12; ++k)
-        if (HasUnread(Group(unread, text, 2, k)) || HasUnread(Group(unread, text, 4, k))) return 0;
+    const std::string unread = "([^0-9/?]{1})(" + d + "{1,2})([^a-zA-Z0-9?]{1,3})(" + d + "{4})";
+    for (int k = 0; k < 12; ++k) {
+        const std::string month = Group(unread, text, 2, k);
+        if (HasUnread(month) || month.size() == 1 || HasUnread(Group(unread, text, 4, k))) return 0;
+    }
     const std::string p = "([^0-9/]{1})([0-9oO°l|]{2})([^a-zA-Z0-9]{1,3})([0-9oO°l|]{4})";
     int month = 0, year = 0;
     for (int k = 0; k < 12; ++k) {

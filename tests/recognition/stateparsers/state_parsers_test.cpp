@@ -132,6 +132,12 @@ const ParseCase kCases[] = {
     {"dipam itaquaquecetuba with a year unread", 42,
      "Inscrição: 123.456.789.012\r\nCompetências: 11/2023 e 01/20?4\r\nDIPAM_ITAQUAQUECETUBA",
      "123456789012", "", "MUNICIPIO=ITAQUAQUECETUBA"},
+    {"dipam itaquaquecetuba with a month's digit lost", 42,
+     "Inscrição: 123.456.789.012\r\nCompetências: 01/2024 e 2/20?4\r\nDIPAM_ITAQUAQUECETUBA",
+     "123456789012", "", "MUNICIPIO=ITAQUAQUECETUBA"},
+    {"dipam itaquaquecetuba with a month of one place", 42,
+     "Inscrição: 123.456.789.012\r\nCompetências: 01/2024 e 2/2024\r\nDIPAM_ITAQUAQUECETUBA",
+     "123456789012", "", "MUNICIPIO=ITAQUAQUECETUBA"},
     {"dipam itaquaquecetuba no period", 42, "DIPAM_ITAQUAQUECETUBA", "", "", "MUNICIPIO=ITAQUAQUECETUBA"},
     // DECLAN-IPM
     {"declan", 43,
