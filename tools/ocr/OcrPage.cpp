@@ -1997,8 +1997,9 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 const int room = w.Text.empty() ? 0 : (w.Right - w.Left) / static_cast<int>(w.Text.size());
                 return gap >= 0 && gap < pad && gap < room;
             };
-            const size_t at = static_cast<size_t>(&w - line.data());
-            w.Text = UnreadMiscountedDigits(text, again, at > 0 && neighbour(at - 1, false), neighbour(at + 1, true));
+            const size_t self = static_cast<size_t>(&w - line.data());
+            w.Text = UnreadMiscountedDigits(text, again, self > 0 && neighbour(self - 1, false),
+                                            neighbour(self + 1, true));
             // Read in other ways: from the cleaned page, as one line as cut
             // and at three times the scale, and by the Portuguese model as
             // one word.

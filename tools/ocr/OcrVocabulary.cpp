@@ -2404,6 +2404,12 @@ const char16_t* const kMonths[] = {
     u"SET", u"OUT", u"NOV", u"DEZ",
 };
 
+// Whether letters (folded) are a month's name as the documents print it.
+bool IsMonthName(const std::u16string& letters) {
+    return std::any_of(std::begin(kMonths), std::end(kMonths),
+                       [&](const char16_t* name) { return FoldedText(name) == letters; });
+}
+
 // Words of the language that may stand before a year where a month does,
 // near a month's name: they stay as read.
 const char16_t* const kWordsBeforeAYear[] = {u"ANO", u"MAL", u"MAIS", u"JUNTO"};
@@ -2517,8 +2523,7 @@ bool ReadMisreadMonth(const TOcrWord& w, const std::u16string& text, const std::
     const size_t n = MonthPlaceLetters(text, next);
     if (n < 3 || text.compare(0, n, BestText(w), 0, n) != 0) return false;
     const std::u16string letters = FoldedText(text.substr(0, n));
-    for (const char16_t* month : kMonths)
-        if (FoldedText(month) == letters) return false;
+    if (IsMonthName(letters)) return false;
     for (const char16_t* word : kWordsBeforeAYear)
         if (FoldedText(word) == letters) return false;
     std::vector<const TOcrSymbol*> s;
@@ -2568,11 +2573,8 @@ void MarkBetweenMonthAndYear(const TOcrWord& w, TOcrWordReading& r) {
     if (!slash && t[k] != u'.' && t[k] != u',') return;
     std::u16string text = t;
     text[k] = slash ? u'/' : u' ';
-    const std::u16string letters = FoldedText(t.substr(0, k));
-    bool month = false;
-    for (const char16_t* name : kMonths) month = month || FoldedText(name) == letters;
     std::u16string read;
-    if (!month && !(slash && ReadMisreadMonth(w, text, nullptr, read))) return;
+    if (!IsMonthName(FoldedText(t.substr(0, k))) && !(slash && ReadMisreadMonth(w, text, nullptr, read))) return;
     r.Text = text;
     if (r.Rivals.size() == r.Text.size()) r.Rivals[k] = 0;
 }
