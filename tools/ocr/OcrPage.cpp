@@ -1091,22 +1091,42 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
     const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
     const l_uint32* data = pixGetData(page);
     const int wpl = pixGetWpl(page);
-    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size());
+    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size()),
+        bandColumns(lowColumns.size());
+    std::vector<int> highInk(lowColumns.size());
     int lowInk = 0;
     for (int y = from; y < to; ++y)
         for (int x = left; x < right; ++x) {
             if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= ink) continue;
-            if (y < high) highColumns[static_cast<size_t>(x - left)] = 1;
-            if (y >= low) lowColumns[static_cast<size_t>(x - left)] = 1;
+            const size_t c = static_cast<size_t>(x - left);
+            if (y < high) {
+                highColumns[c] = 1;
+                ++highInk[c];
+            }
+            if (y >= high && y < low) bandColumns[c] = 1;
+            if (y >= low) lowColumns[c] = 1;
             lowInk += y >= low;
         }
     if (lowInk < least) return false;
     // Over the stop's columns and the one beside each.
-    for (size_t x = 0; x < lowColumns.size(); ++x)
-        if (lowColumns[x] && (highColumns[x] || (x > 0 && highColumns[x - 1]) ||
-                              (x + 1 < highColumns.size() && highColumns[x + 1])))
-            return false;
-    return true;
+    auto over = [&](const std::vector<char>& columns, size_t x) {
+        return columns[x] || (x > 0 && columns[x - 1]) || (x + 1 < columns.size() && columns[x + 1]);
+    };
+    int inkOver = 0;
+    bool joined = false;
+    for (size_t x = 0; x < lowColumns.size(); ++x) {
+        if (!lowColumns[x]) continue;
+        for (size_t c = x > 0 ? x - 1 : x; c <= x + 1 && c < highColumns.size(); ++c)
+            if (highColumns[c]) {
+                inkOver += highInk[c];
+                highInk[c] = 0;   // counted once
+            }
+        joined = joined || (over(highColumns, x) && over(bandColumns, x));
+    }
+    // A speck over the stop, clear of it (no ink in the rows between) and
+    // of a quarter of its ink at most, is no colon's upper dot: a colon's
+    // two dots are alike.
+    return inkOver == 0 || (!joined && 4 * inkOver <= lowInk);
 }
 
 namespace {

@@ -53,11 +53,15 @@ double ReadingScale(int capHeight);
 // blurred print can reach a row or two over the third (a courier stop of
 // rows 796 to 805 among digits of rows 772 to 806, a speck beside it of
 // rows 794 to 798); a colon's upper dot stands a dot's height and more
-// over it.
+// over it. Ink over the stop clear of it (no ink in the rows between) of a
+// quarter of the stop's ink at most is a speck, no colon's dot: a colon's
+// two dots are alike, and a blurred courier stop had a speck of a ninth of
+// its ink at the digits' mid-height over it.
 //
 //   a stop alone                                      -> true
 //   a speck beside it, a row over the lowest third    -> true
 //   the same speck three rows over it                 -> false
+//   a small speck over it, clear of it                -> true
 //   a colon, a slash                                  -> false
 bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int least);
 

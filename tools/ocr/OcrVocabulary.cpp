@@ -1193,6 +1193,10 @@ struct TLostSeparators {
         // Where a stop was read as two marks side by side: the word of the
         // span and the place of the first mark in it.
         std::vector<std::pair<size_t, size_t>> DoubledStops;
+        // Where a stop was read as another mark between two digits of a
+        // word: the word of the span and the place of the mark in it.
+        std::vector<std::pair<size_t, size_t>> MisreadStops;
+        bool Receipt = false;         // the shape is a receipt number's
         // Beside each character of Text, the word of the span and the place
         // in it it was read at ({kWritten, kWritten} for one written).
         std::vector<std::pair<size_t, size_t>> ReadAt;
@@ -1370,6 +1374,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
         } else if (IsSeparatorMark(chars[p].C) && IsDigit(chars[p - 1].C) && p + 1 < chars.size() &&
                    IsDigit(chars[p + 1].C) && chars[p + 1].Word == chars[p].Word) {
             ++misread;   // another separator read for it, between two digits
+            if (want == u'.') out.MisreadStops.push_back({chars[p].Word, chars[p].At});
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
@@ -1446,6 +1451,7 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
         for (const TShape& shape : kShapes) {
             TLostSeparators::TOption option;
             if (ShapedWithLostSeparators(chars, spanWords, shape, option) && Exists(option.Text, shape.Check)) {
+                option.Receipt = shape.Receipt;
                 readAt(option);
                 site.Options.push_back(option);
             }
@@ -1471,6 +1477,7 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
                 continue;
             if (std::none_of(site.Options.begin(), site.Options.end(),
                              [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; })) {
+                option.Receipt = shape.Receipt;
                 readAt(option);
                 site.Options.push_back(option);
             }
@@ -1647,6 +1654,21 @@ std::vector<TLostSeparators> RunsThatMayHaveLostASlash(const std::vector<TOcrWor
     return found;
 }
 
+// True when option o of a receipt number's site, its words from first on,
+// holds faults and every one is a stop read as two marks or as another
+// mark between two digits of a word, where stopAlone finds a stop's ink
+// alone there.
+bool StopFaultsInked(const TLostSeparators::TOption& o, size_t first,
+                     const std::function<bool(size_t word, size_t at, size_t marks)>& stopAlone) {
+    if (!o.Receipt || o.Faults < 1 || static_cast<size_t>(o.Faults) != o.DoubledStops.size() + o.MisreadStops.size())
+        return false;
+    for (const auto& d : o.DoubledStops)
+        if (!stopAlone(first + d.first, d.second, 2)) return false;
+    for (const auto& m : o.MisreadStops)
+        if (!stopAlone(first + m.first, m.second, 1)) return false;
+    return true;
+}
+
 // The option of a site RunsThatMayHaveLostASlash found that some further
 // reading gives exactly, or -1: the same digits with the slash between
 // them, no blank and no other mark among them (the marks and letters of
@@ -1747,6 +1769,11 @@ std::vector<TRestoredWord> RestoreLostSeparators(
                     stopAlone(at->First + o.DoubledStops[0].first, o.DoubledStops[0].second, 2))
                     pick = static_cast<int>(k);
             }
+            // A receipt number whose every fault is a stop read as two
+            // marks or as another mark, where the page shows a stop's ink
+            // alone at each.
+            for (size_t k = 0; k < at->Options.size() && pick < 0 && stopAlone; ++k)
+                if (StopFaultsInked(at->Options[k], at->First, stopAlone)) pick = static_cast<int>(k);
         }
         const TLostSeparators* chosen = pick >= 0 ? &*(at - 1) : nullptr;
         // The first of the sites of a lost slash whose slash a further

@@ -355,6 +355,13 @@ struct TRestoredWord {
 // the next ("12" "34.56.78.90-12", read again "12,34.56.78.90-12"): that
 // one is written where stopInBlank(word), when given, finds a stop's ink
 // alone in the blank after the word (a stop the scan thinned to a speck).
+// A receipt number (a shape whose separators are part of its value) whose
+// every fault is a stop read as two marks or as another mark between two
+// digits of a word is written as its shape where stopAlone finds a stop's
+// ink alone at each, whatever the readings give: they read the same specks
+// ("12.34,56.:78.90-12" read again "12.34,56.78.90-12", a speck under the
+// second stop and one over the fourth). A stop lost in a blank is not
+// weighed so: the blank may be one.
 // A month of one digit and its year are looked at only where
 // slashInBlank(word), when given, finds a slash's stroke in the blank after
 // the month's word, and written only where a further reading gives them

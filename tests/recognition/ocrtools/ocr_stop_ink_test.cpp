@@ -37,6 +37,8 @@ TEST(OcrStopInk, TellsAStopFromAColonOrASlashWhateverSpecksStandBesideIt) {
         {"a speck beside it, a row over the lowest third", {stop, {12, 32, 16, 36}}, true},
         {"the same speck three rows over it", {stop, {12, 30, 16, 36}}, false},
         {"a colon", {stop, {21, 20, 30, 27}}, false},
+        {"a speck over it, clear of it", {stop, {24, 22, 26, 24}}, true},
+        {"a colon's upper dot half the stop's", {stop, {23, 22, 27, 27}}, false},
         {"a slash", {{30, 10, 33, 20}, {26, 21, 29, 32}, {22, 33, 25, 43}}, false},
         {"no ink", {}, false},
     };

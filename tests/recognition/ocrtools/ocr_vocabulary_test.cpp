@@ -868,6 +868,43 @@ TEST(OcrVocabulary, AStopReadAsAnotherSeparatorAgainIsKeptWhereThePageShowsAStop
     EXPECT_EQ(restore({{u"10:11.", {}}, {u"12", {}}}, {u"10.11:12"}, true), "10:11. 12");
 }
 
+TEST(OcrVocabulary, AReceiptNumberWhoseEveryFaultIsAStopIsWrittenWhereThePageShowsStops) {
+    // The readings see the same specks: none gives the number whole.
+    const struct {
+        const char* Behaviour;
+        std::vector<std::pair<std::u16string, std::map<size_t, std::u16string>>> Words;
+        std::u16string Again;
+        bool StopInk;   // what the page shows at every place asked about
+        const char* Expected;
+    } cases[] = {
+        {"a stop read as a comma, another as two marks", {{u"12.34,56.:78.90-12", {}}}, u"12.34,56.78.90-12",
+         true, "12.34.56.78.90-12"},
+        {"the same, a colon's ink on the page", {{u"12.34,56.:78.90-12", {}}}, u"12.34,56.78.90-12", false,
+         "12.34,56.:78.90-12"},
+        {"a stop read as a colon, another lost in the blank", {{u"12.34:56.78", {}}, {u"90-12", {}}},
+         u"12.34:56.78.90-12", true, "12.34:56.78 90-12"},
+        {"the yearly simplified return's number", {{u"12.34,12345.1234567-1", {}}}, u"", true,
+         "12.34.12345.1234567-1"},
+        {"a dash read as a comma: no stop", {{u"12.34.56.78.90,12", {}}}, u"", true, "12.34.56.78.90,12"},
+        {"a CNPJ: its digits are its value", {{u"11.222,333/0001-81", {}}}, u"", true, "11.222,333/0001-81"},
+        {"a digit fewer", {{u"12.34,56.78.90-1", {}}}, u"", true, "12.34,56.78.90-1"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TOcrWord> line = Line(c.Words, 16);
+        std::vector<std::u16string> texts;
+        for (const auto& w : c.Words) texts.push_back(w.first);
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(
+                 line, texts, {}, 32, [&](size_t, size_t) { return std::vector<std::u16string>{c.Again}; },
+                 [&](size_t, size_t, size_t) { return c.StopInk; }, [&](size_t) { return c.StopInk; })) {
+            for (char16_t ch : r.Text) out += static_cast<char>(ch);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        EXPECT_EQ(out, c.Expected) << c.Behaviour;
+    }
+}
+
 TEST(OcrVocabulary, ADigitRunSplitIsWeighedOnAllItsDigitsNotOnOneBoxStandingOff) {
     // 20-pixel digits one pitch of 20 apart; the engine's box of the digit
     // at one side of the split stands off its glyph (a 1 boxed over the 0
