@@ -1219,6 +1219,7 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"the same, read again with the cedilla", u"Insçrição", {u"Insçrição"}, u"Insçrição"},
         {"a label's own accents left out stay as read", u"Inscricao", {u"Inscrição"}, u"Inscricao"},
         {"an economic registration's label", u"Ecanômico:", {u"Econômico:"}, u"Econômico:"},
+        {"a closing's stamp label", u"Enceirada", {u"Encerrada"}, u"Encerrada"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =
