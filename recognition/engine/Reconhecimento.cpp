@@ -169,6 +169,15 @@ bool TReconhecimento::DeclarationComplete(const TGuia& r) const {
     return OnlyDigits(r.Documento).size() > 1;
 }
 
+namespace {
+
+// How much of a record was read: its kind, its taxpayer and its period.
+int FieldsRead(const TGuia& r) {
+    return (r.TipoGuia != 0) + !r.Documento.empty() + (r.Periodo != 0);
+}
+
+}  // namespace
+
 TGuia TReconhecimento::Analyse() {
     constexpr int64_t TenThousand = 10000LL * 10000LL;   // 10,000.00 in ten-thousandths
     TGuia r = ParseByKind(Text);
@@ -193,8 +202,19 @@ TGuia TReconhecimento::Analyse() {
             if (r.TipoGuia != 0 && r.TipoGuia != 74 && LumetraFound && UseOcr && OcrEngine == oePdf2TxtOcr && !g &&
                 !d) {
                 ForceLumetra = true;
+                const TGuia first = r;
+                const std::string firstText = OcrText;
+                const auto firstEngine = OcrEngine;
                 OcrText = GetText(1, 2, true);
                 if (!OcrText.empty()) r = ParseOcrText();
+                // The second program's reading replaces the first only where
+                // it gives a whole record or more of it: a page it read worse
+                // (a taxpayer's number the first gave, lost) keeps the first's.
+                if (!GuideComplete(r) && !DeclarationComplete(r) && FieldsRead(r) < FieldsRead(first)) {
+                    r = first;
+                    OcrText = firstText;
+                    OcrEngine = firstEngine;
+                }
             }
         }
     }

@@ -28,7 +28,7 @@ const char16_t* const kLabels[] = {
     u"IDENTIFICAÇÃO", u"DECLARANTE", u"OBSERVAÇÕES", u"ENCERRAMENTO", u"DETALHAMENTO",
     u"UNIPROFISSIONAIS", u"SOCIEDADES", u"ELETRÔNICA", u"IMOBILIÁRIAS", u"ATIVIDADES", u"CONTRIBUIÇÕES",
     u"SOCIOECONÔMICAS", u"RECOLHIMENTO", u"ARRECADAÇÃO", u"APURAÇÃO", u"SITUAÇÃO", u"DEFINITIVO",
-    u"RETIFICADORA",
+    u"RETIFICADORA", u"ECONÔMICO", u"ENCERRADA",
 };
 
 // The labels of several words the recognition looks for as one phrase,
@@ -37,6 +37,7 @@ const char16_t* const kLabelPhrases[] = {
     u"NÚMERO DA DECLARAÇÃO", u"NÚMERO DE RECIBO", u"NÚMERO DO RECIBO", u"PERÍODO DA DIEF",
     u"DATA DA TRANSMISSÃO", u"DE TRANSMISSÃO", u"INSCRIÇÃO ESTADUAL", u"INSCRIÇÃO MUNICIPAL",
     u"ANO DE COMPETÊNCIA", u"DATA DE EMISSÃO", u"DATA DE GERAÇÃO", u"PROTOCOLO TED", u"DADOS DO CONTRIBUINTE",
+    u"ANO BASE",
 };
 
 // The names the documents print in capitals: the declarations' and the
@@ -2035,6 +2036,17 @@ std::u16string LookAlikeLabelOf(const std::u16string& folded) {
     return near->Label;
 }
 
+// True when word (the label's letters, accents folded) holds a letter with
+// an accent or a cedilla where the label prints the letter bare: a speck
+// above or below the print read as the mark ("Insçrição" for "Inscrição").
+// The label's own marks missed are no misreading of this kind.
+bool MarkOverBareLetter(const std::u16string& word, const std::u16string& label) {
+    if (word.size() != label.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (Capital(word[k]) != Folded(word[k]) && label[k] == Folded(label[k])) return true;
+    return false;
+}
+
 }  // namespace
 
 std::u16string MisreadLabelOf(const std::u16string& text) {
@@ -2046,7 +2058,7 @@ std::u16string MisreadLabelOf(const std::u16string& text) {
         return {};
     const std::u16string folded = FoldedText(word);
     for (const TMisreadTarget& t : MisreadTargets())
-        if (t.Folded == folded) return {};
+        if (t.Folded == folded) return t.Readable && MarkOverBareLetter(word, t.Label) ? t.Label : std::u16string();
     if (std::none_of(word.begin(), word.end(), LookAlikeMark)) {
         const TMisreadTarget* near = nullptr;
         bool one = true;
@@ -2177,7 +2189,7 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
 }
 
 bool IsLabelWithStop(const std::u16string& text) {
-    if (text.size() < 2 || text.back() != u'.') return false;
+    if (text.size() < 2 || (text.back() != u'.' && text.back() != u';')) return false;
     const std::u16string folded = FoldedText(text.substr(0, text.size() - 1));
     // The names of a taxpayer's numbers label them as well.
     static const std::u16string numbers[] = {u"CNPJ", u"CPF", u"CNPJ/CPF", u"IE"};
@@ -2189,10 +2201,22 @@ bool IsLabelWithStop(const std::u16string& text) {
 std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (!IsLabelWithStop(text) || again.size() < 2) return text;
     const std::u16string letters = FoldedText(text.substr(0, text.size() - 1));
-    for (const std::u16string& reading : again)
+    const bool semicolon = text.back() == u';';
+    for (std::u16string reading : again) {
+        // A semicolon already shows the colon's upper dot: a reading of the
+        // line may take in a mark of the box's margin before the label and
+        // read the glyph as the semicolon and then the colon (";:").
+        if (semicolon) {
+            size_t first = 0;
+            while (first < reading.size() && !IsLetter(reading[first])) ++first;
+            reading.erase(0, first);
+            if (reading.size() >= 2 && reading.compare(reading.size() - 2, 2, u";:") == 0)
+                reading.erase(reading.size() - 2, 1);
+        }
         if (reading.size() != text.size() || reading.back() != u':' ||
             FoldedText(reading.substr(0, reading.size() - 1)) != letters)
             return text;
+    }
     std::u16string out = text;
     out.back() = u':';
     return out;

@@ -401,7 +401,10 @@ std::vector<TRestoredWord> RestoreLostSeparators(
 // of eight or more ("Insenção" for "Inscrição"). It is read so only where
 // the look-alikes lead to that label and no other ("DIRE" is "DIRF", though
 // "DIRBI" stands a misreading of another kind from it), and the further
-// reading confirms it as above.
+// reading confirms it as above. A word that is a label but for a letter
+// read with an accent or a cedilla the label prints it without (a speck
+// above or below the print: "Insçrição") is a misreading of that label too,
+// confirmed likewise; a label read without its own accents stays as read.
 //
 // The label the word's text stands one misreading (or look-alikes) from,
 // as the vocabulary holds it, or empty when it stands near none or more
@@ -452,9 +455,9 @@ std::vector<std::u16string> ReadMonthsOfferedAgain(const std::vector<std::u16str
 
 // True when the word is a label of the vocabulary's (one word, in either
 // case, accents folded), or the name of a taxpayer's number (CNPJ, CPF,
-// CNPJ/CPF, IE), with a stop after it and nothing else: the label's
-// colon may have been read so, its upper dot printed too faintly
-// (LabelColonReadAgain).
+// CNPJ/CPF, IE), with a stop or a semicolon after it and nothing else: the
+// label's colon may have been read so, its upper dot printed too faintly,
+// or its lower dot run into a tail (LabelColonReadAgain).
 bool IsLabelWithStop(const std::u16string& text);
 
 // A label read with a stop after it (IsLabelWithStop) written with a colon
@@ -462,14 +465,19 @@ bool IsLabelWithStop(const std::u16string& text);
 // least, gives the label's letters as read (accents folded) and a colon
 // after them, nothing else: those readings saw both dots of the colon. The
 // documents print a colon after their labels, and a pattern looking for a
-// field after "Protocolo:" finds nothing after "Protocolo.". Every other
-// text stays as it is.
+// field after "Protocolo:" finds nothing after "Protocolo.". A semicolon
+// shows the colon's upper dot already: for it, a reading of the box as a
+// line may take in marks of the box's margin before the label and read the
+// glyph twice, as the semicolon and then the colon ("|Declaração;:"), and
+// still gives the colon. Every other text stays as it is.
 //
 //   "Protocolo." {"Protocolo:", "Protocolo:"}   -> "Protocolo:"
 //   "Protocolo." {"Protocolo:", "Protocolo."}   -> as read
 //   "Protocolo." {"Protocolo:", ""}             -> as read
 //   "Protocolo." {"Protocolo:"}                 -> as read (one reading)
 //   "Versao." {"Versao:", "Versao:"}            -> as read (no label)
+//   "Declaração;" {"Declaração:", "|Declaração;:"}  -> "Declaração:"
+//   "Declaração;" {"Declaração:", "Declaração;"}    -> as read
 std::u16string LabelColonReadAgain(const std::u16string& text, const std::vector<std::u16string>& again);
 
 // The line's words (texts as they are to be written) with a label word of
@@ -509,6 +517,7 @@ std::vector<std::u16string> ReadLabelWordsOfPhrases(const std::vector<std::u16st
 //   "Número;" "de" "Recibo:"               -> "Número de Recibo:"
 //   "Período" "da." "DIEF:"                -> "Período da DIEF:"
 //   "Período" "da" "." "DIEF:"             -> "Período da DIEF:"
+//   "Ano.Base:" "2023"                     -> "Ano Base:" "2023"
 //   "Data:" "de" "pagamento"               -> as read (no such label)
 std::vector<TRestoredWord> WithoutMarksInLabelPhrases(const std::vector<std::u16string>& texts);
 

@@ -166,6 +166,39 @@ TEST_F(EngineFixture, RecognisedButIncompleteOcrTriesLumetra) {
     }
 }
 
+// The second program's reading of an incomplete first reading is kept only
+// where it reads no less of the record: a taxpayer the first program read
+// and the second lost stays the first's.
+TEST_F(EngineFixture, ASecondReadingThatLosesAFieldKeepsTheFirst) {
+    const std::string taxpayerOnly = Recognised + "CNPJ 11.222.333/0001-81\r\n";
+    const std::string periodOnly = Recognised + "PERIODO 31/01/2024\r\n";
+    const struct {
+        const char* Behaviour;
+        std::string First, Second, Documento;
+        TDateTime Periodo;
+        std::string TextoOCR;
+    } cases[] = {
+        {"the second loses the taxpayer", taxpayerOnly, Recognised, "11222333000181", 0, taxpayerOnly},
+        {"the second reads as much, another field", taxpayerOnly, periodOnly, "", EncodeDate(2024, 1, 31),
+         periodOnly},
+        {"the second reads it all", taxpayerOnly, Complete, "11222333000181", EncodeDate(2024, 1, 31), Complete},
+    };
+    for (const auto& c : cases) {
+        pages = std::make_shared<TFakePageSource>();
+        engine = Make("/tmp/doc.pdf");
+        pages->TextLayer[1] = Unrelated;
+        pages->Ocr[1] = c.First;
+        pages->Lumetra[1] = c.Second;
+        pages->LumetraPresent = true;
+        engine->UseOcr = true;
+        engine->Execute();
+        EXPECT_EQ(engine->Guia.TipoGuia, 68) << c.Behaviour;
+        EXPECT_EQ(engine->Guia.Documento, c.Documento) << c.Behaviour;
+        EXPECT_EQ(engine->Guia.Periodo, c.Periodo) << c.Behaviour;
+        EXPECT_EQ(engine->Guia.TextoOCR, c.TextoOCR) << c.Behaviour;
+    }
+}
+
 // The OCR runs of a document (here the first program's and the second's)
 // share one time budget: a run still going when it is spent is killed and
 // its page gives no text, so the record stays the one of the runs before.

@@ -1251,6 +1251,12 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"two look-alikes in a label of fewer than eight letters", u"EMLSSÃC", {u"EMISSÃO"}, u"EMLSSÃC"},
         {"a word beginning with a mark", u"|NSCRIÇÃO", {u"INSCRIÇÃO"}, u"|NSCRIÇÃO"},
         {"a look-alike from a label of fewer than six letters", u"CHAVC", {u"CHAVE"}, u"CHAVC"},
+        // A speck above or below a letter read as its accent or cedilla.
+        {"a cedilla where the label prints a bare c", u"Insçrição", {u"Inscrição"}, u"Inscrição"},
+        {"the same, read again with the cedilla", u"Insçrição", {u"Insçrição"}, u"Insçrição"},
+        {"a label's own accents left out stay as read", u"Inscricao", {u"Inscrição"}, u"Inscricao"},
+        {"an economic registration's label", u"Ecanômico:", {u"Econômico:"}, u"Econômico:"},
+        {"a closing's stamp label", u"Enceirada", {u"Encerrada"}, u"Encerrada"},
     };
     for (const TMisreadCase& c : cases) {
         const std::vector<std::u16string> read =
@@ -1299,6 +1305,14 @@ TEST(OcrVocabulary, ALabelsColonReadAsAStopIsTheColonTheReadingsAllSee) {
         {"a label with no stop", u"Protocolo", {u"Protocolo:", u"Protocolo:"}, u"Protocolo"},
         {"a label with a comma", u"Protocolo,", {u"Protocolo:", u"Protocolo:"}, u"Protocolo,"},
         {"a label phrase's words", u"do.", {u"do:", u"do:"}, u"do."},
+        // A semicolon shows the colon's upper dot already.
+        {"a semicolon every reading gives as the colon", u"Declaração;", {u"Declaração:", u"Declaração:"},
+         u"Declaração:"},
+        {"a semicolon read again as semicolon and colon, a margin mark before",
+         u"Declaração;", {u"Declaração:", u"|Declaração;:"}, u"Declaração:"},
+        {"a semicolon a reading gives as such", u"Declaração;", {u"Declaração:", u"Declaração;"}, u"Declaração;"},
+        {"a stop read again with a margin mark before", u"Protocolo.", {u"Protocolo:", u"|Protocolo:"},
+         u"Protocolo."},
     };
     for (const TCase& c : cases) EXPECT_EQ(LabelColonReadAgain(c.Word, c.Readings), c.Expected) << c.Behaviour;
     EXPECT_TRUE(IsLabelWithStop(u"RECIBO."));
@@ -1427,6 +1441,7 @@ TEST(OcrVocabulary, AMarkBetweenTheWordsOfALabelPhraseIsDropped) {
          {u"Numero do recibo: <- 3", u"12345678"}},
         {"marks before the label and after it kept", {u"(Inscrição;", u"Estadual):"},
          {u"(Inscrição Estadual): <- 2"}},
+        {"a stop between the base year's words, one word", {u"Ano.Base:", u"2023"}, {u"Ano Base:", u"2023"}},
     };
     for (const auto& c : cases) EXPECT_EQ(PhrasesRead(c.Line), c.Expected) << c.Behaviour;
 }
