@@ -859,6 +859,36 @@ std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<st
     return made >= 2 ? out : text;
 }
 
+std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<std::u16string>& again,
+                                  const std::function<std::u16string(char16_t)>& toldFrom) {
+    if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    const size_t at = text.find(kUnreadDigit);
+    // The word's places for digits, and the unread one among them.
+    std::vector<size_t> places;
+    size_t open = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (k == at) open = places.size();
+        if (k == at || IsDigit(text[k])) places.push_back(k);
+    }
+    char16_t digit = 0;
+    size_t made = 0;
+    for (const std::u16string& a : again) {
+        if (a.empty()) continue;
+        const std::u16string digits = DigitsOf(a);
+        if (digits.size() != places.size()) return text;
+        for (size_t p = 0; p < places.size(); ++p)
+            if (p != open && digits[p] != text[places[p]]) return text;
+        if (digit && digits[open] != digit) return text;
+        digit = digits[open];
+        ++made;
+    }
+    if (made < 2 || toldFrom(digit).empty()) return text;
+    std::u16string out = text;
+    out[at] = digit;
+    if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
+    return out;
+}
+
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     size_t from = 0;

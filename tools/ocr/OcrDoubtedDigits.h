@@ -139,6 +139,7 @@
 //   the same, read again "11.222.333/0001-84" -> "11.222.333/0001-8?"
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -569,6 +570,26 @@ std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16
                                   const std::u16string& rivals, const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes,
                                   const std::vector<std::u16string>& toldFrom);
+
+// The same for any digit: a number of no CNPJ's or CPF's shape with one
+// digit unread for a glyph the engine dropped, written as the one digit
+// that every further reading made (again, empty ones left out), two at
+// least, gives there, each giving the number's other digits whole, where
+// the glyph is like the page's sure glyphs of that digit and told from the
+// sure glyphs of another (toldFrom(digit), as TPageDigitGlyphs::ToldFrom
+// gives it: empty where the page's print vouches for no such digit there).
+// The last 4 of a 24-digit receipt at 7 points, 200 dpi, was dropped by
+// the engine and read 4 by both readings, its glyph the page's 4 and
+// clearly none of its 0s, 2s or 3s.
+//
+//   "12345678901234567890123?", read again ":123456789012345678901234"
+//       twice, the glyph the page's 4 -> "123456789012345678901234"
+//   the same, the glyph told from no digit as the page's 4 -> as it is
+//   the same, one reading giving 5 there -> as it is
+//   the same, one reading a digit short, or one reading alone -> as it is
+//   "?1.222.333/0001-81" -> as it is (the check settles a CNPJ)
+std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<std::u16string>& again,
+                                  const std::function<std::u16string(char16_t)>& toldFrom);
 
 // A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
 // with one digit unread for a glyph the engine dropped (DroppedDigit in

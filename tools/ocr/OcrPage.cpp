@@ -1954,7 +1954,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             // A number with a digit unread for a glyph the engine dropped
             // (MarkDroppedDigits), read again over that glyph: a CNPJ or
             // CPF settled by the readings and its check, another number by
-            // the readings and the glyph's likeness to the page's 1s; its
+            // the readings and the glyph's likeness to the page's 1s, or to
+            // its sure glyphs of the one digit every reading gives there; its
             // doubted digits are settled as any word's after it.
             if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
                 const TLaidWord print = CutToPrintRows(cleaned, w);
@@ -1962,8 +1963,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 for (const int scale : {1, 2})
                     again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
                 w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
-                if (w.Dropped.Right > w.Dropped.Left)
+                if (w.Dropped.Right > w.Dropped.Left) {
                     w.Text = SettleDroppedOne(w.Text, again, glyphs.ToldFrom(w.Dropped, u'1'));
+                    w.Text = SettleDroppedDigit(w.Text, again,
+                                                [&](char16_t d) { return glyphs.ToldFrom(w.Dropped, d, true); });
+                }
             }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);

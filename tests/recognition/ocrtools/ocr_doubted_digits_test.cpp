@@ -847,6 +847,34 @@ TEST(OcrDoubtedDigits, ALongRunsDoubtedPlaceTakesTheRivalOnlyWhereEveryWitnessAn
     }
 }
 
+// A dropped glyph of a number with no check digit is written as any digit
+// only where every reading gives that digit and the page's print vouches
+// for it.
+TEST(OcrDoubtedDigits, ADroppedDigitIsWrittenOnlyWhereEveryReadingGivesItAndItsGlyphIsThePagesDigit) {
+    const std::u16string run = u"12345678901234567890123?", right = u":123456789012345678901234";
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+        const char16_t* Told = u"023";
+    } cases[] = {
+        {"both readings give the page's 4", run, {right, right}, "123456789012345678901234"},
+        {"empty readings left out", run, {right, u"", right}, "123456789012345678901234"},
+        {"the glyph told from no digit as a 4", run, {right, right}, "12345678901234567890123?", u""},
+        {"a reading gives another digit there", run, {right, u"123456789012345678901235"}, "12345678901234567890123?"},
+        {"a reading a digit short", run, {right, u"12345678901234567890123"}, "12345678901234567890123?"},
+        {"a reading differs elsewhere", run, {right, u"123456789012345678991234"}, "12345678901234567890123?"},
+        {"one reading alone", run, {right, u""}, "12345678901234567890123?"},
+        {"a CNPJ is settled by its check", u"?1.222.333/0001-81", {u"41.222.333/0001-81", u"41.222.333/0001-81"},
+         "?1.222.333/0001-81"},
+    };
+    for (const auto& c : cases) {
+        auto toldFrom = [&](char16_t d) { return d == u'4' ? std::u16string(c.Told) : std::u16string(); };
+        EXPECT_EQ(Ascii(SettleDroppedDigit(c.Text, c.Again, toldFrom)), c.Expected) << c.Behaviour;
+    }
+}
+
 // The place after a taxpayer's label read again whole, in other ways: a
 // number is written only where two readings give it whole in its shape and
 // its check passes; a number the check alone would pass, or one reading
