@@ -789,6 +789,60 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
     return out;
 }
 
+std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                  const std::vector<std::u16string>& toldFrom) {
+    const size_t n = settled.size();
+    if (read.size() != n || rivals.size() != n || toldFrom.size() != n) return settled;
+    size_t from = 0;
+    const std::u16string core = WithoutEdgeMarks(settled, from);
+    if (core.size() < kLongDigitRun ||
+        !std::all_of(core.begin(), core.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }))
+        return settled;
+    std::vector<size_t> open;
+    for (size_t c = 0; c < core.size(); ++c) {
+        if (core[c] != kUnreadDigit) continue;
+        const size_t k = from + c;
+        if (!IsDigit(read[k]) || !IsDigit(rivals[k])) return settled;
+        open.push_back(c);
+    }
+    if (open.empty() || open.size() > kLongRunRivalsSettled) return settled;
+    // The digits every witness gives at the open places. A witness giving
+    // others there stops the settling; a reading that misreads the word
+    // elsewhere tells nothing of the open places, and one alone may.
+    std::u16string given;
+    size_t witnessesAgain = 0, witnessesOtherWays = 0, misreading = 0;
+    for (const std::vector<std::u16string>* readings : {&again, &otherWays})
+        for (const std::u16string& reading : *readings) {
+            if (reading.empty()) continue;
+            const std::u16string digits = DigitsOf(reading);
+            bool witness = digits.size() == core.size();
+            for (size_t c = 0; c < core.size() && witness; ++c)
+                witness = core[c] == kUnreadDigit || digits[c] == core[c];
+            if (!witness) {
+                if (++misreading > 1) return settled;
+                continue;
+            }
+            std::u16string atOpen;
+            for (const size_t c : open) atOpen += digits[c];
+            if (!given.empty() && atOpen != given) return settled;
+            given = atOpen;
+            ++(readings == &again ? witnessesAgain : witnessesOtherWays);
+        }
+    if (witnessesAgain < 2 || witnessesOtherWays < 2) return settled;
+    std::u16string out = settled;
+    for (size_t p = 0; p < open.size(); ++p) {
+        const size_t k = from + open[p];
+        const char16_t d = given[p];
+        if (d != rivals[k]) return settled;
+        if (k < votes.size() && votes[k] && votes[k] != d) return settled;
+        if (toldFrom[k].find(d) != std::u16string::npos) return settled;
+        out[k] = d;
+    }
+    return out;
+}
+
 std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
                                 const std::u16string& toldFrom) {
     if (toldFrom.empty() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
@@ -803,6 +857,36 @@ std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<st
         ++made;
     }
     return made >= 2 ? out : text;
+}
+
+std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<std::u16string>& again,
+                                  const std::function<std::u16string(char16_t)>& toldFrom) {
+    if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    const size_t at = text.find(kUnreadDigit);
+    // The word's places for digits, and the unread one among them.
+    std::vector<size_t> places;
+    size_t open = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (k == at) open = places.size();
+        if (k == at || IsDigit(text[k])) places.push_back(k);
+    }
+    char16_t digit = 0;
+    size_t made = 0;
+    for (const std::u16string& a : again) {
+        if (a.empty()) continue;
+        const std::u16string digits = DigitsOf(a);
+        if (digits.size() != places.size()) return text;
+        for (size_t p = 0; p < places.size(); ++p)
+            if (p != open && digits[p] != text[places[p]]) return text;
+        if (digit && digits[open] != digit) return text;
+        digit = digits[open];
+        ++made;
+    }
+    if (made < 2 || toldFrom(digit).empty()) return text;
+    std::u16string out = text;
+    out[at] = digit;
+    if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
+    return out;
 }
 
 std::u16string SettleDroppedTaxpayerDigit(const std::u16string& text, const std::vector<std::u16string>& again) {

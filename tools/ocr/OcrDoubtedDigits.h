@@ -139,6 +139,7 @@
 //   the same, read again "11.222.333/0001-84" -> "11.222.333/0001-8?"
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -533,6 +534,62 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
                                   const std::vector<std::u16string>& again,
                                   const std::vector<std::u16string>& otherWays, const std::u16string& votes,
                                   const std::u16string& toldFrom);
+
+// A long number of digits alone (kLongDigitRun or more, marks glued to its
+// edges left out, no check digit to vouch for any of it) that the settling
+// left with one or two places unread where the engine read a digit and
+// offered another digit as its rival, given that rival at each place where
+// the readings and the page's print agree on it. Every reading made of the
+// word (again, from the evened page, and otherWays, from the cleaned one;
+// empty ones left out) is a witness where it gives the number whole, as
+// many digits as the word has places and every digit the word still holds
+// in order. Every witness must give one same digit, the engine's rival, at
+// each open place; two witnesses of each page at least, and one reading
+// alone may be no witness (the Portuguese model's reading of the word often
+// misreads a digit elsewhere in it, and tells nothing of the open places
+// then). A glyph vote for another digit, or a glyph the page's print
+// tells apart from the rival as the engine's digit (toldFrom, per place, as
+// TPageDigitGlyphs::ToldFrom gives it for the digit read: a 1 with a speck
+// on its stem, read as the bar of a 4 by every reading of the same pixels),
+// keeps the place unread. On a 24-digit receipt at 200 dpi the engine read
+// a serif 4 as 1 and a sans 3 as 2, each with the right digit as its rival,
+// and five readings of two page images gave the whole number right.
+//
+//   "1234567890123?5678901234", read with 1 there, rival 4; two readings
+//       of each page give "123456789012345678901234"
+//       -> "123456789012345678901234"
+//   the same, one witness "123456789012315678901234" -> as settled
+//   the same, one reading a digit short -> as written with 4
+//   the same, two readings a digit short -> as settled
+//   the same, a single reading of the cleaned page -> as settled
+//   the same, the glyph told from 4 as the page's 1 -> as settled
+//   the same, every reading giving 7 (no rival) -> as settled
+//   "12.34.56.78.?0-12" -> as settled (no run of digits alone)
+constexpr size_t kLongRunRivalsSettled = 2;
+std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16string& read,
+                                  const std::u16string& rivals, const std::vector<std::u16string>& again,
+                                  const std::vector<std::u16string>& otherWays, const std::u16string& votes,
+                                  const std::vector<std::u16string>& toldFrom);
+
+// The same for any digit: a number of no CNPJ's or CPF's shape with one
+// digit unread for a glyph the engine dropped, written as the one digit
+// that every further reading made (again, empty ones left out), two at
+// least, gives there, each giving the number's other digits whole, where
+// the glyph is like the page's sure glyphs of that digit and told from the
+// sure glyphs of another (toldFrom(digit), as TPageDigitGlyphs::ToldFrom
+// gives it: empty where the page's print vouches for no such digit there).
+// The last 4 of a 24-digit receipt at 7 points, 200 dpi, was dropped by
+// the engine and read 4 by both readings, its glyph the page's 4 and
+// clearly none of its 0s, 2s or 3s.
+//
+//   "12345678901234567890123?", read again ":123456789012345678901234"
+//       twice, the glyph the page's 4 -> "123456789012345678901234"
+//   the same, the glyph told from no digit as the page's 4 -> as it is
+//   the same, one reading giving 5 there -> as it is
+//   the same, one reading a digit short, or one reading alone -> as it is
+//   "?1.222.333/0001-81" -> as it is (the check settles a CNPJ)
+std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<std::u16string>& again,
+                                  const std::function<std::u16string(char16_t)>& toldFrom);
 
 // A CNPJ or CPF (its punctuated shape, marks glued to its edges left out)
 // with one digit unread for a glyph the engine dropped (DroppedDigit in

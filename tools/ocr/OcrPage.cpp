@@ -1937,6 +1937,14 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // 1s and 0.18 like its 4s), while the engine read the 1. Two sure glyphs of
 // a digit tell the 1 from it at a wide margin (a 200-dpi 1 0.95 like the
 // page's eight sure 1s, 0.39 like its two sure 4s).
+// A long number of digits alone (a 24-digit receipt) has no check digit and
+// no shape to vouch for a digit, so a place the engine doubted between two
+// digits, every reading giving its rival, stays unread above. It takes the
+// rival where two readings of each page image give the number whole with
+// it, none another digit there, and the page's print neither votes for
+// another digit nor tells the glyph from the rival as the engine's digit
+// (SettleLongRunRivals): a serif 4 read 1 at 200 dpi, its rival 4, read
+// again whole by five readings.
 // A date's or month's year whose second digit alone is left unread after a
 // first digit 2 is 20.. where the engine read the 0 and no reading gives
 // another digit there (YearsSecondDigitOfItsFirst): a heavy 0 of "2024"
@@ -1966,7 +1974,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             // A number with a digit unread for a glyph the engine dropped
             // (MarkDroppedDigits), read again over that glyph: a CNPJ or
             // CPF settled by the readings and its check, another number by
-            // the readings and the glyph's likeness to the page's 1s; its
+            // the readings and the glyph's likeness to the page's 1s, or to
+            // its sure glyphs of the one digit every reading gives there; its
             // doubted digits are settled as any word's after it.
             if (w.DroppedDigit && second.Get() && unmasked && ++wordsReadAgain <= kMaxWordsReadAgain) {
                 const TLaidWord print = CutToPrintRows(cleaned, w);
@@ -1974,8 +1983,11 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 for (const int scale : {1, 2})
                     again.push_back(ReadBoxAgain(*second.Get(), unmasked, print, scale, tesseract::PSM_SINGLE_LINE));
                 w.Text = SettleDroppedTaxpayerDigit(w.Text, again);
-                if (w.Dropped.Right > w.Dropped.Left)
+                if (w.Dropped.Right > w.Dropped.Left) {
                     w.Text = SettleDroppedOne(w.Text, again, glyphs.ToldFrom(w.Dropped, u'1'));
+                    w.Text = SettleDroppedDigit(w.Text, again,
+                                                [&](char16_t d) { return glyphs.ToldFrom(w.Dropped, d, true); });
+                }
             }
             const bool doubted = HasDoubtedDigit(w.Rivals);
             const std::u16string votes = GlyphVotes(glyphs, cleaned, w);
@@ -2056,6 +2068,15 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 if (at < boxes.size() && read[at] == u'1' && boxes[at].Right > boxes[at].Left)
                     w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
                                                 glyphs.ToldFrom(boxes[at], u'1', true));
+            }
+            if (reader && w.Text.find(kUnreadDigit) != std::u16string::npos && HasLongDigitRun(read)) {
+                readOtherWays();
+                const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
+                std::vector<std::u16string> toldFrom(w.Text.size());
+                for (size_t k = 0; k < w.Text.size() && boxes.size() == read.size(); ++k)
+                    if (w.Text[k] == kUnreadDigit && k < read.size() && IsDigit(read[k]) && boxes[k].Right > boxes[k].Left)
+                        toldFrom[k] = glyphs.ToldFrom(boxes[k], read[k], true);
+                w.Text = SettleLongRunRivals(w.Text, read, w.Rivals, again, otherWays, votes, toldFrom);
             }
             w.Text = MonthTensOfItsUnits(UnreadDigitsOfRivalsPrint(read, ofRival, w.Text), read);
             std::vector<std::u16string> readings = again;

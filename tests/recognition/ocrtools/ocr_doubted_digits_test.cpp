@@ -797,6 +797,84 @@ TEST(OcrDoubtedDigits, ADroppedDigitOfANumberWithNoCheckIsWrittenOnlyWhereTheGly
         EXPECT_EQ(Ascii(SettleDroppedOne(c.Text, c.Again, c.ToldFrom)), c.Expected) << c.Behaviour;
 }
 
+// A long run of digits alone with places the engine doubted between two
+// digits: the rival is written only where every witness of both page
+// images gives it and the page's print does not tell the glyph from it.
+TEST(OcrDoubtedDigits, ALongRunsDoubtedPlaceTakesTheRivalOnlyWhereEveryWitnessAndThePrintAgree) {
+    const std::u16string read = u"123456789012315678901234", right = u"123456789012345678901234";
+    const std::u16string settled = u"1234567890123?5678901234";
+    const struct {
+        const char* Behaviour;
+        std::u16string Settled;
+        std::u16string Read;
+        std::vector<std::u16string> Again, OtherWays;
+        const char* Expected;
+        char16_t Vote = 0;
+        std::u16string ToldFrom = u"";
+    } cases[] = {
+        {"two witnesses of each page give the rival", settled, read, {right, right + u"."}, {right, u":" + right},
+         "123456789012345678901234"},
+        {"one reading misreads elsewhere", settled, read, {right, right}, {right, right, u"123456789012215678901234"},
+         "123456789012345678901234"},
+        {"two readings misread elsewhere", settled, read, {right, right, u"12345678901234567890123"},
+         {right, right, u"123456789012215678901234"}, "1234567890123?5678901234"},
+        {"a witness gives the digit read", settled, read, {right, right}, {right, read}, "1234567890123?5678901234"},
+        {"a single witness of the cleaned page", settled, read, {right, right}, {right, u""},
+         "1234567890123?5678901234"},
+        {"the glyph votes for the digit read", settled, read, {right, right}, {right, right},
+         "1234567890123?5678901234", u'1'},
+        {"the print tells the glyph from the rival", settled, read, {right, right}, {right, right},
+         "1234567890123?5678901234", 0, u"47"},
+        {"every witness gives no rival", settled, read, {u"123456789012375678901234", u"123456789012375678901234"},
+         {u"123456789012375678901234", u"123456789012375678901234"}, "1234567890123?5678901234"},
+        {"two places, both the rival", u"1234?678901234567?901234", u"123496789012345676901234", {right, right},
+         {right, right}, "123456789012345678901234"},
+        {"a receipt in its shape", u"12.34.56.78.?0-12", u"12.34.56.78.80-12", {u"12.34.56.78.90-12"},
+         {u"12.34.56.78.90-12", u"12.34.56.78.90-12"}, "12.34.56.78.?0-12"},
+    };
+    for (const auto& c : cases) {
+        std::u16string rivals(c.Settled.size(), 0), votes(c.Settled.size(), 0);
+        std::vector<std::u16string> toldFrom(c.Settled.size());
+        for (size_t k = 0; k < c.Settled.size(); ++k) {
+            if (c.Settled[k] != u'?') continue;
+            rivals[k] = right[k];
+            votes[k] = c.Vote;
+            toldFrom[k] = c.ToldFrom;
+        }
+        EXPECT_EQ(Ascii(SettleLongRunRivals(c.Settled, c.Read, rivals, c.Again, c.OtherWays, votes, toldFrom)),
+                  c.Expected)
+            << c.Behaviour;
+    }
+}
+
+// A dropped glyph of a number with no check digit is written as any digit
+// only where every reading gives that digit and the page's print vouches
+// for it.
+TEST(OcrDoubtedDigits, ADroppedDigitIsWrittenOnlyWhereEveryReadingGivesItAndItsGlyphIsThePagesDigit) {
+    const std::u16string run = u"12345678901234567890123?", right = u":123456789012345678901234";
+    const struct {
+        const char* Behaviour;
+        std::u16string Text;
+        std::vector<std::u16string> Again;
+        const char* Expected;
+        const char16_t* Told = u"023";
+    } cases[] = {
+        {"both readings give the page's 4", run, {right, right}, "123456789012345678901234"},
+        {"empty readings left out", run, {right, u"", right}, "123456789012345678901234"},
+        {"the glyph told from no digit as a 4", run, {right, right}, "12345678901234567890123?", u""},
+        {"a reading gives another digit there", run, {right, u"123456789012345678901235"}, "12345678901234567890123?"},
+        {"a reading a digit short", run, {right, u"12345678901234567890123"}, "12345678901234567890123?"},
+        {"a reading differs elsewhere", run, {right, u"123456789012345678991234"}, "12345678901234567890123?"},
+        {"one reading alone", run, {right, u""}, "12345678901234567890123?"},
+        {"a CNPJ is settled by its check", u"?1.222.333/0001-81", {u"41.222.333/0001-81", u"41.222.333/0001-81"},
+         "?1.222.333/0001-81"},
+    };
+    for (const auto& c : cases) {
+        auto toldFrom = [&](char16_t d) { return d == u'4' ? std::u16string(c.Told) : std::u16string(); };
+        EXPECT_EQ(Ascii(SettleDroppedDigit(c.Text, c.Again, toldFrom)), c.Expected) << c.Behaviour;
+    }
+}
+
 // The place after a taxpayer's label read again whole, in other ways: a
 // number is written only where two readings give it whole in its shape and
 // its check passes; a number the check alone would pass, or one reading
