@@ -1022,21 +1022,23 @@ bool StampPartExists(const std::u16string& t, bool date) {
 // stands apart from other digits and separators (a digit, or a separator
 // with a digit beyond it, beside it makes it part of a longer number). The
 // readings leave blanks out: a date and a time glued
-// ("10/03/202414:05:09") stand apart all the same.
+// ("10/03/202414:05:09") stand apart all the same, and so do a date and a
+// time with one mark read for the blank between them: a stop, a comma, a
+// colon or a hyphen ("15/01/2024:10:11:12"). No date of the documents runs
+// on into a time by any mark: the four digits of its year end it.
 std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
-    // The date right before at, or the time right from at, a stop or a
-    // comma read for the blank between them allowed.
+    auto blank = [](char16_t c) { return c == u'.' || c == u',' || c == u':' || c == u'-'; };
+    // The date right before at, or the time right from at, a mark read for
+    // the blank between them allowed.
     auto timeFrom = [&](size_t at) {
         for (const size_t from : {at, at + 1})
-            if (from + 5 <= s.size() && FitsForm(u"dd:dd", s.substr(from, 5)) &&
-                (from == at || s[at] == u'.' || s[at] == u','))
+            if (from + 5 <= s.size() && FitsForm(u"dd:dd", s.substr(from, 5)) && (from == at || blank(s[at])))
                 return true;
         return false;
     };
     auto dateBefore = [&](size_t at) {
         for (const size_t to : {at + 1, at})
-            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) &&
-                (to == at + 1 || s[at] == u'.' || s[at] == u','))
+            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) && (to == at + 1 || blank(s[at])))
                 return true;
         return false;
     };

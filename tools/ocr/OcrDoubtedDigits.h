@@ -681,7 +681,7 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // time (hh:mm:ss or hh:mm, in range) is agreed when kStampReadingsAgreeing
 // readings or more give it whole, standing apart from other digits and
 // separators (the readings leave blanks out: a date glued to a time, or
-// with a stop or comma between them, stands apart), as their one date or
+// with a stop, comma, colon or hyphen between them, stands apart), as their one date or
 // time, more readings give it than give anything else of its shape, and it
 // exists. The words are written as the date, the word joining it to the
 // time ("às") where they held one, and the time: each agreed, or held
@@ -702,6 +702,8 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
 //   the same, three more readings "10/03/2024 às 14:06:09" -> as read
+//   "15/01/2024:10:11:12"; readings "15/01/2024:10:11:12" three times
+//       -> "15/01/2024" "10:11:12"
 //   "10:1" "112"; readings "10:11:12" three times -> "10:11:12"
 //   "10:1" "112"; readings "10:11:12" twice -> as read (two readings)
 //   "10:1" "112"; readings "10:11:17" three times -> as read (the 2 read)
