@@ -1103,6 +1103,15 @@ bool IsTimeFieldReadAsLetters(const std::u16string& word) {
     return word.size() == 3 && letter(word[0]) && letter(word[1]) && word[2] == u':';
 }
 
+bool IsHoursReadAsLetters(const std::u16string& word) {
+    if (word.empty() || word.size() > 3 || HoldsDigitPlace(word) || IsStampConnector(word)) return false;
+    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
+    if (!letter(word[0])) return false;
+    for (size_t k = 1; k < word.size(); ++k)
+        if (!letter(word[k]) && !(k + 1 == word.size() && (word[k] == u':' || word[k] == u';'))) return false;
+    return true;
+}
+
 bool IsBrokenStamp(const std::vector<std::u16string>& words) {
     size_t places = 0;
     bool broken = false;
@@ -1115,6 +1124,10 @@ bool IsBrokenStamp(const std::vector<std::u16string>& words) {
         const std::u16string text = WithoutEdgeMarks(w, from);
         // A date written year first is a date of its own shape.
         broken = broken || !(IsStampWord(text) || FitsForm(u"dddd-dd-dd", text));
+    }
+    for (size_t k = 1; k < words.size(); ++k) {
+        size_t from = 0;
+        if (FitsForm(u"dd:dd", WithoutEdgeMarks(words[k], from)) && IsHoursReadAsLetters(words[k - 1])) broken = true;
     }
     return broken && places >= 4;
 }

@@ -651,6 +651,13 @@ bool IsStampLabel(const std::u16string& word);
 //   "15"                                   -> false (two digits)
 bool IsBrokenStamp(const std::vector<std::u16string>& words);
 
+// True when the word is one or two letters, alone or before a colon or a
+// semicolon, and no word joining a date to a time ("às"): a delivery
+// stamp's hours read as letters where the minutes and seconds follow it
+// ("n" "05:09", "aa;" "05:09"). A stamp holding one so is broken
+// (IsBrokenStamp).
+bool IsHoursReadAsLetters(const std::u16string& word);
+
 // True when the word is two letters and a colon: a delivery stamp's hours
 // or minutes read as letters ("la:" for "14:", "OS:" for "05:"). A stamp
 // holding one is broken (IsBrokenStamp).
