@@ -640,11 +640,14 @@ bool IsStampLabel(const std::u16string& word);
 // digits or more, read or unread, and a word with a digit that is neither a
 // date nor a time in its shape (IsStampWord, unread digits allowed; the
 // marks glued to its edges left out), nor a date written year first; or
-// one of them is a time's field read as letters (IsTimeFieldReadAsLetters).
+// one of them is a time's field read as letters (IsTimeFieldReadAsLetters),
+// or hours read as letters right before a time's minutes and seconds
+// (IsHoursReadAsLetters: "n" "05:09").
 // A stamp read whole, or with digits unread in its shape, is no such fault.
 //
 //   "10/03/2024" "às" "J4:" "05:09"        -> true
 //   "10/03/2024" "às" "la:" "05:09"        -> true
+//   "10/03/2024" "às" "aa;" "05:09"        -> true
 //   "10:1" "112"                           -> true
 //   "10/03/2024" "às" "14:05:?9"           -> false
 //   "2024-04-15" "10:11:12"                -> false
@@ -652,7 +655,7 @@ bool IsStampLabel(const std::u16string& word);
 bool IsBrokenStamp(const std::vector<std::u16string>& words);
 
 // True when the word is one or two letters, alone or before a colon or a
-// semicolon, and no word joining a date to a time ("�s"): a delivery
+// semicolon, and no word joining a date to a time ("às"): a delivery
 // stamp's hours read as letters where the minutes and seconds follow it
 // ("n" "05:09", "aa;" "05:09"). A stamp holding one so is broken
 // (IsBrokenStamp).
