@@ -1106,21 +1106,23 @@ bool StampPartExists(const std::u16string& t, bool date) {
 // stands apart from other digits and separators (a digit, or a separator
 // with a digit beyond it, beside it makes it part of a longer number). The
 // readings leave blanks out: a date and a time glued
-// ("10/03/202414:05:09") stand apart all the same.
+// ("10/03/202414:05:09") stand apart all the same, and so do a date and a
+// time with one mark read for the blank between them: a stop, a comma, a
+// colon or a hyphen ("15/01/2024:10:11:12"). No date of the documents runs
+// on into a time by any mark: the four digits of its year end it.
 std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
-    // The date right before at, or the time right from at, a stop or a
-    // comma read for the blank between them allowed.
+    auto blank = [](char16_t c) { return c == u'.' || c == u',' || c == u':' || c == u'-'; };
+    // The date right before at, or the time right from at, a mark read for
+    // the blank between them allowed.
     auto timeFrom = [&](size_t at) {
         for (const size_t from : {at, at + 1})
-            if (from + 5 <= s.size() && FitsForm(u"dd:dd", s.substr(from, 5)) &&
-                (from == at || s[at] == u'.' || s[at] == u','))
+            if (from + 5 <= s.size() && FitsForm(u"dd:dd", s.substr(from, 5)) && (from == at || blank(s[at])))
                 return true;
         return false;
     };
     auto dateBefore = [&](size_t at) {
         for (const size_t to : {at + 1, at})
-            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) &&
-                (to == at + 1 || s[at] == u'.' || s[at] == u','))
+            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) && (to == at + 1 || blank(s[at])))
                 return true;
         return false;
     };
@@ -1185,6 +1187,15 @@ bool IsTimeFieldReadAsLetters(const std::u16string& word) {
     return word.size() == 3 && letter(word[0]) && letter(word[1]) && word[2] == u':';
 }
 
+bool IsHoursReadAsLetters(const std::u16string& word) {
+    if (word.empty() || word.size() > 3 || HoldsDigitPlace(word) || IsStampConnector(word)) return false;
+    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
+    if (!letter(word[0])) return false;
+    for (size_t k = 1; k < word.size(); ++k)
+        if (!letter(word[k]) && !(k + 1 == word.size() && (word[k] == u':' || word[k] == u';'))) return false;
+    return true;
+}
+
 bool IsBrokenStamp(const std::vector<std::u16string>& words) {
     size_t places = 0;
     bool broken = false;
@@ -1197,6 +1208,10 @@ bool IsBrokenStamp(const std::vector<std::u16string>& words) {
         const std::u16string text = WithoutEdgeMarks(w, from);
         // A date written year first is a date of its own shape.
         broken = broken || !(IsStampWord(text) || FitsForm(u"dddd-dd-dd", text));
+    }
+    for (size_t k = 1; k < words.size(); ++k) {
+        size_t from = 0;
+        if (FitsForm(u"dd:dd", WithoutEdgeMarks(words[k], from)) && IsHoursReadAsLetters(words[k - 1])) broken = true;
     }
     return broken && places >= 4;
 }

@@ -697,16 +697,26 @@ bool IsStampLabel(const std::u16string& word);
 // digits or more, read or unread, and a word with a digit that is neither a
 // date nor a time in its shape (IsStampWord, unread digits allowed; the
 // marks glued to its edges left out), nor a date written year first; or
-// one of them is a time's field read as letters (IsTimeFieldReadAsLetters).
+// one of them is a time's field read as letters (IsTimeFieldReadAsLetters),
+// or hours read as letters right before a time's minutes and seconds
+// (IsHoursReadAsLetters: "n" "05:09").
 // A stamp read whole, or with digits unread in its shape, is no such fault.
 //
 //   "10/03/2024" "às" "J4:" "05:09"        -> true
 //   "10/03/2024" "às" "la:" "05:09"        -> true
+//   "10/03/2024" "às" "aa;" "05:09"        -> true
 //   "10:1" "112"                           -> true
 //   "10/03/2024" "às" "14:05:?9"           -> false
 //   "2024-04-15" "10:11:12"                -> false
 //   "15"                                   -> false (two digits)
 bool IsBrokenStamp(const std::vector<std::u16string>& words);
+
+// True when the word is one or two letters, alone or before a colon or a
+// semicolon, and no word joining a date to a time ("às"): a delivery
+// stamp's hours read as letters where the minutes and seconds follow it
+// ("n" "05:09", "aa;" "05:09"). A stamp holding one so is broken
+// (IsBrokenStamp).
+bool IsHoursReadAsLetters(const std::u16string& word);
 
 // True when the word is two letters and a colon: a delivery stamp's hours
 // or minutes read as letters ("la:" for "14:", "OS:" for "05:"). A stamp
@@ -738,7 +748,7 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // time (hh:mm:ss or hh:mm, in range) is agreed when kStampReadingsAgreeing
 // readings or more give it whole, standing apart from other digits and
 // separators (the readings leave blanks out: a date glued to a time, or
-// with a stop or comma between them, stands apart), as their one date or
+// with a stop, comma, colon or hyphen between them, stands apart), as their one date or
 // time, more readings give it than give anything else of its shape, and it
 // exists. The words are written as the date, the word joining it to the
 // time ("às") where they held one, and the time: each agreed, or held
@@ -759,6 +769,8 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
 //   the same, three more readings "10/03/2024 às 14:06:09" -> as read
+//   "15/01/2024:10:11:12"; readings "15/01/2024:10:11:12" three times
+//       -> "15/01/2024" "10:11:12"
 //   "10:1" "112"; readings "10:11:12" three times -> "10:11:12"
 //   "10:1" "112"; readings "10:11:12" twice -> as read (two readings)
 //   "10:1" "112"; readings "10:11:17" three times -> as read (the 2 read)

@@ -1739,9 +1739,10 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // a digit read as a letter), read again whole after its label. Where a
 // line holds a stamp's label (IsStampLabel) and the words after it that may
 // be the stamp's pieces (from the first with a digit, unread or not, two
-// fragments of two characters or less allowed before it, up to the first
-// longer word with no digit that is not a time's field read as letters
-// before digits ("la:" "05:09"), or the first time read whole, within the
+// fragments of two characters or less, or hours read as letters, allowed
+// before it, up to the first longer word with no digit that is not a time's
+// field or hours read as letters before digits ("la:" "05:09", "aa;"
+// "05:09"), or the first time read whole, within the
 // room of 28 of the label's characters) hold a broken stamp
 // (IsBrokenStamp) or a time not read whole (HoldsDoubtedTime: "?0:11:12",
 // doubts the settling of its own box left unread, or hours and minutes
@@ -1763,7 +1764,7 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
         const double room = label.Right + 28.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
         size_t first = i + 1;
         while (first < line.size() && !line[first].NewLine && !HoldsDigitPlace(line[first].Text) &&
-               line[first].Text.size() <= 2 && first < i + 3)
+               (line[first].Text.size() <= 2 || IsHoursReadAsLetters(line[first].Text)) && first < i + 3)
             ++first;
         if (first >= line.size() || line[first].NewLine || !HoldsDigitPlace(line[first].Text)) continue;
         // The stamp ends with its time read whole; a fragment after its
@@ -1774,8 +1775,8 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
             const std::u16string& text = line[k].Text;
             if (!HoldsDigitPlace(text)) {
                 // A time's field read as letters ("la:") where digits follow.
-                const bool field = IsTimeFieldReadAsLetters(text) && k + 1 < line.size() && !line[k + 1].NewLine &&
-                                   HoldsDigitPlace(line[k + 1].Text);
+                const bool field = (IsTimeFieldReadAsLetters(text) || IsHoursReadAsLetters(text)) &&
+                                   k + 1 < line.size() && !line[k + 1].NewLine && HoldsDigitPlace(line[k + 1].Text);
                 if (text.size() > 2 && !field) break;
                 continue;
             }
