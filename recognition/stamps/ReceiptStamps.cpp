@@ -94,11 +94,19 @@ std::string SerproReceiptNumber(const std::string& text) {
     TRegExpr cut(five);
     if (cut.Exec(text) && cut.MatchPos(3) >= 1) {
         // The last pair standing right after the fifth pair's separator
-        // with a place unread ("90-1?"): the number is the six pairs' with
-        // that pair lost, no receipt printed without it.
+        // with a place unread ("90-1?") or a digit read as a letter ("90-i2"):
+        // the number is the six pairs' with that pair lost, no receipt
+        // printed without it.
         const size_t end = static_cast<size_t>(cut.MatchPos(3) - 1 + cut.MatchLen(3));
         const std::string after = text.substr(end, 2);
         if (HasUnreadPlace(after) && after.find_first_not_of("0123456789oOl|?") == std::string::npos) return {};
+        const auto letterOrDigit = [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        };
+        if (after.size() == 2 && letterOrDigit(after[0]) && letterOrDigit(after[1]) &&
+            after.find_first_of("0123456789") != std::string::npos &&
+            (end + 2 >= text.size() || !letterOrDigit(text[end + 2])))
+            return {};
         r = Repaired(cut.Match(3));
         if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
     }
