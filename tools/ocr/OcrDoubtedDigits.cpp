@@ -1268,7 +1268,12 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // only the digit the engine saw there beside the one it read (rivals,
     // beside each word): the readings alone do not prove it. Without
     // rivals, only a stamp broken otherwise is written so. Where nothing
-    // else of the stamp broke, its date is to be read whole.
+    // else of the stamp broke, its date is to be read whole. An unread place
+    // is filled only where no reading gives the stamp another whole time:
+    // the engine doubted the glyph, and a reading that sees the digit it
+    // read there leaves the doubt standing however many see the rival (a
+    // light 200-dpi 1 crossed by a speck, read 4 by four readings in five).
+    bool unreadFilled = false;
     for (size_t k = 0; k < words.size(); ++k) {
         size_t from = 0;
         const std::u16string text = WithoutEdgeMarks(words[k], from);
@@ -1289,7 +1294,13 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
             return true;
         };
         if (!laidAt(0) && !(time.size() == 8 && text.size() == 5 && laidAt(3))) return {};
+        unreadFilled = true;
     }
+    if (unreadFilled)
+        for (const std::u16string& s : readings) {
+            const std::vector<std::u16string> given = StampPartsOf(s, false);
+            if (given.size() == 1 && given[0].size() == time.size() && given[0] != time) return {};
+        }
     std::vector<std::u16string> out;
     if (!date.empty()) out.push_back(date);
     if (!date.empty() && !time.empty() && !connector.empty()) out.push_back(connector);

@@ -764,7 +764,8 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // and each unread place the digit the engine saw there as its rival (with
 // no rivals given, only a stamp broken otherwise is written); beside a
 // time not read whole in a stamp not otherwise broken, a date with a digit
-// unread leaves the words as read.
+// unread leaves the words as read. A time's unread place is filled only
+// where no reading gives another whole time of its length.
 //
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
@@ -777,6 +778,8 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //   "31/02?2024"; readings "31/02/2024" three times -> as read (no such day)
 //   "?0:11:12", its rival 1; readings "10:11:12" three times -> "10:11:12"
 //   "?0:11:12", its rival 4; readings "10:11:12" three times -> as read
+//   "10:11:?2", its rival 4; readings "10:11:42" four times, "10:11:12"
+//       once -> as read
 //   "08:09:" "o)"; readings "08:09:10" three times -> "08:09:10"
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
                                              const std::vector<std::u16string>& readings,
