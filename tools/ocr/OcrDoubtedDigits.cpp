@@ -1270,9 +1270,10 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // rivals, only a stamp broken otherwise is written so. Where nothing
     // else of the stamp broke, its date is to be read whole. An unread place
     // is filled only where no reading gives the stamp another whole time:
-    // the engine doubted the glyph, and a reading that sees the digit it
-    // read there leaves the doubt standing however many see the rival (a
-    // light 200-dpi 1 crossed by a speck, read 4 by four readings in five).
+    // the engine doubted the glyph, and a reading that gives another digit
+    // there (the one the engine read, say) leaves the doubt standing however
+    // many give the rival (a light 200-dpi 1 crossed by a speck, read 4 by
+    // four readings in five).
     bool unreadFilled = false;
     for (size_t k = 0; k < words.size(); ++k) {
         size_t from = 0;
