@@ -394,7 +394,11 @@ void ParseDAPIMinasGerais(TReconhecimento&, const std::string& text, TGuia& guia
     Begin(guia, 44);
     guia.Documento = OnlyDigits(CnpjAfterLabel(text));
 
-    const std::string s = DigitsOf(Group(Ocr("REFERENCIA") + "(.*?)(" + DatePattern + ")", text, 2));
+    // A date the gap after the label passed over digits to reach was not the
+    // period's: the period's dates were there but damaged, and the match
+    // went on to the transmission date.
+    const std::string s = DigitsOf(declhelp::GroupPastIntactGaps(Ocr("REFERENCIA") + "(.*?)(" + DatePattern + ")",
+                                                                 text, 2, {1}, declhelp::SkippedNumber));
     TDateTime day = 0;
     if (!s.empty() && TryEncodeDate(ValueOf(Copy(s, 5, 4)), ValueOf(Copy(s, 3, 2)), ValueOf(Copy(s, 1, 2)), day))
         guia.Periodo = LastDayOfMonth(day);

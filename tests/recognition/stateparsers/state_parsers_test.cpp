@@ -160,6 +160,10 @@ const ParseCase kCases[] = {
      "Data da Transmissão: 10/06/2019 Hora: 08:09:10\r\n",
      "11222333000181", "31/05/2019", "DATA_BAIXA=10/06/2019;HORA_BAIXA=08:09:10;"},
     {"dapi impossible reference", 44, "Referência: 31/13/2019\r\n", "", "", ""},
+    {"dapi reference dates damaged, the transmission date after them", 44,
+     "DAPI\r\n" CNPJ_LINE "Período de Referência: 01/0H2024 a 30/0/2024\r\n"
+     "Data da Transmissão: 10/05/2024 Hora: 08:09:10\r\n",
+     "11222333000181", "", "DATA_BAIXA=10/05/2024;HORA_BAIXA=08:09:10;"},
     // DES, Belo Horizonte form
     {"des belo horizonte", 45,
      "DES\r\n" CNPJ_LINE "Competência: Março/2020\r\nProtocolo: 20200012345 Versão 1\r\n"
