@@ -107,6 +107,14 @@ std::string SerproReceiptNumber(const std::string& text) {
             after.find_first_of("0123456789") != std::string::npos &&
             (end + 2 >= text.size() || !letterOrDigit(text[end + 2])))
             return {};
+        // Nor where a fragment of one or two characters stands alone after a
+        // blank on the receipt's line ("90- p"): the last pair, read as marks.
+        if (end < text.size() && text[end] == ' ') {
+            size_t k = end + 1;
+            while (k < text.size() && letterOrDigit(text[k]) && k - end <= 3) ++k;
+            if (k > end + 1 && k - end <= 3 && (k >= text.size() || text[k] == ' ' || text[k] == '\r' || text[k] == '\n'))
+                return {};
+        }
         r = Repaired(cut.Match(3));
         if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
     }
