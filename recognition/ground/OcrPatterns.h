@@ -35,6 +35,10 @@ bool HasStopWord(std::string_view s);
 // Unreadable OCR output: empty, more than 30% of characters not plain, or no stop word.
 bool IsGarbledText(std::string_view s);
 
+// A place the OCR could not read, which it writes as "?" (a digit, or a
+// separator it could not tell): text holding one is no clean value.
+inline bool HasUnread(std::string_view s) { return s.find('?') != std::string_view::npos; }
+
 // Accented letters folded to ASCII (the same table as RemoveAccents).
 std::string FoldAccents(std::string_view s);
 // FoldAccents of the trimmed, Windows-1252 upper-cased text.

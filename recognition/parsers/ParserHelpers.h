@@ -41,7 +41,7 @@ inline TDateTime MonthEndOfMmYyyy(const std::string& s) { return MonthEnd(ValueO
 // as "?". A period rule that finds its place holding an unread digit gives
 // no period rather than falling back to another reading.
 inline constexpr const char* DigitOrUnread = "[0-9oO°l|?]";
-inline bool HasUnread(std::string_view s) { return s.find('?') != std::string_view::npos; }
+using ::HasUnread;
 
 // Group `group` of the first match of `pattern`, given only when no unread
 // place lies in it or beside it (across up to two blanks or separators):

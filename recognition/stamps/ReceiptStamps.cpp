@@ -75,10 +75,28 @@ TStampMatch MatchStamp(const std::string& pattern, const std::string& text, int 
     return m;
 }
 
-// A place of a receipt number the OCR could not read, which it writes as
-// "?" (a digit, or a separator it could not tell): such a number is none
-// of the documents' receipts.
-bool HasUnreadPlace(const std::string& number) { return number.find('?') != std::string::npos; }
+// Whether what the scan left right after a receipt's fifth pair and its
+// separator, at end, is the last pair read as lost: a place unread
+// ("90-1?"), a digit read as a letter ("90-i2"), or a fragment of one or two
+// characters standing alone after a blank on the line ("90- p"). The number
+// is then the six pairs' with that pair lost, no receipt printed without it.
+bool LastPairReadAsLost(const std::string& text, size_t end) {
+    const auto letterOrDigit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    const std::string after = text.substr(end, 2);
+    if (HasUnread(after) && after.find_first_not_of("0123456789oOl|?") == std::string::npos) return true;
+    if (after.size() == 2 && letterOrDigit(after[0]) && letterOrDigit(after[1]) &&
+        after.find_first_of("0123456789") != std::string::npos &&
+        (end + 2 >= text.size() || !letterOrDigit(text[end + 2])))
+        return true;
+    if (end < text.size() && text[end] == ' ') {
+        size_t k = end + 1;
+        while (k < text.size() && letterOrDigit(text[k]) && k - end <= 3) ++k;
+        return k > end + 1 && k - end <= 3 && (k >= text.size() || text[k] == ' ' || text[k] == '\r' || text[k] == '\n');
+    }
+    return false;
+}
 
 std::string SerproReceiptNumber(const std::string& text) {
     const std::string head = "(" + OcrPattern("recibo") + "|" + OcrPattern("SERPRO") + ")(.*?)(";
@@ -87,36 +105,15 @@ std::string SerproReceiptNumber(const std::string& text) {
     // six pairs; the last separator may be up to three characters, line breaks included
     const std::string six = head + d2 + sep + d2 + sep + d2 + sep + d2 + sep + d2 + "([^a-zA-Z0-9]{1,3})" + d2 + ")";
     std::string r = Repaired(RegexGroup(six, text, 0, 3));
-    if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
+    if (!r.empty()) return HasUnread(r) ? std::string() : r;
     std::string five = head;
     for (int i = 0; i < 5; ++i) five += std::string(d2) + sep;
     five += ")";
     TRegExpr cut(five);
     if (cut.Exec(text) && cut.MatchPos(3) >= 1) {
-        // The last pair standing right after the fifth pair's separator
-        // with a place unread ("90-1?") or a digit read as a letter ("90-i2"):
-        // the number is the six pairs' with that pair lost, no receipt
-        // printed without it.
-        const size_t end = static_cast<size_t>(cut.MatchPos(3) - 1 + cut.MatchLen(3));
-        const std::string after = text.substr(end, 2);
-        if (HasUnreadPlace(after) && after.find_first_not_of("0123456789oOl|?") == std::string::npos) return {};
-        const auto letterOrDigit = [](char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        };
-        if (after.size() == 2 && letterOrDigit(after[0]) && letterOrDigit(after[1]) &&
-            after.find_first_of("0123456789") != std::string::npos &&
-            (end + 2 >= text.size() || !letterOrDigit(text[end + 2])))
-            return {};
-        // Nor where a fragment of one or two characters stands alone after a
-        // blank on the receipt's line ("90- p"): the last pair, read as marks.
-        if (end < text.size() && text[end] == ' ') {
-            size_t k = end + 1;
-            while (k < text.size() && letterOrDigit(text[k]) && k - end <= 3) ++k;
-            if (k > end + 1 && k - end <= 3 && (k >= text.size() || text[k] == ' ' || text[k] == '\r' || text[k] == '\n'))
-                return {};
-        }
+        if (LastPairReadAsLost(text, static_cast<size_t>(cut.MatchPos(3) - 1 + cut.MatchLen(3)))) return {};
         r = Repaired(cut.Match(3));
-        if (!r.empty()) return HasUnreadPlace(r) ? std::string() : r;
+        if (!r.empty()) return HasUnread(r) ? std::string() : r;
     }
     r = Repaired(RegexGroup("(" + OcrPattern("recibo") + ")(.*?)([0-9oO°l|]{19})", text, 0, 3));
     if (!r.empty()) return r;
@@ -230,7 +227,7 @@ void TReconhecimento::ExtractTransmissionReceipt(const std::string& text, std::s
                                                 "[0-9oO°l|]{1})",
                                             text, 0, 3));
         if (r.empty()) r = Repaired(RegexGroup(head + "[0-9oO°l|]{15,19})", text, 0, 3));
-        else if (HasUnreadPlace(r)) r.clear();
+        else if (HasUnread(r)) r.clear();
         if (!r.empty()) params += "RECIBO=" + ParamValue(r);
     } catch (...) {
         params.clear();

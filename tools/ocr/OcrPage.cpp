@@ -1091,37 +1091,28 @@ bool StopInkIn(PIX* page, int left, int right, int top, int bottom, int ink, int
     const int from = std::max(0, top - height / 4), to = std::min<int>(pixGetHeight(page), bottom + height / 8);
     const l_uint32* data = pixGetData(page);
     const int wpl = pixGetWpl(page);
-    std::vector<char> lowColumns(static_cast<size_t>(right - left)), highColumns(lowColumns.size()),
-        bandColumns(lowColumns.size());
-    std::vector<int> highInk(lowColumns.size());
+    std::vector<char> lowColumns(static_cast<size_t>(right - left)), bandColumns(lowColumns.size());
+    std::vector<int> highInk(lowColumns.size());   // per column, higher up
     int lowInk = 0;
     for (int y = from; y < to; ++y)
         for (int x = left; x < right; ++x) {
             if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) >= ink) continue;
             const size_t c = static_cast<size_t>(x - left);
-            if (y < high) {
-                highColumns[c] = 1;
-                ++highInk[c];
-            }
+            if (y < high) ++highInk[c];
             if (y >= high && y < low) bandColumns[c] = 1;
             if (y >= low) lowColumns[c] = 1;
             lowInk += y >= low;
         }
     if (lowInk < least) return false;
     // Over the stop's columns and the one beside each.
-    auto over = [&](const std::vector<char>& columns, size_t x) {
+    auto over = [&](const auto& columns, size_t x) {
         return columns[x] || (x > 0 && columns[x - 1]) || (x + 1 < columns.size() && columns[x + 1]);
     };
     int inkOver = 0;
     bool joined = false;
     for (size_t x = 0; x < lowColumns.size(); ++x) {
-        if (!lowColumns[x]) continue;
-        for (size_t c = x > 0 ? x - 1 : x; c <= x + 1 && c < highColumns.size(); ++c)
-            if (highColumns[c]) {
-                inkOver += highInk[c];
-                highInk[c] = 0;   // counted once
-            }
-        joined = joined || (over(highColumns, x) && over(bandColumns, x));
+        if (highInk[x] && over(lowColumns, x)) inkOver += highInk[x];
+        if (lowColumns[x]) joined = joined || (over(highInk, x) && over(bandColumns, x));
     }
     // A speck over the stop, clear of it (no ink in the rows between) and
     // of a quarter of its ink at most, is no colon's upper dot: a colon's
@@ -2063,16 +2054,23 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
                 const std::u16string proven = ProvenDigits(glyphs, cleaned, print, torn, &overRival);
                 w.Text = SettleProvenDigit(w.Text, read, w.Rivals, torn, again, otherWays, votes, proven, overRival);
             }
+            // The glyph boxes of print, cut once for the steps below that
+            // weigh a glyph against the page's sure ones.
+            std::vector<TGlyphBox> boxesOfPrint;
+            auto glyphBoxes = [&]() -> const std::vector<TGlyphBox>& {
+                if (boxesOfPrint.empty()) boxesOfPrint = GlyphBoxes(print);
+                return boxesOfPrint;
+            };
             if (std::count(w.Text.begin(), w.Text.end(), kUnreadDigit) == 1) {
                 const size_t at = w.Text.find(kUnreadDigit);
-                const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
+                const std::vector<TGlyphBox>& boxes = glyphBoxes();
                 if (at < boxes.size() && read[at] == u'1' && boxes[at].Right > boxes[at].Left)
                     w.Text = SettleOneToldApart(w.Text, read, again, otherWays, votes,
                                                 glyphs.ToldFrom(boxes[at], u'1', true));
             }
             if (reader && w.Text.find(kUnreadDigit) != std::u16string::npos && HasLongDigitRun(read)) {
                 readOtherWays();
-                const std::vector<TGlyphBox> boxes = GlyphBoxes(print);
+                const std::vector<TGlyphBox>& boxes = glyphBoxes();
                 std::vector<std::u16string> toldFrom(w.Text.size());
                 for (size_t k = 0; k < w.Text.size() && boxes.size() == read.size(); ++k)
                     if (w.Text[k] == kUnreadDigit && k < read.size() && IsDigit(read[k]) && boxes[k].Right > boxes[k].Left)
