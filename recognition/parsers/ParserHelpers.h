@@ -88,8 +88,8 @@ std::string GroupPastIntactGaps(const std::string& pattern, const std::string& t
 }
 
 // WholeNumberGroup, also empty when the number is glued to a mark the OCR
-// writes for a lost 1 or 7 ("[23456789" for "123456789"): such a number was
-// cut short.
+// writes for a lost 1 or 7 ("[23456789" for "123456789"; "+" for a 1 crossed
+// by a speck): such a number was cut short.
 inline std::string UncutNumberGroup(const std::string& pattern, const std::string& text, int group) {
     const std::string number = WholeNumberGroup(pattern, text, group);
     if (number.empty()) return {};
@@ -98,7 +98,7 @@ inline std::string UncutNumberGroup(const std::string& pattern, const std::strin
     const std::string& in = r.InputString();
     const size_t begin = static_cast<size_t>(r.MatchPos(group) - 1);
     const size_t end = begin + number.size();
-    constexpr std::string_view standIns = "[]{}!\\";
+    constexpr std::string_view standIns = "[]{}!\\+";
     if ((begin > 0 && standIns.find(in[begin - 1]) != std::string_view::npos) ||
         (end < in.size() && standIns.find(in[end]) != std::string_view::npos))
         return {};

@@ -177,7 +177,7 @@ void ParseGIAST(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 void ParseDMA_BAHIA(TReconhecimento&, const std::string& text, TGuia& guia) {
     Begin(guia, 58);
     // A registration glued to a mark the OCR writes for a lost 1 or 7
-    // ("[2345678") was cut short: none.
+    // ("[2345678", "+2345678") was cut short: none.
     guia.Documento = declhelp::UncutNumberGroup(
         "(" + Ocr("Inscricao") + ")(.*?)([0-9]{7,11})(.*?)(" + Ocr("retificadora") + ")", text, 3);
     guia.Periodo = MonthEndOfMmYyyy(MonthYearAfter(text, "REFERENCIA"));

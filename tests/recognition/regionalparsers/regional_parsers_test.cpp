@@ -101,6 +101,7 @@ const ParseCase kCases[] = {
      "", ""},
     {"dma registration too short", 58, "Inscrição Estadual: 123456 Retificadora\r\n", "", "", "", ""},
     {"dma registration glued to a bracket", 58, "Inscrição Estadual: [12345678 Retificadora\r\n", "", "", "", ""},
+    {"dma registration glued to a plus", 58, "Inscrição Estadual: +2345678 Retificadora\r\n", "", "", "", ""},
     {"dma registration with an unread place", 58, "Inscrição Estadual: ?12345678 Retificadora\r\n", "", "", "", ""},
     // A month and year with an unread place give no period, not the stamp's.
     {"dma period unread", 58,
