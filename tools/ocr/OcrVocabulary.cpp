@@ -1203,6 +1203,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         const std::u16string word = PhraseWordOffered(words[i], out, i);
         if (!word.empty()) out[i].Text = word;
     }
+    // A 1 read as a mark at an end of a run is written as a doubted 1 before
+    // the splits of runs are weighed.
+    for (size_t i = 0; i < words.size(); ++i)
+        if (Simple(words[i]) && out[i].Text.size() == words[i].Symbols.size() &&
+            out[i].Rivals.size() == out[i].Text.size())
+            OneAtARunsEdge(words, out, i);
     // A word with a digit close beside the two may make a number of a shape
     // with them whose separator the scan lost in little room ("15" "123"
     // "456-7"): RestoreLostSeparators weighs those.
@@ -1210,9 +1216,6 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         const int gap = k < of ? words[of].Left - words[k].Right : words[k].Left - words[of].Right;
         return gap < 1.5 * xHeight && std::any_of(out[k].Text.begin(), out[k].Text.end(), IsDigit);
     };
-        for (size_t i = 0; i < words.size(); ++i)
-        if (Simple(words[i]) && out[i].Text.size() == words[i].Symbols.size())
-            OneAtARunsEdge(words, out, i);
     // A run split more than once is joined whole where every split of it
     // leaves no room: "1234567890" "1234567890" "1234" of a receipt.
     std::vector<bool> noRoom(words.size(), false);
