@@ -850,6 +850,10 @@ void MarkForNumbersFirstDigit(const TOcrWord& w, TOcrWordReading& r) {
     r.Rivals[0] = 0;
 }
 
+// The marks a 1's glyph is read as at an end of a run of digits
+// (OneAtARunsEdge).
+bool IsOneReadAsMark(char16_t c) { return c == u'[' || c == u']' || c == u'|' || c == u'!'; }
+
 // A glyph of a 1 the engine read as a mark like it ("]", "|", "!", "l",
 // "I") at the end of a word, right after the first check digit of a CNPJ
 // or CPF ("...0001-8]"): no number of the documents ends in such a mark
@@ -942,7 +946,9 @@ bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
 }
 
 // True when the engine split one run of digits into words a and b (each
-// of digits alone, as read) where the page shows no room: the centre of
+// of digits alone, as read, or as written where a 1 read as a mark at its
+// end is written as the digit, OneAtARunsEdge) where the page shows no
+// room: the centre of
 // a's last digit stands from that of b's first under 1.3 times the run's
 // pitch (PitchAcross the two words), the least room a separator leaves
 // (RoomBefore). The documents' digits all stand one pitch apart, so a
@@ -954,12 +960,18 @@ bool RunContinuesAcross(const TOcrWord& a, const TOcrWord& b) {
 // half), and its centre then stands off its glyph's by a third of a pitch
 // and more: one centre tells the room at the split wrongly. So the split
 // is also weighed on every digit of the two words (RunContinuesAcross).
-bool SplitWithoutRoom(const TOcrWord& a, const TOcrWord& b) {
-    auto digits = [](const TOcrWord& w) {
-        return !w.Symbols.empty() && std::all_of(w.Symbols.begin(), w.Symbols.end(),
-                                                 [](const TOcrSymbol& s) { return IsDigit(One(s.Best)); });
+bool SplitWithoutRoom(const TOcrWord& a, const std::u16string& aText, const TOcrWord& b,
+                      const std::u16string& bText) {
+    auto digits = [](const TOcrWord& w, const std::u16string& text) {
+        if (w.Symbols.empty() || text.size() != w.Symbols.size()) return false;
+        for (size_t k = 0; k < text.size(); ++k) {
+            const char16_t read = One(w.Symbols[k].Best);
+            if (!IsDigit(read) && !((k == 0 || k + 1 == text.size()) && IsOneReadAsMark(read) && IsDigit(text[k])))
+                return false;
+        }
+        return true;
     };
-    if (!digits(a) || !digits(b)) return false;
+    if (!digits(a, aText) || !digits(b, bText)) return false;
     const int pitch2 = PitchAcross({&a, &b}), across = CentresAcross(a, b);
     return (pitch2 > 0 && across > 0 && 10 * across < 13 * pitch2) || RunContinuesAcross(a, b);
 }
@@ -982,6 +994,50 @@ bool SplitAfterSeparator(const TOcrWord& a, const std::u16string& text, const TO
         return false;
     const int pitch2 = PitchAcross({&a, &b}, true);
     return pitch2 > 0 && 8 * (b.Left - a.Right) < pitch2;
+}
+
+// A glyph of a 1 the engine read as a bracket or a bar ("[", "]", "|",
+// "!") at either end of a word of digits ("[2345678901", "1234567890]")
+// where it stands at a place of the run: one pitch before the word's
+// first digit (RunContinuesAcross), or, at the word's end, one pitch
+// before the next word's digits, which go on the run with the mark as
+// one of its places (the box of a narrow glyph read as a bracket takes in
+// the blank beside it, so its own centre is no measure there). No number
+// of the documents starts or ends in such a mark, and the engine's
+// reading of it leaves the number cut in two at the mark. It is written
+// as the digit the engine offered for it, where it offered one alone, with
+// the mark as its rival: a doubted digit that the further readings must
+// give at its place; else unread (DigitOrUnreadForMark). A mark standing
+// off the run's places (a bracket or a speck before a number) is left as
+// read: a place added would make the number longer than printed.
+void OneAtARunsEdge(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
+    const TOcrWord& w = words[i];
+    TOcrWordReading& r = out[i];
+    const std::u16string& t = r.Text;
+    const size_t n = t.size();
+    auto digitsIn = [&](size_t from, size_t to) {
+        return std::all_of(t.begin() + static_cast<std::ptrdiff_t>(from), t.begin() + static_cast<std::ptrdiff_t>(to),
+                           IsDigit);
+    };
+    if (n < 5) return;
+    auto part = [&](size_t from, size_t to) {
+        TOcrWord p;
+        p.Symbols.assign(w.Symbols.begin() + static_cast<std::ptrdiff_t>(from),
+                         w.Symbols.begin() + static_cast<std::ptrdiff_t>(to));
+        p.Left = p.Symbols.front().Left;
+        p.Right = p.Symbols.back().Right;
+        return p;
+    };
+    if (IsOneReadAsMark(t[0]) && digitsIn(1, n) && RunContinuesAcross(part(0, 1), part(1, n))) {
+        DigitOrUnreadForMark(w, r, 0);
+        return;
+    }
+    if (!IsOneReadAsMark(t[n - 1]) || !digitsIn(0, n - 1)) return;
+    const bool next = i + 1 < words.size() && Simple(words[i + 1]) &&
+                      out[i + 1].Text.size() == words[i + 1].Symbols.size() && out[i + 1].Text.size() >= 3 &&
+                      std::all_of(out[i + 1].Text.begin(), out[i + 1].Text.end(), IsDigit) &&
+                      RunContinuesAcross(w, words[i + 1]);
+    if (next || RunContinuesAcross(part(0, n - 1), part(n - 1, n))) DigitOrUnreadForMark(w, r, n - 1);
 }
 
 // A month's name misread before a year (defined with the labels' misreadings
@@ -1147,6 +1203,12 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         const std::u16string word = PhraseWordOffered(words[i], out, i);
         if (!word.empty()) out[i].Text = word;
     }
+    // A 1 read as a mark at an end of a run is written as a doubted 1 before
+    // the splits of runs are weighed.
+    for (size_t i = 0; i < words.size(); ++i)
+        if (Simple(words[i]) && out[i].Text.size() == words[i].Symbols.size() &&
+            out[i].Rivals.size() == out[i].Text.size())
+            OneAtARunsEdge(words, out, i);
     // A word with a digit close beside the two may make a number of a shape
     // with them whose separator the scan lost in little room ("15" "123"
     // "456-7"): RestoreLostSeparators weighs those.
@@ -1160,7 +1222,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
     for (size_t i = 0; i + 1 < words.size(); ++i)
         noRoom[i] = Simple(words[i]) && Simple(words[i + 1]) && out[i].Text.size() == words[i].Symbols.size() &&
                     out[i + 1].Text.size() == words[i + 1].Symbols.size() && !out[i].JoinsNext &&
-                    SplitWithoutRoom(words[i], words[i + 1]);
+                    SplitWithoutRoom(words[i], out[i].Text, words[i + 1], out[i + 1].Text);
     for (size_t i = 0; i + 1 < words.size();) {
         if (!noRoom[i]) {
             ++i;

@@ -1080,6 +1080,55 @@ TEST(OcrVocabulary, ADigitRunSplitWithoutRoomIsOneNumber) {
     EXPECT_EQ(Written(line), "1234567890 1234567890 1234");
 }
 
+// A 1 read as a bracket or a bar at an end of a word of digits, where it
+// stands at a place of the run, is the digit the engine offered for it,
+// doubted (the mark its rival), so the run split at it is one number again;
+// a mark off the run's places stays as read, and one the engine offered no
+// single digit for is unread.
+TEST(OcrVocabulary, AOneReadAsAMarkAtARunsEdgeIsADoubtedDigitWhereItStandsAtThePlaceOfOne) {
+    // 20-pixel digits side by side: a pitch of 20.
+    auto written = [](const std::vector<TOcrWord>& line) {
+        std::string text, rivals;
+        for (const TOcrWordReading& r : ReadLineWithVocabulary(line, 32)) {
+            for (char16_t ch : r.Text) text += static_cast<char>(ch);
+            for (char16_t ch : r.Rivals) rivals += ch ? static_cast<char>(ch) : '_';
+            if (!r.JoinsNext) text += ' ';
+        }
+        return text.substr(0, text.size() - 1) + "|" + rivals;
+    };
+    auto off = [](TOcrWord w, size_t k, int by) {
+        w.Symbols[k].Left += by;
+        w.Symbols[k].Right += by;
+        if (k == 0) w.Left += by;
+        return w;
+    };
+    const std::string run = "123456789012345678901234", sure(24, '_');
+    const std::vector<std::pair<const char*, std::pair<std::vector<TOcrWord>, std::string>>> cases = {
+        {"a first 1 read as an opening bracket",
+         {{Word(u"[2345678901", {{0, u"1"}}), Word(u"2345678901234", {}, 220)}, run + "|[" + sure.substr(1)}},
+        {"a 1 read as a closing bracket before the run's split",
+         {{Word(u"1234567890]", {{10, u"1"}}), Word(u"234567890", {}, 220), Word(u"1234", {}, 400)},
+          run + "|" + std::string(10, '_') + "]" + std::string(13, '_')}},
+        {"the bracket's box wide over the blank before its glyph, the run going on after it",
+         {{[&] {
+               TOcrWord w = Word(u"1234567890]", {{10, u"1"}});
+               w.Symbols[10].Left -= 8;
+               return w;
+           }(),
+           Word(u"234567890", {}, 220), Word(u"1234", {}, 400)},
+          run + "|" + std::string(10, '_') + "]" + std::string(13, '_')}},
+        {"a bracket half a pitch before the number",
+         {{off(Word(u"[2345678901", {{0, u"1"}}), 0, -10)}, "[2345678901|" + std::string(11, '_')}},
+        {"a closing bracket off the run's places, nothing after",
+         {{off(Word(u"1234567890]", {{10, u"1"}}), 10, 10)}, "1234567890]|" + std::string(11, '_')}},
+        {"two digits offered for the bracket",
+         {{Word(u"[2345678901", {{0, u"17"}}), Word(u"2345678901234", {}, 220)},
+          "?2345678901 2345678901234|?" + sure.substr(1)}},
+        {"too few digits to know the run's pitch", {{Word(u"[234", {{0, u"1"}})}, "[234|____"}},
+    };
+    for (const auto& [behaviour, c] : cases) EXPECT_EQ(written(c.first), c.second) << behaviour;
+}
+
 // A separator mark read between two digits that stand one pitch apart, as
 // the rest of the run, is a speck or a glyph's stroke: never written as
 // read, it goes the way of any mark inside a run (an unread digit a further
