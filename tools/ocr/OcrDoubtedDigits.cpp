@@ -1230,7 +1230,8 @@ bool HoldsDoubtedTime(const std::vector<std::u16string>& words) {
 
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
                                              const std::vector<std::u16string>& readings,
-                                             const std::vector<std::u16string>& rivals) {
+                                             const std::vector<std::u16string>& rivals,
+                                             const std::vector<std::u16string>& backed) {
     const bool broken = IsBrokenStamp(words);
     if (!broken && !HoldsDoubtedTime(words)) return {};
     std::u16string date = AgreedStampPart(readings, true), time = AgreedStampPart(readings, false);
@@ -1274,6 +1275,10 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // there (the one the engine read, say) leaves the doubt standing however
     // many give the rival (a light 200-dpi 1 crossed by a speck, read 4 by
     // four readings in five).
+    // The digit beside word k's character at c, as rivals or backed give it.
+    auto offeredAt = [](const std::vector<std::u16string>& beside, size_t k, size_t c, char16_t d) {
+        return k < beside.size() && c < beside[k].size() && beside[k][c] == d;
+    };
     bool unreadFilled = false;
     for (size_t k = 0; k < words.size(); ++k) {
         size_t from = 0;
@@ -1287,8 +1292,8 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
                 const char16_t written = time[at + c];
                 if (text[c] != kUnreadDigit) {
                     if (text[c] != written) return false;
-                } else if ((!broken || !rivals.empty()) && (k >= rivals.size() || from + c >= rivals[k].size() ||
-                                                            rivals[k][from + c] != written)) {
+                } else if ((!broken || !rivals.empty()) && !offeredAt(rivals, k, from + c, written) &&
+                           !offeredAt(backed, k, from + c, written)) {
                     return false;
                 }
             }
@@ -1318,4 +1323,37 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
         if (k < read.size() && read[k] == c) ++k;
     if (k < read.size()) return {};
     return out == words ? std::vector<std::u16string>() : out;
+}
+
+std::u16string DigitsReadBacked(const std::u16string& settled, const std::u16string& read,
+                                const std::vector<std::u16string>& readings, const std::u16string& votes) {
+    std::u16string out(settled.size(), 0);
+    if (read.size() != settled.size()) return out;
+    // The word's places for digits.
+    std::vector<size_t> places;
+    for (size_t k = 0; k < settled.size(); ++k)
+        if (IsDigit(settled[k]) || settled[k] == kUnreadDigit) places.push_back(k);
+    for (size_t p = 0; p < places.size(); ++p) {
+        const size_t at = places[p];
+        const char16_t d = read[at];
+        // The glyph is the one witness the readings do not share: it is
+        // to vote for no other digit, nor be unlike the page's print of
+        // the digit read (a 1 with a speck glued to its stem, read 4 by
+        // the engine and its readings alike).
+        if (settled[at] != kUnreadDigit || !IsDigit(d) || (at < votes.size() && votes[at] && votes[at] != d))
+            continue;
+        size_t witnesses = 0, giving = 0;
+        for (const std::u16string& reading : readings) {
+            const std::u16string digits = DigitsOf(reading);
+            if (digits.size() != places.size()) continue;
+            bool witness = true;
+            for (size_t q = 0; q < places.size() && witness; ++q)
+                witness = settled[places[q]] == kUnreadDigit || digits[q] == settled[places[q]];
+            if (!witness) continue;
+            ++witnesses;
+            giving += digits[p] == d;
+        }
+        if (giving >= 2 && giving * 2 > witnesses) out[at] = d;
+    }
+    return out;
 }

@@ -764,8 +764,12 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // and each unread place the digit the engine saw there as its rival (with
 // no rivals given, only a stamp broken otherwise is written); beside a
 // time not read whole in a stamp not otherwise broken, a date with a digit
-// unread leaves the words as read. A time's unread place is filled only
-// where no reading gives another whole time of its length.
+// unread leaves the words as read. An unread place may take instead the
+// digit the engine read there, where the word's own further readings
+// backed it (backed, beside each word, DigitsReadBacked): the engine and
+// the readings of the word and of the whole stamp then agree on it. A
+// time's unread place is filled only where no reading gives another whole
+// time of its length.
 //
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
@@ -780,7 +784,31 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //   "?0:11:12", its rival 4; readings "10:11:12" three times -> as read
 //   "10:11:?2", its rival 4; readings "10:11:42" four times, "10:11:12"
 //       once -> as read
+//   "1?:11:12", its rival 9, 0 backed; readings "10:11:12" three times
+//       -> "10:11:12"
+//   the same, 0 not backed -> as read
 //   "08:09:" "o)"; readings "08:09:10" three times -> "08:09:10"
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
                                              const std::vector<std::u16string>& readings,
-                                             const std::vector<std::u16string>& rivals = {});
+                                             const std::vector<std::u16string>& rivals = {},
+                                             const std::vector<std::u16string>& backed = {});
+
+// Beside a word the settling left with places unread (settled; read, of its
+// length, as the engine gave it): at each unread place, the digit the
+// engine read there where the word's further readings back it, else 0. A
+// reading is a witness where it holds as many digits as the word has places
+// for digits and gives every digit the word still holds, in order; two
+// witnesses or more, and more than half of them, must give the digit read,
+// and the glyph's vote (votes, beside the word) must be for no other digit
+// nor find the glyph unlike the page's print of the digit read
+// (kUnreadDigit).
+// A stamp's time read again whole (AgreedStampWords) may take it at the
+// place where no rival of the engine's is agreed.
+//
+//   "1?:11:12", read "10:11:12"; readings "19:11:12", "10:11:12" three
+//       times -> 0 at the place
+//   the same, two readings "19:11:12" of four -> nothing
+//   the same, read "1A:11:12" -> nothing (no digit read)
+//   the same, the glyph unlike the page's 0s -> nothing
+std::u16string DigitsReadBacked(const std::u16string& settled, const std::u16string& read,
+                                const std::vector<std::u16string>& readings, const std::u16string& votes = {});

@@ -361,6 +361,7 @@ struct TLaidWord {
     TOcrWord Symbols;                   // the engine's choices, for the vocabulary
     bool DroppedDigit = false;          // holds a digit unread for a glyph the engine dropped
     TGlyphBox Dropped;                  // that glyph's ink, where there is one such digit
+    std::u16string Backed;              // beside Text: a digit read its readings back (DigitsReadBacked)
 };
 
 // One recognised line: its words and its height of small letters, pixels.
@@ -1740,7 +1741,9 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // with the seconds after them read as a fragment, "08:09: o)", "10:1?
 // [.??"), those words are read again as one box (ReadWordsAgainWhole), as
 // the taxpayer's number after its label is, and written as the
-// date and time those readings agree on (AgreedStampWords), laid over the
+// date and time those readings agree on (AgreedStampWords: an unread
+// place given the engine's rival there, or the digit it read where the
+// word's own readings backed it, TLaidWord::Backed), laid over the
 // box in turn; else left as read. The engine's reading is no
 // witness: it is the reading that failed. Nor are the readings where the
 // engine read a letter: a written word over an engine's word of its length,
@@ -1796,9 +1799,12 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
         std::vector<std::u16string> again;
         const TLaidWord box =
             ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, first, end, line[first - 1].Right + 1, again);
-        std::vector<std::u16string> rivals;
-        for (size_t k = first; k < end; ++k) rivals.push_back(line[k].Rivals);
-        std::vector<std::u16string> stamp = AgreedStampWords(words, again, rivals);
+        std::vector<std::u16string> rivals, backed;
+        for (size_t k = first; k < end; ++k) {
+            rivals.push_back(line[k].Rivals);
+            backed.push_back(line[k].Backed.size() == line[k].Text.size() ? line[k].Backed : std::u16string());
+        }
+        std::vector<std::u16string> stamp = AgreedStampWords(words, again, rivals, backed);
         if (stamp.empty()) continue;
         for (std::u16string& s : stamp)
             for (size_t k = first; k < end; ++k) {
@@ -1823,6 +1829,7 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
             w.Rivals.assign(s.size(), 0);
             w.Symbols = TOcrWord();
             w.DroppedDigit = false;
+            w.Backed.clear();
             w.Left = box.Left + static_cast<int>(std::lround(static_cast<double>(at) * pitch));
             w.Right = box.Left + static_cast<int>(std::lround(static_cast<double>(at + s.size()) * pitch));
             w.X = w.Left * pt;
@@ -2081,6 +2088,8 @@ void SettleDoubts(TSecondReader& second, PIX* cleaned, PIX* unmasked, std::vecto
             std::vector<std::u16string> readings = again;
             readings.insert(readings.end(), otherWays.begin(), otherWays.end());
             w.Text = YearsSecondDigitOfItsFirst(w.Text, read, readings);
+            if (IsStampWordWithinMarks(w.Text) && w.Text.find(kUnreadDigit) != std::u16string::npos)
+                w.Backed = DigitsReadBacked(w.Text, read, readings, votes);
         }
     }
 }

@@ -1124,6 +1124,64 @@ TEST(OcrDoubtedDigits, WritesADoubtedTimeOnlyWhereTheEngineSawItsDigits) {
         EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings, c.Rivals)), Joined(c.Expected)) << c.Behaviour;
 }
 
+// An unread place of a stamp's time may take the digit the engine read
+// there, where the word's own readings backed it and the readings of the
+// whole stamp agree on it, none giving another time.
+TEST(OcrDoubtedDigits, WritesADoubtedTimeWithTheDigitReadWhereItsReadingsBackedIt) {
+    const std::u16string nine(u"\0\0\0\0\0\0\0\0", 8);
+    std::u16string rival = nine, zero = nine;
+    rival[1] = u'9';
+    zero[1] = u'0';
+    auto thrice = [](const std::u16string& reading) { return std::vector<std::u16string>(3, reading); };
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Words, Rivals, Backed, Readings;
+        std::vector<std::u16string> Expected;
+    } cases[] = {
+        {"the digit read backed and agreed", {u"15/04/2024", u"1?:11:12"}, {u"", rival}, {u"", zero},
+         thrice(u"15/04/202410:11:12"), {u"15/04/2024", u"10:11:12"}},
+        {"not backed", {u"15/04/2024", u"1?:11:12"}, {u"", rival}, {}, thrice(u"15/04/202410:11:12"), {}},
+        {"backed, the whole stamp agreed with another digit", {u"15/04/2024", u"1?:11:12"}, {u"", rival},
+         {u"", zero}, thrice(u"15/04/202414:11:12"), {}},
+        {"backed, one reading of the stamp gives another time", {u"15/04/2024", u"1?:11:12"}, {u"", rival},
+         {u"", zero},
+         {u"15/04/202410:11:12", u"15/04/202410:11:12", u"15/04/202410:11:12", u"15/04/202419:11:12"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings, c.Rivals, c.Backed)), Joined(c.Expected))
+            << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, BacksADigitReadWhereMostOfItsWordsReadingsGiveIt) {
+    const std::u16string none(8, u'\0');
+    std::u16string zero = none, voteNine = none, unlike = none;
+    zero[1] = u'0';
+    voteNine[1] = u'9';
+    unlike[1] = kUnreadDigit;
+    const struct {
+        const char* Behaviour;
+        std::u16string Settled, Read, Votes;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+    } cases[] = {
+        {"three of four readings give it", u"1?:11:12", u"10:11:12", u"",
+         {u"19:11:12", u"10:11:12", u"10:11.12", u"10:11:12"}, zero},
+        {"readings that drop or change another digit are no witnesses", u"1?:11:12", u"10:11:12", u"",
+         {u"10:11:12", u"10:11:12", u"46211232", u"19:14:12", u""}, zero},
+        {"half of them give another", u"1?:11:12", u"10:11:12", u"",
+         {u"19:11:12", u"19:11:12", u"10:11:12", u"10:11:12"}, none},
+        {"one reading alone", u"1?:11:12", u"10:11:12", u"", {u"10:11:12"}, none},
+        {"the glyph votes for another digit", u"1?:11:12", u"10:11:12", voteNine,
+         {u"10:11:12", u"10:11:12", u"10:11:12"}, none},
+        {"the glyph unlike the page's print of the digit read", u"1?:11:12", u"10:11:12", unlike,
+         {u"10:11:12", u"10:11:12", u"10:11:12"}, none},
+        {"a letter read there", u"1?:11:12", u"1O:11:12", u"", {u"10:11:12", u"10:11:12", u"10:11:12"}, none},
+        {"read of another length", u"1?:11:12", u"10:11:12.", u"", {u"10:11:12", u"10:11:12"}, none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DigitsReadBacked(c.Settled, c.Read, c.Readings, c.Votes), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
     const struct {
         const char* Behaviour;
