@@ -1062,13 +1062,26 @@ std::vector<int> LoneHyphenWidths(const std::vector<TOcrWord>& line, double xHei
     return widths;
 }
 
+// The systems a declaration's data came from, printed after its number
+// and a slash ("Origem: 12345678 / eSocial").
+const char16_t* const kSourceSystems[] = {u"ESOCIAL", u"REINF", u"MIT"};
+
+// The word's letters up to its first other character, folded.
+std::u16string LeadingLettersFolded(const std::u16string& t) {
+    std::u16string out;
+    for (size_t k = 0; k < t.size() && IsLetter(t[k]); ++k) out += Folded(t[k]);
+    return out;
+}
+
 // The documents print a slash standing apart between a number and the name
 // after it ("12345678 / eSocial"), and no number of theirs ends in a stop
 // before a slash. Read between a word ending in a digit and a word opening
 // with a letter:
 //   - a word of one mark the engine scored the slash for no lower than the
-//     mark it read ("+" scored 76, the slash 81) is the slash: stops,
-//     commas, colons and dashes part words of their own, and stay;
+//     mark it read ("+" scored 76, the slash 81) is the slash where the
+//     word after names a system data came from: elsewhere a speck between
+//     a number and the next label reads as any mark. Stops, commas, colons
+//     and dashes part words of their own, and stay;
 //   - a word of the number, a stop or a comma and the slash ("12345678./")
 //     has the stop or comma written as the blank it stands in: a speck of
 //     the scan in the blank before the slash. The digits are never touched.
@@ -1084,6 +1097,10 @@ void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<T
         const std::u16string& before = out[i - 1].Text;
         if (before.empty() || !IsDigit(before.back()) || c == u'/' || IsLetterOrDigit(c) || IsSeparatorMark(c) ||
             IsDash(c) || c <= u' ')
+            return;
+        const std::u16string name = LeadingLettersFolded(after);
+        if (std::none_of(std::begin(kSourceSystems), std::end(kSourceSystems),
+                         [&](const char16_t* system) { return name == system; }))
             return;
         const float slash = ScoreOf(words[i].Symbols[0], u'/');
         if (slash < kDoubt || slash < ScoreOf(words[i].Symbols[0], c)) return;

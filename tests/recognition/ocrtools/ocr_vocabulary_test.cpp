@@ -1567,8 +1567,8 @@ TEST(OcrVocabulary, AMarkBetweenAMonthsNameAndItsYearIsTheBlankOrTheSlash) {
 // A number and the name after it are printed with a slash standing apart
 // between them. A stop or a comma read glued between the number and the
 // slash is a speck in the blank; a lone mark the engine scored the slash for
-// no lower than its reading is the slash. Dashes, other words and other
-// numbers stay as read.
+// no lower than its reading, before the name of a system data came from, is
+// the slash. Dashes, other words and other numbers stay as read.
 TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
     const TCase cases[] = {
         {"a stop glued before the slash", {{u"12345678./", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
@@ -1595,6 +1595,8 @@ TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
         {"a colon", u"12345678", u":", u"ACME", 76, 81, "12345678 : ACME"},
         {"letters before the mark", u"Origem", u"+", u"eSocial", 76, 81, "Origem + eSocial"},
         {"a number after the mark", u"12345678", u"+", u"2024", 76, 81, "12345678 + 2024"},
+        {"another system's name", u"12345678", u"*", u"REINF", 50, 70, "12345678 / REINF"},
+        {"a label after the mark", u"12345678", u"*", u"Competencia:", 50, 70, "12345678 * Competencia:"},
     };
     for (const TMarkCase& c : marks) {
         std::vector<TOcrWord> line = Line({{c.Before, {}}, {c.Mark, {}}, {c.After, {}}}, 40);
