@@ -1118,6 +1118,60 @@ std::vector<int> LoneHyphenWidths(const std::vector<TOcrWord>& line, double xHei
     return widths;
 }
 
+// The systems a declaration's data came from, printed after its number
+// and a slash ("Origem: 12345678 / eSocial").
+const char16_t* const kSourceSystems[] = {u"ESOCIAL", u"REINF", u"MIT"};
+
+// The word's letters up to its first other character, folded.
+std::u16string LeadingLettersFolded(const std::u16string& t) {
+    std::u16string out;
+    for (size_t k = 0; k < t.size() && IsLetter(t[k]); ++k) out += Folded(t[k]);
+    return out;
+}
+
+// The documents print a slash standing apart between a number and the name
+// after it ("12345678 / eSocial"), and no number of theirs ends in a stop
+// before a slash. Read between a word ending in a digit and a word opening
+// with a letter:
+//   - a word of one mark the engine scored the slash for no lower than the
+//     mark it read ("+" scored 76, the slash 81) is the slash where the
+//     word after names a system data came from: elsewhere a speck between
+//     a number and the next label reads as any mark. Stops, commas, colons
+//     and dashes part words of their own, and stay;
+//   - a word of the number, a stop or a comma and the slash ("12345678./")
+//     has the stop or comma written as the blank it stands in: a speck of
+//     the scan in the blank before the slash. The digits are never touched.
+void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
+    if (i + 1 >= words.size() || out[i].JoinsNext || out[i + 1].JoinsNext) return;
+    const std::u16string& after = out[i + 1].Text;
+    if (after.empty() || !IsLetter(after[0])) return;
+    std::u16string& t = out[i].Text;
+    if (!Simple(words[i]) || t.size() != words[i].Symbols.size()) return;
+    if (t.size() == 1) {
+        const char16_t c = t[0];
+        if (i == 0 || out[i - 1].JoinsNext) return;
+        const std::u16string& before = out[i - 1].Text;
+        if (before.empty() || !IsDigit(before.back()) || c == u'/' || IsLetterOrDigit(c) || IsSeparatorMark(c) ||
+            IsDash(c) || c <= u' ')
+            return;
+        const std::u16string name = LeadingLettersFolded(after);
+        if (std::none_of(std::begin(kSourceSystems), std::end(kSourceSystems),
+                         [&](const char16_t* system) { return name == system; }))
+            return;
+        const float slash = ScoreOf(words[i].Symbols[0], u'/');
+        if (slash < kDoubt || slash < ScoreOf(words[i].Symbols[0], c)) return;
+        t[0] = u'/';
+        if (out[i].Rivals.size() == 1) out[i].Rivals[0] = 0;
+        return;
+    }
+    const size_t n = t.size();
+    if (n < 3 || t[n - 1] != u'/' || (t[n - 2] != u'.' && t[n - 2] != u',')) return;
+    for (size_t k = 0; k + 2 < n; ++k)
+        if (!IsDigit(t[k])) return;
+    t[n - 2] = u' ';
+    if (out[i].Rivals.size() == n) out[i].Rivals[n - 2] = 0;
+}
+
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight,
                                                     const std::vector<int>& pageHyphens) {
     std::vector<TOcrWord> words = ReadOnce(given, xHeight);
@@ -1184,6 +1238,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         std::u16string month;
         if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext)) continue;
         MarkBetweenMonthAndYear(words[i], out[i]);
+        SlashBetweenNumberAndName(words, out, i);
         const std::u16string* next = i + 1 < words.size() && !out[i + 1].JoinsNext ? &out[i + 1].Text : nullptr;
         if (!ReadMisreadMonth(words[i], out[i].Text, next, month)) continue;
         // The year's digits keep their rivals; the month's letters have none.

@@ -1613,6 +1613,48 @@ TEST(OcrVocabulary, AMarkBetweenAMonthsNameAndItsYearIsTheBlankOrTheSlash) {
     ExpectReadAs({"a doubted digit of the year", Word(u"JAN.2028", {{7, u"3"}}), "JAN 2028", "_______3"});
 }
 
+// A number and the name after it are printed with a slash standing apart
+// between them. A stop or a comma read glued between the number and the
+// slash is a speck in the blank; a lone mark the engine scored the slash for
+// no lower than its reading, before the name of a system data came from, is
+// the slash. Dashes, other words and other numbers stay as read.
+TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
+    const TCase cases[] = {
+        {"a stop glued before the slash", {{u"12345678./", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
+        {"a comma glued before the slash", {{u"12345678,/", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
+        {"a number after the slash", {{u"12345678./", {}}, {u"2024", {}}}, 40, "12345678./ 2024"},
+        {"digits glued after the slash", {{u"12345678./2024", {}}}, 40, "12345678./2024"},
+        {"letters before the stop", {{u"ABC./", {}}, {u"eSocial", {}}}, 40, "ABC./ eSocial"},
+        {"a stop with no slash", {{u"12345678.", {}}, {u"eSocial", {}}}, 40, "12345678. eSocial"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+
+    struct TMarkCase {
+        const char* Behaviour;
+        std::u16string Before, Mark, After;
+        float MarkScore, SlashScore;
+        const char* Expected;
+    };
+    const TMarkCase marks[] = {
+        {"the slash scored above the mark read", u"12345678", u"+", u"eSocial", 76, 81, "12345678 / eSocial"},
+        {"the slash scored as high as the mark", u"12345678", u"|", u"eSocial", 60, 60, "12345678 / eSocial"},
+        {"the slash scored under the mark", u"12345678", u"+", u"eSocial", 90, 40, "12345678 + eSocial"},
+        {"the slash scored low", u"12345678", u"+", u"eSocial", 20, 25, "12345678 + eSocial"},
+        {"a dash", u"12345678", u"-", u"ACME", 76, 81, "12345678 - ACME"},
+        {"a colon", u"12345678", u":", u"ACME", 76, 81, "12345678 : ACME"},
+        {"letters before the mark", u"Origem", u"+", u"eSocial", 76, 81, "Origem + eSocial"},
+        {"a number after the mark", u"12345678", u"+", u"2024", 76, 81, "12345678 + 2024"},
+        {"another system's name", u"12345678", u"*", u"REINF", 50, 70, "12345678 / REINF"},
+        {"a label after the mark", u"12345678", u"*", u"Competencia:", 50, 70, "12345678 * Competencia:"},
+    };
+    for (const TMarkCase& c : marks) {
+        std::vector<TOcrWord> line = Line({{c.Before, {}}, {c.Mark, {}}, {c.After, {}}}, 40);
+        TOcrSymbol& s = line[1].Symbols[0];
+        s.Alternatives = {{c.Mark, c.MarkScore}, {u"/", c.SlashScore}};
+        EXPECT_EQ(Written(line), c.Expected) << c.Behaviour;
+    }
+}
+
 TEST(OcrVocabulary, WordsThatMayStandBeforeAYearStayAsRead) {
     const TCase cases[] = {
         {"a month as printed", {{u"ABRIL/2024", {}}}, 40, "ABRIL/2024"},
