@@ -553,6 +553,23 @@ bool StampExists(const std::u16string& t) {
     return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
 }
 
+// Whether reading is a witness of the settled word whose places for digits
+// are places: it holds as many digits, and gives every digit the word still
+// holds, in order. given is then the digits it gives at the unread places.
+bool WitnessGives(const std::u16string& settled, const std::vector<size_t>& places, const std::u16string& reading,
+                  std::u16string& given) {
+    const std::u16string digits = DigitsOf(reading);
+    if (digits.size() != places.size()) return false;
+    given.clear();
+    for (size_t p = 0; p < places.size(); ++p) {
+        if (settled[places[p]] == kUnreadDigit)
+            given += digits[p];
+        else if (digits[p] != settled[places[p]])
+            return false;
+    }
+    return true;
+}
+
 // The settled word with its unread places given the digit every witness of
 // again and otherWays gives there (SettleStampDigits), where offered(k, d)
 // holds at each such place k and the word so written passes exists; else as
@@ -580,25 +597,12 @@ std::u16string SettleByWitnesses(const std::u16string& settled, const std::u16st
         places.push_back(k);
     }
     if (open.empty() || open.size() > 2) return settled;
-    // The digits each witness gives at the open places.
-    auto witness = [&](const std::u16string& reading, std::u16string& given) {
-        const std::u16string digits = DigitsOf(reading);
-        if (digits.size() != places.size()) return false;
-        given.clear();
-        for (size_t p = 0; p < places.size(); ++p) {
-            if (settled[places[p]] == kUnreadDigit)
-                given += digits[p];
-            else if (digits[p] != settled[places[p]])
-                return false;
-        }
-        return true;
-    };
     std::u16string agreed, given, seen, all, otherAll;
     size_t witnesses = 0, otherWitnesses = 0;
     bool split = false;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays}) {
         for (const std::u16string& reading : *readings) {
-            if (!witness(reading, given)) continue;
+            if (!WitnessGives(settled, places, reading, given)) continue;
             split = split || (!agreed.empty() && given != agreed);
             agreed = given;
             if (seen.find(given) == std::u16string::npos) seen += given;
@@ -1329,31 +1333,29 @@ std::u16string DigitsReadBacked(const std::u16string& settled, const std::u16str
                                 const std::vector<std::u16string>& readings, const std::u16string& votes) {
     std::u16string out(settled.size(), 0);
     if (read.size() != settled.size()) return out;
-    // The word's places for digits.
-    std::vector<size_t> places;
-    for (size_t k = 0; k < settled.size(); ++k)
-        if (IsDigit(settled[k]) || settled[k] == kUnreadDigit) places.push_back(k);
-    for (size_t p = 0; p < places.size(); ++p) {
-        const size_t at = places[p];
+    // The word's places for digits, and which of them are unread.
+    std::vector<size_t> places, open;
+    for (size_t k = 0; k < settled.size(); ++k) {
+        if (!IsDigit(settled[k]) && settled[k] != kUnreadDigit) continue;
+        places.push_back(k);
+        if (settled[k] == kUnreadDigit) open.push_back(k);
+    }
+    // What each witness gives at the unread places, in their order.
+    std::vector<std::u16string> givens;
+    std::u16string given;
+    for (const std::u16string& reading : readings)
+        if (WitnessGives(settled, places, reading, given)) givens.push_back(given);
+    for (size_t u = 0; u < open.size(); ++u) {
+        const size_t at = open[u];
         const char16_t d = read[at];
         // The glyph is the one witness the readings do not share: it is
         // to vote for no other digit, nor be unlike the page's print of
         // the digit read (a 1 with a speck glued to its stem, read 4 by
         // the engine and its readings alike).
-        if (settled[at] != kUnreadDigit || !IsDigit(d) || (at < votes.size() && votes[at] && votes[at] != d))
-            continue;
-        size_t witnesses = 0, giving = 0;
-        for (const std::u16string& reading : readings) {
-            const std::u16string digits = DigitsOf(reading);
-            if (digits.size() != places.size()) continue;
-            bool witness = true;
-            for (size_t q = 0; q < places.size() && witness; ++q)
-                witness = settled[places[q]] == kUnreadDigit || digits[q] == settled[places[q]];
-            if (!witness) continue;
-            ++witnesses;
-            giving += digits[p] == d;
-        }
-        if (giving >= 2 && giving * 2 > witnesses) out[at] = d;
+        if (!IsDigit(d) || (at < votes.size() && votes[at] && votes[at] != d)) continue;
+        const size_t giving = static_cast<size_t>(
+            std::count_if(givens.begin(), givens.end(), [&](const std::u16string& g) { return g[u] == d; }));
+        if (giving >= 2 && giving * 2 > givens.size()) out[at] = d;
     }
     return out;
 }
