@@ -804,8 +804,10 @@ std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16
     if (core.size() < kLongDigitRun ||
         !std::all_of(core.begin(), core.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }))
         return settled;
-    std::vector<size_t> open;
+    // The core's places for digits (all of them), and which are unread.
+    std::vector<size_t> places, open;
     for (size_t c = 0; c < core.size(); ++c) {
+        places.push_back(c);
         if (core[c] != kUnreadDigit) continue;
         const size_t k = from + c;
         if (!IsDigit(read[k]) || !IsDigit(rivals[k])) return settled;
@@ -815,21 +817,15 @@ std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16
     // The digits every witness gives at the open places. A witness giving
     // others there stops the settling; a reading that misreads the word
     // elsewhere tells nothing of the open places, and one alone may.
-    std::u16string given;
+    std::u16string given, atOpen;
     size_t witnessesAgain = 0, witnessesOtherWays = 0, misreading = 0;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays})
         for (const std::u16string& reading : *readings) {
             if (reading.empty()) continue;
-            const std::u16string digits = DigitsOf(reading);
-            bool witness = digits.size() == core.size();
-            for (size_t c = 0; c < core.size() && witness; ++c)
-                witness = core[c] == kUnreadDigit || digits[c] == core[c];
-            if (!witness) {
+            if (!WitnessGives(core, places, reading, atOpen)) {
                 if (++misreading > 1) return settled;
                 continue;
             }
-            std::u16string atOpen;
-            for (const size_t c : open) atOpen += digits[c];
             if (!given.empty() && atOpen != given) return settled;
             given = atOpen;
             ++(readings == &again ? witnessesAgain : witnessesOtherWays);
@@ -867,23 +863,18 @@ std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<
                                   const std::function<std::u16string(char16_t)>& toldFrom) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     const size_t at = text.find(kUnreadDigit);
-    // The word's places for digits, and the unread one among them.
+    // The word's places for digits, the unread one among them.
     std::vector<size_t> places;
-    size_t open = 0;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (k == at) open = places.size();
+    for (size_t k = 0; k < text.size(); ++k)
         if (k == at || IsDigit(text[k])) places.push_back(k);
-    }
     char16_t digit = 0;
     size_t made = 0;
+    std::u16string given;
     for (const std::u16string& a : again) {
         if (a.empty()) continue;
-        const std::u16string digits = DigitsOf(a);
-        if (digits.size() != places.size()) return text;
-        for (size_t p = 0; p < places.size(); ++p)
-            if (p != open && digits[p] != text[places[p]]) return text;
-        if (digit && digits[open] != digit) return text;
-        digit = digits[open];
+        if (!WitnessGives(text, places, a, given)) return text;
+        if (digit && given[0] != digit) return text;
+        digit = given[0];
         ++made;
     }
     if (made < 2 || toldFrom(digit).empty()) return text;
