@@ -106,6 +106,13 @@ char16_t Folded(char16_t c) {
     return c;
 }
 
+// The text with each character folded.
+std::u16string FoldedText(const std::u16string& s) {
+    std::u16string out;
+    for (char16_t c : s) out += Folded(c);
+    return out;
+}
+
 // The symbol's reading as one character, or 0 when it is more or less.
 char16_t One(const std::u16string& s) { return s.size() == 1 ? s[0] : 0; }
 
@@ -1124,9 +1131,9 @@ const char16_t* const kSourceSystems[] = {u"ESOCIAL", u"REINF", u"MIT"};
 
 // The word's letters up to its first other character, folded.
 std::u16string LeadingLettersFolded(const std::u16string& t) {
-    std::u16string out;
-    for (size_t k = 0; k < t.size() && IsLetter(t[k]); ++k) out += Folded(t[k]);
-    return out;
+    size_t n = 0;
+    while (n < t.size() && IsLetter(t[n])) ++n;
+    return FoldedText(t.substr(0, n));
 }
 
 // The documents print a slash standing apart between a number and the name
@@ -1969,12 +1976,6 @@ constexpr size_t kShortestMisreadLabel = 6;
 // name shorter than kShortestMisreadLabel is read only where the further
 // reading gives it in capitals ("DCTE MENSAL" reads "DCTF MENSAL").
 constexpr size_t kShortestMisreadName = 4;
-
-std::u16string FoldedText(const std::u16string& s) {
-    std::u16string out;
-    for (char16_t c : s) out += Folded(c);
-    return out;
-}
 
 // True when word reads as label with one letter of it read as one or two
 // others, or two of its letters read as one (texts folded).
