@@ -1147,13 +1147,20 @@ std::u16string LeadingLettersFolded(const std::u16string& t) {
 //     and dashes part words of their own, and stay;
 //   - a word of the number, a stop or a comma and the slash ("12345678./")
 //     has the stop or comma written as the blank it stands in: a speck of
-//     the scan in the blank before the slash. The digits are never touched.
+//     the scan in the blank before the slash. So has a quote or apostrophe
+//     there ("12345678'/"), where the word after names a system data came
+//     from: a quote is no mark a number ends in either, but the name keeps
+//     the reading to the one line that prints a slash there. The digits are
+//     never touched.
 void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
     if (i + 1 >= words.size() || out[i].JoinsNext || out[i + 1].JoinsNext) return;
     const std::u16string& after = out[i + 1].Text;
     if (after.empty() || !IsLetter(after[0])) return;
     std::u16string& t = out[i].Text;
     if (!Simple(words[i]) || t.size() != words[i].Symbols.size()) return;
+    const std::u16string name = LeadingLettersFolded(after);
+    const bool system = std::any_of(std::begin(kSourceSystems), std::end(kSourceSystems),
+                                    [&](const char16_t* s) { return name == s; });
     if (t.size() == 1) {
         const char16_t c = t[0];
         if (i == 0 || out[i - 1].JoinsNext) return;
@@ -1161,10 +1168,7 @@ void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<T
         if (before.empty() || !IsDigit(before.back()) || c == u'/' || IsLetterOrDigit(c) || IsSeparatorMark(c) ||
             IsDash(c) || c <= u' ')
             return;
-        const std::u16string name = LeadingLettersFolded(after);
-        if (std::none_of(std::begin(kSourceSystems), std::end(kSourceSystems),
-                         [&](const char16_t* system) { return name == system; }))
-            return;
+        if (!system) return;
         const float slash = ScoreOf(words[i].Symbols[0], u'/');
         if (slash < kDoubt || slash < ScoreOf(words[i].Symbols[0], c)) return;
         t[0] = u'/';
@@ -1172,7 +1176,8 @@ void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<T
         return;
     }
     const size_t n = t.size();
-    if (n < 3 || t[n - 1] != u'/' || (t[n - 2] != u'.' && t[n - 2] != u',')) return;
+    if (n < 3 || t[n - 1] != u'/') return;
+    if (t[n - 2] != u'.' && t[n - 2] != u',' && !(system && HighMark(t[n - 2]))) return;
     for (size_t k = 0; k + 2 < n; ++k)
         if (!IsDigit(t[k])) return;
     t[n - 2] = u' ';

@@ -1615,9 +1615,10 @@ TEST(OcrVocabulary, AMarkBetweenAMonthsNameAndItsYearIsTheBlankOrTheSlash) {
 
 // A number and the name after it are printed with a slash standing apart
 // between them. A stop or a comma read glued between the number and the
-// slash is a speck in the blank; a lone mark the engine scored the slash for
-// no lower than its reading, before the name of a system data came from, is
-// the slash. Dashes, other words and other numbers stay as read.
+// slash is a speck in the blank, and so is a quote there before the name of
+// a system data came from; a lone mark the engine scored the slash for no
+// lower than its reading, before such a name, is the slash. Dashes, other
+// words and other numbers stay as read.
 TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
     const TCase cases[] = {
         {"a stop glued before the slash", {{u"12345678./", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
@@ -1626,6 +1627,8 @@ TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
         {"digits glued after the slash", {{u"12345678./2024", {}}}, 40, "12345678./2024"},
         {"letters before the stop", {{u"ABC./", {}}, {u"eSocial", {}}}, 40, "ABC./ eSocial"},
         {"a stop with no slash", {{u"12345678.", {}}, {u"eSocial", {}}}, 40, "12345678. eSocial"},
+        {"an apostrophe glued before the slash", {{u"12345678'/", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
+        {"an apostrophe before another word", {{u"12345678'/", {}}, {u"ACME", {}}}, 40, "12345678'/ ACME"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
 
