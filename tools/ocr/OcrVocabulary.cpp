@@ -1534,6 +1534,10 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
     return lost + splitAtMark > 0;
 }
 
+// Two of the engine's readings of a glyph scored this close are level: it
+// could not tell them apart.
+constexpr float kLevelScore = 1;
+
 // The most words a number that lost its separators may stand in: a
 // federal receipt number split at each of its five separators
 // ("12" "34" "56.78" "90-12" lost two and split at a third).
@@ -1600,18 +1604,41 @@ std::vector<TLostSeparators> FindLostSeparators(const std::vector<TOcrWord>& wor
             c.C = engine;
             otherwise = true;
         }
-        for (const TShape& shape : kShapes) {
-            TLostSeparators::TOption option;
-            if (!otherwise || !ShapedWithLostSeparators(engineChars, spanWords, shape, option) ||
-                !Exists(option.Text, shape.Check))
-                continue;
-            if (std::none_of(site.Options.begin(), site.Options.end(),
-                             [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; })) {
-                option.Receipt = shape.Receipt;
-                readAt(option);
-                site.Options.push_back(option);
+        // And as the engine offered them level with its best reading (within
+        // kLevelScore of its score): a stop it scored as high as the comma it
+        // gave is no misreading of the stop ("12,34" offering the stop at
+        // 84.39 beside the comma's 84.46, taken as a time's "12:34").
+        std::vector<TSpanChar> levelChars = chars;
+        bool level = false;
+        for (TSpanChar& c : levelChars) {
+            const TOcrWord& w = *spanWords[c.Word];
+            if (c.At >= w.Symbols.size() || !IsSeparatorMark(c.C)) continue;
+            const TOcrSymbol& symbol = w.Symbols[c.At];
+            const char16_t engine = One(symbol.Best);
+            if (!IsSeparatorMark(engine)) continue;
+            const float best = ScoreOf(symbol, engine);
+            for (const TOcrChoice& a : symbol.Alternatives) {
+                const char16_t mark = One(a.Text);
+                if (!IsSeparatorMark(mark) || mark == c.C || mark == engine || a.Score + kLevelScore < best) continue;
+                c.C = mark;
+                level = true;
+                break;
             }
         }
+        for (const auto& [read, differs] :
+             {std::make_pair(&engineChars, otherwise), std::make_pair(&levelChars, level)})
+            for (const TShape& shape : kShapes) {
+                TLostSeparators::TOption option;
+                if (!differs || !ShapedWithLostSeparators(*read, spanWords, shape, option) ||
+                    !Exists(option.Text, shape.Check))
+                    continue;
+                if (std::none_of(site.Options.begin(), site.Options.end(),
+                                 [&](const TLostSeparators::TOption& o) { return o.Text == option.Text; })) {
+                    option.Receipt = shape.Receipt;
+                    readAt(option);
+                    site.Options.push_back(option);
+                }
+            }
         if (site.Options.empty()) continue;
         site.First = i;
         site.Count = count;

@@ -1970,3 +1970,28 @@ TEST(OcrVocabulary, TellsASpeckWordBeforeANumberByItsHeight) {
     for (const auto& c : cases)
         EXPECT_EQ(SpeckWordBeforeNumber(c.Text, c.Height, 24, c.Next), c.Speck) << c.Behaviour;
 }
+
+TEST(OcrVocabulary, AStopTheEngineScoredLevelWithItsBestReadingIsNoMisreading) {
+    // A receipt number whose first stop the engine read as a comma and
+    // offered as a stop scored stopScore (the comma 90); the vocabulary took
+    // a colon for it, the span's other stops lost in blanks.
+    auto restore = [](float stopScore, const std::u16string& again) {
+        std::vector<TOcrWord> line = {Word(u"12,34", {{2, u".:"}}, 0, stopScore)};
+        for (const char16_t* t : {u"56", u"78", u"90-12"}) line.push_back(Word(t, {}, line.back().Right + 16));
+        const std::vector<std::u16string> texts = {u"12:34", u"56", u"78", u"90-12"};
+        auto readAgain = [&](size_t, size_t) { return std::vector<std::u16string>{again}; };
+        std::string out;
+        for (const TRestoredWord& r : RestoreLostSeparators(line, texts, {}, 32, readAgain)) {
+            for (char16_t c : r.Text) out += static_cast<char>(c);
+            out += ' ';
+        }
+        if (!out.empty()) out.pop_back();
+        return out;
+    };
+    EXPECT_EQ(restore(90, u"12.34.56.78.90-12"), "12.34.56.78.90-12");
+    EXPECT_EQ(restore(89.5f, u"12.34.56.78.90-12"), "12.34.56.78.90-12");
+    // Offered lower, the stop is a misreading beside three lost: one fault too many.
+    EXPECT_EQ(restore(60, u"12.34.56.78.90-12"), "12:34 56 78 90-12");
+    // No reading gives the whole number.
+    EXPECT_EQ(restore(90, u"12.34.56."), "12:34 56 78 90-12");
+}
