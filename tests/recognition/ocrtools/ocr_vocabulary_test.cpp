@@ -1907,6 +1907,45 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
               std::vector<std::u16string>{u"CNES:"});
 }
 
+// A name held back from the misreadings for standing a letter from another
+// name ("DIEF" and "DIRF") is read where the word stands one misread letter
+// from it alone, its letters each in a room of their own, and a further
+// reading of its box gives the name; two letters in the room of one may be
+// one glyph cut in two, a shorter name read a letter longer.
+TEST(OcrVocabulary, ANameNearAnotherIsReadWhereItsLettersStandApartAndAFurtherReadingGivesIt) {
+    auto boxed = [](const std::u16string& text, std::vector<std::pair<int, int>> boxes) {
+        TOcrWord w = Word(text);
+        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
+        return w;
+    };
+    const TOcrWord apart = boxed(u"DIEr", {{0, 24}, {27, 44}, {43, 71}, {75, 96}});
+    const TOcrWord crammed = boxed(u"DIEr", {{0, 26}, {34, 52}, {46, 58}, {58, 70}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+        int ReadAgain;
+    } cases[] = {
+        {"letters apart, read again as the name", apart, {u"o", u"DIEF.", u"a"}, u"DIEF", 1},
+        {"letters apart, read again as read", apart, {u"DIER"}, u"DIEr", 1},
+        {"letters apart, read again in small letters", apart, {u"Dief"}, u"DIEr", 1},
+        {"two letters in the room of one", crammed, {u"DIEF"}, u"DIEr", 0},
+    };
+    for (const auto& c : cases) {
+        int readings = 0;
+        const std::vector<std::u16string> read = ReadMisreadLabels(
+            {u"ARQUIVO", u"-", BestOf(c.Word)},
+            [&](size_t) {
+                ++readings;
+                return c.Readings;
+            },
+            {TOcrWord(), TOcrWord(), c.Word});
+        EXPECT_EQ(read[2], c.Expected) << c.Behaviour;
+        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+    }
+}
+
 // A month's name glued to its year, one letter off two months as read, is
 // read as the one month the engine's choices lead to where a further
 // reading of its box gives that month and the year.
