@@ -2019,7 +2019,8 @@ bool TwoLettersMisreadApart(const std::u16string& word, const std::u16string& la
 // The pieces of print the engine reads as marks or letters that look like
 // them, each as printed and as read (folded): a "J" as a bracket, an "F"
 // as an "E", an "I" as an exclamation mark or a bar (or both, its dot and
-// its stem apart), "ri" as an "n", "cr" as "cn", and the letters
+// its stem apart), "ri" as an "n", "ni" as an "m" (the i's stem taken for
+// the third leg), "cr" as "cn", and the letters
 // OftenMisreadAs takes for one another. An "E" read as "F" is not taken:
 // a long label with two of them ("OBSFRVAÇÕFS") stays as read.
 struct TLookAlike {
@@ -2029,7 +2030,7 @@ struct TLookAlike {
 
 const TLookAlike kLookAlikes[] = {
     {u"J", u")"},  {u"F", u"E"},  {u"I", u"!"}, {u"I", u"|"}, {u"I", u"!|"}, {u"I", u"|!"},
-    {u"RI", u"N"}, {u"CR", u"CN"}, {u"C", u"O"}, {u"O", u"C"}, {u"C", u"E"}, {u"E", u"C"},  {u"E", u"O"},
+    {u"RI", u"N"}, {u"NI", u"M"}, {u"CR", u"CN"}, {u"C", u"O"}, {u"O", u"C"}, {u"C", u"E"}, {u"E", u"C"},  {u"E", u"O"},
     {u"O", u"E"},  {u"H", u"B"},  {u"B", u"H"},  {u"T", u"F"}, {u"F", u"T"}, {u"I", u"L"},  {u"L", u"I"},
 };
 

@@ -1295,6 +1295,8 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"an F read as E in a name another name stands a letter from", u"DIRE", {u"DiRr.", u"DIRF"}, u"DIRF"},
         {"an I read as an exclamation mark and a bar", u"DAP!|", {u"DAPI"}, u"DAPI"},
         {"ri read as n and c as e in a long label", u"Insenção", {u"Inscrição"}, u"Inscrição"},
+        {"f read as t and ni as m in a long label", u"detimtivo:", {u"definitivo:"}, u"definitivo:"},
+        {"the same, read again as read", u"detimtivo:", {u"detimtivo:"}, u"detimtivo:"},
         {"a look-alike in a short name read again in small letters", u"DIRE", {u"Dirf"}, u"DIRE"},
         {"two look-alikes in a name", u"DlRE", {u"DIRF"}, u"DlRE"},
         {"two look-alikes in a label of fewer than eight letters", u"EMLSSÃC", {u"EMISSÃO"}, u"EMLSSÃC"},
