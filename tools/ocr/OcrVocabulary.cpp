@@ -2052,7 +2052,8 @@ bool TwoLettersMisreadApart(const std::u16string& word, const std::u16string& la
 // The pieces of print the engine reads as marks or letters that look like
 // them, each as printed and as read (folded): a "J" as a bracket, an "F"
 // as an "E", an "I" as an exclamation mark or a bar (or both, its dot and
-// its stem apart), "ri" as an "n", "cr" as "cn", and the letters
+// its stem apart), "ri" as an "n", "ni" as an "m" (the i's stem taken for
+// the third leg), "cr" as "cn", and the letters
 // OftenMisreadAs takes for one another. An "E" read as "F" is not taken:
 // a long label with two of them ("OBSFRVAÇÕFS") stays as read.
 struct TLookAlike {
@@ -2062,7 +2063,7 @@ struct TLookAlike {
 
 const TLookAlike kLookAlikes[] = {
     {u"J", u")"},  {u"F", u"E"},  {u"I", u"!"}, {u"I", u"|"}, {u"I", u"!|"}, {u"I", u"|!"},
-    {u"RI", u"N"}, {u"CR", u"CN"}, {u"C", u"O"}, {u"O", u"C"}, {u"C", u"E"}, {u"E", u"C"},  {u"E", u"O"},
+    {u"RI", u"N"}, {u"NI", u"M"}, {u"CR", u"CN"}, {u"C", u"O"}, {u"O", u"C"}, {u"C", u"E"}, {u"E", u"C"},  {u"E", u"O"},
     {u"O", u"E"},  {u"H", u"B"},  {u"B", u"H"},  {u"T", u"F"}, {u"F", u"T"}, {u"I", u"L"},  {u"L", u"I"},
 };
 
@@ -2312,6 +2313,42 @@ std::u16string CrammedRunLabelOf(const std::u16string& text, const TOcrWord& w) 
     return found;
 }
 
+// The name a word of the name's length stands one misread letter from
+// (w, the word's symbols as the engine read them, spelling text), where
+// that name alone stands so near but is held back from MisreadLabelOf for
+// standing a misreading from another name ("DIER": "DIEF", which stands a
+// letter from "DIRF"), or empty. The word's letters must each stand in a
+// room of their own: where two neighbouring boxes touch and together fit
+// in 1.25 times the word's other letters (the median), one glyph may have
+// been cut in two, and the word may be a shorter name read a letter longer
+// ("DIF" read "DIEF"), so it is left as read.
+std::u16string NearNameOf(const std::u16string& text, const TOcrWord& w) {
+    if (!Simple(w) || BestText(w) != text || IsLabelAsRead(text)) return {};
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string word = text.substr(place.From, place.To - place.From);
+    if (word.size() < kShortestMisreadName || !std::all_of(word.begin(), word.end(), IsLetter)) return {};
+    const std::u16string folded = FoldedText(word);
+    const TMisreadTarget* near = nullptr;
+    for (const TMisreadTarget& t : MisreadTargets()) {
+        if (!t.Near(folded)) continue;
+        if (near) return {};
+        near = &t;
+    }
+    if (!near || !near->Name || near->Readable || near->Folded.size() != folded.size()) return {};
+    for (const std::u16string& printed : near->NearPrinted)
+        if (printed == folded || OneMisreadingApart(folded, printed)) return {};
+    for (size_t k = place.From; k + 1 < place.To; ++k) {
+        if (w.Symbols[k + 1].Left > w.Symbols[k].Right) continue;
+        std::vector<int> widths;
+        for (size_t j = place.From; j < place.To; ++j)
+            if (j != k && j != k + 1) widths.push_back(w.Symbols[j].Right - w.Symbols[j].Left);
+        const int left = std::min(w.Symbols[k].Left, w.Symbols[k + 1].Left);
+        const int right = std::max(w.Symbols[k].Right, w.Symbols[k + 1].Right);
+        if (4 * (right - left) <= 5 * MedianOf(widths)) return {};
+    }
+    return near->Label;
+}
+
 }  // namespace
 
 std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>& texts,
@@ -2322,6 +2359,7 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
         std::u16string label = MisreadLabelOf(texts[i]);
         if (label.empty() && i < symbols.size()) label = OfferedThenMisreadLabelOf(texts[i], symbols[i]);
         if (label.empty() && i < symbols.size()) label = CrammedRunLabelOf(texts[i], symbols[i]);
+        if (label.empty() && i < symbols.size()) label = NearNameOf(texts[i], symbols[i]);
         if (label.empty()) continue;
         for (const std::u16string& reading : readAgain(i)) {
             const std::u16string letters = LettersOf(reading);

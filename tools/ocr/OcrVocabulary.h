@@ -423,7 +423,10 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // box touching or overlapping the one before it, the run no wider than
 // 1.25 times the word's other letters, two at least): one glyph the engine
 // cut into pieces, where the run read as one of its letters makes the word
-// one label alone. A word that is a label or a name as read stays as read.
+// one label alone. So is a word one misread letter from a name alone that
+// MisreadLabelOf holds back for standing a letter from another name, where
+// no two of its letters fit in the room of one ("DIEr", read again
+// "DIEF."). A word that is a label or a name as read stays as read.
 //
 //   "CNES:", the E offering "P" at 82 ("CNPS:"), read again "CNPJ:"   -> "CNPJ:"
 //   the same, read again "CNES:" or "CNPS:"                          -> as read

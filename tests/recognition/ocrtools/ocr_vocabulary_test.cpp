@@ -1295,6 +1295,8 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"an F read as E in a name another name stands a letter from", u"DIRE", {u"DiRr.", u"DIRF"}, u"DIRF"},
         {"an I read as an exclamation mark and a bar", u"DAP!|", {u"DAPI"}, u"DAPI"},
         {"ri read as n and c as e in a long label", u"Insenção", {u"Inscrição"}, u"Inscrição"},
+        {"f read as t and ni as m in a long label", u"detimtivo:", {u"definitivo:"}, u"definitivo:"},
+        {"the same, read again as read", u"detimtivo:", {u"detimtivo:"}, u"detimtivo:"},
         {"a look-alike in a short name read again in small letters", u"DIRE", {u"Dirf"}, u"DIRE"},
         {"two look-alikes in a name", u"DlRE", {u"DIRF"}, u"DlRE"},
         {"two look-alikes in a label of fewer than eight letters", u"EMLSSÃC", {u"EMISSÃO"}, u"EMLSSÃC"},
@@ -1908,6 +1910,45 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
     // Without the engine's symbols, the word is two misreadings off.
     EXPECT_EQ(ReadMisreadLabels({u"CNES:"}, [](size_t) { return std::vector<std::u16string>{u"CNPJ:"}; }),
               std::vector<std::u16string>{u"CNES:"});
+}
+
+// A name held back from the misreadings for standing a letter from another
+// name ("DIEF" and "DIRF") is read where the word stands one misread letter
+// from it alone, its letters each in a room of their own, and a further
+// reading of its box gives the name; two letters in the room of one may be
+// one glyph cut in two, a shorter name read a letter longer.
+TEST(OcrVocabulary, ANameNearAnotherIsReadWhereItsLettersStandApartAndAFurtherReadingGivesIt) {
+    auto boxed = [](const std::u16string& text, std::vector<std::pair<int, int>> boxes) {
+        TOcrWord w = Word(text);
+        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
+        return w;
+    };
+    const TOcrWord apart = boxed(u"DIEr", {{0, 24}, {27, 44}, {43, 71}, {75, 96}});
+    const TOcrWord crammed = boxed(u"DIEr", {{0, 26}, {34, 52}, {46, 58}, {58, 70}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        std::vector<std::u16string> Readings;
+        std::u16string Expected;
+        int ReadAgain;
+    } cases[] = {
+        {"letters apart, read again as the name", apart, {u"o", u"DIEF.", u"a"}, u"DIEF", 1},
+        {"letters apart, read again as read", apart, {u"DIER"}, u"DIEr", 1},
+        {"letters apart, read again in small letters", apart, {u"Dief"}, u"DIEr", 1},
+        {"two letters in the room of one", crammed, {u"DIEF"}, u"DIEr", 0},
+    };
+    for (const auto& c : cases) {
+        int readings = 0;
+        const std::vector<std::u16string> read = ReadMisreadLabels(
+            {u"ARQUIVO", u"-", BestOf(c.Word)},
+            [&](size_t) {
+                ++readings;
+                return c.Readings;
+            },
+            {TOcrWord(), TOcrWord(), c.Word});
+        EXPECT_EQ(read[2], c.Expected) << c.Behaviour;
+        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+    }
 }
 
 // A month's name glued to its year, one letter off two months as read, is
