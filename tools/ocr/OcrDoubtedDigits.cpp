@@ -1177,6 +1177,24 @@ bool IsStampLabel(const std::u16string& word) {
     return std::any_of(std::begin(labels), std::end(labels), [&](const char16_t* l) { return w == l; });
 }
 
+bool IsStampPlaceName(const std::u16string& word) {
+    if (word.size() < 4 || (word.back() != u',' && word.back() != u'.')) return false;
+    auto capital = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); };
+    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
+    return capital(word[0]) && std::all_of(word.begin(), word.end() - 1, letter);
+}
+
+bool IsStampTailPiece(const std::u16string& last, const std::u16string& next) {
+    if (last.empty() || next.empty()) return false;
+    if ((last.back() == u':' || last.back() == u'/') && !HoldsDigitPlace(next) &&
+        (next.size() <= 2 || (last.back() == u':' && IsTimeFieldReadAsLetters(next))))
+        return true;
+    const bool hoursAndMinutes =
+        IsStampWordWithinMarks(last) && last.find(u':') != std::u16string::npos &&
+        std::count_if(last.begin(), last.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }) == 4;
+    return hoursAndMinutes && next.size() <= 4 && HoldsDigitPlace(next) && !IsStampWordWithinMarks(next);
+}
+
 bool IsTimeFieldReadAsLetters(const std::u16string& word) {
     auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
     return word.size() == 3 && letter(word[0]) && letter(word[1]) && word[2] == u':';

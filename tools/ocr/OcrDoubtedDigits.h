@@ -692,6 +692,28 @@ bool HoldsDigitPlace(const std::u16string& word);
 //   "Entregue", "emitido", "10/03/2024" -> false
 bool IsStampLabel(const std::u16string& word);
 
+// True when the word, right after a stamp's label, is the name of the place
+// the stamp was given at, the date and time following it ("entrega:"
+// "Curitiba," "10/04/2024"): a word of three letters or more, a capital
+// first, ending with a comma or a stop read for it.
+//
+//   "Curitiba,", "Curitiba.", "Belo," -> true
+//   "Curitiba", "curitiba,", "em,", "10/04/2024,", "Cur1tiba," -> false
+bool IsStampPlaceName(const std::u16string& word);
+
+// True when next, the word right after a stamp's last digits (last), is a
+// piece of the stamp: last ends with a separator and next is a fragment of
+// two characters or fewer with no digit ("05:" "og"), or a time's field
+// read as letters with its colon (IsTimeFieldReadAsLetters: "09:" "io:",
+// the minutes read as letters and the seconds lost); or last is hours and
+// minutes and next a word of four characters or fewer holding a digit,
+// read or not, that is no date or time of its own ("10:1?" "[.??"): the
+// seconds.
+//
+//   "05:" "og", "09:" "io:", "10/04/" "a", "10:11" "?2" -> true
+//   "14:05:09" "og", "09:" "ioa:", "09" "io:", "10:11" "10:11" -> false
+bool IsStampTailPiece(const std::u16string& last, const std::u16string& next);
+
 // True when the words after a stamp's label (IsStampLabel), those that may
 // be pieces of its date and time, hold a stamp whose shape broke: four
 // digits or more, read or unread, and a word with a digit that is neither a

@@ -1730,12 +1730,14 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // "10:1 112", "15/03?202?4": a separator lost, read as a digit or a mark,
 // a digit read as a letter), read again whole after its label. Where a
 // line holds a stamp's label (IsStampLabel) and the words after it that may
-// be the stamp's pieces (from the first with a digit, unread or not, two
-// fragments of two characters or less, or hours read as letters, allowed
-// before it, up to the first longer word with no digit that is not a time's
-// field or hours read as letters before digits ("la:" "05:09", "aa;"
-// "05:09"), or the first time read whole, within the
-// room of 28 of the label's characters) hold a broken stamp
+// be the stamp's pieces (from the first with a digit, unread or not, the
+// name of the place it was given at (IsStampPlaceName) and two fragments of
+// two characters or less, or hours read as letters, allowed before it, up
+// to the first longer word with no digit that is not a time's field or
+// hours read as letters before digits ("la:" "05:09", "aa;" "05:09"), or
+// the first time read whole, and a piece of the stamp after its last
+// digits (IsStampTailPiece), within the room of 28 of the label's
+// characters after the label or the place's name) hold a broken stamp
 // (IsBrokenStamp) or a time not read whole (HoldsDoubtedTime: "?0:11:12",
 // doubts the settling of its own box left unread, or hours and minutes
 // with the seconds after them read as a fragment, "08:09: o)", "10:1?
@@ -1755,12 +1757,18 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
     for (size_t i = 0; i < line.size(); ++i) {
         if (!IsStampLabel(line[i].Text)) continue;
         const TLaidWord& label = line[i];
-        const double room = label.Right + 28.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
         size_t first = i + 1;
+        // The place's name the stamp was given at ("Curitiba,") stands
+        // between the label and the stamp.
+        const bool place = first < line.size() && !line[first].NewLine && IsStampPlaceName(line[first].Text);
+        first += place;
         while (first < line.size() && !line[first].NewLine && !HoldsDigitPlace(line[first].Text) &&
-               (line[first].Text.size() <= 2 || IsHoursReadAsLetters(line[first].Text)) && first < i + 3)
+               (line[first].Text.size() <= 2 || IsHoursReadAsLetters(line[first].Text)) && first < i + 3 + place)
             ++first;
         if (first >= line.size() || line[first].NewLine || !HoldsDigitPlace(line[first].Text)) continue;
+        // The stamp's room starts where the label, or the place's name, ends.
+        const TLaidWord& before = line[place ? i + 1 : i];
+        const double room = before.Right + 28.0 * (label.Right - label.Left) / std::max<size_t>(1, label.Text.size());
         // The stamp ends with its time read whole; a fragment after its
         // last digits, where they end with a separator, may be its seconds
         // read as letters ("05: og").
@@ -1777,20 +1785,10 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
             end = k + 1;
             if (IsStampWordWithinMarks(text) && text.find(u':') != std::u16string::npos) break;
         }
-        const std::u16string& last = line[end > first ? end - 1 : first].Text;
-        const bool hoursAndMinutes =
-            IsStampWordWithinMarks(last) && last.find(u':') != std::u16string::npos &&
-            std::count_if(last.begin(), last.end(), [](char16_t c) { return IsDigit(c) || c == kUnreadDigit; }) == 4;
-        if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room) {
-            // A fragment after the last digits, where they end with a
-            // separator; or one of digits, read or not, after hours and
-            // minutes ("10:1?" "[.??"): the seconds.
-            const std::u16string& next = line[end].Text;
-            if ((next.size() <= 2 && !HoldsDigitPlace(next) && !last.empty() &&
-                 (last.back() == u':' || last.back() == u'/')) ||
-                (hoursAndMinutes && next.size() <= 4 && HoldsDigitPlace(next) && !IsStampWordWithinMarks(next)))
-                ++end;
-        }
+        // A piece of the stamp after its last digits (IsStampTailPiece).
+        if (end > first && end < line.size() && !line[end].NewLine && line[end].Right <= room &&
+            IsStampTailPiece(line[end - 1].Text, line[end].Text))
+            ++end;
         std::vector<std::u16string> words;
         for (size_t k = first; k < end; ++k) words.push_back(line[k].Text);
         if (end == first || !(IsBrokenStamp(words) || HoldsDoubtedTime(words))) continue;

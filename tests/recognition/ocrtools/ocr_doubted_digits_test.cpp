@@ -1040,9 +1040,35 @@ TEST(OcrDoubtedDigits, WritesABrokenStampOnlyWhereTheReadingsAgreeOnItWhole) {
         {"a stamp read whole is left alone", {u"10/03/2024", at, u"14:05:09"}, thrice(u"10/03/2024 \u00e0s 14:05:09"),
          {}},
         {"nothing read", {u"10:1", u"112"}, thrice(u""), {}},
+        {"the minutes read as letters, the seconds lost after them",
+         {u"10/04/2024", at, u"09:", u"io:"},
+         {u"10/04/202409:10:11", u"10/04/2024.09:10:11", u"10/0-4/202409:10:11", u"10/04/2024\u00e0s09:10:11"},
+         {u"10/04/2024", at, u"09:10:11"}},
+        {"the seconds' first digit lost, the last split off", {u"10/04/2024", u"10:11:", u"2"},
+         {u"10/04/202410:11:12", u"10/04/202-410:11:12", u"10/04/202410:11:12", u"10/04/202440:11:12",
+          u"10/04/202410:11:12"},
+         {u"10/04/2024", u"10:11:12"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings)), Joined(c.Expected)) << c.Behaviour;
+}
+
+TEST(OcrDoubtedDigits, TellsThePiecesAroundAStamp) {
+    for (const std::u16string word : {u"Curitiba,", u"Curitiba.", u"Belo,", u"Bras\u00edlia,"})
+        EXPECT_TRUE(IsStampPlaceName(word)) << Ascii(word);
+    for (const std::u16string word : {u"Curitiba", u"curitiba,", u"Em,", u"10/04/2024,", u"Cur1tiba,", u","})
+        EXPECT_FALSE(IsStampPlaceName(word)) << Ascii(word);
+    const struct {
+        std::u16string Last, Next;
+        bool Piece;
+    } cases[] = {
+        {u"05:", u"og", true},      {u"09:", u"io:", true},        {u"10/04/", u"a", true},
+        {u"10:11", u"?2", true},    {u"10:1?", u"[.??", true},     {u"14:05:09", u"og", false},
+        {u"09:", u"ioa:", false},   {u"09", u"io:", false},        {u"10/04/", u"io:", false},
+        {u"10:11", u"10:11", false}, {u"14:05:09", u"12", false},  {u"05:", u"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsStampTailPiece(c.Last, c.Next), c.Piece) << Ascii(c.Last) << " " << Ascii(c.Next);
 }
 
 TEST(OcrDoubtedDigits, TellsATimeNotReadWhole) {
