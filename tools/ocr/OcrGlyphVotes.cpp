@@ -118,6 +118,7 @@ bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAs
     out.Height = h;
     out.Width = w;
     out.Box = box;
+    out.Inked = {x0, y0, x1, y1};
     // Each square's ink the mean of the page's pixels it covers.
     for (int ty = 0; ty < th; ++ty) {
         const int sy0 = y0 + ty * h / th, sy1 = std::max(sy0 + 1, y0 + (ty + 1) * h / th);
@@ -400,12 +401,40 @@ bool TPageDigitGlyphs::Unlike(const TGlyph& g, const TGlyphBox& box, char16_t di
     return true;
 }
 
+bool TPageDigitGlyphs::StandsAlone(const TGlyph& g) const {
+    const l_uint32* data = pixGetData(page_);
+    const int wpl = pixGetWpl(page_), width = pixGetWidth(page_);
+    auto inked = [&](int x) {
+        if (x < 0 || x >= width) return false;
+        for (int y = g.Inked.Top; y < g.Inked.Bottom; ++y)
+            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) < kInkBelow) return true;
+        return false;
+    };
+    // Two blank columns on each side: the cut to the ink bridges one.
+    return !inked(g.Inked.Left - 1) && !inked(g.Inked.Left - 2) && !inked(g.Inked.Right) && !inked(g.Inked.Right + 1);
+}
+
+bool TPageDigitGlyphs::NarrowAsOne(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9' || digit == u'1') return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t ones = 0, compared = 0;
+    if (Likeness(g, u'1', ones, &box) < kMinLikeness || ones < kMinExemplars || !Steady(u'1', g.Height, box))
+        return false;
+    if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kFewExemplars) return false;
+    std::vector<int> widths;
+    for (const TGlyph& e : exemplars_[Slot(digit)])
+        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
+    if (widths.size() < kFewExemplars || g.Width * 4 >= MedianOf(widths) * 3) return false;
+    return StandsAlone(g);
+}
+
 std::u16string UnreadUnlikeDigitsForLetters(const TPageDigitGlyphs& glyphs, const std::u16string& read,
                                             const std::vector<TGlyphBox>& boxes, std::u16string written) {
     if (written.size() != read.size() || boxes.size() != read.size()) return written;
     for (size_t k = 0; k < written.size(); ++k)
         if (!IsDigit(read[k]) && IsDigit(written[k]) && boxes[k].Right > boxes[k].Left &&
-            glyphs.Unlike(boxes[k], written[k]))
+            (glyphs.Unlike(boxes[k], written[k]) || glyphs.NarrowAsOne(boxes[k], written[k])))
             written[k] = kUnreadDigit;
     return written;
 }

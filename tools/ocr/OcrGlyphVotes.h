@@ -158,6 +158,23 @@ public:
     // sure glyphs of another digit (kMinExemplars or more of them).
     bool Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother = false) const;
 
+    // True when the glyph at box, read as digit (not 1), is a 1 of the
+    // page's print: kMinLikeness like kMinExemplars or more of its sure 1s
+    // (each kSteady like the others), under kUnlike like its sure glyphs of
+    // digit (kFewExemplars or more of its height), narrower by a quarter
+    // than those, and standing alone, no ink in the two columns on either
+    // side of its own. Unlike takes a glyph so narrow for a part of the
+    // digit the engine's box cut out of it; standing alone, it is the whole
+    // glyph. A light 200-dpi serif 1 crossed by a speck, read as an H and
+    // written 4 by the further readings, was 0.91 like the page's 1s and
+    // 0.39 like its three 4s, cut 14 pixels wide, the 4s 23.
+    //
+    //   a 1 with a speck glued to its stem, 0.93 like the 1s, 0.45 like the
+    //   4s, cut 14 wide, the 4s 20 -> true
+    //   the same with ink in the column just left of its own -> false
+    //   a whole 4 -> false
+    bool NarrowAsOne(const TGlyphBox& box, char16_t digit) const;
+
     // True when the glyph at box, read as digit, is clearly more like the
     // page's sure glyphs of another digit: kMinLikeness like kMinExemplars
     // or more of them of its height, each of them kSteady like the others,
@@ -279,6 +296,7 @@ private:
         std::array<float, kSide * kSide> Ink{};   // zero mean, unit length
         int Height = 0, Width = 0;               // of the ink, pixels
         TGlyphBox Box;                           // as given
+        TGlyphBox Inked;                         // its ink on the page
     };
     // A sure glyph compared with one of this height: within a fifth of it.
     static bool OfHeight(const TGlyph& e, int height) { return std::abs(e.Height - height) * 5 <= height; }
@@ -286,6 +304,9 @@ private:
     // the box's, not cut to its ink.
     bool Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven = false) const;
     bool Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const;
+    // No ink in the two columns on either side of the glyph's ink, in its
+    // rows: the box holds the whole glyph, no part of a wider one.
+    bool StandsAlone(const TGlyph& g) const;
     bool MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const;
     // Each sure glyph of digit of height is kSteady like the others (at
     // least minOthers of them), the glyph at box (when one of them) left out.
@@ -310,13 +331,16 @@ private:
 // (each character over the glyph of boxes, an empty box where it has none),
 // with each digit written where the engine read no digit unread where its
 // glyph is unlike the page's sure glyphs of that digit
-// (TPageDigitGlyphs::Unlike). The further readings that give a digit for a
+// (TPageDigitGlyphs::Unlike), or where it is a 1 of the page's print
+// (TPageDigitGlyphs::NarrowAsOne). The further readings that give a digit for a
 // glyph the engine read as a letter share that glyph's faults: a heavy mono
 // 1 with specks on its stem and under its foot, read as t, was read 2 by
 // three readings of four, and its likeness to the page's sure 2s was 0.37
 // (to its 1s 0.66). A digit the engine read is left as written.
 //
 //   read "1t", written "12", the glyph a 1 -> "1?"
+//   read "1+", written "14", the glyph a narrow 1 with a speck on its
+//   stem, the page's 4s wide -> "1?"
 //   read "1t", written "12", the glyph a 2 -> "12"
 //   read "11", written "12" -> "12"
 //   written of another length -> as written

@@ -1751,7 +1751,9 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // engine read a letter: a written word over an engine's word of its length,
 // one whose digits and separators it keeps, has each digit written over a
 // letter unread where its glyph is unlike the page's sure glyphs of that
-// digit (UnreadUnlikeDigitsForLetters).
+// digit, or is a 1 of the page's print (UnreadUnlikeDigitsForLetters): a
+// 1 crossed by a speck, read as a letter, is read 4 by the readings of the
+// whole stamp as well.
 void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, const TPageDigitGlyphs& glyphs,
                            std::vector<TLaidWord>& line, double pt) {
     for (size_t i = 0; i < line.size(); ++i) {

@@ -39,6 +39,9 @@ const std::map<char16_t, std::vector<std::string>> kGlyphs = {
     {u'l', {"##...", "##...", "##...", "##...", "##...", "##...", "##..."}},
     // The same stroke in a box as wide as a whole digit's.
     {u'L', {"##...", "##...", "##...", "##...", "##...", "##...", "##..."}},
+    // A 1 of a proportional face, two squares wide where its other digits
+    // are five.
+    {u'i', {".#...", "##...", ".#...", ".#...", ".#...", ".#...", "###.."}},
 };
 
 struct TPixDeleter {
@@ -570,6 +573,35 @@ TEST(OcrGlyphVotes, ADigitWrittenOverALetterUnlikeThePagesGlyphsOfItIsUnread) {
         for (int dy = 0; dy < 3; ++dy)
             for (int dx = 0; dx < 2; ++dx) pixSetPixel(page.get(), 40 + 5 * 4 + dx, 132 + dy, 20);
         EXPECT_EQ(UnreadUnlikeDigitsForLetters(glyphs, c.Read, boxes, c.Written), c.Expected) << c.Behaviour;
+    }
+}
+
+// A 1 crossed by a speck, read as a mark and written again as the 4 the
+// further readings made of the speck: the glyph stands alone, as narrow as
+// the page's 1s and far narrower than its 4s.
+TEST(OcrGlyphVotes, ADigitWrittenOverAMarkNarrowAsThePagesOnesIsUnread) {
+    const struct {
+        const char* Behaviour;
+        char16_t Printed;
+        bool InkPastBox;   // ink of a wider glyph just past the box's left edge
+        const char16_t* Expected;
+    } cases[] = {
+        {"a narrow 1 with a speck glued to its stem, written 4", u'i', false, u"1?"},
+        {"a whole 4 read as a mark, written 4", u'4', false, u"14"},
+        {"the box holds a part of a wider glyph alone", u'i', true, u"14"},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), u"iii444", u"111444");
+        std::vector<TGlyphBox> boxes = {Draw(page.get(), u'i', 10, 120, 4), Draw(page.get(), c.Printed, 40, 120, 4)};
+        // The speck, left of the stem at mid height.
+        for (int dy = 0; dy < 3; ++dy)
+            for (int dx = 0; dx < 2; ++dx) pixSetPixel(page.get(), 38 + dx, 134 + dy, 20);
+        if (c.InkPastBox)
+            for (int y = 120; y < 148; ++y)
+                for (int x = 33; x < 37; ++x) pixSetPixel(page.get(), x, y, 30);
+        EXPECT_EQ(UnreadUnlikeDigitsForLetters(glyphs, u"1+", boxes, u"14"), c.Expected) << c.Behaviour;
     }
 }
 
