@@ -166,8 +166,8 @@ public:
     // side of its own. Unlike takes a glyph so narrow for a part of the
     // digit the engine's box cut out of it; standing alone, it is the whole
     // glyph. A light 200-dpi serif 1 crossed by a speck, read as an H and
-    // written 4 by the further readings, was 0.91 like the page's 1s and
-    // 0.39 like its three 4s, cut 14 pixels wide, the 4s 23.
+    // written 4 by the further readings, is 0.91 like the page's 1s and
+    // 0.39 like its 4s, its ink 14 pixels wide, theirs 23.
     //
     //   a 1 with a speck glued to its stem, 0.93 like the 1s, 0.45 like the
     //   4s, cut 14 wide, the 4s 20 -> true

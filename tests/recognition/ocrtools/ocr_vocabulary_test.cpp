@@ -33,6 +33,13 @@ TOcrWord Word(const std::u16string& text, std::map<size_t, std::u16string> alts 
     return w;
 }
 
+// The word read as text, its glyphs in the given boxes (left, right).
+TOcrWord Boxed(const std::u16string& text, const std::vector<std::pair<int, int>>& boxes) {
+    TOcrWord w = Word(text);
+    for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
+    return w;
+}
+
 // The word's text as the engine read it.
 std::u16string BestOf(const TOcrWord& w) {
     std::u16string t;
@@ -1875,14 +1882,9 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
     }
     // One glyph the engine cut into pieces: three letters over one another
     // in the room of one, read again as the name.
-    auto boxed = [](const std::u16string& text, std::vector<std::pair<int, int>> boxes) {
-        TOcrWord w = Word(text);
-        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
-        return w;
-    };
-    const TOcrWord crammed = boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
-    const TOcrWord apart = boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
-    const TOcrWord wide = boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
+    const TOcrWord crammed = Boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
+    const TOcrWord apart = Boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
+    const TOcrWord wide = Boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
     const struct {
         const char* Behaviour;
         TOcrWord Word;
@@ -1918,13 +1920,8 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
 // reading of its box gives the name; two letters in the room of one may be
 // one glyph cut in two, a shorter name read a letter longer.
 TEST(OcrVocabulary, ANameNearAnotherIsReadWhereItsLettersStandApartAndAFurtherReadingGivesIt) {
-    auto boxed = [](const std::u16string& text, std::vector<std::pair<int, int>> boxes) {
-        TOcrWord w = Word(text);
-        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
-        return w;
-    };
-    const TOcrWord apart = boxed(u"DIEr", {{0, 24}, {27, 44}, {43, 71}, {75, 96}});
-    const TOcrWord crammed = boxed(u"DIEr", {{0, 26}, {34, 52}, {46, 58}, {58, 70}});
+    const TOcrWord apart = Boxed(u"DIEr", {{0, 24}, {27, 44}, {43, 71}, {75, 96}});
+    const TOcrWord crammed = Boxed(u"DIEr", {{0, 26}, {34, 52}, {46, 58}, {58, 70}});
     const struct {
         const char* Behaviour;
         TOcrWord Word;
