@@ -149,10 +149,7 @@ bool IsPlainTextChar(char c) {
 }
 
 bool HasStopWord(std::string_view s) {
-    // Blind to accents: a speck over a capital ("CERTIFICADO DÉ REMESSA")
-    // leaves the word the page printed, and a page read sideways gives no
-    // such words at all.
-    const std::string lower = LowerCase(RemoveAccents(std::string(s)));
+    const std::string lower = LowerCase(s);
     for (const char* stop : {" de ", " da ", " em ", " para ", " com "}) {
         if (lower.find(stop) != std::string::npos) return true;
     }

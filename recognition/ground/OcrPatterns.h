@@ -30,8 +30,7 @@ extern const char OcrLookAlikeLetters[OcrLookAlikeCount];        // the letter e
 
 bool IsAsciiAlphaNum(char c);
 bool IsPlainTextChar(char c);   // IsAsciiAlphaNum or one of  .,;:-/()  and space
-// Lower-cased (ASCII) and blind to accents, s holds " de ", " da ", " em ",
-// " para " or " com ".
+// Lower-cased (ASCII), s holds " de ", " da ", " em ", " para " or " com ".
 bool HasStopWord(std::string_view s);
 // Unreadable OCR output: empty, more than 30% of characters not plain, or no stop word.
 bool IsGarbledText(std::string_view s);

@@ -93,10 +93,6 @@ TEST(OcrRepair, GarbledTextAndStopWords) {
     EXPECT_TRUE(HasStopWord("A DE B"));
     EXPECT_TRUE(HasStopWord("x para y"));
     EXPECT_FALSE(HasStopWord("de"));
-    // A speck over a capital read as an accent leaves the word a stop word.
-    EXPECT_TRUE(HasStopWord("CERTIFICADO DÉ REMESSA"));
-    EXPECT_FALSE(IsGarbledText("CERTIFICADO DÉ REMESSA - DIPAM"));
-    EXPECT_FALSE(HasStopWord("CERTIFICADO DÉREMESSA"));
     EXPECT_TRUE(IsPlainTextChar('('));
     EXPECT_FALSE(IsPlainTextChar('\xE9'));
     EXPECT_FALSE(IsAsciiAlphaNum('_'));
