@@ -709,21 +709,14 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
     if (!IsDigit(d) || !IsDigit(read[at]) || !IsDigit(rivals[at])) return settled;
     if (d != read[at] && d != rivals[at] && torn[at].find(d) == std::u16string::npos) return settled;
     if (at < votes.size() && votes[at] && votes[at] != d) return settled;
-    // The word's places for digits, and the unread one among them.
+    // The word's places for digits, the unread one among them.
     std::vector<size_t> places;
-    size_t open = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (k == at) open = places.size();
+    for (size_t k = 0; k < n; ++k)
         if (k == at || IsDigit(settled[k])) places.push_back(k);
-    }
-    // The digit a reading gives at the unread place where it gives the
-    // word's other digits as written, else 0.
+    // The digit a witness gives at the unread place, else 0.
     auto given = [&](const std::u16string& reading) -> char16_t {
-        const std::u16string digits = DigitsOf(reading);
-        if (digits.size() != places.size()) return 0;
-        for (size_t p = 0; p < places.size(); ++p)
-            if (p != open && digits[p] != settled[places[p]]) return 0;
-        return digits[open];
+        std::u16string atOpen;
+        return WitnessGives(settled, places, reading, atOpen) ? atOpen[0] : 0;
     };
     // The digit read, its glyph proven over the engine's rival: readings
     // that give the rival share the fault the engine doubted over.
