@@ -763,19 +763,15 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
     // hold a speck or a separator read as a 1.
     const bool inside = open > 0 && open + 1 < places.size();
     size_t giving = 0, fewer = 0;
+    std::u16string given;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays})
         for (const std::u16string& reading : *readings) {
-            const std::u16string digits = DigitsOf(reading);
-            fewer += digits.size() + 1 == places.size();
+            fewer += DigitsOf(reading).size() + 1 == places.size();
             if (inside && fewer >= 2) return settled;
-            if (digits.size() != places.size()) continue;
-            bool witness = true;
-            for (size_t p = 0; p < places.size() && witness; ++p)
-                witness = p == open || digits[p] == settled[places[p]];
-            if (!witness) continue;
-            if (digits[open] == u'1')
+            if (!WitnessGives(settled, places, reading, given)) continue;
+            if (given[0] == u'1')
                 ++giving;
-            else if (toldFrom.find(digits[open]) == std::u16string::npos)
+            else if (toldFrom.find(given[0]) == std::u16string::npos)
                 return settled;
         }
     if (giving == 0) return settled;
