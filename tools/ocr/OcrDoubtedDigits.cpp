@@ -835,14 +835,19 @@ std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16
 std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
                                 const std::u16string& toldFrom) {
     if (toldFrom.empty() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    const size_t at = text.find(kUnreadDigit);
     std::u16string out = text;
-    out[out.find(kUnreadDigit)] = u'1';
+    out[at] = u'1';
     if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
-    const std::u16string digits = DigitsOf(out);
+    // The word's places for digits, the unread one among them.
+    std::vector<size_t> places;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (k == at || IsDigit(text[k])) places.push_back(k);
     size_t made = 0;
+    std::u16string given;
     for (const std::u16string& a : again) {
         if (a.empty()) continue;
-        if (DigitsOf(a) != digits) return text;
+        if (!WitnessGives(text, places, a, given) || given != u"1") return text;
         ++made;
     }
     return made >= 2 ? out : text;
