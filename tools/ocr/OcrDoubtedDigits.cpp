@@ -709,21 +709,14 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
     if (!IsDigit(d) || !IsDigit(read[at]) || !IsDigit(rivals[at])) return settled;
     if (d != read[at] && d != rivals[at] && torn[at].find(d) == std::u16string::npos) return settled;
     if (at < votes.size() && votes[at] && votes[at] != d) return settled;
-    // The word's places for digits, and the unread one among them.
+    // The word's places for digits, the unread one among them.
     std::vector<size_t> places;
-    size_t open = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (k == at) open = places.size();
+    for (size_t k = 0; k < n; ++k)
         if (k == at || IsDigit(settled[k])) places.push_back(k);
-    }
-    // The digit a reading gives at the unread place where it gives the
-    // word's other digits as written, else 0.
+    // The digit a witness gives at the unread place, else 0.
     auto given = [&](const std::u16string& reading) -> char16_t {
-        const std::u16string digits = DigitsOf(reading);
-        if (digits.size() != places.size()) return 0;
-        for (size_t p = 0; p < places.size(); ++p)
-            if (p != open && digits[p] != settled[places[p]]) return 0;
-        return digits[open];
+        std::u16string atOpen;
+        return WitnessGives(settled, places, reading, atOpen) ? atOpen[0] : 0;
     };
     // The digit read, its glyph proven over the engine's rival: readings
     // that give the rival share the fault the engine doubted over.
@@ -770,19 +763,15 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
     // hold a speck or a separator read as a 1.
     const bool inside = open > 0 && open + 1 < places.size();
     size_t giving = 0, fewer = 0;
+    std::u16string given;
     for (const std::vector<std::u16string>* readings : {&again, &otherWays})
         for (const std::u16string& reading : *readings) {
-            const std::u16string digits = DigitsOf(reading);
-            fewer += digits.size() + 1 == places.size();
+            fewer += DigitsOf(reading).size() + 1 == places.size();
             if (inside && fewer >= 2) return settled;
-            if (digits.size() != places.size()) continue;
-            bool witness = true;
-            for (size_t p = 0; p < places.size() && witness; ++p)
-                witness = p == open || digits[p] == settled[places[p]];
-            if (!witness) continue;
-            if (digits[open] == u'1')
+            if (!WitnessGives(settled, places, reading, given)) continue;
+            if (given[0] == u'1')
                 ++giving;
-            else if (toldFrom.find(digits[open]) == std::u16string::npos)
+            else if (toldFrom.find(given[0]) == std::u16string::npos)
                 return settled;
         }
     if (giving == 0) return settled;
@@ -846,14 +835,19 @@ std::u16string SettleLongRunRivals(const std::u16string& settled, const std::u16
 std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<std::u16string>& again,
                                 const std::u16string& toldFrom) {
     if (toldFrom.empty() || std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
+    const size_t at = text.find(kUnreadDigit);
     std::u16string out = text;
-    out[out.find(kUnreadDigit)] = u'1';
+    out[at] = u'1';
     if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
-    const std::u16string digits = DigitsOf(out);
+    // The word's places for digits, the unread one among them.
+    std::vector<size_t> places;
+    for (size_t k = 0; k < text.size(); ++k)
+        if (k == at || IsDigit(text[k])) places.push_back(k);
     size_t made = 0;
+    std::u16string given;
     for (const std::u16string& a : again) {
         if (a.empty()) continue;
-        if (DigitsOf(a) != digits) return text;
+        if (!WitnessGives(text, places, a, given) || given != u"1") return text;
         ++made;
     }
     return made >= 2 ? out : text;
