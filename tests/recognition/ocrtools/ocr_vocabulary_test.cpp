@@ -1849,6 +1849,32 @@ TEST(OcrVocabulary, NamesJoinedByAHyphenAreReadEachOnItsOwn) {
     EXPECT_EQ(Written({Word(u"DECIAN-IPM", {{3, u"L"}}, 0, 2)}), "DECIAN-IPM");
 }
 
+// A word among others whose box the misread-label step may read again,
+// each time with Readings: what it writes for the word, and how often it
+// read the box.
+struct TReadAgainCase {
+    const char* Behaviour;
+    TOcrWord Word;
+    std::vector<std::u16string> Readings;
+    std::u16string Expected;
+    int ReadAgain;
+};
+
+void ExpectReadAgain(const TReadAgainCase& c, const std::vector<std::u16string>& texts, size_t at) {
+    std::vector<TOcrWord> symbols(texts.size());
+    symbols[at] = c.Word;
+    int readings = 0;
+    const std::vector<std::u16string> read = ReadMisreadLabels(
+        texts,
+        [&](size_t) {
+            ++readings;
+            return c.Readings;
+        },
+        symbols);
+    EXPECT_EQ(read[at], c.Expected) << c.Behaviour;
+    EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
+}
+
 // A label two letters off as read, one of them a letter the engine offered
 // the label's letter for, or a glyph the engine cut into letters over one
 // another, is read as the label where a further reading of its box gives it.
@@ -1885,30 +1911,13 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
     const TOcrWord crammed = Boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
     const TOcrWord apart = Boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
     const TOcrWord wide = Boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
-    const struct {
-        const char* Behaviour;
-        TOcrWord Word;
-        std::vector<std::u16string> Readings;
-        std::u16string Expected;
-        int ReadAgain;
-    } crammedCases[] = {
+    const TReadAgainCase crammedCases[] = {
         {"letters over one another in the room of one", crammed, {u"DFAT."}, u"DFAT", 1},
         {"the same, read again as read", crammed, {u"DEFEAT"}, u"DEFEAT", 1},
         {"letters side by side", apart, {u"DFAT"}, u"DEFEAT", 0},
         {"letters over one another wider than one", wide, {u"DFAT"}, u"DEFEAT", 0},
     };
-    for (const auto& c : crammedCases) {
-        int readings = 0;
-        const std::vector<std::u16string> read = ReadMisreadLabels(
-            {u"-", u"DEFEAT", u"-"},
-            [&](size_t) {
-                ++readings;
-                return c.Readings;
-            },
-            {TOcrWord(), c.Word, TOcrWord()});
-        EXPECT_EQ(read[1], c.Expected) << c.Behaviour;
-        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
-    }
+    for (const auto& c : crammedCases) ExpectReadAgain(c, {u"-", u"DEFEAT", u"-"}, 1);
     // Without the engine's symbols, the word is two misreadings off.
     EXPECT_EQ(ReadMisreadLabels({u"CNES:"}, [](size_t) { return std::vector<std::u16string>{u"CNPJ:"}; }),
               std::vector<std::u16string>{u"CNES:"});
@@ -1922,30 +1931,13 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
 TEST(OcrVocabulary, ANameNearAnotherIsReadWhereItsLettersStandApartAndAFurtherReadingGivesIt) {
     const TOcrWord apart = Boxed(u"DIEr", {{0, 24}, {27, 44}, {43, 71}, {75, 96}});
     const TOcrWord crammed = Boxed(u"DIEr", {{0, 26}, {34, 52}, {46, 58}, {58, 70}});
-    const struct {
-        const char* Behaviour;
-        TOcrWord Word;
-        std::vector<std::u16string> Readings;
-        std::u16string Expected;
-        int ReadAgain;
-    } cases[] = {
+    const TReadAgainCase cases[] = {
         {"letters apart, read again as the name", apart, {u"o", u"DIEF.", u"a"}, u"DIEF", 1},
         {"letters apart, read again as read", apart, {u"DIER"}, u"DIEr", 1},
         {"letters apart, read again in small letters", apart, {u"Dief"}, u"DIEr", 1},
         {"two letters in the room of one", crammed, {u"DIEF"}, u"DIEr", 0},
     };
-    for (const auto& c : cases) {
-        int readings = 0;
-        const std::vector<std::u16string> read = ReadMisreadLabels(
-            {u"ARQUIVO", u"-", BestOf(c.Word)},
-            [&](size_t) {
-                ++readings;
-                return c.Readings;
-            },
-            {TOcrWord(), TOcrWord(), c.Word});
-        EXPECT_EQ(read[2], c.Expected) << c.Behaviour;
-        EXPECT_EQ(readings, c.ReadAgain) << c.Behaviour;
-    }
+    for (const auto& c : cases) ExpectReadAgain(c, {u"ARQUIVO", u"-", BestOf(c.Word)}, 2);
 }
 
 // A month's name glued to its year, one letter off two months as read, is
