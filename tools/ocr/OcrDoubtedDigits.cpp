@@ -553,6 +553,15 @@ bool StampExists(const std::u16string& t) {
     return number(0) < 24 && number(3) < 60 && (t.size() < 8 || number(6) < 60);
 }
 
+// The places for digits of a word whose one unread place is at: its digits
+// and that place.
+std::vector<size_t> DigitPlaces(const std::u16string& word, size_t at) {
+    std::vector<size_t> places;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (k == at || IsDigit(word[k])) places.push_back(k);
+    return places;
+}
+
 // Whether reading is a witness of the settled word whose places for digits
 // are places: it holds as many digits, and gives every digit the word still
 // holds, in order. given is then the digits it gives at the unread places.
@@ -709,10 +718,7 @@ std::u16string SettleProvenDigit(const std::u16string& settled, const std::u16st
     if (!IsDigit(d) || !IsDigit(read[at]) || !IsDigit(rivals[at])) return settled;
     if (d != read[at] && d != rivals[at] && torn[at].find(d) == std::u16string::npos) return settled;
     if (at < votes.size() && votes[at] && votes[at] != d) return settled;
-    // The word's places for digits, the unread one among them.
-    std::vector<size_t> places;
-    for (size_t k = 0; k < n; ++k)
-        if (k == at || IsDigit(settled[k])) places.push_back(k);
+    const std::vector<size_t> places = DigitPlaces(settled, at);
     // The digit a witness gives at the unread place, else 0.
     auto given = [&](const std::u16string& reading) -> char16_t {
         std::u16string atOpen;
@@ -753,12 +759,8 @@ std::u16string SettleOneToldApart(const std::u16string& settled, const std::u16s
     const size_t at = settled.find(kUnreadDigit);
     if (toldFrom.empty() || read[at] != u'1' || (at < votes.size() && votes[at] && votes[at] != u'1')) return settled;
     // The word's places for digits, and the unread one among them.
-    std::vector<size_t> places;
-    size_t open = 0;
-    for (size_t k = 0; k < n; ++k) {
-        if (k == at) open = places.size();
-        if (k == at || IsDigit(settled[k])) places.push_back(k);
-    }
+    const std::vector<size_t> places = DigitPlaces(settled, at);
+    const size_t open = static_cast<size_t>(std::find(places.begin(), places.end(), at) - places.begin());
     // Inside the word, a place two readings or more count no digit at may
     // hold a speck or a separator read as a 1.
     const bool inside = open > 0 && open + 1 < places.size();
@@ -839,10 +841,7 @@ std::u16string SettleDroppedOne(const std::u16string& text, const std::vector<st
     std::u16string out = text;
     out[at] = u'1';
     if (!TaxpayerDigits(out).empty() || UnreadImpossibleDateFields(out) != out) return text;
-    // The word's places for digits, the unread one among them.
-    std::vector<size_t> places;
-    for (size_t k = 0; k < text.size(); ++k)
-        if (k == at || IsDigit(text[k])) places.push_back(k);
+    const std::vector<size_t> places = DigitPlaces(text, at);
     size_t made = 0;
     std::u16string given;
     for (const std::u16string& a : again) {
@@ -857,10 +856,7 @@ std::u16string SettleDroppedDigit(const std::u16string& text, const std::vector<
                                   const std::function<std::u16string(char16_t)>& toldFrom) {
     if (std::count(text.begin(), text.end(), kUnreadDigit) != 1) return text;
     const size_t at = text.find(kUnreadDigit);
-    // The word's places for digits, the unread one among them.
-    std::vector<size_t> places;
-    for (size_t k = 0; k < text.size(); ++k)
-        if (k == at || IsDigit(text[k])) places.push_back(k);
+    const std::vector<size_t> places = DigitPlaces(text, at);
     char16_t digit = 0;
     size_t made = 0;
     std::u16string given;
