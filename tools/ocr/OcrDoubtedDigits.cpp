@@ -1169,9 +1169,7 @@ bool IsStampLabel(const std::u16string& word) {
 
 bool IsStampPlaceName(const std::u16string& word) {
     if (word.size() < 4 || (word.back() != u',' && word.back() != u'.')) return false;
-    auto capital = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); };
-    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
-    return capital(word[0]) && std::all_of(word.begin(), word.end() - 1, letter);
+    return IsCapital(word[0]) && std::all_of(word.begin(), word.end() - 1, IsLetter);
 }
 
 bool IsStampTailPiece(const std::u16string& last, const std::u16string& next) {
@@ -1186,16 +1184,14 @@ bool IsStampTailPiece(const std::u16string& last, const std::u16string& next) {
 }
 
 bool IsTimeFieldReadAsLetters(const std::u16string& word) {
-    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
-    return word.size() == 3 && letter(word[0]) && letter(word[1]) && word[2] == u':';
+    return word.size() == 3 && IsLetter(word[0]) && IsLetter(word[1]) && word[2] == u':';
 }
 
 bool IsHoursReadAsLetters(const std::u16string& word) {
     if (word.empty() || word.size() > 3 || HoldsDigitPlace(word) || IsStampConnector(word)) return false;
-    auto letter = [](char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); };
-    if (!letter(word[0])) return false;
+    if (!IsLetter(word[0])) return false;
     for (size_t k = 1; k < word.size(); ++k)
-        if (!letter(word[k]) && !(k + 1 == word.size() && (word[k] == u':' || word[k] == u';'))) return false;
+        if (!IsLetter(word[k]) && !(k + 1 == word.size() && (word[k] == u':' || word[k] == u';'))) return false;
     return true;
 }
 

@@ -153,6 +153,12 @@ inline bool IsLetterOrDigit(char16_t c) {
            (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 
+// A Latin-1 letter.
+inline bool IsLetter(char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); }
+
+// A Latin-1 capital letter.
+inline bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
+
 constexpr char16_t kUnreadDigit = u'?';
 
 // The median of the values (the upper one of an even count); v not empty.

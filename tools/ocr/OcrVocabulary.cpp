@@ -78,9 +78,6 @@ const TShape kShapes[] = {
     {u"dd:dd", TCheck::Time},
 };
 
-// Latin-1 letters.
-bool IsLetter(char16_t c) { return IsLetterOrDigit(c) && !IsDigit(c); }
-
 // The marks the shapes separate their digits with, and those the engine
 // reads for them.
 bool IsSeparatorMark(char16_t c) {
@@ -285,8 +282,6 @@ bool SpeckReadAsDigit(const TOcrSymbol& s) {
 namespace {
 
 bool LabelFits(char16_t want, char16_t have) { return Folded(want) == Folded(have); }
-
-bool IsCapital(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7); }
 
 // The fewest letters of a name read with one small letter among capitals
 // that is written in capitals with no colon after it.
