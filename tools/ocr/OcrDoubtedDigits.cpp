@@ -1230,7 +1230,8 @@ bool HoldsDoubtedTime(const std::vector<std::u16string>& words) {
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
                                              const std::vector<std::u16string>& readings,
                                              const std::vector<std::u16string>& rivals,
-                                             const std::vector<std::u16string>& backed) {
+                                             const std::vector<std::u16string>& backed,
+                                             const std::vector<std::u16string>& printed) {
     const bool broken = IsBrokenStamp(words);
     if (!broken && !HoldsDoubtedTime(words)) return {};
     std::u16string date = AgreedStampPart(readings, true), time = AgreedStampPart(readings, false);
@@ -1274,7 +1275,8 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // there (the one the engine read, say) leaves the doubt standing however
     // many give the rival (a light 200-dpi 1 crossed by a speck, read 4 by
     // four readings in five).
-    // The digit beside word k's character at c, as rivals or backed give it.
+    // The digit beside word k's character at c, as rivals, backed or
+    // printed give it.
     auto offeredAt = [](const std::vector<std::u16string>& beside, size_t k, size_t c, char16_t d) {
         return k < beside.size() && c < beside[k].size() && beside[k][c] == d;
     };
@@ -1292,7 +1294,7 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
                 if (text[c] != kUnreadDigit) {
                     if (text[c] != written) return false;
                 } else if ((!broken || !rivals.empty()) && !offeredAt(rivals, k, from + c, written) &&
-                           !offeredAt(backed, k, from + c, written)) {
+                           !offeredAt(backed, k, from + c, written) && !offeredAt(printed, k, from + c, written)) {
                     return false;
                 }
             }

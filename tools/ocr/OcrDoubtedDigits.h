@@ -797,7 +797,10 @@ constexpr size_t kStampReadingsAgreeing = 3;
 // backed it (backed, beside each word, DigitsReadBacked): the engine and
 // the readings of the word and of the whole stamp then agree on it. A
 // time's unread place is filled only where no reading gives another whole
-// time of its length.
+// time of its length. It may take as well the digit its glyph has the
+// page's print of, and not of the digits the engine saw there (printed,
+// beside each word, TPageDigitGlyphs::PrintedAs): the readings and the
+// page's own print then agree on what the engine misread.
 //
 //   "10/03/2024" "às" "J4:" "05:09"; readings "10/03/2024 às 14:05:09",
 //       "10/03/2024as14:05:09", "10/03/202414:05:09", "" -> "10/03/2024" "às" "14:05:09"
@@ -816,10 +819,14 @@ constexpr size_t kStampReadingsAgreeing = 3;
 //       -> "10:11:12"
 //   the same, 0 not backed -> as read
 //   "08:09:" "o)"; readings "08:09:10" three times -> "08:09:10"
+//   "14:05:?9", its rival 8, the glyph printed 0; readings "14:05:09"
+//       three times -> "14:05:09"
+//   the same, the glyph printed nothing -> as read
 std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& words,
                                              const std::vector<std::u16string>& readings,
                                              const std::vector<std::u16string>& rivals = {},
-                                             const std::vector<std::u16string>& backed = {});
+                                             const std::vector<std::u16string>& backed = {},
+                                             const std::vector<std::u16string>& printed = {});
 
 // Beside a word the settling left with places unread (settled; read, of its
 // length, as the engine gave it): at each unread place, the digit the

@@ -360,6 +360,27 @@ bool TPageDigitGlyphs::ProvesOver(const TGlyphBox& box, char16_t digit, char16_t
     return compared > 0;
 }
 
+bool TPageDigitGlyphs::PrintedAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    const float like = Likeness(g, digit, compared, &box);
+    if (compared < kMinExemplars || like < kProven || !OfWidth(g, digit) || !Steady(digit, g.Height, box))
+        return false;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        if (d == digit) continue;
+        size_t n = 0;
+        const float other = Likeness(g, d, n, &box);
+        const bool wasSeen = seen.find(d) != std::u16string::npos;
+        if (wasSeen && n == 0) return false;
+        if (n == 0) continue;
+        const float margin = wasSeen || n >= kMinExemplars ? kMargin : kFewMargin;
+        if (other > like - margin) return false;
+    }
+    return true;
+}
+
 std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit, bool fewAtWideMargin) const {
     std::u16string out;
     if (digit < u'0' || digit > u'9') return out;

@@ -262,6 +262,29 @@ public:
     //   the same, no sure 4 on the page -> false
     bool ProvesOver(const TGlyphBox& box, char16_t digit, char16_t rival) const;
 
+    // True when the glyph at box, which the engine saw as the digits of seen
+    // (the digit it read and its rival), has the page's print of digit and
+    // of none of those: kMinExemplars or more sure glyphs of digit of its
+    // height (the glyph itself left out), each kSteady like the others, the
+    // glyph cut as wide as they are and kProven like them; one sure glyph or
+    // more of each digit of seen of its height, and the glyph kMargin less
+    // like them; kMargin less like the sure glyphs of any other digit of
+    // which the page has kMinExemplars or more of its height, and kFewMargin
+    // less like those of a digit it has fewer of. A place of a stamp left
+    // unread for its glyph may be given digit where the further readings
+    // agree on it too: a medium mono 200-dpi 0 read 6, its rival 8, was
+    // 0.88 like the page's eight sure 0s, 0.71 like its one 6 and two 8s and
+    // 0.74 like its one 9. A 1 crossed by a speck, read 4 by every further
+    // reading, is like the page's 1s, not its 4s.
+    //
+    //   a 0 among four sure 0s, seen 6 and 8, one sure 6 and two 8s -> 0
+    //   the same, no sure 6 on the page -> false
+    //   a 1 with a speck across its stem, as 4, among sure 1s and 4s -> false
+    bool PrintedAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen) const;
+    // The margin of PrintedAs over a digit of which the page has fewer than
+    // kMinExemplars sure glyphs of the glyph's height, none of them seen.
+    static constexpr float kFewMargin = 0.1f;
+
     // The digits the glyph at box, read as digit, is told from by the
     // page's print: it is kMinLikeness or more like the page's sure glyphs
     // of digit (one or more of its height, the glyph itself left out) and

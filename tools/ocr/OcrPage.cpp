@@ -1007,6 +1007,27 @@ std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, PIX* page, const TLa
     return out;
 }
 
+// Beside the word's text, at each place left unread, the digit its glyph
+// has the page's print of and not of the digits the engine saw there, the
+// digit it read and its rival (TPageDigitGlyphs::PrintedAs); 0 elsewhere,
+// and at a place where the engine read no digit.
+std::u16string PrintedDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
+    std::u16string out(w.Text.size(), 0);
+    const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
+    if (symbols.size() != w.Text.size() || w.Rivals.size() != w.Text.size()) return out;
+    for (size_t k = 0; k < w.Text.size(); ++k) {
+        if (w.Text[k] != kUnreadDigit || !symbols[k] || symbols[k]->Best.size() != 1) continue;
+        const char16_t read = symbols[k]->Best[0];
+        if (!IsDigit(read)) continue;
+        std::u16string seen(1, read);
+        if (IsDigit(w.Rivals[k])) seen += w.Rivals[k];
+        const TGlyphBox box = BoxOf(w, *symbols[k]);
+        for (char16_t d = u'0'; d <= u'9' && !out[k]; ++d)
+            if (glyphs.PrintedAs(box, d, seen)) out[k] = d;
+    }
+    return out;
+}
+
 // Beside the word's text, nonzero at each doubted digit the engine barely
 // doubted (kBarelyDoubted). All 0 where its symbols do not map onto its
 // text.
@@ -1745,8 +1766,9 @@ void ReadTaxpayersAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked
 // the taxpayer's number after its label is, and written as the
 // date and time those readings agree on (AgreedStampWords: an unread
 // place given the engine's rival there, or the digit it read where the
-// word's own readings backed it, TLaidWord::Backed), laid over the
-// box in turn; else left as read. The engine's reading is no
+// word's own readings backed it, TLaidWord::Backed, or the digit its
+// glyph has the page's print of, PrintedDigits), laid over the box in
+// turn; else left as read. The engine's reading is no
 // witness: it is the reading that failed. Nor are the readings where the
 // engine read a letter: a written word over an engine's word of its length,
 // one whose digits and separators it keeps, has each digit written over a
@@ -1799,12 +1821,13 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
         std::vector<std::u16string> again;
         const TLaidWord box =
             ReadWordsAgainWhole(*reader, second, cleaned, unmasked, line, first, end, line[first - 1].Right + 1, again);
-        std::vector<std::u16string> rivals, backed;
+        std::vector<std::u16string> rivals, backed, printed;
         for (size_t k = first; k < end; ++k) {
             rivals.push_back(line[k].Rivals);
             backed.push_back(line[k].Backed.size() == line[k].Text.size() ? line[k].Backed : std::u16string());
+            printed.push_back(PrintedDigits(glyphs, line[k]));
         }
-        std::vector<std::u16string> stamp = AgreedStampWords(words, again, rivals, backed);
+        std::vector<std::u16string> stamp = AgreedStampWords(words, again, rivals, backed, printed);
         if (stamp.empty()) continue;
         for (std::u16string& s : stamp)
             for (size_t k = first; k < end; ++k) {

@@ -1178,6 +1178,33 @@ TEST(OcrDoubtedDigits, WritesADoubtedTimeWithTheDigitReadWhereItsReadingsBackedI
             << c.Behaviour;
 }
 
+// A place left unread for its glyph takes the digit the whole stamp's
+// readings agree on where the glyph has the page's print of it: the
+// readings alone may not change what the engine read.
+TEST(OcrDoubtedDigits, WritesADoubtedTimeWithTheDigitItsGlyphIsPrintedAs) {
+    const std::u16string none(u"\0\0\0\0\0\0\0\0", 8);
+    std::u16string rival = none, zero = none, one = none;
+    rival[6] = u'8';
+    zero[6] = u'0';
+    one[6] = u'1';
+    auto thrice = [](const std::u16string& reading) { return std::vector<std::u16string>(3, reading); };
+    const struct {
+        const char* Behaviour;
+        std::vector<std::u16string> Printed, Readings;
+        std::vector<std::u16string> Expected;
+    } cases[] = {
+        {"printed as the agreed digit", {u"", zero}, thrice(u"10/03/202414:05:09"), {u"10/03/2024", u"14:05:09"}},
+        {"printed as nothing", {u"", none}, thrice(u"10/03/202414:05:09"), {}},
+        {"printed as a 1, every reading a 4", {u"", one}, thrice(u"10/03/202414:05:49"), {}},
+        {"printed as the agreed digit, one reading gives another time", {u"", zero},
+         {u"10/03/202414:05:09", u"10/03/202414:05:09", u"10/03/202414:05:09", u"10/03/202414:05:69"}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Joined(AgreedStampWords({u"10/03/2024", u"14:05:?9"}, c.Readings, {u"", rival}, {}, c.Printed)),
+                  Joined(c.Expected))
+            << c.Behaviour;
+}
+
 TEST(OcrDoubtedDigits, BacksADigitReadWhereMostOfItsWordsReadingsGiveIt) {
     const std::u16string none(8, u'\0');
     std::u16string zero = none, voteNine = none, unlike = none;

@@ -436,6 +436,34 @@ TEST(OcrGlyphVotes, AGlyphIsProvenOverTheRivalOnlyWhereThePagePrintsTheRival) {
     }
 }
 
+// A glyph left unread is printed as a digit where it has the page's print
+// of it and not of the digits the engine saw there (the digit read and its
+// rival), each of which the page must print; a digit the page has one or
+// two sure glyphs of, not seen, needs a narrower margin.
+TEST(OcrGlyphVotes, AGlyphIsPrintedAsADigitOnlyWhereThePageTellsItFromTheDigitsSeen) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        char16_t Printed, Digit;
+        const char16_t* Seen;
+        bool Expected;
+    } cases[] = {
+        {"a 0 among sure 0s, seen 6 and 8", u"000068", u'0', u'0', u"68", true},
+        {"the same, no sure 6 on the page", u"00008", u'0', u'0', u"68", false},
+        {"a 6 is not printed as 0", u"000068", u'6', u'0', u"68", false},
+        {"an 8 is not printed as 0", u"000068", u'8', u'0', u"68", false},
+        {"a 1 crossed by a speck is not printed as 4", u"1114444", u'1', u'4', u"1", false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, u"");
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        if (c.Printed == u'1') GlueSpeck(page.get(), 16, 134);
+        EXPECT_EQ(glyphs.PrintedAs(box, c.Digit, c.Seen), c.Expected) << c.Behaviour;
+    }
+}
+
 // The digits a glyph read as 1 is told from: those whose sure glyphs, three
 // or more on the page, it is clearly less like than like the page's 1s. A
 // speck glued beside a 1's stem leaves it the page's 1.
