@@ -361,7 +361,8 @@ bool TPageDigitGlyphs::ProvesOver(const TGlyphBox& box, char16_t digit, char16_t
 }
 
 bool TPageDigitGlyphs::PrintedAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen) const {
-    if (digit < u'0' || digit > u'9') return false;
+    // A digit the engine saw there is what the glyph's dissent unread.
+    if (digit < u'0' || digit > u'9' || seen.find(digit) != std::u16string::npos) return false;
     TGlyph g;
     if (!Normalised(box, g)) return false;
     size_t compared = 0;

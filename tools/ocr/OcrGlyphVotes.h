@@ -279,6 +279,7 @@ public:
     //
     //   a 0 among four sure 0s, seen 6 and 8, one sure 6 and two 8s -> 0
     //   the same, no sure 6 on the page -> false
+    //   the same, seen 0 -> false
     //   a 1 with a speck across its stem, as 4, among sure 1s and 4s -> false
     bool PrintedAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen) const;
     // The margin of PrintedAs over a digit of which the page has fewer than

@@ -453,6 +453,7 @@ TEST(OcrGlyphVotes, AGlyphIsPrintedAsADigitOnlyWhereThePageTellsItFromTheDigitsS
         {"a 6 is not printed as 0", u"000068", u'6', u'0', u"68", false},
         {"an 8 is not printed as 0", u"000068", u'8', u'0', u"68", false},
         {"a 1 crossed by a speck is not printed as 4", u"1114444", u'1', u'4', u"1", false},
+        {"a 0 is not printed as the 0 the engine read", u"000068", u'0', u'0', u"0", false},
     };
     for (const auto& c : cases) {
         TPage page = WhitePage();
