@@ -2182,10 +2182,14 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     // CNPJ or CPF that fails its check, the digits that may be misread.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
+    std::vector<int> sureHeights;
+    ForEachSureDigit(lines, [&](const TLaidWord& w, size_t, const TOcrSymbol&) { sureHeights.push_back(w.Bottom - w.Top); });
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
+            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, sureHeights))
+                w.Text = kUnreadDigit;
             w.Text = UnreadFailingTaxpayerDigits(
                 UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
         }
