@@ -2178,8 +2178,9 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     // mark like a 1 glued after it, is written in its shape; a receipt
     // number still read with a wrong separator has it unread; a speck read
     // as a digit at a word's edge, a glyph read as one digit that holds
-    // several, a date, month or time with a field that does not exist, and a
-    // CNPJ or CPF that fails its check, the digits that may be misread.
+    // several, a date, month or time with a field that does not exist, a
+    // CNPJ or CPF that fails its check, and a number read with a letter
+    // among its digits, the digits that may be misread.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
     std::vector<int> sureHeights;
@@ -2190,8 +2191,8 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
             UnreadCollapsedDigits(widths, w);
             if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, sureHeights))
                 w.Text = kUnreadDigit;
-            w.Text = UnreadFailingTaxpayerDigits(
-                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
+            w.Text = UnreadDigitsBesideLetterInNumber(UnreadFailingTaxpayerDigits(
+                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;
