@@ -452,6 +452,28 @@ void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last)
         first = 0;
 }
 
+std::u16string UnreadDigitsBesideLetterInNumber(const std::u16string& text) {
+    constexpr size_t kFewestDigits = 6;
+    size_t letter = std::u16string::npos, digits = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k];
+        if (IsDigit(c)) {
+            ++digits;
+        } else if (c >= u'a' && c <= u'z') {
+            if (letter != std::u16string::npos) return text;
+            letter = k;
+        } else if (std::u16string_view(u"./-:,").find(c) == std::u16string_view::npos) {
+            return text;
+        }
+    }
+    if (letter == std::u16string::npos || letter == 0 || letter + 1 == text.size() || digits < kFewestDigits ||
+        !IsDigit(text[letter - 1]) || !IsDigit(text[letter + 1]))
+        return text;
+    std::u16string out = text;
+    out[letter - 1] = out[letter + 1] = kUnreadDigit;
+    return out;
+}
+
 std::u16string UnreadImpossibleDateFields(const std::u16string& text) {
     // Each shape with its fields: where each starts in the shape, and the
     // least and the greatest value it takes.

@@ -310,6 +310,21 @@ void MeasuredCharacters(const std::u16string& text, size_t& first, size_t& last)
 //   "23:59:59"     -> as read
 std::u16string UnreadImpossibleDateFields(const std::u16string& text);
 
+// A number read with one small letter between two of its digits, six
+// digits or more: no number of the forms holds a letter there, so the
+// engine cut a glyph apart or took two for one, and the digits beside the
+// letter may be parts of its glyphs (a heavy 200-dpi mono "45" read "1h",
+// the 1 the left part of the 4). Those digits are written unread; the
+// letter stays, no digit. A time written "14h05" holds too few digits, and
+// codes of letters and digits hold capitals.
+//
+//   "1231h678"    -> "123?h?78"
+//   "062.12h456"  -> "062.1?h?56"
+//   "14h05"       -> as read
+//   "12a4b678"    -> as read (two letters)
+//   "1A2B3C"      -> as read
+std::u16string UnreadDigitsBesideLetterInNumber(const std::u16string& text);
+
 // A date or month (dd/dd/dddd, dddd-dd-dd, dd/dddd with a year of 19 or 20;
 // marks glued to its edges left out) whose month's tens digit alone is
 // unread, where its units leave one tens digit alone that makes a month

@@ -423,3 +423,17 @@ private:
 //   "4" in a box 26 wide, 10 high -> true; "0" 13 wide, 20 high -> false
 //   "14" 26 wide, 20 high -> false (two characters)
 bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box);
+
+// True when a word of one digit alone has a box under half as high as the
+// page's sure digits (the lower median of the heights of their words'
+// boxes, TPageDigitWidths::kMinSure of them or more): a speck of the scan,
+// no digit of the print. A speck in the blank under a page's last line read
+// as a 1 stood 9 pixels high among digits 25 high, one in the grain of a
+// broken page read as a 4 stood 13 pixels high among digits 32 high; the
+// smaller faces of forms (a footnote's, a page's number) stand at two
+// thirds of their text's or more.
+//
+//   "1" 9 high, sure digits 25, 25, 25 high -> true
+//   "1" 15 high among them -> false; "12" 9 high -> false (two characters)
+//   "1" 9 high, two sure digits alone -> false
+bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, std::vector<int> sureHeights);

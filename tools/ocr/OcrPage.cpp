@@ -2201,16 +2201,21 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     // mark like a 1 glued after it, is written in its shape; a receipt
     // number still read with a wrong separator has it unread; a speck read
     // as a digit at a word's edge, a glyph read as one digit that holds
-    // several, a date, month or time with a field that does not exist, and a
-    // CNPJ or CPF that fails its check, the digits that may be misread.
+    // several, a date, month or time with a field that does not exist, a
+    // CNPJ or CPF that fails its check, and a number read with a letter
+    // among its digits, the digits that may be misread.
     TPageDigitWidths widths;
     AddSureDigitWidths(widths, lines);
+    std::vector<int> sureHeights;
+    ForEachSureDigit(lines, [&](const TLaidWord& w, size_t, const TOcrSymbol&) { sureHeights.push_back(w.Bottom - w.Top); });
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            w.Text = UnreadFailingTaxpayerDigits(
-                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text))));
+            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, sureHeights))
+                w.Text = kUnreadDigit;
+            w.Text = UnreadDigitsBesideLetterInNumber(UnreadFailingTaxpayerDigits(
+                UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));
         }
     TPDFTextFunnel funnel(widthPx * pt, pageHeight);
     TPdfTextFunnelRun run;

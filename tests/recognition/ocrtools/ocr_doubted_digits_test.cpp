@@ -1264,6 +1264,25 @@ TEST(OcrDoubtedDigits, ADateOrTimeFieldThatCannotBeHasItsMisreadDigitsUnread) {
     for (const auto& c : cases) EXPECT_EQ(Ascii(UnreadImpossibleDateFields(c.Word)), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrDoubtedDigits, DigitsBesideASmallLetterInsideANumberAreUnread) {
+    const struct {
+        const char* Behaviour;
+        std::u16string Word;
+        const char* Expected;
+    } cases[] = {
+        {"a state registration with 45 read 1h", u"1231h678", "123?h?78"},
+        {"a number with its separators", u"062.12h456", "062.1?h?56"},
+        // Left as they are.
+        {"a time written with an h", u"14h05", "14h05"},
+        {"two letters", u"12a4b678", "12a4b678"},
+        {"a code of capitals and digits", u"1A2B3C", "1A2B3C"},
+        {"a letter at the end", u"1234567a", "1234567a"},
+        {"a word of letters", u"Data:", "Data:"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ascii(UnreadDigitsBesideLetterInNumber(c.Word)), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrDoubtedDigits, AMonthsUnreadTensIsTheEnginesWhereItsUnitsLeaveNoOther) {
     const struct {
         const char* Behaviour;

@@ -574,6 +574,27 @@ TEST(OcrGlyphVotes, AWordOfOneDigitWiderThanHighIsNoDigit) {
     for (const auto& c : cases) EXPECT_EQ(LoneDigitWiderThanHigh(c.Text, c.Box), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrGlyphVotes, AWordOfOneDigitFarLowerThanThePagesDigitsIsNoDigit) {
+    const std::vector<int> page = {25, 25, 26, 24, 25};
+    const struct {
+        const char* Behaviour;
+        const char16_t* Text;
+        TGlyphBox Box;
+        std::vector<int> SureHeights;
+        bool Expected;
+    } cases[] = {
+        {"a speck under the last line read as a 1", u"1", {274, 575, 281, 584}, page, true},
+        {"grain of a broken page read as a 4", u"4", {1798, 1515, 1808, 1528}, {32, 38, 32, 25, 45}, true},
+        {"a page's number in a smaller face", u"1", {900, 2000, 908, 2016}, page, false},
+        {"a digit as high as the page's", u"7", {100, 200, 113, 225}, page, false},
+        {"two characters in the box", u"12", {100, 200, 113, 209}, page, false},
+        {"a mark, no digit", u".", {100, 200, 105, 205}, page, false},
+        {"two sure digits alone on the page", u"1", {274, 575, 281, 584}, {25, 25}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoneDigitUnderDigitsHeight(c.Text, c.Box, c.SureHeights), c.Expected) << c.Behaviour;
+}
+
 // A stamp's time whose 1 the engine read as a letter (a speck on its stem
 // made it a t), written again as a digit the further readings agreed on:
 // the digit written over the letter stays only where its glyph is like the
