@@ -156,15 +156,16 @@ bool HasStopWord(std::string_view s) {
     return false;
 }
 
-bool IsGarbledText(std::string_view s) {
-    if (s.empty()) return true;
+bool HasPlainCharacters(std::string_view s) {
+    if (s.empty()) return false;
     size_t plain = 0;
     for (char c : s) plain += IsPlainTextChar(c) ? 1 : 0;
     const size_t other = s.size() - plain;
-    // plain / length < 0.6 or other / length > 0.3, in exact integer arithmetic
-    if (plain * 10 < s.size() * 6 || other * 10 > s.size() * 3) return true;
-    return !HasStopWord(s);
+    // plain / length >= 0.6 and other / length <= 0.3, in exact integer arithmetic
+    return plain * 10 >= s.size() * 6 && other * 10 <= s.size() * 3;
 }
+
+bool IsGarbledText(std::string_view s) { return !HasPlainCharacters(s) || !HasStopWord(s); }
 
 std::string FoldAccents(std::string_view s) { return RemoveAccents(std::string(s)); }
 

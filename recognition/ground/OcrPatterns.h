@@ -32,7 +32,9 @@ bool IsAsciiAlphaNum(char c);
 bool IsPlainTextChar(char c);   // IsAsciiAlphaNum or one of  .,;:-/()  and space
 // Lower-cased (ASCII), s holds " de ", " da ", " em ", " para " or " com ".
 bool HasStopWord(std::string_view s);
-// Unreadable OCR output: empty, more than 30% of characters not plain, or no stop word.
+// Not empty, at least 60% of characters plain and at most 30% not plain.
+bool HasPlainCharacters(std::string_view s);
+// Unreadable OCR output: no HasPlainCharacters, or no stop word.
 bool IsGarbledText(std::string_view s);
 
 // A place the OCR could not read, which it writes as "?" (a digit, or a

@@ -202,8 +202,14 @@ std::string TDocumentText::Ocr(int page, bool store) {
             result = ReadOcrOutput(txt.Name());
             if (OcrEngine == oePdf2TxtOcr && IsGarbledText(result)) {
                 // Perhaps a page scanned sideways: read it once more turned.
+                // A reading of plain characters that lacks only a stop word
+                // (a page whose every "de" was misread) is the page upright:
+                // it stays unless the turned reading is a readable text.
                 if (!run(pdf2txtocrArgs(true))) return std::string();
-                if (FileExists(txt.Name())) result = ReadOcrOutput(txt.Name());
+                if (FileExists(txt.Name())) {
+                    std::string turned = ReadOcrOutput(txt.Name());
+                    if (!HasPlainCharacters(result) || !IsGarbledText(turned)) result = std::move(turned);
+                }
             }
             if (store) OcrText = result;
         }

@@ -2308,6 +2308,23 @@ std::u16string CrammedRunLabelOf(const std::u16string& text, const TOcrWord& w) 
     return found;
 }
 
+// True when two neighbouring letters of the word (its symbols w, the
+// label's place in its text) may be one glyph cut in two: their boxes
+// touching or overlapping, together no wider than 1.25 times the word's
+// other letters (the median).
+bool TwoLettersInTheRoomOfOne(const TOcrWord& w, const TLabelPlace& place) {
+    for (size_t k = place.From; k + 1 < place.To; ++k) {
+        if (w.Symbols[k + 1].Left > w.Symbols[k].Right) continue;
+        std::vector<int> widths;
+        for (size_t j = place.From; j < place.To; ++j)
+            if (j != k && j != k + 1) widths.push_back(w.Symbols[j].Right - w.Symbols[j].Left);
+        const int left = std::min(w.Symbols[k].Left, w.Symbols[k + 1].Left);
+        const int right = std::max(w.Symbols[k].Right, w.Symbols[k + 1].Right);
+        if (4 * (right - left) <= 5 * MedianOf(widths)) return true;
+    }
+    return false;
+}
+
 // The name a word of the name's length stands one misread letter from
 // (w, the word's symbols as the engine read them, spelling text), where
 // that name alone stands so near but is held back from MisreadLabelOf for
@@ -2332,16 +2349,57 @@ std::u16string NearNameOf(const std::u16string& text, const TOcrWord& w) {
     if (!near || !near->Name || near->Readable || near->Folded.size() != folded.size()) return {};
     for (const std::u16string& printed : near->NearPrinted)
         if (printed == folded || OneMisreadingApart(folded, printed)) return {};
-    for (size_t k = place.From; k + 1 < place.To; ++k) {
-        if (w.Symbols[k + 1].Left > w.Symbols[k].Right) continue;
-        std::vector<int> widths;
-        for (size_t j = place.From; j < place.To; ++j)
-            if (j != k && j != k + 1) widths.push_back(w.Symbols[j].Right - w.Symbols[j].Left);
-        const int left = std::min(w.Symbols[k].Left, w.Symbols[k + 1].Left);
-        const int right = std::max(w.Symbols[k].Right, w.Symbols[k + 1].Right);
-        if (4 * (right - left) <= 5 * MedianOf(widths)) return {};
-    }
-    return near->Label;
+    return TwoLettersInTheRoomOfOne(w, place) ? std::u16string() : near->Label;
+}
+
+// True when a name of the documents of four letters or more, as long as
+// the word's letters (text, spelt by w, the word's symbols as the engine
+// read them), begins with the word's first letter and differs from it in
+// no more than two letters (folded), one of them a letter for which the
+// engine offered the name's at kDoubt or more, the word being no label or
+// name as read and its letters each in a room of their own: a title's name
+// two letters misread ("Dizr", the r offering "F", for "DIEF"), which only
+// further readings that all give the name may write. Where two letters fit
+// in the room of one, the word may be a shorter name with one glyph cut in
+// two.
+bool NameTwoLettersOff(const std::u16string& text, const TOcrWord& w) {
+    if (!Simple(w) || BestText(w) != text || IsLabelAsRead(text)) return false;
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string word = text.substr(place.From, place.To - place.From);
+    if (word.size() < kShortestMisreadName || !std::all_of(word.begin(), word.end(), IsLetter)) return false;
+    const std::u16string folded = FoldedText(word);
+    const bool near = std::any_of(MisreadTargets().begin(), MisreadTargets().end(), [&](const TMisreadTarget& t) {
+        if (!t.Name || t.Folded.size() != folded.size() || t.Folded[0] != folded[0]) return false;
+        size_t differ = 0;
+        bool offered = false;
+        for (size_t k = 0; k < folded.size(); ++k) {
+            if (folded[k] == t.Folded[k]) continue;
+            ++differ;
+            for (const TOcrChoice& a : w.Symbols[place.From + k].Alternatives)
+                offered = offered || (One(a.Text) && Folded(One(a.Text)) == t.Folded[k] && a.Score >= kDoubt);
+        }
+        return differ <= 2 && offered;
+    });
+    return near && !TwoLettersInTheRoomOfOne(w, place);
+}
+
+// The name of the word's length (text, as read) that every further
+// reading gives exactly, in capitals, the marks the box's margin takes in
+// left out; two readings at least. Empty when they differ, give no name,
+// or give one further than two letters from the word.
+std::u16string NameEveryReadingGives(const std::u16string& text, const std::vector<std::u16string>& readings) {
+    if (readings.size() < 2) return {};
+    const TLabelPlace place = LabelPlace(text);
+    const std::u16string folded = FoldedText(text.substr(place.From, place.To - place.From));
+    const std::u16string name = LettersOf(readings.front());
+    for (const std::u16string& reading : readings)
+        if (LettersOf(reading) != name) return {};
+    const auto found = std::find_if(MisreadTargets().begin(), MisreadTargets().end(),
+                                    [&](const TMisreadTarget& t) { return t.Name && t.Label == name; });
+    if (found == MisreadTargets().end() || name.size() != folded.size()) return {};
+    size_t differ = 0;
+    for (size_t k = 0; k < folded.size(); ++k) differ += folded[k] != found->Folded[k];
+    return differ <= 2 ? name : std::u16string();
 }
 
 }  // namespace
@@ -2355,8 +2413,12 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
         if (label.empty() && i < symbols.size()) label = OfferedThenMisreadLabelOf(texts[i], symbols[i]);
         if (label.empty() && i < symbols.size()) label = CrammedRunLabelOf(texts[i], symbols[i]);
         if (label.empty() && i < symbols.size()) label = NearNameOf(texts[i], symbols[i]);
-        if (label.empty()) continue;
-        for (const std::u16string& reading : readAgain(i)) {
+        const bool nameTwoOff = i < symbols.size() && NameTwoLettersOff(texts[i], symbols[i]);
+        if (label.empty() && !nameTwoOff) continue;
+        const std::vector<std::u16string> again = readAgain(i);
+        bool written = false;
+        for (const std::u16string& reading : again) {
+            if (label.empty()) break;
             const std::u16string letters = LettersOf(reading);
             std::u16string capitals;
             for (char16_t c : letters) capitals += Capital(c);
@@ -2365,8 +2427,14 @@ std::vector<std::u16string> ReadMisreadLabels(const std::vector<std::u16string>&
             if (label.size() < kShortestMisreadLabel && letters != label) continue;
             const TLabelPlace place = LabelPlace(texts[i]);
             out[i].replace(place.From, place.To - place.From, letters);
+            written = true;
             break;
         }
+        if (written || !nameTwoOff) continue;
+        const std::u16string name = NameEveryReadingGives(texts[i], again);
+        if (name.empty()) continue;
+        const TLabelPlace place = LabelPlace(texts[i]);
+        out[i].replace(place.From, place.To - place.From, name);
     }
     return out;
 }

@@ -426,7 +426,12 @@ std::u16string MisreadLabelOf(const std::u16string& text);
 // one label alone. So is a word one misread letter from a name alone that
 // MisreadLabelOf holds back for standing a letter from another name, where
 // no two of its letters fit in the room of one ("DIEr", read again
-// "DIEF."). A word that is a label or a name as read stays as read.
+// "DIEF."). So, last, is a word two letters off a name of its length with
+// its first letter, one of the two a letter the engine offered the name's
+// for at kDoubt or more, its letters each in a room of their own, where
+// every further reading (two at least) gives the name in capitals ("Dizr",
+// the r offering "F", read again "DIEF." twice). A word that is a label or
+// a name as read stays as read.
 //
 //   "CNES:", the E offering "P" at 82 ("CNPS:"), read again "CNPJ:"   -> "CNPJ:"
 //   the same, read again "CNES:" or "CNPS:"                          -> as read

@@ -90,6 +90,10 @@ TEST(OcrRepair, GarbledTextAndStopWords) {
         {"texto de", true},
     };
     for (const auto& r : rows) EXPECT_EQ(IsGarbledText(r.text), r.garbled) << r.text;
+    // garbled for want of a stop word alone: plain characters all the same
+    EXPECT_TRUE(HasPlainCharacters("texto limpo sem nada"));
+    EXPECT_FALSE(HasPlainCharacters("a de b#$%"));
+    EXPECT_FALSE(HasPlainCharacters(""));
     EXPECT_TRUE(HasStopWord("A DE B"));
     EXPECT_TRUE(HasStopWord("x para y"));
     EXPECT_FALSE(HasStopWord("de"));

@@ -1940,6 +1940,34 @@ TEST(OcrVocabulary, ANameNearAnotherIsReadWhereItsLettersStandApartAndAFurtherRe
     for (const auto& c : cases) ExpectReadAgain(c, {u"ARQUIVO", u"-", BestOf(c.Word)}, 2);
 }
 
+// A word two letters off a name of its length with its first letter, one
+// of them a letter the engine offered the name's for, its letters each in
+// a room of their own, is read as the name where every further reading of
+// its box (two at least) gives that name in capitals: the print shows as
+// many glyphs as the name has letters.
+TEST(OcrVocabulary, AWordTwoLettersOffANameIsReadWhereEveryFurtherReadingGivesIt) {
+    auto boxed = [](TOcrWord w, const std::vector<std::pair<int, int>>& boxes) {
+        for (size_t k = 0; k < boxes.size(); ++k) std::tie(w.Symbols[k].Left, w.Symbols[k].Right) = boxes[k];
+        return w;
+    };
+    const std::vector<std::pair<int, int>> rooms = {{0, 28}, {42, 61}, {71, 100}, {106, 136}};
+    const TOcrWord apart = boxed(Word(u"Dizr", {{3, u"F"}}, 0, 40), rooms);
+    const TOcrWord crammed = boxed(Word(u"Dizr", {{3, u"F"}}, 0, 40), {{0, 28}, {34, 52}, {46, 58}, {58, 70}});
+    const TOcrWord scarcely = boxed(Word(u"Dizr", {{3, u"F"}}, 0, 10), rooms);
+    const TOcrWord other = boxed(Word(u"Bizr", {{3, u"F"}}, 0, 40), rooms);
+    const TReadAgainCase cases[] = {
+        {"the engine's letter scarcely offered", scarcely, {u"DIEF", u"DIEF"}, u"Dizr", 0},
+        {"every reading gives the name", apart, {u"DIEF.", u"DIEF."}, u"DIEF", 1},
+        {"the readings give two names", apart, {u"DIEF.", u"DIRF"}, u"Dizr", 1},
+        {"one reading alone", apart, {u"DIEF."}, u"Dizr", 1},
+        {"a reading gives something else", apart, {u"DIEF.", u"Dizr"}, u"Dizr", 1},
+        {"the name in small letters", apart, {u"Dief", u"Dief"}, u"Dizr", 1},
+        {"two letters in the room of one", crammed, {u"DIEF", u"DIEF"}, u"Dizr", 0},
+        {"no name begins with its first letter", other, {u"DIEF", u"DIEF"}, u"Bizr", 0},
+    };
+    for (const auto& c : cases) ExpectReadAgain(c, {u"ARQUIVO", u"-", BestOf(c.Word)}, 2);
+}
+
 // A month's name glued to its year, one letter off two months as read, is
 // read as the one month the engine's choices lead to where a further
 // reading of its box gives that month and the year.

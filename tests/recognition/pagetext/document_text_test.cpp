@@ -33,6 +33,9 @@ const char* const kGoodUtf8 = "Declara\\303\\247\\303\\243o de d\\303\\251bitos\
 const std::string kGoodAnsi = "Declaração de débitos\r\nda empresa\r\n";
 const char* const kGarbledUtf8 = "#@ ~~ %%%% ^^ *&\\n";
 const std::string kGarbledAnsi = "#@ ~~ %% ^^ *&\r\n";
+// Plain characters, but its one "de" misread: no stop word.
+const char* const kPlainUtf8 = "CERTIFICADO D\\303\\211 REMESSA - DIPAM\\nTipo: NORMAL Lote: 123\\n";
+const std::string kPlainAnsi = "CERTIFICADO D\xC9 REMESSA - DIPAM\r\nTipo: NORMAL Lote: 123\r\n";
 
 class DocumentTextTest : public ::testing::Test {
 protected:
@@ -184,6 +187,17 @@ TEST_F(DocumentTextTest, OcrOutputRules) {
         {"turned run writes nothing: first output stays",
          std::string("[ $ROTATED = yes ] || printf '") + kGarbledUtf8 + "' > \"$OUT\"", kGarbledAnsi,
          kGarbledAnsi, 2},
+        {"plain but no stop word, turned reading empty: the upright reading stays",
+         std::string("if [ $ROTATED = yes ]; then : > \"$OUT\"; else printf '") + kPlainUtf8 + "' > \"$OUT\"; fi",
+         kPlainAnsi, kPlainAnsi, 2},
+        {"plain but no stop word, turned reading garbled: the upright reading stays",
+         std::string("if [ $ROTATED = yes ]; then printf '") + kGarbledUtf8 + "' > \"$OUT\"; else printf '" +
+             kPlainUtf8 + "' > \"$OUT\"; fi",
+         kPlainAnsi, kPlainAnsi, 2},
+        {"plain but no stop word, turned reading readable: the turned one",
+         std::string("if [ $ROTATED = yes ]; then printf '") + kGoodUtf8 + "' > \"$OUT\"; else printf '" +
+             kPlainUtf8 + "' > \"$OUT\"; fi",
+         kGoodAnsi, kGoodAnsi, 2},
     };
     for (const auto& c : cases) {
         fs::remove(dir.File("calls.log"));
