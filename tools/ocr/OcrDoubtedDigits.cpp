@@ -1019,6 +1019,22 @@ std::u16string MostGivenAlone(const std::vector<std::vector<std::u16string>>& gi
     return best;
 }
 
+// The number in the shape form, where it fits it as it stands or with one
+// stop read as a colon, comma or semicolon (a speck over or under the stop
+// makes one), that stop written as the shape's; else empty.
+std::u16string StopsAsShaped(std::u16string_view form, const std::u16string& number) {
+    if (form.size() != number.size()) return {};
+    std::u16string written = number;
+    size_t misread = 0;
+    for (size_t k = 0; k < form.size(); ++k) {
+        if (form[k] != u'.' || number[k] == u'.') continue;
+        if (number[k] != u':' && number[k] != u',' && number[k] != u';') return {};
+        written[k] = u'.';
+        ++misread;
+    }
+    return misread <= 1 && FitsForm(form, written) ? written : std::u16string();
+}
+
 }  // namespace
 
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings) {
@@ -1041,8 +1057,8 @@ std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings)
                 const std::u16string form = shape;
                 if (at + form.size() > s.size() || (at + form.size() < s.size() && joins(s, at + form.size(), 1)))
                     continue;
-                const std::u16string number = s.substr(at, form.size());
-                if (FitsForm(form, number) && number.find(kUnreadDigit) == std::u16string::npos &&
+                const std::u16string number = StopsAsShaped(form, s.substr(at, form.size()));
+                if (!number.empty() && number.find(kUnreadDigit) == std::u16string::npos &&
                     std::find(found.begin(), found.end(), number) == found.end())
                     found.push_back(number);
             }

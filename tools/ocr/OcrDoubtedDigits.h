@@ -687,7 +687,9 @@ std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text);
 // place read whole, blanks left out): the number that two readings or more
 // give whole in its shape, as the one number they give, standing apart
 // from other digits and separators, where more readings give it than give
-// anything else in a taxpayer's shape. It must pass its check, and no other
+// anything else in a taxpayer's shape; a reading's number with one stop read
+// as a colon, comma or semicolon is given in its shape (a speck over a stop
+// makes it a colon to every reading). It must pass its check, and no other
 // number any reading gives there may: the agreement is the proof, the check
 // a second one. A CNPJ printed without its leading zero
 // ("1.234.567/0001-95") must be given by three readings: readings that all
@@ -699,6 +701,8 @@ std::u16string UnreadFailingTaxpayerDigits(const std::u16string& text);
 //   {"11.222.333/0001-82", "11.222.333/0001-82"}          -> "" (fails the check)
 //   {"11.222.333/0001-81", "11.222.333/0001-81", "12.345.678/0001-95"} -> "" (another passes)
 //   {"111.222.333/0001-81", "111.222.333/0001-81"}        -> "" (a digit before it)
+//   {"11:222.333/0001-81", "-11:222.333/0001-81"}        -> "11.222.333/0001-81"
+//   {"11:222.333/0001:81", "11:222.333/0001:81"}          -> "" (a colon for the hyphen)
 std::u16string AgreedTaxpayerNumber(const std::vector<std::u16string>& readings);
 
 // True when the word holds a digit, read or unread (kUnreadDigit).

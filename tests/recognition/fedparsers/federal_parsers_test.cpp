@@ -223,6 +223,10 @@ const ParseCase kDamagedCases[] = {
      "DEFIS\r\n" SPAN_HEAD "Período: 01/012023 a 31/12/2023\r\n"
      "Transmissão da declaração em 20/03/2024 às 10:11:12\r\nRecibo: 12.34.12345.1234567-1\r\n",
      "11222333000181", "", "DATA_BAIXA=20/03/2024;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
+    {"defis start date's year split by a mark", 28,
+     "DEFIS\r\n" SPAN_HEAD "Período: 01 01 20:23 31/12/2023\r\n"
+     "Transmissão da declaração em 20/03/2024 às 10:11:12\r\nRecibo: 12.34.12345.1234567-1\r\n",
+     "11222333000181", "", "DATA_BAIXA=20/03/2024;HORA_BAIXA=10:11:12;RECIBO=12.34.12345.1234567-1"},
     {"iva month and year split by a blank", 71,
      "CNPJ: 11.222.333/0001-81\r\nCompetência: 03/2 024\r\nData/hora de transmissão: 10/04/2024 14:30\r\n",
      "11222333000181", "", "DATA_BAIXA=10/04/2024;HORA_BAIXA=14:30;"},

@@ -916,6 +916,16 @@ TEST(OcrDoubtedDigits, ATaxpayerReadAgainAfterItsLabelIsWrittenOnlyWhereReadings
         {"a digit glued after it", {u"11.222.333/0001-811", u"11.222.333/0001-811"}, ""},
         {"a separator and a digit after it", {u"123.456.789-09.1", u"123.456.789-09.1"}, ""},
         {"nothing read", {u"", u""}, ""},
+        {"a stop with a speck over it read as a colon by every reading",
+         {u"-11:222.333/0001-81", u"11:222.333/0001-81", u"11:222.333/0001:81", u"11.292.333/0001-81"},
+         "11.222.333/0001-81"},
+        {"a stop read as a comma or a semicolon", {u"11,222.333/0001-81", u"11.222;333/0001-81"},
+         "11.222.333/0001-81"},
+        {"two stops misread in one reading", {u"11:222:333/0001-81", u"11:222:333/0001-81"}, ""},
+        {"a colon for the hyphen or the slash", {u"11.222.333/0001:81", u"11.222.333:0001-81"}, ""},
+        {"a stop misread, the number failing the check", {u"11:222.333/0001-88", u"11:222.333/0001-88"}, ""},
+        {"a stop misread in a CNPJ without its leading zero, two readings",
+         {u"1:234.567/0001-95", u"1:234.567/0001-95", u"1:222.333/0001-81"}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Ascii(AgreedTaxpayerNumber(c.Readings)), c.Expected) << c.Behaviour;
 }
