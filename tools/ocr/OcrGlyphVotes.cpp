@@ -335,14 +335,18 @@ bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_
     return like >= kMinLikeness && like - own >= kMargin;
 }
 
+bool TPageDigitGlyphs::ProvenLike(const TGlyphBox& box, char16_t digit, TGlyph& g, float& like) const {
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    like = Likeness(g, digit, compared, &box);
+    return compared >= kMinExemplars && like >= kProven && OfWidth(g, digit) && Steady(digit, g.Height, box);
+}
+
 bool TPageDigitGlyphs::Proves(const TGlyphBox& box, char16_t digit) const {
     if (digit < u'0' || digit > u'9') return false;
     TGlyph g;
-    if (!Normalised(box, g)) return false;
-    size_t compared = 0;
-    const float like = Likeness(g, digit, compared, &box);
-    if (compared < kMinExemplars || like < kProven || !OfWidth(g, digit) || !Steady(digit, g.Height, box))
-        return false;
+    float like = 0;
+    if (!ProvenLike(box, digit, g, like)) return false;
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         size_t n = 0;
         if (d != digit && Likeness(g, d, n, &box) > like - kMargin && n > 0) return false;
@@ -364,11 +368,8 @@ bool TPageDigitGlyphs::PrintedAs(const TGlyphBox& box, char16_t digit, const std
     // A digit the engine saw there is what the glyph's dissent unread.
     if (digit < u'0' || digit > u'9' || seen.find(digit) != std::u16string::npos) return false;
     TGlyph g;
-    if (!Normalised(box, g)) return false;
-    size_t compared = 0;
-    const float like = Likeness(g, digit, compared, &box);
-    if (compared < kMinExemplars || like < kProven || !OfWidth(g, digit) || !Steady(digit, g.Height, box))
-        return false;
+    float like = 0;
+    if (!ProvenLike(box, digit, g, like)) return false;
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         if (d == digit) continue;
         size_t n = 0;

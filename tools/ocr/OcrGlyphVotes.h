@@ -339,6 +339,10 @@ private:
     // than the median of the sure glyphs of digit of its height (true when
     // there are none).
     bool OfWidth(const TGlyph& g, char16_t digit) const;
+    // The glyph at box, normalised into g, is kProven like kMinExemplars or
+    // more sure glyphs of digit, of their width, and they are steady: the
+    // first test of Proves and PrintedAs, like set to the likeness.
+    bool ProvenLike(const TGlyphBox& box, char16_t digit, TGlyph& g, float& like) const;
     // The correlation of two glyphs' inks, the best of shifts by a pixel.
     static float Correlation(const TGlyph& a, const TGlyph& b);
     float Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self = nullptr,
