@@ -112,14 +112,17 @@ protected:
         if (readWhole) *readWhole = m->FilesReadWhole;
         return m->FoldersReadAhead;
     }
-    // A walk of twelve folders of files sent before and one new file, read
-    // ahead by two threads: whether it read FILES whole.
+    // A walk of one new file and then twelve folders of files sent before,
+    // read ahead by two threads: whether it read FILES whole.
     // With at most `readWholeMost` rows read whole.
     bool WalkOfSentFolders(size_t readWholeMost = TFolderScanOptions().FilesReadWholeMost) {
         for (int s = 0; s < 12; ++s)
             for (int f = 0; f < 20; ++f)
                 RecordSentBefore(Pdf("s" + std::to_string(10 + s) + "/f" + std::to_string(10 + f) + ".pdf"));
-        Pdf("s21/novo.pdf");
+        // The walk waits half a second for the new file's document: time
+        // for the workers to read the folders after it, on a busy machine too.
+        Pdf("s09/novo.pdf");
+        Recogniser->DelayMs = 500;
         bool readWhole = false;
         EXPECT_GT(WalkReadingAhead(2, 1, &readWhole, readWholeMost), 0);
         EXPECT_EQ(Recogniser->Calls.load(), 1);
