@@ -247,13 +247,16 @@ bool TPageDigitGlyphs::Steady(char16_t digit, int height, const TGlyphBox& box, 
     return true;
 }
 
-bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
+int TPageDigitGlyphs::MedianWidth(char16_t digit, int height) const {
     std::vector<int> widths;
     for (const TGlyph& e : exemplars_[Slot(digit)])
-        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
-    if (widths.empty()) return true;
-    const int median = MedianOf(widths);
-    return g.Width * 3 <= median * 4 && g.Width * 4 >= median * 3;
+        if (OfHeight(e, height)) widths.push_back(e.Width);
+    return widths.empty() ? 0 : MedianOf(widths);
+}
+
+bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
+    const int median = MedianWidth(digit, g.Height);
+    return median == 0 || (g.Width * 3 <= median * 4 && g.Width * 4 >= median * 3);
 }
 
 bool TPageDigitGlyphs::MoreLikeAnother(const TGlyphBox& box, char16_t digit) const {
@@ -437,19 +440,21 @@ bool TPageDigitGlyphs::StandsAlone(const TGlyph& g) const {
     return !inked(g.Inked.Left - 1) && !inked(g.Inked.Left - 2) && !inked(g.Inked.Right) && !inked(g.Inked.Right + 1);
 }
 
-bool TPageDigitGlyphs::NarrowAsOne(const TGlyphBox& box, char16_t digit) const {
-    if (digit < u'0' || digit > u'9' || digit == u'1') return false;
-    TGlyph g;
-    if (!Normalised(box, g)) return false;
+bool TPageDigitGlyphs::NarrowAsOne(const TGlyph& g, const TGlyphBox& box, char16_t digit) const {
+    if (digit == u'1') return false;
     size_t ones = 0, compared = 0;
     if (Likeness(g, u'1', ones, &box) < kMinLikeness || ones < kMinExemplars || !Steady(u'1', g.Height, box))
         return false;
+    // Those compared are of its height: MedianWidth weighs as many or more.
     if (Likeness(g, digit, compared, &box) >= kUnlike || compared < kFewExemplars) return false;
-    std::vector<int> widths;
-    for (const TGlyph& e : exemplars_[Slot(digit)])
-        if (OfHeight(e, g.Height)) widths.push_back(e.Width);
-    if (widths.size() < kFewExemplars || g.Width * 4 >= MedianOf(widths) * 3) return false;
+    if (g.Width * 4 >= MedianWidth(digit, g.Height) * 3) return false;
     return StandsAlone(g);
+}
+
+bool TPageDigitGlyphs::UnlikeOrNarrowAsOne(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    return Normalised(box, g) && (Unlike(g, box, digit, false) || NarrowAsOne(g, box, digit));
 }
 
 std::u16string UnreadUnlikeDigitsForLetters(const TPageDigitGlyphs& glyphs, const std::u16string& read,
@@ -457,7 +462,7 @@ std::u16string UnreadUnlikeDigitsForLetters(const TPageDigitGlyphs& glyphs, cons
     if (written.size() != read.size() || boxes.size() != read.size()) return written;
     for (size_t k = 0; k < written.size(); ++k)
         if (!IsDigit(read[k]) && IsDigit(written[k]) && boxes[k].Right > boxes[k].Left &&
-            (glyphs.Unlike(boxes[k], written[k]) || glyphs.NarrowAsOne(boxes[k], written[k])))
+            glyphs.UnlikeOrNarrowAsOne(boxes[k], written[k]))
             written[k] = kUnreadDigit;
     return written;
 }

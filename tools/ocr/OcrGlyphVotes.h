@@ -158,12 +158,12 @@ public:
     // sure glyphs of another digit (kMinExemplars or more of them).
     bool Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother = false) const;
 
-    // True when the glyph at box, read as digit (not 1), is a 1 of the
-    // page's print: kMinLikeness like kMinExemplars or more of its sure 1s
-    // (each kSteady like the others), under kUnlike like its sure glyphs of
-    // digit (kFewExemplars or more of its height), narrower by a quarter
-    // than those, and standing alone, no ink in the two columns on either
-    // side of its own. Unlike takes a glyph so narrow for a part of the
+    // True when the glyph at box, read as digit, is Unlike (likeAnother
+    // false) or, digit not 1, is a 1 of the page's print: kMinLikeness like
+    // kMinExemplars or more of its sure 1s (each kSteady like the others),
+    // under kUnlike like its sure glyphs of digit (kFewExemplars or more of
+    // its height), narrower by a quarter than those, and standing alone, no
+    // ink in the two columns on either side of its own. Unlike takes a glyph so narrow for a part of the
     // digit the engine's box cut out of it; standing alone, it is the whole
     // glyph. A light 200-dpi serif 1 crossed by a speck, read as an H and
     // written 4 by the further readings, is 0.91 like the page's 1s and
@@ -173,7 +173,7 @@ public:
     //   4s, cut 14 wide, the 4s 20 -> true
     //   the same with ink in the column just left of its own -> false
     //   a whole 4 -> false
-    bool NarrowAsOne(const TGlyphBox& box, char16_t digit) const;
+    bool UnlikeOrNarrowAsOne(const TGlyphBox& box, char16_t digit) const;
 
     // True when the glyph at box, read as digit, is clearly more like the
     // page's sure glyphs of another digit: kMinLikeness like kMinExemplars
@@ -328,6 +328,8 @@ private:
     // the box's, not cut to its ink.
     bool Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAsGiven = false) const;
     bool Unlike(const TGlyph& g, const TGlyphBox& box, char16_t digit, bool likeAnother) const;
+    // The 1 of the page's print of UnlikeOrNarrowAsOne.
+    bool NarrowAsOne(const TGlyph& g, const TGlyphBox& box, char16_t digit) const;
     // No ink in the two columns on either side of the glyph's ink, in its
     // rows: the box holds the whole glyph, no part of a wider one.
     bool StandsAlone(const TGlyph& g) const;
@@ -335,9 +337,11 @@ private:
     // Each sure glyph of digit of height is kSteady like the others (at
     // least minOthers of them), the glyph at box (when one of them) left out.
     bool Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers = kMinExemplars - 1) const;
+    // The median ink width of the sure glyphs of digit of height, 0 when
+    // there are none.
+    int MedianWidth(char16_t digit, int height) const;
     // The glyph's ink is neither wider by a third nor narrower by a quarter
-    // than the median of the sure glyphs of digit of its height (true when
-    // there are none).
+    // than the MedianWidth of digit at its height (true when there are none).
     bool OfWidth(const TGlyph& g, char16_t digit) const;
     // The glyph at box, normalised into g, is kProven like kMinExemplars or
     // more sure glyphs of digit, of their width, and they are steady: the
@@ -358,13 +362,13 @@ private:
 // The word written in place of one the engine read as read, of its length
 // (each character over the glyph of boxes, an empty box where it has none),
 // with each digit written where the engine read no digit unread where its
-// glyph is unlike the page's sure glyphs of that digit
-// (TPageDigitGlyphs::Unlike), or where it is a 1 of the page's print
-// (TPageDigitGlyphs::NarrowAsOne). The further readings that give a digit for a
-// glyph the engine read as a letter share that glyph's faults: a heavy mono
-// 1 with specks on its stem and under its foot, read as t, was read 2 by
-// three readings of four, and its likeness to the page's sure 2s was 0.37
-// (to its 1s 0.66). A digit the engine read is left as written.
+// glyph is unlike the page's sure glyphs of that digit, or where it is a 1
+// of the page's print (TPageDigitGlyphs::UnlikeOrNarrowAsOne). The further
+// readings that give a digit for a glyph the engine read as a letter share
+// that glyph's faults: a heavy mono 1 with specks on its stem and under its
+// foot, read as t, was read 2 by three readings of four, and its likeness
+// to the page's sure 2s was 0.37 (to its 1s 0.66). A digit the engine read
+// is left as written.
 //
 //   read "1t", written "12", the glyph a 1 -> "1?"
 //   read "1+", written "14", the glyph a narrow 1 with a speck on its
