@@ -163,9 +163,9 @@ public:
     // kMinExemplars or more of its sure 1s (each kSteady like the others),
     // under kUnlike like its sure glyphs of digit (kFewExemplars or more of
     // its height), narrower by a quarter than those, and standing alone, no
-    // ink in the two columns on either side of its own. Unlike takes a glyph so narrow for a part of the
-    // digit the engine's box cut out of it; standing alone, it is the whole
-    // glyph. A light 200-dpi serif 1 crossed by a speck, read as an H and
+    // ink in the two columns on either side of its own. Unlike takes a glyph
+    // so narrow for a part of the digit the engine's box cut out of it;
+    // standing alone, it is the whole glyph. A light 200-dpi serif 1 crossed by a speck, read as an H and
     // written 4 by the further readings, is 0.91 like the page's 1s and
     // 0.39 like its 4s, its ink 14 pixels wide, theirs 23.
     //
