@@ -304,8 +304,8 @@ public:
     //   the left stroke of a 0 of two strokes, boxed alone, among sure 0s
     //   of two strokes and 1s -> printed 0 (as the stroke alone, not)
     //   a 1 and a 2 in one box, the 1 reached into by the box of the 1
-    //   before -> printed 2 (the 1's columns out of that box weigh too
-    //   little to be weighed with the 2)
+    //   before -> printed 2 (the rest of the 1 and the 2 together are
+    //   wider than high)
     //   a 1 crossed by a speck, as 4 -> false
     bool PrintedWholeAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen,
                         const std::vector<TGlyphBox>& beside = {}) const;
