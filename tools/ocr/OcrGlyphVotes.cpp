@@ -103,6 +103,17 @@ bool TPageDigitGlyphs::Normalised(const TGlyphBox& box, TGlyph& out, bool rowsAs
         y1 = bottom - top;
     }
     LongestRun(columns, x0, x1);
+    if (whole_ && y1 > y0) {
+        // The first and last columns inked in the glyph's rows.
+        x0 = right - left;
+        x1 = 0;
+        for (int y = top + y0; y < top + y1; ++y)
+            for (int x = left; x < right; ++x)
+                if (ink(x, y) > 255 - kInkBelow) {
+                    x0 = std::min(x0, x - left);
+                    x1 = std::max(x1, x - left + 1);
+                }
+    }
     y0 += top;
     y1 += top;
     x0 += left;
@@ -154,6 +165,10 @@ void TPageDigitGlyphs::AddExemplar(char16_t character, const TGlyphBox& box) {
     if (Slot(character) < 0) return;
     TGlyph g;
     if (Normalised(box, g)) exemplars_[Slot(character)].push_back(g);
+    if (whole_) return;
+    TPageDigitGlyphs whole(page_);
+    whole.whole_ = true;
+    if (whole.Normalised(box, g)) wholeExemplars_[Slot(character)].push_back(g);
 }
 
 float TPageDigitGlyphs::Likeness(const TGlyph& g, char16_t digit, size_t& compared, const TGlyphBox* self,
@@ -384,6 +399,64 @@ bool TPageDigitGlyphs::PrintedAs(const TGlyphBox& box, char16_t digit, const std
         if (other > like - margin) return false;
     }
     return true;
+}
+
+bool TPageDigitGlyphs::PrintedWholeAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen,
+                                      const std::vector<TGlyphBox>& beside) const {
+    if (whole_ || !page_ || pixGetDepth(page_) != 8 || digit < u'0' || digit > u'9') return false;
+    const TGlyphBox rows = PrintRows(page_, box);
+    const int height = rows.Bottom - rows.Top;
+    if (height < 4 || rows.Top < 0 || rows.Bottom > pixGetHeight(page_) || box.Right <= box.Left) return false;
+    // The runs of inked columns in the print rows, as far as the rows are
+    // high on either side of the box.
+    const int from = std::max(0, box.Left - height), to = std::min<int>(pixGetWidth(page_), box.Right + height);
+    if (to <= from) return false;
+    const l_uint32* data = pixGetData(page_);
+    const int wpl = pixGetWpl(page_);
+    std::vector<bool> columns(static_cast<size_t>(to - from));
+    for (int x = from; x < to; ++x)
+        for (int y = rows.Top; y < rows.Bottom && !columns[x - from]; ++y)
+            columns[x - from] = static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) < kInkBelow;
+    // The columns of a neighbouring digit's box hold its ink.
+    for (const TGlyphBox& n : beside)
+        for (int x = std::max(from, n.Left); x < std::min(to, n.Right); ++x) columns[x - from] = false;
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < to - from;) {
+        if (!columns[x]) {
+            ++x;
+            continue;
+        }
+        int end = x + 1;
+        while (end < to - from && columns[end]) ++end;
+        runs.push_back({from + x, from + end});
+        x = end;
+    }
+    // The run the box covers most of.
+    size_t covered = runs.size();
+    int most = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        const int over = std::min(runs[r].second, box.Right) - std::max(runs[r].first, box.Left);
+        if (over > most) {
+            most = over;
+            covered = r;
+        }
+    }
+    if (covered == runs.size()) return false;
+    // The glyph re-cut: the ink the box's glyph is cut to (its longest run
+    // of inked columns) is what was weighed already.
+    TGlyph cut;
+    if (!Normalised(box, cut)) cut.Inked = {};
+    TPageDigitGlyphs whole(page_);
+    whole.whole_ = true;
+    for (size_t s = 0; s < 16; ++s) whole.exemplars_[s] = wholeExemplars_[s];
+    for (size_t first = covered - std::min(covered, kMaxRuns - 1); first <= covered; ++first)
+        for (size_t last = covered; last < runs.size() && last < first + kMaxRuns; ++last) {
+            const TGlyphBox glyph{runs[first].first, rows.Top, runs[last].second, rows.Bottom};
+            if (glyph.Right - glyph.Left > height) break;
+            if (glyph.Left == cut.Inked.Left && glyph.Right == cut.Inked.Right) continue;
+            if (whole.PrintedAs(glyph, digit, seen)) return true;
+        }
+    return false;
 }
 
 std::u16string TPageDigitGlyphs::ToldFrom(const TGlyphBox& box, char16_t digit, bool fewAtWideMargin) const {

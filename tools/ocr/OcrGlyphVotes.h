@@ -286,6 +286,31 @@ public:
     // kMinExemplars sure glyphs of the glyph's height, none of them seen.
     static constexpr float kFewMargin = 0.1f;
 
+    // PrintedAs for the glyph whole of which box holds a part, or which box
+    // holds beside a part of its neighbour: the engine can box one stroke
+    // of a 0 whose bowl did not join its strokes (read 1, or its read 0
+    // weighed as the stroke it boxed), or run the box of a glyph over the
+    // glyph before it. The glyph and the page's sure glyphs are weighed
+    // whole, each cut to its ink's first and last columns in its box, not
+    // to its longest run of inked columns (which holds one stroke of such
+    // a 0). Weighed are the runs of inked columns in the box's print rows
+    // (PrintRows), one or more side by side, that hold the run the box
+    // covers most of, kMaxRuns at the most and no wider than the rows are
+    // high: any of them that has the page's whole print of digit and not of
+    // the digits of seen, as PrintedAs finds, gives true. The columns of
+    // the boxes of beside (the digits read beside the glyph) hold those
+    // digits' ink and are never weighed.
+    //
+    //   the left stroke of a 0 of two strokes, boxed alone, among sure 0s
+    //   of two strokes and 1s -> printed 0 (as the stroke alone, not)
+    //   a 1 and a 2 in one box, the 1 reached into by the box of the 1
+    //   before -> printed 2 (the rest of the 1 and the 2 together are
+    //   wider than high)
+    //   a 1 crossed by a speck, as 4 -> false
+    bool PrintedWholeAs(const TGlyphBox& box, char16_t digit, const std::u16string& seen,
+                        const std::vector<TGlyphBox>& beside = {}) const;
+    static constexpr size_t kMaxRuns = 3;
+
     // The digits the glyph at box, read as digit, is told from by the
     // page's print: it is kMinLikeness or more like the page's sure glyphs
     // of digit (one or more of its height, the glyph itself left out) and
@@ -357,6 +382,10 @@ private:
 
     PIX* page_;
     std::vector<TGlyph> exemplars_[16];
+    // The sure glyphs cut whole (PrintedWholeAs), and whether this view of
+    // the page weighs its glyphs so.
+    std::vector<TGlyph> wholeExemplars_[16];
+    bool whole_ = false;
 };
 
 // The word written in place of one the engine read as read, of its length

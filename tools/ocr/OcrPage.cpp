@@ -1010,7 +1010,13 @@ std::u16string ProvenDigits(const TPageDigitGlyphs& glyphs, PIX* page, const TLa
 // Beside the word's text, at each place left unread, the digit its glyph
 // has the page's print of and not of the digits the engine saw there, the
 // digit it read and its rival (TPageDigitGlyphs::PrintedAs); 0 elsewhere,
-// and at a place where the engine read no digit.
+// and at a place where the engine read no digit. The glyph is weighed whole
+// first (TPageDigitGlyphs::PrintedWholeAs), the columns of the boxes of
+// the digits beside it left out: the engine boxed one stroke of a medium
+// serif 0 whose bowl did not join its strokes, read 0 with no doubt, and
+// the stroke alone was 0.85 like the page's 1s; weighed whole, the 0 was
+// 0.92 like the page's 0s weighed whole. Its whole glyph may be given the
+// digit read, which the vote on the part unread.
 std::u16string PrintedDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     std::u16string out(w.Text.size(), 0);
     const std::vector<const TOcrSymbol*> symbols = SymbolsOfText(w);
@@ -1022,6 +1028,14 @@ std::u16string PrintedDigits(const TPageDigitGlyphs& glyphs, const TLaidWord& w)
         std::u16string seen(1, read);
         if (IsDigit(w.Rivals[k])) seen += w.Rivals[k];
         const TGlyphBox box = BoxOf(w, *symbols[k]);
+        // The glyph whole first, where the box cut a part of it or ran
+        // over its neighbour: the digit read is weighed too, its glyph's
+        // dissent having weighed that part.
+        std::vector<TGlyphBox> beside;
+        for (const size_t j : {k - 1, k + 1})
+            if (j < w.Text.size() && symbols[j] && IsDigit(w.Text[j])) beside.push_back(BoxOf(w, *symbols[j]));
+        for (char16_t d = u'0'; d <= u'9' && !out[k]; ++d)
+            if (glyphs.PrintedWholeAs(box, d, d == read ? seen.substr(1) : seen, beside)) out[k] = d;
         for (char16_t d = u'0'; d <= u'9' && !out[k]; ++d)
             if (glyphs.PrintedAs(box, d, seen)) out[k] = d;
     }
@@ -1836,7 +1850,13 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
                 for (size_t c = 0; c < read.size() && over; ++c)
                     over = IsDigit(read[c]) ? read[c] == s[c] : IsDigit(s[c]) || read[c] == s[c];
                 if (!over) continue;
-                s = UnreadUnlikeDigitsForLetters(glyphs, read, GlyphBoxes(line[k]), s);
+                // A place given the digit its glyph has the page's print of
+                // is weighed no further: the engine read a digit there.
+                std::u16string given = read;
+                const std::u16string& print = printed[k - first];
+                for (size_t c = 0; c < given.size() && print.size() == given.size(); ++c)
+                    if (given[c] == kUnreadDigit && print[c] && print[c] == s[c]) given[c] = s[c];
+                s = UnreadUnlikeDigitsForLetters(glyphs, given, GlyphBoxes(line[k]), s);
                 break;
             }
         // The written words share the box by their characters, a blank's

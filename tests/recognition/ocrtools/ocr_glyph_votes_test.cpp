@@ -718,3 +718,48 @@ TEST(OcrGlyphVotes, AGlyphsBoxWithinItsNeighboursIsTold) {
     };
     for (const auto& c : cases) EXPECT_EQ(BoxWithinNeighbour(c.Boxes, c.At), c.Expected) << c.Behaviour;
 }
+
+// A glyph weighed whole where its box holds a part of it: the left stroke
+// of a heavy 0 whose bowl did not print, boxed alone, is the page's 0 (the
+// page's sure 0s weighed whole too), never its 1; a 2 boxed with the 1
+// before it is the page's 2 where the 1's own box reaches into the 1; a 1
+// with a speck across its box's edge is no 4.
+TEST(OcrGlyphVotes, AGlyphBoxedInPartIsPrintedAsTheDigitItsWholeInkIs) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;
+        const char16_t* ReadAs;
+        char16_t Digit;
+        const char16_t* Seen;
+        bool Expected;
+    } cases[] = {
+        {"the left stroke of a 0, boxed alone, as the 0 read", u"ooolll", u"000111", u'0', u"", true},
+        {"the same stroke as a 1", u"ooolll", u"000111", u'1', u"", false},
+        {"the same, the page's 0s unlike each other", u"oozlll", u"000111", u'0', u"", false},
+        {"a 2 boxed with the 1 before it, the 1's box reaching in", u"111222", u"", u'2', u"", true},
+        {"the same, the 1's box not given", u"111222", u"", u'2', u"", false},
+        {"a 1 with a speck across its box's edge, as 4", u"1114444", u"", u'4', u"1", false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
+        const std::string behaviour = c.Behaviour;
+        TGlyphBox box;
+        std::vector<TGlyphBox> beside;
+        if (c.Exemplars[0] == u'o') {
+            box = Draw(page.get(), u'o', 10, 120, 4);
+            box.Right = 10 + 2 * 4 + 1;
+            EXPECT_FALSE(glyphs.PrintedAs(box, c.Digit, c.Seen)) << c.Behaviour << ", the stroke alone";
+        } else if (c.Digit == u'2') {
+            const TGlyphBox one = Draw(page.get(), u'1', 10, 120, 4);
+            box = Draw(page.get(), u'2', 34, 120, 4);
+            box.Left = one.Left;
+            if (behaviour.find("not given") == std::string::npos) beside.push_back({0, one.Top, 22, one.Bottom});
+        } else {
+            box = Draw(page.get(), u'1', 10, 120, 4);
+            GlueSpeck(page.get(), 31, 134);
+        }
+        EXPECT_EQ(glyphs.PrintedWholeAs(box, c.Digit, c.Seen, beside), c.Expected) << c.Behaviour;
+    }
+}
