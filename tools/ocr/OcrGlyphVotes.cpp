@@ -557,10 +557,13 @@ bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box) {
     return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9' && box.Right - box.Left > box.Bottom - box.Top;
 }
 
-bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, std::vector<int> sureHeights) {
-    if (text.size() != 1 || text[0] < u'0' || text[0] > u'9' || sureHeights.size() < TPageDigitWidths::kMinSure)
-        return false;
+int SureDigitsHeight(std::vector<int> sureHeights) {
+    if (sureHeights.size() < TPageDigitWidths::kMinSure) return 0;
     const size_t middle = (sureHeights.size() - 1) / 2;
     std::nth_element(sureHeights.begin(), sureHeights.begin() + static_cast<std::ptrdiff_t>(middle), sureHeights.end());
-    return 2 * (box.Bottom - box.Top) < sureHeights[middle];
+    return sureHeights[middle];
+}
+
+bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, int digitsHeight) {
+    return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9' && 2 * (box.Bottom - box.Top) < digitsHeight;
 }

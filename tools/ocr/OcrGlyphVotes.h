@@ -473,4 +473,7 @@ bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box);
 //   "1" 9 high, sure digits 25, 25, 25 high -> true
 //   "1" 15 high among them -> false; "12" 9 high -> false (two characters)
 //   "1" 9 high, two sure digits alone -> false
-bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, std::vector<int> sureHeights);
+bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, int digitsHeight);
+// The lower median of the page's sure digits' heights, digitsHeight above;
+// 0 (no word under it) with fewer than TPageDigitWidths::kMinSure of them.
+int SureDigitsHeight(std::vector<int> sureHeights);

@@ -2228,11 +2228,12 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     AddSureDigitWidths(widths, lines);
     std::vector<int> sureHeights;
     ForEachSureDigit(lines, [&](const TLaidWord& w, size_t, const TOcrSymbol&) { sureHeights.push_back(w.Bottom - w.Top); });
+    const int digitsHeight = SureDigitsHeight(std::move(sureHeights));
     for (std::vector<TLaidWord>& line : lines)
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, sureHeights))
+            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, digitsHeight))
                 w.Text = kUnreadDigit;
             w.Text = UnreadDigitsBesideLetterInNumber(UnreadFailingTaxpayerDigits(
                 UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));

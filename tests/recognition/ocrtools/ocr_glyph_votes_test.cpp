@@ -592,7 +592,7 @@ TEST(OcrGlyphVotes, AWordOfOneDigitFarLowerThanThePagesDigitsIsNoDigit) {
         {"two sure digits alone on the page", u"1", {274, 575, 281, 584}, {25, 25}, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoneDigitUnderDigitsHeight(c.Text, c.Box, c.SureHeights), c.Expected) << c.Behaviour;
+        EXPECT_EQ(LoneDigitUnderDigitsHeight(c.Text, c.Box, SureDigitsHeight(c.SureHeights)), c.Expected) << c.Behaviour;
 }
 
 // A stamp's time whose 1 the engine read as a letter (a speck on its stem
