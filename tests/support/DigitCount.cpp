@@ -12,11 +12,14 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 TDigitCount DigitErrors(const std::string& expected, const std::string& read, std::vector<TWrongDigit>* wrong) {
     const size_t n = expected.size(), m = read.size();
-    // Least edit distance, and of the alignments at that distance the one
-    // with the fewest characters read as others (so the most matched): a
-    // substitution costs a hair more than a blank or a lost character, else
-    // "14:05:09" read "14:05: 0" could line the 0 up against the 9.
-    const uint64_t lost = std::min(n, m) + 1, swapped = lost + 1;
+    // The alignment that matches the most characters, and of those the one
+    // that sets the most of the rest against each other: a character read as
+    // another costs a hair less than one lost and one extra together. Matches
+    // come first, so a line lost from the reading does not pull the digits of
+    // the next line, read right, against its own ("em 10/03/2024 Recibo: 12.34"
+    // read "Recibo: 12.34 . ."), and "14:05:09" read "14:05: 0" lines its 0 up
+    // against the 0, not the 9.
+    const uint64_t lost = std::min(n, m) + 1, swapped = 2 * lost - 1;
     std::vector<uint64_t> d((n + 1) * (m + 1));
     auto at = [&](size_t i, size_t j) -> uint64_t& { return d[i * (m + 1) + j]; };
     auto pair = [&](size_t i, size_t j) { return expected[i - 1] == read[j - 1] ? 0 : swapped; };

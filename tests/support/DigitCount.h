@@ -20,7 +20,7 @@ struct TWrongDigit {
 };
 
 // The two texts (8-bit, one character a byte) aligned character by
-// character at their least edit distance, and each expected digit judged
+// character, the most characters matched, and each expected digit judged
 // by what stands against it. wrong, when given, receives each wrong digit,
 // in the order of the texts.
 TDigitCount DigitErrors(const std::string& expected, const std::string& read, std::vector<TWrongDigit>* wrong = nullptr);

@@ -32,6 +32,10 @@ TEST(DigitCount, JudgesEachExpectedDigitByWhatStandsAgainstIt) {
         {"the last digit lost after a blank", "14:05:09", "14:05: 0", 0, 1},
         {"the first digit lost, the next unread", "a 123 b", "a 2? b", 0, 2},
         {"a digit lost before a blank read in its place", "ano 2024 x", "ano 202 4x", 0, 0},
+        // A line lost from the reading, the next read right and trailed by
+        // specks: the next line's digits stand against their own.
+        {"a line lost before one read right", "em 10/03/2024 14:05:09 Recibo: 12.34.56-12 Fim",
+         "Recibo: 12.34.56-12 . . - = . a . . - e . ' . = . - * - . . \" . e", 0, 14},
     };
     for (const TCountCase& c : cases) {
         const TDigitCount n = DigitErrors(c.Expected, c.Read);
