@@ -373,6 +373,41 @@ size_t OneLetterReadAsTwo(const std::vector<const TOcrSymbol*>& s, size_t from, 
     return kNoLetter;
 }
 
+// Where one glyph of the letters s[from..from+n) was read as two letters,
+// the one part of it read as a letter of its own (the stem of a blurred "b"
+// read "l" beside the "b"), leaving that reading out makes a label or a name
+// as it stands: two neighbouring letters read differently, the box of one
+// lying within that of the other (to a pixel: the engine's boxes of one
+// glyph's parts may differ by one), each offering the other's reading at
+// kDoubt or more ("DCTFWelb", an "l" offering "b" within a "b" offering
+// "l", reads "DCTFWeb"). The letter whose box holds the other stays: it
+// covers the whole glyph. Printed letters stand side by side; where a
+// blurred scan lets two boxes reach into each other ("e" and "c" offering
+// each other) the word still has to read as a label or name with no letter
+// changed. The place of the reading left out, or kNoLetter.
+size_t LetterReadWithinAnother(const std::vector<const TOcrSymbol*>& s, size_t from, size_t n, bool colonAfter) {
+    if (n < 4) return kNoLetter;
+    auto within = [](const TOcrSymbol& inner, const TOcrSymbol& outer) {
+        return inner.Right - inner.Left < outer.Right - outer.Left && inner.Left >= outer.Left - 1 &&
+               inner.Right <= outer.Right + 1;
+    };
+    for (size_t k = from; k + 1 < from + n; ++k) {
+        const TOcrSymbol &a = *s[k], &b = *s[k + 1];
+        const char16_t ca = One(a.Best), cb = One(b.Best);
+        if (!IsLetter(ca) || !IsLetter(cb) || ca == cb) continue;
+        if (ScoreOf(a, cb) < kDoubt || ScoreOf(b, ca) < kDoubt) continue;
+        size_t left = kNoLetter;
+        if (within(a, b)) left = k;
+        else if (within(b, a)) left = k + 1;
+        if (left == kNoLetter) continue;
+        std::vector<const TOcrSymbol*> once = s;
+        once.erase(once.begin() + static_cast<std::ptrdiff_t>(left));
+        const TLabelRead pick = ReadLabelOver(once, from, n - 1, colonAfter);
+        if (pick.Found && pick.Read.Changes == 0) return left;
+    }
+    return kNoLetter;
+}
+
 // The letters s[from..from+n) of a word printed as names joined by hyphens
 // ("DECLAN-IPM"), each run of letters between the hyphens read as a label
 // or a name of its own (ReadLabelOver), where the whole is none: a title's
@@ -434,7 +469,8 @@ bool ReadAsLabel(const TOcrWord& w, std::u16string& text, bool asLabelToo = fals
     }
     if (!pick.Found) {
         // One glyph read as two letters, read once, may make it a label as read.
-        const size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
+        size_t k = OneLetterReadAsTwo(s, from, n, colonAfter);
+        if (k == kNoLetter) k = LetterReadWithinAnother(s, from, n, colonAfter);
         if (k == kNoLetter) return false;
         std::u16string merged;
         for (size_t j = 0; j < s.size(); ++j)
@@ -557,8 +593,9 @@ bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 //     part of that letter ("DE:" where the colon lies inside the "E"): a
 //     printed colon stands beside its letter, never in it;
 //   - the same letter in the other case standing wholly within the letter
-//     before it, each offering the other's reading, is that letter read
-//     twice ("DCTFwWeb", the "W" inside the "w"): the more confident reading
+//     before it, or holding it wholly within its own box, each offering the
+//     other's reading, is that letter read twice ("DCTFwWeb", the "W" inside
+//     the "w", or the "w" inside the "W"): the more confident reading
 //     stays (other letters may lie in each other's boxes in a blurred scan,
 //     "e" and "c" offering each other);
 //   - a word of dashes over each other that is narrower than the line's
@@ -591,7 +628,9 @@ TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
             const char16_t p = One(prev.Best);
             const bool within = IsLetter(p) && s.Left >= prev.Left && s.Right <= prev.Right;
             if (within && (c == u':' || c == u';')) continue;
-            if (within && IsLetter(c) && c != p && Folded(c) == Folded(p) && Offers(prev, c) && Offers(s, p)) {
+            const bool holds = IsLetter(p) && prev.Left >= s.Left && prev.Right <= s.Right;
+            if ((within || holds) && IsLetter(c) && c != p && Folded(c) == Folded(p) && Offers(prev, c) &&
+                Offers(s, p)) {
                 if (s.Confidence > prev.Confidence) prev = s;
                 continue;
             }

@@ -40,6 +40,12 @@
 // "-" as well (kDoubt), is that hyphen read again and is left out
 // ("Entrega" "-" "“ECD" reads "Entrega - ECD").
 //
+// Two letters read differently, one's box within the other's (to a pixel),
+// each offering the other's reading (kDoubt), are one glyph read twice where
+// leaving the one held out makes the word a label or a name as read; the
+// letter holding the other stays ("DCTFWelb", an "l" within a "b", reads
+// "DCTFWeb").
+//
 // One glyph read as two capitals is read once where that alone makes the
 // word a label or a name as read: two neighbouring capitals, each offering
 // the other's reading (kDoubt), in the room of one letter (1.25 of the

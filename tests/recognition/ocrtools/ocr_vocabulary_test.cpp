@@ -254,6 +254,10 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
          placed(Word(u"FwWe", {{1, u"W"}, {2, u"w"}}), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}), "Fwe"},
         {"the same, neither offering the other", placed(Word(u"FwWe"), {{0, 20}, {22, 42}, {30, 40}, {44, 60}}),
          "FwWe"},
+        {"a letter holding the same letter of the other case before it, each offering the other",
+         placed(Word(u"FwWe", {{1, u"W"}, {2, u"w"}}), {{0, 20}, {22, 32}, {22, 42}, {44, 60}}), "Fwe"},
+        {"the same, neither offering the other", placed(Word(u"FwWe"), {{0, 20}, {22, 32}, {22, 42}, {44, 60}}),
+         "FwWe"},
         {"another letter inside the letter before it, each offering the other",
          placed(Word(u"Dec", {{1, u"c"}, {2, u"e"}}), {{0, 20}, {22, 42}, {26, 40}}), "Dec"},
         {"a hyphen and a dash over it", placed(Word(u"-\u2014", {{0, u"\u2014"}, {1, u"-"}}), {{0, 10}, {0, 24}}),
@@ -299,6 +303,33 @@ TEST(OcrVocabulary, ALetterReadAsTwoIsReadOnceWhereThatMakesAName) {
         {"the word's first letter read twice",
          placed(Word(u"ISMFA", {{0, u"S"}, {1, u"I"}}), {{0, 8}, {9, 24}, {26, 46}, {48, 68}, {70, 90}}, {{0, 70}}),
          "SMFA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
+}
+
+// "DCTFWelb": the stem of a blurred "b" read "l" within the "b"'s box.
+TEST(OcrVocabulary, ALetterReadWithinAnotherIsReadOnceWhereThatMakesAName) {
+    // The word's last two letters given the extents l and b.
+    auto placed = [](TOcrWord w, std::pair<int, int> l, std::pair<int, int> b) {
+        const size_t n = w.Symbols.size();
+        std::tie(w.Symbols[n - 2].Left, w.Symbols[n - 2].Right) = l;
+        std::tie(w.Symbols[n - 1].Left, w.Symbols[n - 1].Right) = b;
+        w.Right = std::max(l.second, b.second);
+        return w;
+    };
+    const TOcrWord offering = Word(u"DCTFWelb", {{6, u"b"}, {7, u"l"}});
+    const struct {
+        const char* Behaviour;
+        TOcrWord Word;
+        const char* Expected;
+    } cases[] = {
+        {"within the other's box, each offering the other", placed(offering, {142, 152}, {140, 160}), "DCTFWeb"},
+        {"reaching a pixel out of it", placed(offering, {139, 152}, {140, 160}), "DCTFWeb"},
+        {"reaching two pixels out of it", placed(offering, {138, 152}, {140, 160}), "DCTFWelb"},
+        {"the holding letter stays, and leaves no name", placed(offering, {140, 160}, {142, 152}), "DCTFWelb"},
+        {"neither offering the other", placed(Word(u"DCTFWelb"), {142, 152}, {140, 160}), "DCTFWelb"},
+        {"side by side they are two letters", placed(offering, {140, 150}, {152, 172}), "DCTFWelb"},
+        {"no name either way", placed(Word(u"Dcelb", {{3, u"b"}, {4, u"l"}}), {82, 92}, {80, 100}), "Dcelb"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
