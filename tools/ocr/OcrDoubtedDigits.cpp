@@ -1103,13 +1103,13 @@ bool IsStampConnector(const std::u16string& word) {
 }
 
 // The word, the marks glued to its edges left out, when it is a stamp's
-// date (form "dd/dd/dddd") or time ("dd:dd:dd", "dd:dd") read whole, no
-// digit unread; else empty.
+// date (form "dd/dd/dddd", or year first, "dddd-dd-dd") or time
+// ("dd:dd:dd", "dd:dd") read whole, no digit unread; else empty.
 std::u16string WholeStampPart(const std::u16string& word, bool date) {
     size_t from = 0;
     const std::u16string text = WithoutEdgeMarks(word, from);
     if (text.find(kUnreadDigit) != std::u16string::npos) return {};
-    if (date) return FitsForm(u"dd/dd/dddd", text) ? text : std::u16string();
+    if (date) return FitsForm(u"dd/dd/dddd", text) || FitsForm(u"dddd-dd-dd", text) ? text : std::u16string();
     return FitsForm(u"dd:dd:dd", text) || FitsForm(u"dd:dd", text) ? text : std::u16string();
 }
 
@@ -1132,7 +1132,9 @@ bool StampPartExists(const std::u16string& t, bool date) {
 // ("10/03/202414:05:09") stand apart all the same, and so do a date and a
 // time with one mark read for the blank between them: a stop, a comma, a
 // colon or a hyphen ("15/01/2024:10:11:12"). No date of the documents runs
-// on into a time by any mark: the four digits of its year end it.
+// on into a time by any mark: the four digits of its year end it. A date
+// written year first ends with its day ("2024-04-1510:11:12"): the time
+// glued after it stands apart as well.
 std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
     auto blank = [](char16_t c) { return c == u'.' || c == u',' || c == u':' || c == u'-'; };
     // The date right before at, or the time right from at, a mark read for
@@ -1144,9 +1146,11 @@ std::vector<std::u16string> StampPartsOf(const std::u16string& s, bool date) {
         return false;
     };
     auto dateBefore = [&](size_t at) {
-        for (const size_t to : {at + 1, at})
-            if (to >= 10 && FitsForm(u"dd/dd/dddd", s.substr(to - 10, 10)) && (to == at + 1 || blank(s[at])))
-                return true;
+        for (const size_t to : {at + 1, at}) {
+            if (to < 10 || (to == at && !blank(s[at]))) continue;
+            const std::u16string before = s.substr(to - 10, 10);
+            if (FitsForm(u"dd/dd/dddd", before) || FitsForm(u"dddd-dd-dd", before)) return true;
+        }
         return false;
     };
     auto joins = [&](size_t at, int step) {
@@ -1312,39 +1316,51 @@ std::vector<std::u16string> AgreedStampWords(const std::vector<std::u16string>& 
     // the engine doubted the glyph, and a reading that gives another digit
     // there (the one the engine read, say) leaves the doubt standing however
     // many give the rival (a light 200-dpi 1 crossed by a speck, read 4 by
-    // four readings in five).
+    // four readings in five). Where the engine offered every digit so
+    // given as its rival, a reading's time that no clock shows ("40:11:12":
+    // the 4 the engine read over the 1 it offered) is no other time: that
+    // reading cannot be right, and the engine's own doubt named the digit.
     // The digit beside word k's character at c, as rivals, backed or
     // printed give it.
     auto offeredAt = [](const std::vector<std::u16string>& beside, size_t k, size_t c, char16_t d) {
         return k < beside.size() && c < beside[k].size() && beside[k][c] == d;
     };
-    bool unreadFilled = false;
+    bool unreadFilled = false, rivalsGave = true;
     for (size_t k = 0; k < words.size(); ++k) {
         size_t from = 0;
         const std::u16string text = WithoutEdgeMarks(words[k], from);
         if (text.find(kUnreadDigit) == std::u16string::npos) continue;
         if (FitsForm(u"dd/dd/dddd", text) && !broken) return {};
         if (!FitsForm(u"dd:dd:dd", text) && !FitsForm(u"dd:dd", text)) continue;
+        // Whether every unread place laid over was the engine's rival.
+        bool byRivals = true;
         auto laidAt = [&](size_t at) {
+            byRivals = true;
             if (at + text.size() > time.size()) return false;
             for (size_t c = 0; c < text.size(); ++c) {
                 const char16_t written = time[at + c];
                 if (text[c] != kUnreadDigit) {
                     if (text[c] != written) return false;
-                } else if ((!broken || !rivals.empty()) && !offeredAt(rivals, k, from + c, written) &&
-                           !offeredAt(backed, k, from + c, written) && !offeredAt(printed, k, from + c, written)) {
-                    return false;
+                    continue;
                 }
+                const bool rival = offeredAt(rivals, k, from + c, written);
+                byRivals = byRivals && rival;
+                if ((!broken || !rivals.empty()) && !rival && !offeredAt(backed, k, from + c, written) &&
+                    !offeredAt(printed, k, from + c, written))
+                    return false;
             }
             return true;
         };
         if (!laidAt(0) && !(time.size() == 8 && text.size() == 5 && laidAt(3))) return {};
         unreadFilled = true;
+        rivalsGave = rivalsGave && byRivals;
     }
     if (unreadFilled)
         for (const std::u16string& s : readings) {
             const std::vector<std::u16string> given = StampPartsOf(s, false);
-            if (given.size() == 1 && given[0].size() == time.size() && given[0] != time) return {};
+            if (given.size() == 1 && given[0].size() == time.size() && given[0] != time &&
+                (!rivalsGave || StampPartExists(given[0], false)))
+                return {};
         }
     std::vector<std::u16string> out;
     if (!date.empty()) out.push_back(date);

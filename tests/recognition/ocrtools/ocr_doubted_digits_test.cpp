@@ -1155,6 +1155,18 @@ TEST(OcrDoubtedDigits, WritesADoubtedTimeOnlyWhereTheEngineSawItsDigits) {
          {u"", u"", std::u16string(u"1\0\0\0\0\0\0\0", 8)},
          thrice(u"10/03/2024 \u00e0s 10:11:12"),
          {}},
+        {"a date written year first, the time glued to its day; readings of an hour no clock shows",
+         {u"2024-04-15", u"?0:11:12"},
+         {u"", std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         {u"2024-04-1540:11:12", u"2024-04-1510:11:12", u"2024-04-1540:11:12", u"2024-04-1510:11:12",
+          u"2024-04-1510:11:12"},
+         {u"2024-04-15", u"10:11:12"}},
+        {"a date written year first; a reading gives a time that exists",
+         {u"2024-04-15", u"?0:11:12"},
+         {u"", std::u16string(u"1\0\0\0\0\0\0\0", 8)},
+         {u"2024-04-1540:11:12", u"2024-04-1510:11:12", u"2024-04-1520:11:12", u"2024-04-1510:11:12",
+          u"2024-04-1510:11:12"},
+         {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Joined(AgreedStampWords(c.Words, c.Readings, c.Rivals)), Joined(c.Expected)) << c.Behaviour;
