@@ -1375,10 +1375,21 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
         return UpperDotOverStop(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
                                 line[i].Bottom + 2);
     };
+    // A semicolon whose columns show three marks stacked is the colon's two
+    // dots over a speck (ColonOverSpeck): a speck under a 200-dpi colon read
+    // "Declaração;" as a word, and "Declaração:" only as a line.
+    auto colonOverSpeck = [&](size_t i) {
+        const std::vector<TOcrSymbol>& symbols = line[i].Symbols.Symbols;
+        if (!unmasked || unmasked == cleaned || symbols.empty() || symbols.back().Best != u";") return false;
+        if (ink < 0) ink = PrintThreshold(unmasked);
+        return ColonOverSpeck(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
+                              line[i].Bottom + 2);
+    };
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text)) {
             texts[i] = LabelColonReadAgain(texts[i], readAgain(i));
             if (texts[i].back() == u'.' && dotOverStop(i)) texts[i].back() = u':';
+            if (texts[i].back() == u';' && colonOverSpeck(i)) texts[i].back() = u':';
         }
     std::vector<TOcrWord> symbols;
     for (const TLaidWord& w : line) symbols.push_back(SymbolChars(w.Symbols) == w.Text ? w.Symbols : TOcrWord());

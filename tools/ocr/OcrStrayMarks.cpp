@@ -8,6 +8,7 @@
 #include <cmath>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -117,15 +118,20 @@ long PrintInkOf(PIX* page, const TMarkBox& box, int threshold) {
 
 long InkOf(PIX* page, const TMarkBox& box) { return PrintInkOf(page, box, 256); }
 
-bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom) {
-    if (!evened || pixGetDepth(evened) != 8) return false;
+namespace {
+
+// The runs of rows holding print (pixels darker than threshold) in the
+// columns left to right (past it) between the rows top and bottom (past
+// it), from the bottom up: [first, last]; none where the page is no 8-bit
+// image or the box is empty.
+std::vector<std::pair<int, int>> PrintRowRuns(PIX* evened, int threshold, int left, int right, int top, int bottom) {
+    std::vector<std::pair<int, int>> runs;
+    if (!evened || pixGetDepth(evened) != 8) return runs;
     left = std::max(0, left);
     top = std::max(0, top);
     right = std::min(pixGetWidth(evened), right);
     bottom = std::min(pixGetHeight(evened), bottom);
-    if (right <= left || bottom <= top) return false;
-    // The runs of rows holding print, from the bottom up: [first, last].
-    std::vector<std::pair<int, int>> runs;
+    if (right <= left || bottom <= top) return runs;
     for (int y = bottom - 1; y >= top; --y) {
         const bool print = PrintInkOf(evened, {left, y, right, y + 1}, threshold) > 0;
         if (!print) continue;
@@ -134,12 +140,33 @@ bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, 
         else
             runs.push_back({y, y});
     }
-    if (runs.size() != 2) return false;
+    return runs;
+}
+
+// True when the upper of two runs is a dot over the lower: no higher than
+// twice it (a pixel's slack), carrying half its print ink or more.
+bool DotOver(PIX* evened, int threshold, int left, int right, const std::pair<int, int>& lower,
+             const std::pair<int, int>& upper) {
     const auto ink = [&](const std::pair<int, int>& r) {
         return PrintInkOf(evened, {left, r.first, right, r.second + 1}, threshold);
     };
-    const int stopHeight = runs[0].second - runs[0].first + 1, dotHeight = runs[1].second - runs[1].first + 1;
-    return runs[1].first > top && dotHeight <= 2 * stopHeight + 1 && 2 * ink(runs[1]) >= ink(runs[0]);
+    const int lowerHeight = lower.second - lower.first + 1, upperHeight = upper.second - upper.first + 1;
+    return upperHeight <= 2 * lowerHeight + 1 && 2 * ink(upper) >= ink(lower);
+}
+
+}  // namespace
+
+bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom) {
+    const std::vector<std::pair<int, int>> runs = PrintRowRuns(evened, threshold, left, right, top, bottom);
+    if (runs.size() != 2) return false;
+    return runs[1].first > std::max(0, top) && DotOver(evened, threshold, left, right, runs[0], runs[1]);
+}
+
+bool ColonOverSpeck(PIX* evened, int threshold, int left, int right, int top, int bottom) {
+    const std::vector<std::pair<int, int>> runs = PrintRowRuns(evened, threshold, left, right, top, bottom);
+    if (runs.size() != 3) return false;
+    return runs[2].first > std::max(0, top) && DotOver(evened, threshold, left, right, runs[1], runs[2]) &&
+           DotOver(evened, threshold, left, right, runs[2], runs[1]);
 }
 
 namespace {

@@ -172,6 +172,17 @@ long PrintInkOf(PIX* page, const TMarkBox& box, int threshold);
 //   "CNPJ." whose stop has a dot over it with 0.75 of its ink  -> true
 bool UpperDotOverStop(PIX* evened, int threshold, int left, int right, int top, int bottom);
 
+// A colon read as a semicolon for a speck under its lower dot: in the
+// semicolon's columns (as for UpperDotOverStop) the print makes three marks
+// stacked with paper between them, the upper two alike (each no higher than
+// twice the other, a pixel's slack, and carrying half the other's print ink
+// or more) and the upper one below the word's top: a colon's two dots and a
+// speck. A printed semicolon makes two marks, a dot over a comma.
+//
+//   "Declaração;" whose lower part is two marks, a dot as the upper one
+//   and a speck under it                                       -> true
+bool ColonOverSpeck(PIX* evened, int threshold, int left, int right, int top, int bottom);
+
 // The ink of the page's marks printed between two digits.
 class TPrintedMarks {
 public:

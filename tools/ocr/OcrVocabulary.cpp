@@ -1218,6 +1218,35 @@ void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<T
     if (out[i].Rivals.size() == n) out[i].Rivals[n - 2] = 0;
 }
 
+// True when the word, as written, is a whole date of the vocabulary
+// ("31/01/2024").
+bool IsWholeDate(const std::u16string& t) {
+    static const std::u16string form = u"dd/dd/dddd";
+    if (t.size() != form.size()) return false;
+    for (size_t k = 0; k < t.size(); ++k)
+        if (!ShapeFits(form[k], t[k])) return false;
+    return Exists(t, TCheck::Date);
+}
+
+// The documents print a span of two dates with the word "a" between them
+// ("01/01/2024 a 31/01/2024"), and no number stands alone between two dates.
+// A word of one glyph read as a digit there, between two whole dates that
+// are words of their own, is the "a" where the engine offered "a" for it at
+// kDoubt or more ("4" offering "a" at 44): a digit written there makes the
+// span seem damaged, and its end date is lost. Without that offer it stays
+// as read.
+void ConnectorBetweenDates(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
+    if (i == 0 || i + 1 >= words.size() || out[i - 1].JoinsNext || out[i].JoinsNext || out[i + 1].JoinsNext ||
+        (i >= 2 && out[i - 2].JoinsNext))
+        return;
+    if (!Simple(words[i]) || out[i].Text.size() != 1 || words[i].Symbols.size() != 1 || !IsDigit(out[i].Text[0]))
+        return;
+    if (!IsWholeDate(out[i - 1].Text) || !IsWholeDate(out[i + 1].Text)) return;
+    if (ScoreOf(words[i].Symbols[0], u'a') < kDoubt) return;
+    out[i].Text = u"a";
+    out[i].Rivals.assign(1, 0);
+}
+
 std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>& given, double xHeight,
                                                     const std::vector<int>& pageHyphens) {
     std::vector<TOcrWord> words = ReadOnce(given, xHeight);
@@ -1285,6 +1314,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext)) continue;
         MarkBetweenMonthAndYear(words[i], out[i]);
         SlashBetweenNumberAndName(words, out, i);
+        ConnectorBetweenDates(words, out, i);
         const std::u16string* next = i + 1 < words.size() && !out[i + 1].JoinsNext ? &out[i + 1].Text : nullptr;
         if (!ReadMisreadMonth(words[i], out[i].Text, next, month)) continue;
         // The year's digits keep their rivals; the month's letters have none.

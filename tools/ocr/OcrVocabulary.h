@@ -79,6 +79,11 @@
 // the check digits come in pairs, and the further readings and the
 // number's check are to give the digit (OcrDoubtedDigits.h).
 //
+// A span's word "a" read as a digit, a word of one glyph standing alone
+// between two whole dates ("01/01/2024 4 31/01/2024"), is the "a" where the
+// engine offered "a" for it (kDoubt): no number stands alone between two
+// dates, and a digit there makes the span seem damaged.
+//
 // A digit the engine missed inside a run of digits is written as the
 // unread digit of OcrDoubtedDigits.h: printed digits stand at one pitch, so
 // a gap of a digit's room between two read digits held a digit

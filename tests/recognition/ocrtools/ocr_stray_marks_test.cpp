@@ -501,3 +501,29 @@ TEST(OcrStrayMarks, AnUpperDotOverAStopMakesItAColon) {
     EXPECT_FALSE(UpperDotOverStop(binary, 150, 100, 108, 100, 132)) << "no grey page";
     pixDestroy(&binary);
 }
+
+// A semicolon in columns 100 to 108 of a word from row 100 to 136, told a
+// colon with a speck under it by the marks stacked in its columns.
+TEST(OcrStrayMarks, ThreeMarksStackedUnderASemicolonAreAColonOverASpeck) {
+    const struct {
+        const char* Behaviour;
+        std::vector<std::vector<int>> Marks;   // left, top, width, height
+        bool Colon;
+    } cases[] = {
+        {"two dots and a speck under them", {{101, 110, 5, 5}, {101, 122, 5, 5}, {101, 131, 3, 3}}, true},
+        {"a dot over a comma", {{101, 110, 5, 5}, {101, 122, 5, 11}}, false},
+        {"a colon alone", {{101, 110, 5, 5}, {101, 122, 5, 5}}, false},
+        {"a faint upper mark", {{103, 112, 1, 1}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
+        {"a tall mark over the lower dot", {{101, 103, 5, 16}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
+        {"an upper mark at the word's top", {{101, 100, 5, 5}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
+        {"four marks", {{101, 102, 5, 3}, {101, 110, 5, 5}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
+    };
+    for (const auto& c : cases) {
+        PIX* page = PageWithMarks(c.Marks);
+        EXPECT_EQ(ColonOverSpeck(page, 150, 100, 108, 100, 136), c.Colon) << c.Behaviour;
+        pixDestroy(&page);
+    }
+    PIX* binary = pixCreate(300, 200, 1);
+    EXPECT_FALSE(ColonOverSpeck(binary, 150, 100, 108, 100, 136)) << "no grey page";
+    pixDestroy(&binary);
+}

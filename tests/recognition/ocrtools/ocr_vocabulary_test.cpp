@@ -2084,3 +2084,28 @@ TEST(OcrVocabulary, AStopTheEngineScoredLevelWithItsBestReadingIsNoMisreading) {
     // No reading gives the whole number.
     EXPECT_EQ(restore(90, u"12.34.56."), "12:34 56 78 90-12");
 }
+
+TEST(OcrVocabulary, ADigitAloneBetweenTwoDatesIsTheSpansWordWhereTheEngineOfferedIt) {
+    const TCase cases[] = {
+        {"the word offered", {{u"01/01/2024", {}}, {u"4", {{0, u"a"}}}, {u"31/01/2024", {}}}, 40,
+         "01/01/2024 a 31/01/2024"},
+        {"the word not offered", {{u"01/01/2024", {}}, {u"4", {{0, u"q"}}}, {u"31/01/2024", {}}}, 40,
+         "01/01/2024 4 31/01/2024"},
+        {"a word of two digits", {{u"01/01/2024", {}}, {u"41", {{0, u"a"}}}, {u"31/01/2024", {}}}, 40,
+         "01/01/2024 41 31/01/2024"},
+        {"no date after it", {{u"01/01/2024", {}}, {u"4", {{0, u"a"}}}, {u"3101/2024", {}}}, 40,
+         "01/01/2024 4 3101/2024"},
+        {"a time before it", {{u"10:11:12", {}}, {u"4", {{0, u"a"}}}, {u"31/01/2024", {}}}, 40,
+         "10:11:12 4 31/01/2024"},
+        {"a date that does not exist", {{u"01/13/2024", {}}, {u"4", {{0, u"a"}}}, {u"31/01/2024", {}}}, 40,
+         "01/13/2024 4 31/01/2024"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
+
+    // Offered under the engine's doubt, the digit stays.
+    std::vector<TOcrWord> line = Line({{u"01/01/2024", {}}, {u"4", {}}, {u"31/01/2024", {}}}, 40);
+    line[1].Symbols[0].Alternatives = {{u"4", 93}, {u"a", 20}};
+    EXPECT_EQ(Written(line), "01/01/2024 4 31/01/2024");
+    line[1].Symbols[0].Alternatives = {{u"4", 93}, {u"a", 44}};
+    EXPECT_EQ(Written(line), "01/01/2024 a 31/01/2024");
+}
