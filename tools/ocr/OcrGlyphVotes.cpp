@@ -567,3 +567,15 @@ int SureDigitsHeight(std::vector<int> sureHeights) {
 bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, int digitsHeight) {
     return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9' && 2 * (box.Bottom - box.Top) < digitsHeight;
 }
+
+bool LoneDigitReadTwice(const std::u16string& text, const TGlyphBox& box, char16_t neighbour,
+                        const TGlyphBox& glyph) {
+    if (text.size() != 1 || text[0] < u'0' || text[0] > u'9' || neighbour != text[0]) return false;
+    const int width = box.Right - box.Left, glyphWidth = glyph.Right - glyph.Left;
+    const int height = box.Bottom - box.Top, glyphHeight = glyph.Bottom - glyph.Top;
+    if (width <= 0 || glyphWidth <= 0 || height <= 0 || glyphHeight <= 0) return false;
+    const int columns = std::min(box.Right, glyph.Right) - std::max(box.Left, glyph.Left);
+    const int rows = std::min(box.Bottom, glyph.Bottom) - std::max(box.Top, glyph.Top);
+    return columns * 4 >= std::min(width, glyphWidth) * 3 && columns * 2 >= std::max(width, glyphWidth) &&
+           rows * 2 >= std::min(height, glyphHeight);
+}

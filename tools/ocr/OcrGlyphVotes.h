@@ -474,6 +474,27 @@ bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box);
 //   "1" 15 high among them -> false; "12" 9 high -> false (two characters)
 //   "1" 9 high, two sure digits alone -> false
 bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, int digitsHeight);
+// True when a word of one digit alone is the glyph at the edge of a
+// neighbouring word of its line read a second time: the neighbour's glyph
+// (glyph, its columns and its word's rows) is the same digit, their columns
+// overlap by three quarters of the narrower of the two and half of the
+// wider, and their rows by half of the lower. Two glyphs of the print never
+// share their columns on one line; the engine's box of the digit read twice
+// took in a speck beside the glyph. A speck under a stamp's
+// "10/04/2024 14:30" made the 1 of the time a word of its own, read
+// "10/04/2024 1 14:30", its box 780 to 802 over the time's 1 at 786 to 801;
+// one over the end of a receipt "12.34.56.78.90-12" made its last 2 a word
+// "2" at 821 to 836 over the 2 at 819 to 837.
+//
+//   "1" 780-802, rows 407-464; the 1 of "14:30" 786-801, rows 406-432
+//     -> true
+//   the same beside a 4 of the neighbour -> false (another digit)
+//   "1" 800-822 beside the 1 at 786-801 -> false (columns of its own)
+//   "1" over the 1's columns, rows 440-470 -> false (another row)
+//   "12" over the 1 -> false (two characters)
+bool LoneDigitReadTwice(const std::u16string& text, const TGlyphBox& box, char16_t neighbour,
+                        const TGlyphBox& glyph);
+
 // The lower median of the page's sure digits' heights, digitsHeight above;
 // 0 (no word under it) with fewer than TPageDigitWidths::kMinSure of them.
 int SureDigitsHeight(std::vector<int> sureHeights);

@@ -753,6 +753,34 @@ std::vector<const TOcrSymbol*> SymbolsOfText(const TLaidWord& w) {
 
 TGlyphBox BoxOf(const TLaidWord& w, const TOcrSymbol& symbol) { return {symbol.Left, w.Top, symbol.Right, w.Bottom}; }
 
+// The line without its words of one digit that are the glyph at the edge
+// of a neighbouring word read a second time (LoneDigitReadTwice); the word
+// after one that opened a line opens it. Both readings must still be the
+// engine's symbols there.
+void LeaveOutDigitsReadTwice(std::vector<TLaidWord>& line) {
+    auto readTwice = [](const TLaidWord& w, const TLaidWord& neighbour, bool before) {
+        const std::vector<TOcrSymbol>& symbols = neighbour.Symbols.Symbols;
+        if (w.Symbols.Symbols.size() != 1 || SymbolChar(w.Symbols.Symbols[0]) != w.Text[0] ||
+            neighbour.Text.empty() || symbols.empty())
+            return false;
+        const TOcrSymbol& edge = before ? symbols.back() : symbols.front();
+        const char16_t c = before ? neighbour.Text.back() : neighbour.Text.front();
+        return SymbolChar(edge) == c &&
+               LoneDigitReadTwice(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, c, BoxOf(neighbour, edge));
+    };
+    for (size_t i = 0; i < line.size();) {
+        const bool twice = line[i].Text.size() == 1 &&
+                           ((i > 0 && !line[i].NewLine && readTwice(line[i], line[i - 1], true)) ||
+                            (i + 1 < line.size() && !line[i + 1].NewLine && readTwice(line[i], line[i + 1], false)));
+        if (!twice) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < line.size()) line[i + 1].NewLine = line[i + 1].NewLine || line[i].NewLine;
+        line.erase(line.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 // The box on the page of each character of the word, or an empty box
 // (Right not past Left) where the character has no symbol of its own (a
 // digit unread for a gap); empty when its symbols do not map onto its text.
@@ -2213,6 +2241,7 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
     for (const TLaidLine& line : recognised) {
         lines.push_back(WordsWithVocabulary(line, hyphens));
         LeaveOutSpeckWords(lines.back(), line.XHeight);
+        LeaveOutDigitsReadTwice(lines.back());
         PartLabelsFromNumbers(lines.back(), pt);
         RestoreLineSeparators(second, page, unmasked, lines.back(), line.XHeight);
         ReadLineLabelsAgain(second, page, unmasked, lines.back());

@@ -574,6 +574,29 @@ TEST(OcrGlyphVotes, AWordOfOneDigitWiderThanHighIsNoDigit) {
     for (const auto& c : cases) EXPECT_EQ(LoneDigitWiderThanHigh(c.Text, c.Box), c.Expected) << c.Behaviour;
 }
 
+TEST(OcrGlyphVotes, AWordOfOneDigitOverItsNeighboursEdgeGlyphIsThatGlyphReadTwice) {
+    const TGlyphBox timeOne = {786, 406, 801, 432}, receiptTwo = {819, 643, 837, 683};
+    const struct {
+        const char* Behaviour;
+        const char16_t* Text;
+        TGlyphBox Box;
+        char16_t Neighbour;
+        TGlyphBox Glyph;
+        bool Expected;
+    } cases[] = {
+        {"a stamp's 1 read again with a speck under it", u"1", {780, 407, 802, 464}, u'1', timeOne, true},
+        {"a receipt's last 2 read again with a speck over it", u"2", {821, 634, 836, 670}, u'2', receiptTwo, true},
+        {"the neighbour's glyph another digit", u"1", {780, 407, 802, 464}, u'4', timeOne, false},
+        {"columns of its own beside the glyph", u"1", {800, 407, 822, 432}, u'1', timeOne, false},
+        {"a box three times as wide over the glyph", u"1", {776, 407, 822, 432}, u'1', timeOne, false},
+        {"the glyph's columns in another row", u"1", {786, 440, 801, 470}, u'1', timeOne, false},
+        {"two characters over the glyph", u"11", {780, 407, 802, 432}, u'1', timeOne, false},
+        {"an empty box", u"1", {790, 407, 790, 432}, u'1', timeOne, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoneDigitReadTwice(c.Text, c.Box, c.Neighbour, c.Glyph), c.Expected) << c.Behaviour;
+}
+
 TEST(OcrGlyphVotes, AWordOfOneDigitFarLowerThanThePagesDigitsIsNoDigit) {
     const std::vector<int> page = {25, 25, 26, 24, 25};
     const struct {
