@@ -742,11 +742,11 @@ bool IsShapeAt(const std::u16string& text, size_t from, size_t to) {
     return false;
 }
 
-// True when the separator mark at k, alone among digits in the word and
-// with three digits or more on each side ("123-4567890123"), stands where
-// the page shows no room for one: the centres of the digits on both sides
-// stand under 1.3 times the word's pitch apart (the median distance from
-// the centre of a digit to the next, of three pairs at least, the mark's
+// True when the separator mark at k, with three digits or more on each side
+// ("123-4567890123", "123-45678.0324.123456"), stands where the page shows
+// no room for one: the centres of the digits on both sides stand under 1.3
+// times the word's pitch apart (the median distance from the centre of a
+// digit to the next digit beside it, of three pairs at least, the mark's
 // neighbours left out), the least room a printed separator leaves
 // (RoomBefore), and no shape of the vocabulary holds the word's characters
 // around it with that mark there. A slash stays as read: the documents
@@ -757,11 +757,14 @@ bool SeparatorWithoutRoom(const TOcrWord& w, const std::u16string& text, size_t 
         text[k] == u'/')
         return false;
     for (size_t j = 0; j < text.size(); ++j)
-        if (j != k && !IsDigit(text[j])) return false;
+        if (j != k && !IsDigit(text[j]) && !IsSeparatorMark(text[j])) return false;
+    for (size_t j = 1; j <= 3; ++j)
+        if (!IsDigit(text[k - j]) || !IsDigit(text[k + j])) return false;
     auto centre2 = [&](size_t j) { return w.Symbols[j].Left + w.Symbols[j].Right; };   // twice the centre
     std::vector<int> pitches;
     for (size_t j = 1; j < text.size(); ++j)
-        if (j != k && j != k + 1) pitches.push_back(centre2(j) - centre2(j - 1));
+        if (j != k && j != k + 1 && IsDigit(text[j - 1]) && IsDigit(text[j]))
+            pitches.push_back(centre2(j) - centre2(j - 1));
     if (pitches.size() < 3) return false;
     const int pitch2 = MedianOf(pitches);
     if (pitch2 <= 0 || 10 * (centre2(k + 1) - centre2(k - 1)) >= 13 * pitch2) return false;
@@ -800,9 +803,10 @@ void DigitOrUnreadForMark(const TOcrWord& w, TOcrWordReading& r, size_t k) {
 // a word, or between a digit and a separator of the number ("2024/+23456"),
 // stands for a digit misread or for a speck inside the number
 // ("12345678901234567890123+4" for "123456789012345678901234"), and is
-// never written as read. So is a separator mark alone among the word's
-// digits where the page leaves it no room and no shape holds it there
-// ("123-456789012345678901234", SeparatorWithoutRoom). So is a colon in a
+// never written as read. So is a separator mark with three digits or more
+// on each side where the page leaves it no room and no shape holds it there
+// ("123-456789012345678901234", "123-45678.0324.123456",
+// SeparatorWithoutRoom). So is a colon in a
 // word of digits and that colon alone with three digits or more beside it
 // ("123456:7890"): the documents print colons in times only, between two
 // digits and two. A mark between
