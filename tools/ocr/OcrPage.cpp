@@ -1395,29 +1395,24 @@ void ReadLineLabelsAgain(TSecondReader& second, PIX* cleaned, PIX* unmasked, std
     // of its box see it, or where the evened page shows the upper dot over
     // the stop (UpperDotOverStop): the second reader of a heavily blurred
     // "CNPJ." read "CNPJ:" as a line but "CNPE" as a word.
-    int ink = -1;   // the evened page's print threshold
-    auto dotOverStop = [&](size_t i) {
-        const std::vector<TOcrSymbol>& symbols = line[i].Symbols.Symbols;
-        if (!unmasked || unmasked == cleaned || symbols.empty() || symbols.back().Best != u".") return false;
-        if (ink < 0) ink = PrintThreshold(unmasked);
-        return UpperDotOverStop(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
-                                line[i].Bottom + 2);
-    };
     // A semicolon whose columns show three marks stacked is the colon's two
     // dots over a speck (ColonOverSpeck): a speck under a 200-dpi colon read
     // "Declaração;" as a word, and "Declaração:" only as a line.
-    auto colonOverSpeck = [&](size_t i) {
+    int ink = -1;   // the evened page's print threshold
+    // Whether the evened page shows, in the columns of word i's last symbol,
+    // read as mark, what shows looks for there.
+    auto lastMarkShows = [&](size_t i, std::u16string_view mark, bool (*shows)(PIX*, int, int, int, int, int)) {
         const std::vector<TOcrSymbol>& symbols = line[i].Symbols.Symbols;
-        if (!unmasked || unmasked == cleaned || symbols.empty() || symbols.back().Best != u";") return false;
+        if (!unmasked || unmasked == cleaned || symbols.empty() || symbols.back().Best != mark) return false;
         if (ink < 0) ink = PrintThreshold(unmasked);
-        return ColonOverSpeck(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
-                              line[i].Bottom + 2);
+        return shows(unmasked, ink, symbols.back().Left - 1, symbols.back().Right + 1, line[i].Top,
+                     line[i].Bottom + 2);
     };
     for (size_t i = 0; i + 1 < line.size(); ++i)
         if (IsLabelWithStop(texts[i]) && !line[i + 1].NewLine && HoldsDigitPlace(line[i + 1].Text)) {
             texts[i] = LabelColonReadAgain(texts[i], readAgain(i));
-            if (texts[i].back() == u'.' && dotOverStop(i)) texts[i].back() = u':';
-            if (texts[i].back() == u';' && colonOverSpeck(i)) texts[i].back() = u':';
+            if (texts[i].back() == u'.' && lastMarkShows(i, u".", UpperDotOverStop)) texts[i].back() = u':';
+            if (texts[i].back() == u';' && lastMarkShows(i, u";", ColonOverSpeck)) texts[i].back() = u':';
         }
     std::vector<TOcrWord> symbols;
     for (const TLaidWord& w : line) symbols.push_back(SymbolChars(w.Symbols) == w.Text ? w.Symbols : TOcrWord());

@@ -475,6 +475,25 @@ TEST(OcrStrayMarks, AColonWhoseOtherDotTheEvenedPageShowsIsNoSpeck) {
         EXPECT_EQ(ColonWithOtherDot(c.Mark, c.ColumnPrint, c.MarkPrint, c.Page), c.OtherDot) << c.Behaviour;
 }
 
+namespace {
+
+// Each case's marks drawn on a grey page, and whether told, over columns
+// 100 to 108 of a word from row 100 to bottom, finds a colon there as the
+// case says; on a page that is not grey it never does.
+template <typename TCase, size_t N>
+void ExpectColonsTold(const TCase (&cases)[N], bool (*told)(PIX*, int, int, int, int, int), int bottom) {
+    for (const TCase& c : cases) {
+        PIX* page = PageWithMarks(c.Marks);
+        EXPECT_EQ(told(page, 150, 100, 108, 100, bottom), c.Colon) << c.Behaviour;
+        pixDestroy(&page);
+    }
+    PIX* binary = pixCreate(300, 200, 1);
+    EXPECT_FALSE(told(binary, 150, 100, 108, 100, bottom)) << "no grey page";
+    pixDestroy(&binary);
+}
+
+}  // namespace
+
 // A stop in columns 100 to 108 of a word from row 100 to 132 (print of grey
 // 30, the threshold 150), a colon's upper dot over it where the page shows
 // one.
@@ -492,14 +511,7 @@ TEST(OcrStrayMarks, AnUpperDotOverAStopMakesItAColon) {
         {"two marks over it", {{101, 104, 5, 3}, {101, 113, 5, 5}, {101, 125, 5, 5}}, false},
         {"a dot reaching the word's top", {{101, 100, 5, 5}, {101, 125, 5, 5}}, false},
     };
-    for (const auto& c : cases) {
-        PIX* page = PageWithMarks(c.Marks);
-        EXPECT_EQ(UpperDotOverStop(page, 150, 100, 108, 100, 132), c.Colon) << c.Behaviour;
-        pixDestroy(&page);
-    }
-    PIX* binary = pixCreate(300, 200, 1);
-    EXPECT_FALSE(UpperDotOverStop(binary, 150, 100, 108, 100, 132)) << "no grey page";
-    pixDestroy(&binary);
+    ExpectColonsTold(cases, UpperDotOverStop, 132);
 }
 
 // A semicolon in columns 100 to 108 of a word from row 100 to 136, told a
@@ -518,12 +530,5 @@ TEST(OcrStrayMarks, ThreeMarksStackedUnderASemicolonAreAColonOverASpeck) {
         {"an upper mark at the word's top", {{101, 100, 5, 5}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
         {"four marks", {{101, 102, 5, 3}, {101, 110, 5, 5}, {101, 122, 5, 5}, {101, 131, 3, 3}}, false},
     };
-    for (const auto& c : cases) {
-        PIX* page = PageWithMarks(c.Marks);
-        EXPECT_EQ(ColonOverSpeck(page, 150, 100, 108, 100, 136), c.Colon) << c.Behaviour;
-        pixDestroy(&page);
-    }
-    PIX* binary = pixCreate(300, 200, 1);
-    EXPECT_FALSE(ColonOverSpeck(binary, 150, 100, 108, 100, 136)) << "no grey page";
-    pixDestroy(&binary);
+    ExpectColonsTold(cases, ColonOverSpeck, 136);
 }
