@@ -92,12 +92,14 @@ bool SpanUnread(const std::string& text) {
 
 // Whether a date that lost a separator to a blank ("01:01 2023"), or lost
 // one outright ("0101/2023", "01/012023"), or whose year a mark or blank
-// split ("01 01 20:23"), stands before position `at` of the text. A line
-// break is no lost separator.
+// split ("01 01 20:23"), or whose day or month a blank split ("01/0 1/2023"),
+// stands before position `at` of the text. A line break is no lost
+// separator.
 bool DamagedDateBefore(const std::string& text, int at) {
     const std::string d = "[0-9oO°l|]";
+    const std::string dd = "(?:" + d + "{2}|" + d + " " + d + ")";
     const std::string sep = "[^a-zA-Z0-9\\r\\n]{1,2}";
-    TRegExpr loose("(" + d + "{2}" + sep + d + "{2}" + sep + d + "{4}|(?<![0-9])(?:" + d + "{4}" + sep + d + "{4}|" +
+    TRegExpr loose("(" + dd + sep + dd + sep + d + "{4}|(?<![0-9])(?:" + d + "{4}" + sep + d + "{4}|" +
                    d + "{2}" + sep + d + "{6}|" + d + "{2}" + sep + d + "{2}" + sep + "(?:19|20)" + sep + d +
                    "{2})(?![0-9]))");
     return loose.Exec(text) && loose.MatchPos(1) < at;

@@ -233,6 +233,9 @@ const ParseCase kDamagedCases[] = {
     {"efd contribuicoes start date lost a separator", 35,
      "EFD CONTRIBUIÇÕES\r\n" SPAN_HEAD "Período: 01 01/2019 a 31/01/2019\r\n" SERPRO, "11.222.333/0001-81", "",
      SERPRO_PARAMS},
+    {"efd contribuicoes start date's month split by a blank", 35,
+     "EFD CONTRIBUIÇÕES\r\n" SPAN_HEAD "Período: O1/0 1/2019.a 31/01/2019 .\r\n" SERPRO, "11.222.333/0001-81", "",
+     SERPRO_PARAMS},
 };
 
 TEST(FederalParsers, DamagedPeriodGivesNone) {
