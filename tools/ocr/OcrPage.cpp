@@ -933,9 +933,11 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
 // The page's glyph vote (TPageDigitGlyphs::Vote) at each doubted digit of
 // the word between its digit and its rival; kUnreadDigit at a digit of a
 // number whose glyph is unlike the page's sure glyphs of it
-// (TPageDigitGlyphs::Unlike), doubted or not, or, read with no doubt
-// between digits, clearly more like the sure glyphs of another digit
-// (TPageDigitGlyphs::MoreLikeAnother); 0 elsewhere. A digit of a number
+// (TPageDigitGlyphs::Unlike), doubted or not, or clearly more like the
+// sure glyphs of another digit (TPageDigitGlyphs::MoreLikeAnother), doubted
+// or not: a mono 0 with a speck on its shoulder, read 6 doubted against 0
+// and given 6 by every further reading, was 0.93 like the page's seven
+// sure 0s and 0.69 like its three 6s; 0 elsewhere. A digit of a number
 // whose ink rows on page (PrintRows) are under three quarters as high as
 // the median of the number's digits is broken up, its ink cut to a part of
 // it alone: it is weighed in the median rows of the number's digits
@@ -957,7 +959,7 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
         const char16_t digit = w.Text[k];
         if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
-                       (!IsDigit(w.Rivals[k]) && glyphs.MoreLikeAnother(boxes[k], digit)) ||
+                       glyphs.MoreLikeAnother(boxes[k], digit) ||
                        (rows.Broken(k) &&
                         glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit)) ||
                        rows.Side(k, digit)))
