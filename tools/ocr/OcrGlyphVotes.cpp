@@ -275,26 +275,32 @@ bool TPageDigitGlyphs::OfWidth(const TGlyph& g, char16_t digit) const {
 }
 
 bool TPageDigitGlyphs::MoreLikeAnother(const TGlyphBox& box, char16_t digit) const {
-    if (digit < u'0' || digit > u'9') return false;
-    TGlyph g;
-    return Normalised(box, g) && MoreLikeAnother(g, box, digit, kMargin);
+    return !MoreLikeOthers(box, digit).empty();
 }
 
-bool TPageDigitGlyphs::MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const {
+std::u16string TPageDigitGlyphs::MoreLikeOthers(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return {};
+    TGlyph g;
+    return Normalised(box, g) ? MoreLikeOthers(g, box, digit, kMargin) : std::u16string();
+}
+
+std::u16string TPageDigitGlyphs::MoreLikeOthers(const TGlyph& g, const TGlyphBox& box, char16_t digit,
+                                                float margin) const {
+    std::u16string out;
     size_t compared = 0;
     const float own = Likeness(g, digit, compared, &box);
     // The sure glyphs of the digit read are alike where there are two or
     // more: one of them a misread or glued to a neighbour makes the
     // likeness to them say nothing.
-    if (compared < 1 || own > 1 - margin || !OfWidth(g, digit) || !Steady(digit, g.Height, box, 0)) return false;
+    if (compared < 1 || own > 1 - margin || !OfWidth(g, digit) || !Steady(digit, g.Height, box, 0)) return out;
     for (char16_t d = u'0'; d <= u'9'; ++d) {
         if (d == digit) continue;
         size_t n = 0;
         const float other = Likeness(g, d, n, &box);
         if (n >= kMinExemplars && other >= kMinLikeness && other - own >= margin && Steady(d, g.Height, box))
-            return true;
+            out += d;
     }
-    return false;
+    return out;
 }
 
 bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
@@ -307,7 +313,7 @@ bool TPageDigitGlyphs::BrokenMisread(const TGlyphBox& rows, char16_t digit) cons
     if (digit < u'0' || digit > u'9') return false;
     TGlyph g;
     return Normalised(rows, g, true) &&
-           (Unlike(g, rows, digit, false) || MoreLikeAnother(g, rows, digit, kBrokenMargin));
+           (Unlike(g, rows, digit, false) || !MoreLikeOthers(g, rows, digit, kBrokenMargin).empty());
 }
 
 bool TPageDigitGlyphs::RivalsPrint(const TGlyphBox& box, char16_t digit, char16_t rival) const {

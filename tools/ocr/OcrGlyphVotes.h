@@ -188,6 +188,9 @@ public:
     //   likeness to the 0s 0.88, to the 8s 0.80 -> not
     //   no sure 8 of its height on the page -> not
     bool MoreLikeAnother(const TGlyphBox& box, char16_t digit) const;
+    // The digits MoreLikeAnother finds the glyph clearly more like, in
+    // order; empty where there are none.
+    std::u16string MoreLikeOthers(const TGlyphBox& box, char16_t digit) const;
 
     // Unlike or MoreLikeAnother for a glyph broken up by light print, whose
     // ink cut to its longest run of rows is a part of it alone: compared in
@@ -358,7 +361,7 @@ private:
     // No ink in the two columns on either side of the glyph's ink, in its
     // rows: the box holds the whole glyph, no part of a wider one.
     bool StandsAlone(const TGlyph& g) const;
-    bool MoreLikeAnother(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const;
+    std::u16string MoreLikeOthers(const TGlyph& g, const TGlyphBox& box, char16_t digit, float margin) const;
     // Each sure glyph of digit of height is kSteady like the others (at
     // least minOthers of them), the glyph at box (when one of them) left out.
     bool Steady(char16_t digit, int height, const TGlyphBox& box, size_t minOthers = kMinExemplars - 1) const;

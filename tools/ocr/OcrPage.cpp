@@ -934,10 +934,15 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
 // the word between its digit and its rival; kUnreadDigit at a digit of a
 // number whose glyph is unlike the page's sure glyphs of it
 // (TPageDigitGlyphs::Unlike), doubted or not, or clearly more like the
-// sure glyphs of another digit (TPageDigitGlyphs::MoreLikeAnother), doubted
-// or not: a mono 0 with a speck on its shoulder, read 6 doubted against 0
-// and given 6 by every further reading, was 0.93 like the page's seven
-// sure 0s and 0.69 like its three 6s; 0 elsewhere. A digit of a number
+// sure glyphs of another digit (TPageDigitGlyphs::MoreLikeOthers), doubted
+// or not: a heavy 200-dpi 1 with a speck left of its stem, read 4 doubted
+// against 2 and given 4 by two further readings, was 0.91 like the page's
+// seven sure 1s and 0.52 like its five 4s. A doubted digit clearly more
+// like the sure glyphs of its rival alone is left to DigitsOfRivalsPrint:
+// unread where the settling keeps the digit read, the rival kept where the
+// readings give it (a heavy mono 0 of a stamp read 9, its rival 0, every
+// further reading giving 10/03; 0.95 like the page's nine sure 0s, 0.80 like
+// its one 9); 0 elsewhere. A digit of a number
 // whose ink rows on page (PrintRows) are under three quarters as high as
 // the median of the number's digits is broken up, its ink cut to a part of
 // it alone: it is weighed in the median rows of the number's digits
@@ -958,8 +963,9 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
     for (size_t k = 0; k < w.Text.size(); ++k) {
         if (boxes[k].Right <= boxes[k].Left || !IsDigit(w.Text[k])) continue;
         const char16_t digit = w.Text[k];
-        if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) ||
-                       glyphs.MoreLikeAnother(boxes[k], digit) ||
+        const std::u16string liked = number ? glyphs.MoreLikeOthers(boxes[k], digit) : std::u16string();
+        const bool likeRival = IsDigit(w.Rivals[k]) && liked == std::u16string(1, w.Rivals[k]);
+        if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) || (!liked.empty() && !likeRival) ||
                        (rows.Broken(k) &&
                         glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit)) ||
                        rows.Side(k, digit)))
@@ -973,14 +979,17 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
 // Beside the word's text, nonzero at each digit of a number the engine
 // doubted between it and another digit where its glyph has the page's
 // print of that rival and not of the digit read
-// (TPageDigitGlyphs::RivalsPrint).
+// (TPageDigitGlyphs::RivalsPrint), or is clearly more like the page's sure
+// glyphs of that rival, and of no other digit, than like those of the digit
+// read (TPageDigitGlyphs::MoreLikeOthers).
 std::u16string DigitsOfRivalsPrint(const TPageDigitGlyphs& glyphs, const TLaidWord& w) {
     std::u16string out(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
     if (boxes.empty() || w.Rivals.size() != w.Text.size() || !IsNumberWord(w.Text)) return out;
     for (size_t k = 0; k < w.Text.size(); ++k)
         if (boxes[k].Right > boxes[k].Left && IsDigit(w.Text[k]) && IsDigit(w.Rivals[k]) &&
-            glyphs.RivalsPrint(boxes[k], w.Text[k], w.Rivals[k]))
+            (glyphs.RivalsPrint(boxes[k], w.Text[k], w.Rivals[k]) ||
+             glyphs.MoreLikeOthers(boxes[k], w.Text[k]) == std::u16string(1, w.Rivals[k])))
             out[k] = w.Rivals[k];
     return out;
 }
