@@ -1975,17 +1975,22 @@ void ReadStampsAfterLabels(TSecondReader& second, PIX* cleaned, PIX* unmasked, c
 // reading where the engine doubted none of it: the engine read such digits
 // with no doubt, or with a doubt its readings confirmed ("10:11:12" read
 // "10:14:12" on a heavy mono print, a receipt's 7 read 1 on a 200-dpi scan).
-// So has a number whose digit, read with no doubt between digits, is
-// clearly more like the page's sure glyphs of another digit (a stamp's
-// "09" read "89" on a heavy mono print), and one whose digit broken up by
-// light print is so in its number's rows (a CNPJ's 3 read 2 on a 7-point
+// So has a number whose digit is clearly more like the page's sure glyphs
+// of another digit (a stamp's "09" read "89" on a heavy mono print), unless
+// the engine doubted it against that digit alone (that rival is then kept
+// where the readings give it, below); and so has one whose digit broken up
+// by light print is so in its number's rows (a CNPJ's 3 read 2 on a 7-point
 // mono print): see GlyphVotes.
 // A number's digit the engine doubted between it and another digit, whose
 // glyph has the page's print of that rival and not of the digit read
 // (TPageDigitGlyphs::RivalsPrint: a heavy grey 0 cut to one stroke as the
 // page's sure 0s are, read 6 on a page of two sure 6s, too few to tell it
-// unlike them), is unread where the settling below leaves it as read,
-// whatever the readings give (UnreadDigitsOfRivalsPrint). Settled to
+// unlike them), or that is clearly more like the page's sure glyphs of that
+// rival alone (a heavy mono 0 with a speck on its shoulder, read 6 doubted
+// against 0 and given 6 by every further reading, 0.93 like the page's
+// seven sure 0s and 0.69 like its three 6s), is unread where the settling
+// below leaves it as read, whatever the readings give
+// (UnreadDigitsOfRivalsPrint). Settled to
 // another digit by the readings made in other ways, it is left so: a
 // receipt's 4 read 1, 4 its rival, was written 4 there, and a glyph vote
 // unreading it would have kept it unread.

@@ -262,8 +262,10 @@ TEST(OcrGlyphVotes, AWordsBoxIsCutToTheRowsOfItsPrint) {
     }
 }
 
-// A glyph read with no doubt as a digit while it is clearly more like the
-// page's sure glyphs of another: a heavy print's 0 read as 8.
+// A glyph read as a digit while it is clearly more like the page's sure
+// glyphs of another: a heavy print's 0 read as 8. The digits it is more
+// like are told, so a doubted digit more like its rival alone is told from
+// one more like a third digit.
 TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
     const struct {
         const char* Behaviour;
@@ -271,15 +273,17 @@ TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
         const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
         int Cut;                    // the box's right edge moved by this
         char16_t Printed, Read;
-        bool Expected;
+        const char16_t* Liked;      // the digits it is clearly more like
     } cases[] = {
-        {"an 8 read as 3", u"333888", u"", 0, u'8', u'3', true},
-        {"a 3 read as 3", u"333888", u"", 0, u'3', u'3', false},
-        {"a 6 read as 5", u"555666", u"", 0, u'6', u'5', true},
-        {"no sure 3 on the page to weigh it against", u"888", u"", 0, u'8', u'3', false},
-        {"two sure 8s alone", u"33388", u"", 0, u'8', u'3', false},
-        {"the box holds the left part of the 8 alone", u"333888", u"", -8, u'8', u'3', false},
-        {"the page's sure 3s unlike each other: one is a 1", u"331888", u"333888", 0, u'8', u'3', false},
+        {"an 8 read as 3", u"333888", u"", 0, u'8', u'3', u"8"},
+        {"an 8 read as 3, the page's 1s and 4s nowhere near it", u"333888111444", u"", 0, u'8', u'3', u"8"},
+        {"a 3 read as 3", u"333888", u"", 0, u'3', u'3', u""},
+        {"a 6 read as 5", u"555666", u"", 0, u'6', u'5', u"6"},
+        {"a 1 read as 4", u"111444", u"", 0, u'1', u'4', u"1"},
+        {"no sure 3 on the page to weigh it against", u"888", u"", 0, u'8', u'3', u""},
+        {"two sure 8s alone", u"33388", u"", 0, u'8', u'3', u""},
+        {"the box holds the left part of the 8 alone", u"333888", u"", -8, u'8', u'3', u""},
+        {"the page's sure 3s unlike each other: one is a 1", u"331888", u"333888", 0, u'8', u'3', u""},
     };
     for (const auto& c : cases) {
         TPage page = WhitePage();
@@ -287,7 +291,8 @@ TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
         AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
         TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
         box.Right += c.Cut;
-        EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
+        EXPECT_EQ(glyphs.MoreLikeOthers(box, c.Read), std::u16string(c.Liked)) << c.Behaviour;
+        EXPECT_EQ(glyphs.MoreLikeAnother(box, c.Read), *c.Liked != 0) << c.Behaviour;
     }
 }
 
