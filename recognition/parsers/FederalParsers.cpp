@@ -49,6 +49,13 @@ std::string PadLeftZeros(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), '0') + s;
 }
 
+// The label "Ano-calendário" cut after `rest` of its second word, as one
+// group, its hyphen read or lost: the scan often keeps only the blank
+// beside it ("Ano calendario: 2023").
+std::string CalendarYearLabel(std::string_view rest = "calendário") {
+    return "(" + Ocr("Ano") + "-?[\\s]?" + Ocr(rest) + ")";
+}
+
 // The year group of the first match of pattern, or nothing when a lazy gap
 // before it (gaps) went past a year the OCR damaged ("?023", "023"): the year
 // found then is a later one of the page, such as the stamp's.
@@ -292,7 +299,7 @@ void ParseDIRF(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     guia.Documento = ExtractCnpj(line, 0);
     if (guia.Documento.empty()) guia.Documento = CheckedTaxpayer(ExtractCpf(line, 0));
 
-    const std::string calendarLabel = Ocr("(Ano-calendário)");
+    const std::string calendarLabel = CalendarYearLabel();
     const std::string exerciseLabel = Ocr("(Exercício)");
     const std::string years =
         exerciseLabel + "(.*?)([0-9oO°l|]{4})(.*?)" + calendarLabel + "(.*?)([0-9oO°l|]{4})";
@@ -352,7 +359,7 @@ void ParseDIMOB(TReconhecimento& engine, const std::string& text, TGuia& guia) {
     ClearGuia(guia);
     guia.TipoGuia = 31;
     guia.Documento = StandardCnpjLine(text);
-    guia.Periodo = YearEnd(Trim(YearAfterLabel(Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})", text, 3, {2})));
+    guia.Periodo = YearEnd(Trim(YearAfterLabel(CalendarYearLabel() + "(.*?)([0-9oO°l|]{4})", text, 3, {2})));
     guia.Descricao = SerproStamp(engine, text, guia.Periodo);
 }
 
@@ -365,8 +372,8 @@ void ParseDMED(TReconhecimento& engine, const std::string& text, TGuia& guia) {
 
     // A year the OCR damaged after a label it read gives no period, rather
     // than a later year (the stamp's).
-    const std::string full = Ocr("(Ano-calendário)") + "(.*?)([0-9oO°l|]{4})";
-    const std::string cut = Ocr("(Ano-calen)") + "(.*?)([0-9oO°l|]{4})";
+    const std::string full = CalendarYearLabel() + "(.*?)([0-9oO°l|]{4})";
+    const std::string cut = CalendarYearLabel("calen") + "(.*?)([0-9oO°l|]{4})";
     const bool damaged = SkippedNumber(Group(full, text, 2)) ||
                          (Group(full, text, 0).empty() && SkippedNumber(Group(cut, text, 2)));
     std::string year = Trim(Group(full, text, 3));

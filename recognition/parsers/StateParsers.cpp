@@ -379,7 +379,15 @@ void ParseDECLAN_IPMRioDeJaneiro(TReconhecimento&, const std::string& text, TGui
         Group(Ocr("(Declaração:)") + "(.*?)(" + std::string(declhelp::DigitOrUnread) + "{4})", text, 3));
     const std::string yearPattern =
         Ocr("(Declaração:)") + "(.*?)" + AloneBefore + "([0-9oO°l|]{4})" + AloneAfter;
-    const int year = unread ? 0 : ValueOf(DigitsOf(Group(yearPattern, text, 3)));
+    int year = unread ? 0 : ValueOf(DigitsOf(Group(yearPattern, text, 3)));
+    // The label's colon lost ("Ano Base da Declaração 2023"): the whole
+    // label then, and the year only right after it, a blank between. No
+    // gap is passed over to reach a number, nor is a year with an unread
+    // place taken.
+    const std::string bare = Ocr("(Base da Declaração)") + "([\\s]+)";
+    if (year == 0 && !unread && Group(Ocr("(Declaração:)"), text, 0).empty() &&
+        !HasUnread(Group(bare + "(" + std::string(declhelp::DigitOrUnread) + "{4})", text, 3)))
+        year = ValueOf(DigitsOf(Group(bare + "([0-9oO°l|]{4})" + AloneAfter, text, 3)));
     if (year > 0) guia.Periodo = MonthEnd(year, 12);
 
     // A protocol with an unread place in it or beside it ("9876543?1") gives

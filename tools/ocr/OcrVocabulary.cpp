@@ -1189,8 +1189,22 @@ std::u16string LeadingLettersFolded(const std::u16string& t) {
 //     there ("12345678'/"), where the word after names a system data came
 //     from: a quote is no mark a number ends in either, but the name keeps
 //     the reading to the one line that prints a slash there. The digits are
-//     never touched.
+//     never touched;
+//   - a word of the slash, a stop or a comma and letters ("/.eSocial") has
+//     the stop or comma written as the blank it stands in, as before the
+//     slash: a speck of the scan in the blank after it. The letters stay as
+//     read.
 void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
+    if (i > 0 && !out[i - 1].JoinsNext && !out[i].JoinsNext && Simple(words[i])) {
+        std::u16string& t = out[i].Text;
+        const std::u16string& before = out[i - 1].Text;
+        if (t.size() >= 3 && t.size() == words[i].Symbols.size() && t[0] == u'/' && (t[1] == u'.' || t[1] == u',') &&
+            IsLetter(t[2]) && !before.empty() && IsDigit(before.back())) {
+            t[1] = u' ';
+            if (out[i].Rivals.size() == t.size()) out[i].Rivals[1] = 0;
+            return;
+        }
+    }
     if (i + 1 >= words.size() || out[i].JoinsNext || out[i + 1].JoinsNext) return;
     const std::u16string& after = out[i + 1].Text;
     if (after.empty() || !IsLetter(after[0])) return;
@@ -1220,6 +1234,35 @@ void SlashBetweenNumberAndName(const std::vector<TOcrWord>& words, std::vector<T
         if (!IsDigit(t[k])) return;
     t[n - 2] = u' ';
     if (out[i].Rivals.size() == n) out[i].Rivals[n - 2] = 0;
+}
+
+// A slash between a number and the name of a system data came from ("12345678
+// / eSocial") whose ink the engine read as two marks, each a word of one
+// glyph, their boxes overlapping (":" and "!" sharing a column), each with
+// the slash offered at kDoubt or more: one glyph read twice, written as the
+// one slash, the two words joined. Two marks standing apart stay as read.
+void SlashReadAsTwoMarks(const std::vector<TOcrWord>& words, std::vector<TOcrWordReading>& out, size_t i) {
+    if (i == 0 || i + 2 >= words.size() || out[i - 1].JoinsNext || out[i].JoinsNext || out[i + 1].JoinsNext ||
+        out[i + 2].JoinsNext)
+        return;
+    const std::u16string& before = out[i - 1].Text;
+    if (before.empty() || !IsDigit(before.back())) return;
+    const std::u16string name = LeadingLettersFolded(out[i + 2].Text);
+    if (out[i + 2].Text.empty() || !IsLetter(out[i + 2].Text[0]) ||
+        std::none_of(std::begin(kSourceSystems), std::end(kSourceSystems),
+                     [&](const char16_t* s) { return name == s; }))
+        return;
+    for (size_t k = i; k <= i + 1; ++k) {
+        if (!Simple(words[k]) || words[k].Symbols.size() != 1 || out[k].Text.size() != 1) return;
+        const char16_t c = out[k].Text[0];
+        if (IsLetterOrDigit(c) || c <= u' ' || ScoreOf(words[k].Symbols[0], u'/') < kDoubt) return;
+    }
+    if (words[i + 1].Symbols[0].Left >= words[i].Symbols[0].Right) return;
+    out[i].Text = u"/";
+    out[i].Rivals.assign(1, 0);
+    out[i].JoinsNext = true;
+    out[i + 1].Text.clear();
+    out[i + 1].Rivals.clear();
 }
 
 // True when the word, as written, is a whole date of the vocabulary
@@ -1317,6 +1360,7 @@ std::vector<TOcrWordReading> ReadLineWithVocabulary(const std::vector<TOcrWord>&
         std::u16string month;
         if (out[i].JoinsNext || (i > 0 && out[i - 1].JoinsNext)) continue;
         MarkBetweenMonthAndYear(words[i], out[i]);
+        SlashReadAsTwoMarks(words, out, i);
         SlashBetweenNumberAndName(words, out, i);
         ConnectorBetweenDates(words, out, i);
         const std::u16string* next = i + 1 < words.size() && !out[i + 1].JoinsNext ? &out[i + 1].Text : nullptr;

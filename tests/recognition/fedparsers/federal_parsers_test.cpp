@@ -93,6 +93,10 @@ const ParseCase kCases[] = {
     // DMED
     {"dmed", 32, "DMED\r\nCNPJ: 11.222.333/0001-81\r\nAno-calendário: 2019\r\n" SERPRO, "11.222.333/0001-81",
      "31/12/2019", SERPRO_PARAMS},
+    {"dmed label's hyphen lost", 32, "DMED\r\nCNPJ: 11.222.333/0001-81\r\nAno calendario: 2019\r\n" SERPRO,
+     "11.222.333/0001-81", "31/12/2019", SERPRO_PARAMS},
+    {"dimob label's hyphen lost", 31, "DIMOB\r\nCNPJ: 11.222.333/0001-81\r\nAnocalendário: 2019\r\n" SERPRO,
+     "11.222.333/0001-81", "31/12/2019", SERPRO_PARAMS},
     {"dmed without label", 32, "DMED\r\nRecibo de entrega da declaração de 11.222.333/0001-81\r\nAno-calen- dário 2019\r\n",
      "11.222.333/0001-81", "31/12/2019", ""},
     // ECD
@@ -175,6 +179,8 @@ const ParseCase kDamagedCases[] = {
      SERPRO_PARAMS},
     {"dmed cut label, year unread", 32, DMED_HEAD "Ano-calen- dário 20?3\r\n" SERPRO, "11.222.333/0001-81", "",
      SERPRO_PARAMS},
+    {"dmed label's hyphen lost, year unread", 32, DMED_HEAD "Ano calendario: ?023\r\n" SERPRO,
+     "11.222.333/0001-81", "", SERPRO_PARAMS},
     {"dimob year unread", 31, "DIMOB\r\n" SPAN_HEAD "Ano-calendário: ?023 . . .\r\n" SERPRO, "11.222.333/0001-81", "",
      SERPRO_PARAMS},
     {"dimob year lost a digit", 31, "DIMOB\r\n" SPAN_HEAD "Ano-calendário: 023\r\n" SERPRO, "11.222.333/0001-81", "",

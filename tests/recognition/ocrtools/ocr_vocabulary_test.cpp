@@ -1673,6 +1673,12 @@ TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
         {"a stop with no slash", {{u"12345678.", {}}, {u"eSocial", {}}}, 40, "12345678. eSocial"},
         {"an apostrophe glued before the slash", {{u"12345678'/", {}}, {u"eSocial", {}}}, 40, "12345678 / eSocial"},
         {"an apostrophe before another word", {{u"12345678'/", {}}, {u"ACME", {}}}, 40, "12345678'/ ACME"},
+        {"a stop glued after the slash", {{u"12345678", {}}, {u"/.eSocial", {}}}, 40, "12345678 / eSocial"},
+        {"a comma glued after the slash, the name misread", {{u"12345678", {}}, {u"/,eSociai", {}}}, 40,
+         "12345678 / eSociai"},
+        {"letters before the slash and stop", {{u"Origem", {}}, {u"/.eSocial", {}}}, 40, "Origem /.eSocial"},
+        {"digits after the slash and stop", {{u"12345678", {}}, {u"/.2024", {}}}, 40, "12345678 /.2024"},
+        {"a colon glued after the slash", {{u"12345678", {}}, {u"/:eSocial", {}}}, 40, "12345678 /:eSocial"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Written(Line(c.Words, c.Gap)), c.Expected) << c.Behaviour;
 
@@ -1698,6 +1704,43 @@ TEST(OcrVocabulary, AMarkBetweenANumberAndANameIsTheSlashPrintedThere) {
         std::vector<TOcrWord> line = Line({{c.Before, {}}, {c.Mark, {}}, {c.After, {}}}, 40);
         TOcrSymbol& s = line[1].Symbols[0];
         s.Alternatives = {{c.Mark, c.MarkScore}, {u"/", c.SlashScore}};
+        EXPECT_EQ(Written(line), c.Expected) << c.Behaviour;
+    }
+}
+
+// The slash between a number and a system's name read as two marks of one
+// glyph each, their boxes overlapping, both offering the slash, is the one
+// slash. Marks apart, a mark not offering the slash, or another word after
+// them stay as read.
+TEST(OcrVocabulary, ASlashReadAsTwoOverlappingMarksIsTheSlash) {
+    struct TMarksCase {
+        const char* Behaviour;
+        std::u16string Before, After;
+        float FirstSlash, SecondSlash;
+        int Overlap;   // pixels the second mark's box reaches into the first's
+        const char* Expected;
+    };
+    const TMarksCase cases[] = {
+        {"overlapping, the slash offered for both", u"12345678", u"eSocial", 52, 39, 1, "12345678 / eSocial"},
+        {"another system's name", u"12345678", u"REINF", 52, 39, 4, "12345678 / REINF"},
+        {"boxes touching, not overlapping", u"12345678", u"eSocial", 52, 39, 0, "12345678 : ! eSocial"},
+        {"the slash not offered for one", u"12345678", u"eSocial", 52, 20, 1, "12345678 : ! eSocial"},
+        {"a label after them", u"12345678", u"Competencia:", 52, 39, 1, "12345678 : ! Competencia:"},
+        {"letters before them", u"Origem", u"eSocial", 52, 39, 1, "Origem : ! eSocial"},
+    };
+    for (const TMarksCase& c : cases) {
+        std::vector<TOcrWord> line = Line({{c.Before, {}}, {u":", {}}, {u"!", {}}, {c.After, {}}}, 40);
+        line[1].Symbols[0].Alternatives = {{u":", 94}, {u"/", c.FirstSlash}};
+        line[2].Symbols[0].Alternatives = {{u"!", 94}, {u"/", c.SecondSlash}};
+        const int shift = line[2].Left - (line[1].Right - c.Overlap);
+        for (size_t w = 2; w < line.size(); ++w) {
+            line[w].Left -= shift;
+            line[w].Right -= shift;
+            for (TOcrSymbol& s : line[w].Symbols) {
+                s.Left -= shift;
+                s.Right -= shift;
+            }
+        }
         EXPECT_EQ(Written(line), c.Expected) << c.Behaviour;
     }
 }

@@ -152,6 +152,18 @@ const ParseCase kCases[] = {
      "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração: 202\r\n"
      "Protocolo da Declaração Definitivo: 987654321 Data de entrega: 15/03/2024 10:11:12\r\n",
      "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan label's colon lost", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração 2023' . o\r\n"
+     "Protocolo de entrega da declaração definitivo. 987654321 Data da entrega 15/03/2024 10:11:12\r\n",
+     "12.345.678", "31/12/2023", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan label's colon lost, the year unread", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração 20?3\r\n"
+     "Protocolo de entrega da declaração definitivo. 987654321 Data da entrega 15/03/2024 10:11:12\r\n",
+     "12.345.678", "", "DATA_BAIXA=15/03/2024;HORA_BAIXA=10:11:12;RECIBO=987654321"},
+    {"declan label's colon lost, a word before the year", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração o 2023\r\n", "12.345.678", "", ""},
+    {"declan label's colon lost, the year glued to a number", 43,
+     "DECLAN-IPM\r\nInscrição Estadual: 12.345.678\r\nAno Base da Declaração 2023/15\r\n", "12.345.678", "", ""},
     {"declan registration with look-alikes", 43, "Inscrição Estadual: l2.345.67O\r\nDeclaração: 2O19\r\n",
      "12.345.670", "31/12/2019", ""},
     // DAPI
