@@ -79,18 +79,41 @@ std::string DeliveryStamp(const std::string& dateText, const std::string& timeTe
     return DeliveryStamp(StampDateOf(dateText), timeText, periodo, items);
 }
 
+namespace {
+
+// The date printed right before a time: the text before the time ends with
+// it, only blanks, stops and the word that joins a stamp's date to its time
+// ("às") after it, and no digit or separated digit glued before it. Empty
+// where no such date ends the text.
+std::string DateRightBefore(const std::string& before) {
+    static const std::string pattern =
+        "(?<![0-9oO°l|]|[0-9][^a-zA-Z0-9\\s]|[0-9][^a-zA-Z0-9\\s]{2})"
+        "([0-9oO°l|]{2}[^a-zA-Z0-9 ]{1,2}[0-9oO°l|]{2}[^a-zA-Z0-9 ]{1,2}[0-9oO°l|]{4})"
+        "[\\s.,;:]*((às|as|ás|à)[\\s.,;:]*)?$";
+    return RegexGroup(pattern, before, 0, 1);
+}
+
+}  // namespace
+
 TStampTexts FirstStampTexts(const std::string& text) {
     TRegExpr first(StampDateTimePattern);
     if (!first.Exec(text)) return {};
     // A number with a separator between the date and the time taken, whole
     // or damaged ("31/03/20?4", "10/0-H2024"): the first date is another of
     // the page (a period's start or end) and the stamp's own date, damaged or
-    // behind a damaged label, is the one before the time. No stamp rather
-    // than a date from elsewhere.
+    // behind a damaged label, is the one before the time. That date is the
+    // stamp's where it is read whole right before the time, nothing but the
+    // joining word between them ("Recebado em 10/04/2024 às 09:10:11", its
+    // label damaged), and no digit between the first date and it was left
+    // unread (a damaged stamp of its own). No stamp rather than a date from
+    // elsewhere.
     static const std::string number =
         "[0-9][^a-zA-Z0-9\\s]{1,2}[0-9oO°l|?]|[0-9oO°l|?][^a-zA-Z0-9\\s]{1,2}[0-9]";
-    if (!RegexGroup(number, first.Match(4), 0, 0).empty()) return {};
-    return {Repaired(first.Match(1)), Repaired(first.Match(5))};
+    if (RegexGroup(number, first.Match(4), 0, 0).empty()) return {Repaired(first.Match(1)), Repaired(first.Match(5))};
+    const std::string gap = first.Match(4);
+    const std::string date = DateRightBefore(gap);
+    if (date.empty() || gap.find('?') != std::string::npos) return {};
+    return {Repaired(date), Repaired(first.Match(5))};
 }
 
 TStampTexts StampTexts(const std::string& text, const std::string& pattern, int dateGroup, int timeGroup) {

@@ -60,8 +60,10 @@ struct TStampTexts {
     std::string Date;
     std::string Time;
 };
-// The first date followed anywhere by a time, both repaired; empty when
-// a number with a separator (another date) stands between them.
+// The first date followed anywhere by a time, both repaired. Where a number
+// with a separator (another date) stands between them, the date read whole
+// right before the time, only the joining word ("às") between them and no
+// digit left unread before it; else empty.
 TStampTexts FirstStampTexts(const std::string& text);
 // Date and time texts (repaired) from the groups of a labelled pattern; when
 // its date is empty, the first date followed anywhere by a time.

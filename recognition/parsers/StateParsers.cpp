@@ -124,8 +124,10 @@ std::string GiaStamp(const std::string& text, TDateTime periodo) {
     TStampTexts t{Repaired(Group(AnchoredDateTime("data", "entrega"), text, 5)),
                   Repaired(Group(AnchoredDateTime("data", "entrega"), text, 9))};
     if (t.Date.empty()) {
+        // The day and the month's name may stand apart by a speck read as a
+        // stop or a comma glued to the name ("15 .ABR 2024").
         const std::string p3 =
-            "(" + Ocr("enviad") + ")(.*?)(([0-9oO°l|]{2})([ ]{1,2})"
+            "(" + Ocr("enviad") + ")(.*?)(([0-9oO°l|]{2})([ ]{1,2}[.,]?)"
             "([JjAaNn]{3}|[FfEeVvBb]{3}|[MmAaRr]{3}|[AaBbRrPp]{3}|[MmAaIiYy]{3}|[JjUuNn]{3}|[JjUuLl]{3}|"
             "[AaGgOoUu]{3}|[SsEeTtPp]{3}|[OoUuTtCc]{3}|[NnOoVv]{3}|[DdEeZzCc]{3})([ ]{1,2})([0-9oO°l|]{4}))(.*?)(" +
             std::string(StampTime) + ")";

@@ -150,11 +150,24 @@ const ParseCase kCases[] = {
      "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
     // A stamp label the scan damaged: the first date of the page followed by a
     // time is the period's start or end, and the stamp's date stands between
-    // them. No stamp.
+    // them. The date read whole right before the time is the stamp's; one
+    // with other words between, or behind a digit left unread, gives none.
     {"gi icms stamp label damaged, final date unread", 61,
      "Data Inicial: 01/03/2024 Data Final: 31/03/20?4\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "", "", ""},
     {"gi icms stamp label damaged", 61, "Data Final: 31/03/2024\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "",
-     "31/03/2024", ""},
+     "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    {"gi icms stamp label misread", 61,
+     "Data Inicial: 01/03/2024 Data Final:- 31/03/2024 a o \"o . \"o Recebado em 10/04/2024 às 09:10:11. .\r\n", "",
+     "", "31/03/2024", "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    {"gi icms stamp label damaged, the joining word read as", 61,
+     "Data Final: 31/03/2024\r\nRecebido «em 10/04/2024 as 09:10:11\r\n", "", "", "31/03/2024",
+     "DATA_BAIXA=10/04/2024;HORA_BAIXA=09:10:11;"},
+    {"gi icms stamp label damaged, words between date and time", 61,
+     "Data Final: 31/03/2024\r\nRecebido.em 10/04/2024 pelo sistema às 09:10:11\r\n", "", "", "31/03/2024", ""},
+    {"gi icms stamp label damaged, a digit unread before the date", 61,
+     "Data Final: 31/03/2024 Doc 1?\r\nRecebido.em 10/04/2024 às 09:10:11\r\n", "", "", "31/03/2024", ""},
+    {"gi icms stamp label damaged, a digit glued before the date", 61,
+     "Data Final: 31/03/2024\r\nRecebido.em 310/04/2024 às 09:10:11\r\n", "", "", "31/03/2024", ""},
     {"gi icms stamp date damaged", 61,
      "Data Inicial 01/0?/2024 Data Final. 31/03/2024.\r\nRecebido em 10/0-H2024 às 09:10:11\r\n", "", "",
      "31/03/2024", ""},

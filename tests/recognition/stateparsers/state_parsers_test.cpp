@@ -94,6 +94,14 @@ const ParseCase kCases[] = {
      "GIA\r\nIE: 123.456.789.012\r\nReferência: 201905 chave\r\n"
      "Protocolo: 1234567890 Enviado: SIM Enviado em 15 AUG 2019 às 10:11:12\r\n",
      "123456789012", "31/05/2019", "DATA_BAIXA=15/08/2019;HORA_BAIXA=10:11:12;RECIBO=1234567890"},
+    {"gia speck read as a stop before the month", 40,
+     "GIA\r\nIE: 123.456.789.012\r\nReferência: 202403 chave\r\n"
+     "Protocolo: 1234567890 Arquivo enviado: SIM Enviado em 15 .ABR 2024 às 10:11:12\r\n",
+     "123456789012", "31/03/2024", "DATA_BAIXA=15/04/2024;HORA_BAIXA=10:11:12;RECIBO=1234567890"},
+    {"gia speck read as a stop before letters that are no month", 40,
+     "GIA\r\nIE: 123.456.789.012\r\nReferência: 202403 chave\r\n"
+     "Protocolo: 1234567890 Arquivo enviado: SIM Enviado em 15 .XYZ 2024 às 10:11:12\r\n",
+     "123456789012", "31/03/2024", ""},
     {"gia delivery labels", 40,
      "GIA\r\nReferência: 201905 chave\r\nProtocolo: 1234567890\r\nData de entrega: 20/06/2019 09:10:11\r\n", "",
      "31/05/2019", "DATA_BAIXA=20/06/2019;HORA_BAIXA=09:10:11;RECIBO=1234567890"},
