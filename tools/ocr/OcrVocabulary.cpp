@@ -15,7 +15,7 @@ namespace {
 // The labels the recognition looks for, as printed in capitals; matched
 // blind to case and accents.
 const char16_t* const kLabels[] = {
-    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
+    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL", u"MUNICÍPIO",
     u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
     u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
     u"RECEPTOR", u"SERPRO", u"BRASÍLIA", u"CHANCELA", u"AUTENTICAÇÃO", u"CÓDIGO", u"TOMADOR",
