@@ -1949,11 +1949,15 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
     const TOcrWord crammed = Boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
     const TOcrWord apart = Boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
     const TOcrWord wide = Boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
+    const TOcrWord seamed = Boxed(u"DEFEAT", {{0, 29}, {32, 41}, {42, 47}, {43, 53}, {56, 83}, {86, 137}});
+    const TOcrWord seamsOnly = Boxed(u"DEFEAT", {{0, 29}, {32, 39}, {40, 46}, {47, 53}, {56, 83}, {86, 137}});
     const TReadAgainCase crammedCases[] = {
         {"letters over one another in the room of one", crammed, {u"DFAT."}, u"DFAT", 1},
         {"the same, read again as read", crammed, {u"DEFEAT"}, u"DEFEAT", 1},
         {"letters side by side", apart, {u"DFAT"}, u"DEFEAT", 0},
         {"letters over one another wider than one", wide, {u"DFAT"}, u"DEFEAT", 0},
+        {"a seam of a column beside pieces over one another", seamed, {u"DFAT"}, u"DFAT", 1},
+        {"seams of a column with no pieces over one another", seamsOnly, {u"DFAT"}, u"DEFEAT", 0},
     };
     for (const auto& c : crammedCases) ExpectReadAgain(c, {u"-", u"DEFEAT", u"-"}, 1);
     // Without the engine's symbols, the word is two misreadings off.
