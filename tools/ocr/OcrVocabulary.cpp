@@ -15,7 +15,7 @@ namespace {
 // The labels the recognition looks for, as printed in capitals; matched
 // blind to case and accents.
 const char16_t* const kLabels[] = {
-    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL",
+    u"RECIBO", u"PROTOCOLO", u"INSCRIÇÃO", u"ESTADUAL", u"MUNICIPAL", u"MUNICÍPIO",
     u"PERÍODO", u"REFERÊNCIA", u"COMPETÊNCIA", u"VENCIMENTO", u"ENTREGA", u"DECLARAÇÃO", u"NÚMERO",
     u"DATA", u"VALOR", u"TOTAL", u"EXERCÍCIO", u"ANO-CALENDÁRIO", u"TRANSMISSÃO", u"CONTRIBUINTE",
     u"RECEPTOR", u"SERPRO", u"BRASÍLIA", u"CHANCELA", u"AUTENTICAÇÃO", u"CÓDIGO", u"TOMADOR",
@@ -2385,22 +2385,28 @@ std::u16string OfferedThenMisreadLabelOf(const std::u16string& text, const TOcrW
 // The label or name a word is, as read, once a run of two or three of its
 // letters crammed into the room of one is read as one of them (w, the
 // word's symbols as the engine read them, spelling text): each box of the
-// run touching or overlapping the one before it, the run together no wider
-// than 1.25 times the word's other letters (two of them at least, the
-// median). Printed letters stand side by side, each in its own room; a
-// glyph the engine cut into pieces gives boxes over one another ("DEFEAT",
-// the F of "DFAT" read "EFE" in 17 pixels among letters 22 wide). The one
-// label all such readings make, or empty.
+// run touching or overlapping the one before it, or one column past it
+// where another box of the run overlaps the one before it (the cut's seam
+// between two pieces of a glyph whose other pieces lie over one another),
+// the run together no wider than 1.25 times the word's other letters (two
+// of them at least, the median). Printed letters stand side by side, each
+// in its own room; a glyph the engine cut into pieces gives boxes over one
+// another ("DEFEAT", the F of "DFAT" read "EFE" in 17 pixels among letters
+// 22 wide; or in 21 among letters 29 wide, the first E a column short of
+// the F). The one label all such readings make, or empty.
 std::u16string CrammedRunLabelOf(const std::u16string& text, const TOcrWord& w) {
     if (!Simple(w) || BestText(w) != text || IsLabelAsRead(text)) return {};
     const TLabelPlace place = LabelPlace(text);
     std::u16string found;
     for (size_t k = place.From; k < place.To; ++k)
         for (size_t m = 2; m <= 3 && k + m <= place.To; ++m) {
-            bool crammed = true;
-            for (size_t j = k; j < k + m && crammed; ++j)
-                crammed = IsLetter(text[j]) && (j == k || w.Symbols[j].Left <= w.Symbols[j - 1].Right);
-            if (!crammed) continue;
+            bool crammed = true, seam = false, over = false;
+            for (size_t j = k; j < k + m && crammed; ++j) {
+                crammed = IsLetter(text[j]) && (j == k || w.Symbols[j].Left <= w.Symbols[j - 1].Right + 1);
+                seam = seam || (j > k && w.Symbols[j].Left > w.Symbols[j - 1].Right);
+                over = over || (j > k && w.Symbols[j].Left < w.Symbols[j - 1].Right);
+            }
+            if (!crammed || (seam && !over)) continue;
             std::vector<int> widths;
             for (size_t j = place.From; j < place.To; ++j)
                 if ((j < k || j >= k + m) && IsLetter(text[j])) widths.push_back(w.Symbols[j].Right - w.Symbols[j].Left);

@@ -1323,6 +1323,9 @@ TEST(OcrVocabulary, AMisreadLabelIsReadOnlyWhereAFurtherReadingGivesIt) {
         {"two misread letters in a name", u"SlNFEGRA", {u"SINTEGRA"}, u"SlNFEGRA"},
         {"the DECLAN receipt's marker word", u"defimtivo:", {u"definitivo"}, u"definitivo:"},
         {"the label after a DMA's registration", u"Renficadora:", {u"Retificadora:"}, u"Retificadora:"},
+        {"the label after a DMD's registration, n read as m", u"Mumicípio:", {u"Município:"}, u"Município:"},
+        {"the same, a letter read as two", u"Muinicípio", {u"Município"}, u"Município"},
+        {"the municipal registration's label stays apart from it", u"Municipai", {u"Municipal"}, u"Municipal"},
         {"a label of fewer than six letters", u"CHAVF", {u"CHAVE"}, u"CHAVF"},
         {"a word near two labels", u"DETEMBRO", {u"SETEMBRO"}, u"DETEMBRO"},
         {"a word two misreadings away", u"Inserção", {u"Inscrição"}, u"Inserção"},
@@ -1989,11 +1992,15 @@ TEST(OcrVocabulary, ALabelTwoMisreadingsOffIsReadWhereTheEngineOrThePageShowsOne
     const TOcrWord crammed = Boxed(u"DEFEAT", {{0, 22}, {24, 31}, {31, 35}, {32, 41}, {42, 64}, {65, 86}});
     const TOcrWord apart = Boxed(u"DEFEAT", {{0, 22}, {24, 46}, {48, 70}, {72, 94}, {96, 118}, {120, 142}});
     const TOcrWord wide = Boxed(u"DEFEAT", {{0, 22}, {24, 36}, {36, 45}, {44, 54}, {56, 78}, {80, 101}});
+    const TOcrWord seamed = Boxed(u"DEFEAT", {{0, 29}, {32, 41}, {42, 47}, {43, 53}, {56, 83}, {86, 137}});
+    const TOcrWord seamsOnly = Boxed(u"DEFEAT", {{0, 29}, {32, 39}, {40, 46}, {47, 53}, {56, 83}, {86, 137}});
     const TReadAgainCase crammedCases[] = {
         {"letters over one another in the room of one", crammed, {u"DFAT."}, u"DFAT", 1},
         {"the same, read again as read", crammed, {u"DEFEAT"}, u"DEFEAT", 1},
         {"letters side by side", apart, {u"DFAT"}, u"DEFEAT", 0},
         {"letters over one another wider than one", wide, {u"DFAT"}, u"DEFEAT", 0},
+        {"a seam of a column beside pieces over one another", seamed, {u"DFAT"}, u"DFAT", 1},
+        {"seams of a column with no pieces over one another", seamsOnly, {u"DFAT"}, u"DEFEAT", 0},
     };
     for (const auto& c : crammedCases) ExpectReadAgain(c, {u"-", u"DEFEAT", u"-"}, 1);
     // Without the engine's symbols, the word is two misreadings off.
