@@ -598,6 +598,11 @@ bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 //     the "w", or the "w" inside the "W"): the more confident reading
 //     stays (other letters may lie in each other's boxes in a blurred scan,
 //     "e" and "c" offering each other);
+//   - a hyphen between two digits, three quarters of its width or more
+//     lying within the box of one of them, is a stroke of that digit read
+//     again ("12.3-4.56", the bar of the 4 read as a hyphen over its left
+//     part): a number's printed hyphen stands beside its digits, in a room
+//     of its own;
 //   - a word of dashes over each other that is narrower than the line's
 //     x-height is one hyphen ("-" and an em dash over one printed "-"): a
 //     dash that narrow is no em dash in any face, and it is read "-" only
@@ -621,8 +626,17 @@ TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
     }
     TOcrWord out = w;
     out.Symbols.clear();
-    for (const TOcrSymbol& s : w.Symbols) {
+    for (size_t k = 0; k < w.Symbols.size(); ++k) {
+        const TOcrSymbol& s = w.Symbols[k];
         const char16_t c = One(s.Best);
+        if (c == u'-' && !out.Symbols.empty() && k + 1 < w.Symbols.size() && IsDigit(One(out.Symbols.back().Best)) &&
+            IsDigit(One(w.Symbols[k + 1].Best))) {
+            auto inside = [&](const TOcrSymbol& d) {
+                const int overlap = std::min(s.Right, d.Right) - std::max(s.Left, d.Left);
+                return s.Right > s.Left && 4 * overlap >= 3 * (s.Right - s.Left);
+            };
+            if (inside(out.Symbols.back()) || inside(w.Symbols[k + 1])) continue;
+        }
         if (!out.Symbols.empty()) {
             TOcrSymbol& prev = out.Symbols.back();
             const char16_t p = One(prev.Best);

@@ -270,6 +270,18 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
          placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 19}}), "-"},
         {"the same, a hyphen offered faintly", placed(Word(u"\u2014", {{0, u"-"}}, 0, 10), {{0, 19}}), "?"},
         {"a lone dash as wide as an em dash", placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 40}}), "?"},
+        // A 200-dpi receipt number: the bar of the 4 read again as a hyphen,
+        // 9 of its 11 pixels within the 4's box.
+        {"a hyphen mostly within the digit after it",
+         placed(Word(u"12.3-4.56.78.90-12"),
+                {{0, 8}, {17, 37}, {41, 48}, {52, 71}, {71, 82}, {73, 95}, {99, 105}, {109, 128}, {131, 153},
+                 {156, 162}, {166, 186}, {190, 209}, {213, 219}, {223, 244}, {245, 255}, {258, 282}, {291, 299},
+                 {308, 327}}),
+         "12.34.56.78.90-12"},
+        {"a hyphen half within it", placed(Word(u"3-4"), {{0, 19}, {19, 31}, {25, 43}}), "3-4"},
+        {"a hyphen beside its digits", placed(Word(u"90-12"), {{0, 21}, {22, 32}, {35, 59}, {68, 76}, {85, 104}}),
+         "90-12"},
+        {"a hyphen within a letter", placed(Word(u"3-A"), {{0, 19}, {21, 32}, {21, 43}}), "3-A"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
