@@ -588,6 +588,24 @@ TOcrWord OnceEachGlyph(const TOcrWord& w) {
 
 bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 
+bool IsShapeAt(const std::u16string& text, size_t from, size_t to);
+
+// True when the run of digits and separators around the word's symbol k
+// is one of the shapes with that symbol left out, and none with it.
+bool ShapeOnlyWithout(const TOcrWord& w, size_t k) {
+    std::u16string text;
+    for (const TOcrSymbol& s : w.Symbols) text += One(s.Best) ? One(s.Best) : u' ';
+    auto inRun = [&](size_t j) { return IsDigit(text[j]) || IsSeparatorMark(text[j]); };
+    size_t from = k, to = k + 1;
+    while (from > 0 && inRun(from - 1)) --from;
+    while (to < text.size() && inRun(to)) ++to;
+    while (from < k && !IsDigit(text[from])) ++from;
+    while (to > k + 1 && !IsDigit(text[to - 1])) --to;
+    std::u16string without = text.substr(from, to - from);
+    without.erase(k - from, 1);
+    return !IsShapeAt(text.substr(from, to - from), 0, to - from) && IsShapeAt(without, 0, without.size());
+}
+
 // The word with the glyphs the engine read twice read once:
 //   - a colon or semicolon standing wholly within the letter before it is
 //     part of that letter ("DE:" where the colon lies inside the "E"): a
@@ -598,6 +616,13 @@ bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 //     the "w", or the "w" inside the "W"): the more confident reading
 //     stays (other letters may lie in each other's boxes in a blurred scan,
 //     "e" and "c" offering each other);
+//   - a hyphen between two digits, three quarters of its width or more
+//     lying within the box of one of them, is a stroke of that digit read
+//     again where the run of digits and separators it stands in is one of
+//     the vocabulary's shapes without it and none with it ("12.3-4.56.78.
+//     90-12", the bar of the 4 read as a hyphen over its left part). The
+//     engine's boxes of a light print's digits may take in a printed hyphen
+//     beside them as well ("90-12"), which the shape keeps;
 //   - a word of dashes over each other that is narrower than the line's
 //     x-height is one hyphen ("-" and an em dash over one printed "-"): a
 //     dash that narrow is no em dash in any face, and it is read "-" only
@@ -621,8 +646,17 @@ TOcrWord OnceEachMarkOrDash(const TOcrWord& w, double xHeight) {
     }
     TOcrWord out = w;
     out.Symbols.clear();
-    for (const TOcrSymbol& s : w.Symbols) {
+    for (size_t k = 0; k < w.Symbols.size(); ++k) {
+        const TOcrSymbol& s = w.Symbols[k];
         const char16_t c = One(s.Best);
+        if (c == u'-' && !out.Symbols.empty() && k + 1 < w.Symbols.size() && IsDigit(One(out.Symbols.back().Best)) &&
+            IsDigit(One(w.Symbols[k + 1].Best))) {
+            auto inside = [&](const TOcrSymbol& d) {
+                const int overlap = std::min(s.Right, d.Right) - std::max(s.Left, d.Left);
+                return s.Right > s.Left && 4 * overlap >= 3 * (s.Right - s.Left);
+            };
+            if ((inside(out.Symbols.back()) || inside(w.Symbols[k + 1])) && ShapeOnlyWithout(w, k)) continue;
+        }
         if (!out.Symbols.empty()) {
             TOcrSymbol& prev = out.Symbols.back();
             const char16_t p = One(prev.Best);
@@ -1461,9 +1495,10 @@ struct TSpanChar {
 // pitches apart or more, or, where the engine took the separator into the
 // box of one of the two digits (a box 1.4 times as wide as the word's
 // usual digit or more), stands their left or their right edges 1.4 pitches
-// apart or more. A time's last two parts, read as one word of four digits
-// ("1112"), hold two such distances beside the pair before k, which are
-// enough there (minPitches 2): its shape is short and fixed.
+// apart or more. Two groups of two read as one word of four digits (a
+// time's last two parts, "1112", or a receipt number's, "3456") hold two
+// such distances beside the pair before k, which are enough there
+// (minPitches 2): a further reading must give the whole shape.
 bool RoomBefore(const TOcrWord& w, size_t k, size_t minPitches = 3) {
     if (k == 0 || k >= w.Symbols.size()) return false;
     auto digit = [&](size_t j) { return IsDigit(One(w.Symbols[j].Best)); };
@@ -1620,7 +1655,7 @@ bool ShapedWithLostSeparators(const std::vector<TSpanChar>& chars, const std::ve
             ++p;
         } else if (IsDigit(chars[p].C) && IsDigit(chars[p - 1].C) &&
                    words[chars[p].Word]->Symbols.size() > chars[p].At &&
-                   RoomBefore(*words[chars[p].Word], chars[p].At, shape.Check == TCheck::Time ? 2 : 3)) {
+                   RoomBefore(*words[chars[p].Word], chars[p].At, 2)) {
             ++lost;
         } else {
             return false;

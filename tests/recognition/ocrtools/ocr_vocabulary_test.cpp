@@ -270,6 +270,25 @@ TEST(OcrVocabulary, AMarkOrDashReadTwiceOverOneGlyphIsReadOnce) {
          placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 19}}), "-"},
         {"the same, a hyphen offered faintly", placed(Word(u"\u2014", {{0, u"-"}}, 0, 10), {{0, 19}}), "?"},
         {"a lone dash as wide as an em dash", placed(Word(u"\u2014", {{0, u"-"}}, 0, 71), {{0, 40}}), "?"},
+        // A 200-dpi receipt number: the bar of the 4 read again as a hyphen,
+        // 9 of its 11 pixels within the 4's box.
+        {"a hyphen mostly within the digit after it",
+         placed(Word(u"12.3-4.56.78.90-12"),
+                {{0, 8}, {17, 37}, {41, 48}, {52, 71}, {71, 82}, {73, 95}, {99, 105}, {109, 128}, {131, 153},
+                 {156, 162}, {166, 186}, {190, 209}, {213, 219}, {223, 244}, {245, 255}, {258, 282}, {291, 299},
+                 {308, 327}}),
+         "12.34.56.78.90-12"},
+        // A light print's receipt number: the engine's box of the 0 took in
+        // the hyphen after it.
+        {"a number's hyphen within a digit's box, the shape holding it",
+         placed(Word(u"12.34.56.78.90-12"),
+                {{0, 20}, {20, 40}, {40, 60}, {60, 80}, {80, 100}, {100, 120}, {120, 140}, {140, 160}, {160, 180},
+                 {180, 200}, {200, 220}, {220, 240}, {240, 260}, {260, 280}, {262, 276}, {300, 320}, {320, 340}}),
+         "12.34.56.78.90-12"},
+        {"a hyphen half within it", placed(Word(u"3-4"), {{0, 19}, {19, 31}, {25, 43}}), "3-4"},
+        {"a hyphen beside its digits", placed(Word(u"90-12"), {{0, 21}, {22, 32}, {35, 59}, {68, 76}, {85, 104}}),
+         "90-12"},
+        {"a hyphen within a letter", placed(Word(u"3-A"), {{0, 19}, {21, 32}, {21, 43}}), "3-A"},
     };
     for (const auto& c : cases) EXPECT_EQ(Written({c.Word}), c.Expected) << c.Behaviour;
 }
@@ -707,6 +726,15 @@ TEST(OcrVocabulary, WritesALostSeparatorOnlyWhereAFurtherReadingShowsIt) {
         {"a federal receipt number in four words, two stops lost, seen again",
          Line({{u"12", {}}, {u"34", {}}, {u"56.78", {}}, {u"90-12", {}}}, 16), {{0, {u"12.34.56.78.90-12"}}},
          "12.34.56.78.90-12", true},
+        {"a federal receipt number in four words, a stop lost in the room inside one, seen again",
+         {Word(u"12"), RoomAfter(u"3456", 1, 12, false, 56), Word(u"78", {}, 164), Word(u"90-12", {}, 220)},
+         {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
+        {"the same four digits standing at one pitch: no room",
+         {Word(u"12"), Word(u"3456", {}, 56), Word(u"78", {}, 152), Word(u"90-12", {}, 208)},
+         {{0, {u"12.34.56.78.90-12"}}}, "12 3456 78 90-12", true},
+        {"the same with room, no reading shows the whole number",
+         {Word(u"12"), RoomAfter(u"3456", 1, 12, false, 56), Word(u"78", {}, 164), Word(u"90-12", {}, 220)},
+         {{0, {u"12.34.56.", u"12 3456 78 90-12"}}}, "12 3456 78 90-12", true},
         {"a federal receipt number in six words, seen again",
          Line({{u"12", {}}, {u"34", {}}, {u"56", {}}, {u"78", {}}, {u"90", {}}, {u"12", {}}}, 16),
          {{0, {u"12.34.56.78.90-12"}}}, "12.34.56.78.90-12", true},
