@@ -574,6 +574,26 @@ bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box
     return text.size() == 1 && text[0] >= u'0' && text[0] <= u'9' && 2 * (box.Bottom - box.Top) < digitsHeight;
 }
 
+bool LoneDigitWithoutGlyph(PIX* page, const std::u16string& text, const TGlyphBox& box, int digitsHeight) {
+    if (text.size() != 1 || text[0] < u'0' || text[0] > u'9' || digitsHeight <= 0 || !page ||
+        pixGetDepth(page) != 8)
+        return false;
+    const int left = std::max(0, box.Left), top = std::max(0, box.Top);
+    const int right = std::min<int>(pixGetWidth(page), box.Right);
+    const int bottom = std::min<int>(pixGetHeight(page), box.Bottom);
+    if (right <= left || bottom <= top) return false;
+    const l_uint32* data = pixGetData(page);
+    const int wpl = pixGetWpl(page);
+    int inked = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (static_cast<int>(GET_DATA_BYTE(data + y * wpl, x)) < kInkBelow) {
+                ++inked;
+                break;
+            }
+    return 2 * inked < digitsHeight;
+}
+
 bool LoneDigitReadTwice(const std::u16string& text, const TGlyphBox& box, char16_t neighbour,
                         const TGlyphBox& glyph) {
     if (text.size() != 1 || text[0] < u'0' || text[0] > u'9' || neighbour != text[0]) return false;

@@ -477,6 +477,24 @@ bool LoneDigitWiderThanHigh(const std::u16string& text, const TGlyphBox& box);
 //   "1" 15 high among them -> false; "12" 9 high -> false (two characters)
 //   "1" 9 high, two sure digits alone -> false
 bool LoneDigitUnderDigitsHeight(const std::u16string& text, const TGlyphBox& box, int digitsHeight);
+
+// True when a word of one digit alone has a box whose rows holding ink on
+// page (the cleaned page, 8-bit grey, print dark on white), counted between
+// the box's columns whether they run together or not, are under half as
+// many as the page's sure digits are high (digitsHeight, as
+// SureDigitsHeight gives it; 0: unknown, never): no glyph of the print is
+// there, whatever the engine's box spans. A speck after a light free-mono
+// 7-point registration number was read as a 0 with no doubt, a word of its
+// own whose box held under 4 rows of ink. A glyph broken by light print
+// keeps most of its rows, its runs apart.
+//
+//   a box 25 rows high holding a speck 3 rows high, sure digits 28 high
+//   -> true
+//   a whole digit 28 rows high -> false; a 3 missing its middle stroke
+//   (24 rows of ink) -> false
+//   two characters, or no sure digits' height -> false
+bool LoneDigitWithoutGlyph(PIX* page, const std::u16string& text, const TGlyphBox& box, int digitsHeight);
+
 // True when a word of one digit alone is the glyph at the edge of a
 // neighbouring word of its line read a second time: the neighbour's glyph
 // (glyph, its columns and its word's rows) is the same digit, their columns

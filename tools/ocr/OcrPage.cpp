@@ -2284,7 +2284,8 @@ std::string LaidOutWords(tesseract::TessBaseAPI& api, TSecondReader& second, PIX
         for (TLaidWord& w : line) {
             UnreadSpeckDigits(w);
             UnreadCollapsedDigits(widths, w);
-            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, digitsHeight))
+            if (LoneDigitUnderDigitsHeight(w.Text, {w.Left, w.Top, w.Right, w.Bottom}, digitsHeight) ||
+                LoneDigitWithoutGlyph(page, w.Text, {w.Left, w.Top, w.Right, w.Bottom}, digitsHeight))
                 w.Text = kUnreadDigit;
             w.Text = UnreadDigitsBesideLetterInNumber(UnreadFailingTaxpayerDigits(
                 UnreadImpossibleDateFields(UnreadMisreadReceiptSeparators(TaxpayerInItsShape(w.Text)))));

@@ -623,6 +623,39 @@ TEST(OcrGlyphVotes, AWordOfOneDigitFarLowerThanThePagesDigitsIsNoDigit) {
         EXPECT_EQ(LoneDigitUnderDigitsHeight(c.Text, c.Box, SureDigitsHeight(c.SureHeights)), c.Expected) << c.Behaviour;
 }
 
+// A word of one digit alone whose box, however high the engine made it,
+// holds too few rows of ink on the cleaned page to be any digit of the
+// page's print: a speck read as a digit.
+TEST(OcrGlyphVotes, AWordOfOneDigitWhoseBoxHoldsNoGlyphIsNoDigit) {
+    const struct {
+        const char* Behaviour;
+        char16_t Printed;  // drawn in cells of 4 at (10, 120), 28 rows high; 0: a speck 3 by 3 at (20, 130)
+        const char16_t* Text;
+        int DigitsHeight;
+        bool Expected;
+    } cases[] = {
+        {"a speck read as a 0 in a box of the line's height", 0, u"0", 28, true},
+        {"a whole 0", u'0', u"0", 28, false},
+        {"a 3 missing its middle stroke", u'b', u"3", 28, false},
+        {"a whole 1 of a smaller face", u'1', u"1", 40, false},
+        {"two characters over the speck", 0, u"10", 28, false},
+        {"a mark over the speck", 0, u".", 28, false},
+        {"no sure digits' height on the page", 0, u"0", 0, false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        if (c.Printed)
+            Draw(page.get(), c.Printed, 10, 120, 4);
+        else
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 3; ++dx) pixSetPixel(page.get(), 20 + dx, 130 + dy, 30);
+        EXPECT_EQ(LoneDigitWithoutGlyph(page.get(), c.Text, {7, 117, 33, 151}, c.DigitsHeight), c.Expected)
+            << c.Behaviour;
+    }
+    TPage white = WhitePage();
+    EXPECT_TRUE(LoneDigitWithoutGlyph(white.get(), u"4", {7, 117, 33, 151}, 28)) << "a box over white alone";
+}
+
 // A stamp's time whose 1 the engine read as a letter (a speck on its stem
 // made it a t), written again as a digit the further readings agreed on:
 // the digit written over the letter stays only where its glyph is like the
