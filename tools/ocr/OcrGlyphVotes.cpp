@@ -303,6 +303,32 @@ std::u16string TPageDigitGlyphs::MoreLikeOthers(const TGlyph& g, const TGlyphBox
     return out;
 }
 
+bool TPageDigitGlyphs::LoneLikeAnother(const TGlyphBox& box, char16_t digit) const {
+    if (digit < u'0' || digit > u'9') return false;
+    TGlyph g;
+    if (!Normalised(box, g)) return false;
+    size_t compared = 0;
+    Likeness(g, digit, compared, &box);
+    if (compared > 0) return false;
+    for (char16_t d = u'0'; d <= u'9'; ++d) {
+        if (d == digit || !Proves(box, d)) continue;
+        size_t n = 0;
+        const float like = Likeness(g, d, n, &box);
+        // The likeness of the least like of d's sure glyphs of its height
+        // to the others (Proves found kMinExemplars of them).
+        std::vector<float> owns;
+        for (const TGlyph& e : exemplars_[Slot(d)]) {
+            if (!OfHeight(e, g.Height)) continue;
+            size_t others = 0;
+            const float own = Likeness(e, d, others, &e.Box, &box);
+            if (others > 0) owns.push_back(own);
+        }
+        // Glyphs drawn alike score 1 give or take the rounding of the sums.
+        if (!owns.empty() && like + 1e-3f >= *std::min_element(owns.begin(), owns.end())) return true;
+    }
+    return false;
+}
+
 bool TPageDigitGlyphs::Unlike(const TGlyphBox& box, char16_t digit, bool likeAnother) const {
     if (digit < u'0' || digit > u'9') return false;
     TGlyph g;

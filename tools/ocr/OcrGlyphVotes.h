@@ -192,6 +192,21 @@ public:
     // order; empty where there are none.
     std::u16string MoreLikeOthers(const TGlyphBox& box, char16_t digit) const;
 
+    // True when the glyph at box, read as digit, is the page's only sure
+    // glyph of that digit of its height (nothing of the digit to weigh it
+    // against, so MoreLikeOthers gives nothing) and has the page's print of
+    // another digit as closely as that digit's sure glyphs have it: it
+    // Proves that digit, and is no less like its sure glyphs than the least
+    // like of them is like the others. A heavy mono 0 of a date read 6 with
+    // no doubt, the page's one sure 6, was 0.98 like its ten sure 0s, 0.81
+    // like its 8 and 0.76 like its 3s.
+    //
+    //   a 0 read 6, no other sure 6, five sure 0s -> true
+    //   the same, a second sure 6 on the page -> false (MoreLikeOthers)
+    //   a 6 read 6, no other sure 6, five sure 0s -> false
+    //   a 0 read 6, two sure 0s -> false
+    bool LoneLikeAnother(const TGlyphBox& box, char16_t digit) const;
+
     // Unlike or MoreLikeAnother for a glyph broken up by light print, whose
     // ink cut to its longest run of rows is a part of it alone: compared in
     // rows as given (those of its word's whole digits), its columns cut to

@@ -953,7 +953,10 @@ TNumberRows NumberRows(PIX* page, const TLaidWord& w, const std::vector<TGlyphBo
 // for the hook of a 6): its vote is given in the number's median rows.
 // A digit of a number read as 1 whose ink rows fall short of the number's
 // median rows at both ends is the side of a round glyph cut out by the
-// engine's box (SideReadAsOne): kUnreadDigit.
+// engine's box (SideReadAsOne): kUnreadDigit. So is a digit of a number
+// read with no doubt that is the page's only sure glyph of it and has the
+// page's print of another digit (TPageDigitGlyphs::LoneLikeAnother): a
+// heavy mono 0 of a date read 6, 0.98 like the page's ten sure 0s.
 std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaidWord& w) {
     std::u16string votes(w.Text.size(), 0);
     const std::vector<TGlyphBox> boxes = GlyphBoxes(w);
@@ -968,7 +971,7 @@ std::u16string GlyphVotes(const TPageDigitGlyphs& glyphs, PIX* page, const TLaid
         if (number && (glyphs.Unlike(boxes[k], digit, !IsDigit(w.Rivals[k])) || (!liked.empty() && !likeRival) ||
                        (rows.Broken(k) &&
                         glyphs.BrokenMisread({boxes[k].Left, rows.Top, boxes[k].Right, rows.Bottom}, digit)) ||
-                       rows.Side(k, digit)))
+                       rows.Side(k, digit) || (!IsDigit(w.Rivals[k]) && glyphs.LoneLikeAnother(boxes[k], digit))))
             votes[k] = kUnreadDigit;
         else if (IsDigit(w.Rivals[k]))
             votes[k] = glyphs.Vote(rows.Weighed(k, boxes[k]), w.Text[k], w.Rivals[k]);

@@ -296,6 +296,43 @@ TEST(OcrGlyphVotes, AGlyphClearlyMoreLikeAnotherDigitsSureGlyphsIsTold) {
     }
 }
 
+// A glyph read with no doubt as a digit of which it is the page's only sure
+// glyph, while it has the page's print of another digit: a heavy mono 0 of
+// a date read 6, 0.98 like the page's ten sure 0s. The glyph is among the
+// page's sure glyphs as read, as the engine gives it.
+TEST(OcrGlyphVotes, ALoneSureGlyphWithThePagesPrintOfAnotherDigitIsTold) {
+    const struct {
+        const char* Behaviour;
+        const char16_t* Exemplars;  // the sure glyphs' digits, each drawn as itself...
+        const char16_t* ReadAs;     // ...and read as this (empty: as drawn)
+        char16_t Printed, Read;
+        bool Speck;                 // a speck in the glyph's bowl
+        bool Expected;
+    } cases[] = {
+        {"a 0 read as 6, the page's only sure 6", u"00000", u"", u'0', u'6', false, true},
+        {"a 0 read as 6 among the page's 0s and 3s", u"00000333", u"", u'0', u'6', false, true},
+        {"a 6 read as 6, the page's only sure 6", u"00000", u"", u'6', u'6', false, false},
+        {"another sure 6 on the page to weigh it against", u"000006", u"", u'0', u'6', false, false},
+        {"two sure 0s alone", u"00", u"", u'0', u'6', false, false},
+        {"the page's sure 0s unlike each other: one is a 1", u"00001", u"00000", u'0', u'6', false, false},
+        {"a 0 with a speck in its bowl read as 6, proven a 0 but less like the 0s than they are like each other",
+         u"00000", u"",
+         u'0', u'6', true, false},
+    };
+    for (const auto& c : cases) {
+        TPage page = WhitePage();
+        TPageDigitGlyphs glyphs(page.get());
+        AddDrawnExemplars(glyphs, page.get(), c.Exemplars, c.ReadAs);
+        const TGlyphBox box = Draw(page.get(), c.Printed, 10, 120, 4);
+        if (c.Speck) {
+            GlueSpeck(page.get(), 18, 132);
+            EXPECT_TRUE(glyphs.Proves(box, c.Printed)) << c.Behaviour;
+        }
+        glyphs.AddExemplar(c.Read, box);
+        EXPECT_EQ(glyphs.LoneLikeAnother(box, c.Read), c.Expected) << c.Behaviour;
+    }
+}
+
 // A doubted glyph cut to its ink as the page's sure glyphs of the engine's
 // rival are, and like them, while the digit read is cut otherwise: a heavy
 // 0 broken into its two strokes read as 6 where the page has two sure 6s.
